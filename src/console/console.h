@@ -1,0 +1,171 @@
+#pragma once
+// The screen and keyboard toolkit: direct cell output, rectangles and boxes,
+// the console window and cursor, pop-ups, key reading and the one-line field
+// editor, blink control and the timer unit's place in the exit chain.
+//
+// All toolkit state lives in ConsoleState, owned by one Console. Drawing
+// writes into the in-memory cell buffer; the Terminal presents it whenever
+// the program is about to wait (for a key, a key test or a delay).
+//
+// Coordinates are columns and rows from 1. Cell writers take absolute screen
+// positions and clip nothing beyond staying inside the buffer: a write that
+// runs past column 80 continues on the next row, and cells beyond the last
+// row are dropped. Strings are code page 437 bytes.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/keys.h"
+#include "console/terminal.h"
+
+namespace quire::console {
+
+// Frame characters of DrawBox: 0 blanks, 1 single, 2 double, 3 double sides
+// with single top and bottom, 4 single sides with double top and bottom; any
+// other value draws every frame cell with that character code.
+using BoxStyle = int;
+
+// The cursor's scan lines, as a PC adapter understands them. HideCursor sets
+// 14..0; the cursor is visible while start <= end.
+struct CursorShape {
+  uint8_t start = 6;
+  uint8_t end = 7;
+  friend bool operator==(const CursorShape&, const CursorShape&) = default;
+};
+
+struct PopupRecord {
+  std::vector<Cell> saved;  // the covered rectangle, row after row
+  uint8_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  uint8_t cursor_column = 1, cursor_row = 1;
+  CursorShape cursor_shape;
+};
+
+struct Window {
+  uint8_t x1 = 1, y1 = 1, x2 = kColumns, y2 = 25;
+};
+
+struct ConsoleState {
+  int rows = 25;                 // screen rows
+  std::vector<Cell> cells;       // rows * kColumns
+  std::vector<bool> dirty;       // per row, since the last Present
+  Window window;                 // the console window (CursorTo, scrolling)
+  uint8_t cursor_column = 1;     // absolute
+  uint8_t cursor_row = 1;
+  CursorShape cursor_shape;
+  uint8_t output_attr = 0x07;    // OutputAttr: attribute of cursor-based output
+  bool colour = true;            // IsColourDisplay
+  bool ega_or_vga = true;        // HasEgaOrVga
+  bool mono_display = false;     // MonoDisplay of the keyboard unit
+  uint8_t normal_cursor_start = 6;
+  bool bright_background = false;  // SetBrightBackground in effect
+  std::vector<PopupRecord> popups; // PopupStack, latest last
+  bool extended_key = false;     // ExtendedKey
+  bool insert_mode = true;       // InsertMode, kept for the whole run
+};
+
+class Console {
+ public:
+  // Takes the display facts from the terminal: rows, colour, EGA/VGA. The
+  // screen starts as blanks in 0x07, the cursor at (1, 1) in normal shape.
+  explicit Console(Terminal& terminal);
+
+  Terminal& terminal() { return terminal_; }
+  const ConsoleState& state() const { return state_; }
+
+  // --- Display queries -------------------------------------------------
+  uint8_t GetVideoMode() const;  // 7 on a monochrome display, else 3
+  bool IsColourDisplay() const;
+  bool HasEgaOrVga() const;
+  int ScreenRows() const;        // the console's row count
+
+  // --- Direct screen output --------------------------------------------
+  static uint8_t MakeAttr(int fg, int bg);
+  void PutString(int x, int y, uint8_t attr, std::string_view s);
+  void PutChars(int x, int y, std::string_view s);
+  void PutAttrs(int x, int y, uint8_t attr, int count);
+  static std::string RepeatChar(int count, char ch);
+  static std::string StringOfChar(char ch, int count);
+  void ColourRect(int x1, int y1, int x2, int y2, int fg, int bg);
+  void ClearRect(int x1, int y1, int x2, int y2, int fg, int bg);
+  void DrawBox(int x1, int y1, int x2, int y2, int fg, int bg, BoxStyle style);
+  void FramedBox(int x1, int y1, int x2, int y2, int fg, int bg, BoxStyle style);
+  void WriteColoured(int x, int y, int fg, int bg, std::string_view s);
+  void CentreColoured(int x1, int x2, int y, int fg, int bg, std::string_view s);
+
+  // --- Console window and cursor ----------------------------------------
+  void CursorTo(int x, int y);   // window coordinates; outside the window: no move
+  uint8_t CursorX() const;       // window coordinates
+  uint8_t CursorY() const;
+  void ReadCursor(uint8_t& column, uint8_t& row, uint8_t& start_line, uint8_t& end_line) const;
+  void PlaceCursor(int column, int row);  // absolute
+  void SetCursorShape(uint8_t start_line, uint8_t end_line);
+  void NormalCursor();
+  void HideCursor();
+
+  // --- Screen cells ------------------------------------------------------
+  void SaveRect(int x1, int y1, int x2, int y2, std::vector<Cell>& buffer) const;
+  void RestoreRect(int x1, int y1, int x2, int y2, const std::vector<Cell>& buffer);
+  void ReadCell(int x, int y, uint8_t& attr, uint8_t& ch) const;
+  uint8_t CharAt(int x, int y) const;
+  void PaintRect(int x1, int y1, int x2, int y2, int fg, int bg, char ch);
+
+  // --- Pop-ups -------------------------------------------------------------
+  void OpenPopup(int x1, int y1, int x2, int y2, int fg, int bg, BoxStyle style);
+  void ClosePopup();
+  int PopupDepth() const;
+
+  // --- The console service -------------------------------------------------
+  uint8_t OutputAttr() const;
+  void SetOutputAttr(uint8_t attr);
+  void SetWindow(int x1, int y1, int x2, int y2);  // absolute; invalid: ignored
+  void InsertLine();   // at the cursor's window row; the bottom window row is lost
+  void DeleteLine();   // at the cursor's window row; a blank row comes in at the bottom
+  void ClearScreen();  // the window in OutputAttr, cursor to its top-left
+  void WriteText(std::string_view s);  // at the cursor in OutputAttr; cursor ends behind it
+  bool KeyPressed();   // a key is waiting (presents the screen first)
+  void Delay(int milliseconds);
+  void Beep();
+  void Present();      // brings the terminal up to date now
+
+  // --- Keyboard and line editor --------------------------------------------
+  uint8_t ReadKeyCode();          // sets ExtendedKey; throws InputEnded
+  bool ExtendedKey() const;
+  bool InsertMode() const;
+  bool MonoDisplay() const;
+  static std::string UpperCase(std::string_view s);
+  static bool IsFieldChar(uint8_t code);  // FieldChars: 32..125
+  void EchoAt(int x, int y, std::string_view s);
+  void UnderlineCursor();
+  std::string EditField(int x, int y, int max_len, std::string_view initial, uint8_t& end_key);
+  void InputField(int x, int y, int width, std::string_view label, std::string& text,
+                  uint8_t& end_key);
+
+  // --- Blink control and the timer unit ------------------------------------
+  void SetBrightBackground(uint8_t adapter_kind);
+  void RestoreBlink(uint8_t adapter_kind);
+
+  // --- Reading the screen (tests, the terminal) ------------------------------
+  Cell CellAt(int x, int y) const;
+  std::string RowText(int y) const;  // the 80 characters of a row
+  Frame CurrentFrame();
+
+ private:
+  Cell* CellPtr(int x, int y);            // nullptr outside the buffer
+  const Cell* CellPtr(int x, int y) const;
+  void MarkDirty(int y);
+
+  Terminal& terminal_;
+  ConsoleState state_;
+};
+
+// The timer unit: off a PC there is no interval timer to program, but its
+// link in the exit-handler chain stays. The program's exit chain (see
+// console/exit_chain.h) calls RestoreTimerMode last.
+void StartTimerMode();
+void RestoreTimerMode();
+
+}  // namespace quire::console
