@@ -1,0 +1,96 @@
+#include "dialogs/prompts.h"
+
+#include <algorithm>
+
+namespace quire::dialogs {
+
+namespace {
+
+constexpr uint8_t FoldCase(uint8_t code) { return code >= 'a' && code <= 'z' ? code - 32 : code; }
+
+}  // namespace
+
+Prompts::Prompts(viewer::Viewer& viewer) : viewer_(viewer), console_(viewer.console()) {}
+
+void Prompts::ResetOutputAttr() { console_.SetOutputAttr(viewer_.palette().NormalColour); }
+
+void Prompts::WriteAtCursor(std::string_view text) {
+  const int x = console_.CursorX();
+  const int y = console_.CursorY();
+  console_.PutString(x, y, console_.OutputAttr(), text);
+  console_.CursorTo(x + static_cast<int>(text.size()), y);
+}
+
+void Prompts::ShowMessage(std::string_view text) {
+  std::string line = "  ";
+  line += text.substr(0, 80);
+  line += ".  Press Esc.  ";
+  // A message longer than the row is cut at column 80 rather than run off
+  // the screen.
+  line.resize(std::min<std::size_t>(line.size(), console::kColumns));
+  console_.PutString(1, viewer_.view().ScreenRows, viewer_.palette().PromptColour, line);
+  for (;;) {
+    const uint8_t code = console_.ReadKeyCode();
+    if (code == console::kEsc && !console_.ExtendedKey()) break;
+  }
+  viewer_.DrawBars();
+}
+
+void Prompts::PutCursorOnDefault() {
+  console_.CursorTo(console_.CursorX() - 2, console_.CursorY());
+  console_.NormalCursor();
+}
+
+bool Prompts::AskYesNo(std::string_view question) {
+  std::string text = " ";
+  text += question;
+  text += " ? (Y/N) Y ";
+  console_.SetOutputAttr(viewer_.palette().PromptColour);
+  console_.CursorTo(1, viewer_.view().ScreenRows);
+  WriteAtCursor(text);
+  PutCursorOnDefault();
+  bool yes = false;
+  for (;;) {
+    const uint8_t code = FoldCase(console_.ReadKeyCode());
+    if (console_.ExtendedKey()) continue;
+    if (code == console::kEnter || code == 'Y') {
+      yes = true;
+      break;
+    }
+    if (code == 'N') break;
+  }
+  console_.HideCursor();
+  ResetOutputAttr();
+  viewer_.DrawBars();
+  return yes;
+}
+
+uint8_t Prompts::AskChoice(std::string_view question, std::initializer_list<uint8_t> accepted) {
+  console_.SetOutputAttr(viewer_.palette().PromptColour);
+  console_.CursorTo(1, viewer_.view().ScreenRows);
+  WriteAtCursor(question);
+  PutCursorOnDefault();
+  uint8_t code = 0;
+  for (;;) {
+    code = FoldCase(console_.ReadKeyCode());
+    if (console_.ExtendedKey()) continue;
+    if (std::find(accepted.begin(), accepted.end(), code) != accepted.end()) break;
+  }
+  console_.HideCursor();
+  return code;
+}
+
+std::string Prompts::PromptLine(std::string_view prompt, std::string_view initial) {
+  std::string label = " ";
+  label += prompt;
+  console_.SetOutputAttr(viewer_.palette().PromptColour);
+  std::string text(initial);
+  console_.InputField(1, viewer_.view().ScreenRows, kPromptFieldWidth, label, text,
+                      state_.PromptExitKey);
+  console_.HideCursor();
+  ResetOutputAttr();
+  viewer_.DrawBars();
+  return text;
+}
+
+}  // namespace quire::dialogs

@@ -1,0 +1,229 @@
+#include "dialogs/section_menu.h"
+
+#include <algorithm>
+
+#include "console/keys.h"
+
+namespace quire::dialogs {
+
+namespace {
+
+constexpr uint8_t FoldCase(uint8_t code) { return code >= 'a' && code <= 'z' ? code - 32 : code; }
+
+bool IsMenuLetter(uint8_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ';
+}
+
+}  // namespace
+
+int MenuLayout::ColumnOf(int k) const {
+  if (k <= count[0]) return 0;
+  if (k <= count[0] + count[1]) return 1;
+  return 2;
+}
+
+int MenuLayout::RowOf(int k) const {
+  const int c = ColumnOf(k);
+  int before = 0;
+  for (int i = 0; i < c; ++i) before += count[i];
+  return base + (k - before);
+}
+
+MenuLayout ComputeMenuLayout(int n, int w) {
+  MenuLayout l;
+  if (n <= 15) {
+    l.columns = 1;
+    l.count = {n, 0, 0};
+    l.start = {41 - w / 2, 0, 0};
+    l.base = 13 - n / 2 - (n < 9 ? 1 : 0);
+  } else if (n <= 30) {
+    l.columns = 2;
+    const int c1 = n - n / 2;
+    l.count = {c1, n - c1, 0};
+    l.start = {21 - w / 2, 61 - w / 2, 0};
+    l.base = 13 - c1 / 2;
+  } else {
+    l.columns = 3;
+    const int c1 = n / 3 + (n % 3 != 0 ? 1 : 0);
+    const int r = n - c1;
+    l.count = {c1, r - r / 2, r / 2};
+    l.start = {17 - w / 2, 41 - w / 2, 65 - w / 2};
+    l.base = 13 - c1 / 2;
+  }
+  return l;
+}
+
+// Left and Right keep the row and wrap between the first and last columns;
+// where the row does not exist in the target column they land on its last
+// entry.
+int MenuLeft(const MenuLayout& l, int n, int k) {
+  switch (l.columns) {
+    case 2:
+      return k > l.c1() ? k - l.c1() : std::min(k + l.c1(), n);
+    case 3:
+      if (k > l.c12()) return k - l.c12() + l.c1();
+      if (k > l.c1()) return k - l.c1();
+      return std::min(k + l.c12(), n);
+    default:
+      return k;
+  }
+}
+
+int MenuRight(const MenuLayout& l, int n, int k) {
+  switch (l.columns) {
+    case 2:
+      return MenuLeft(l, n, k);
+    case 3:
+      if (k <= l.c1()) return std::min(k + l.c1(), l.c12());
+      if (k <= l.c12()) return std::min(k - l.c1() + l.c12(), n);
+      return k - l.c12();
+    default:
+      return k;
+  }
+}
+
+int BestPrefixMatch(const manuscript::Manuscript& m, std::string_view prefix, int current) {
+  int best = current;
+  std::size_t best_length = 0;
+  for (int k = 1; k <= m.TitleCount(); ++k) {
+    const std::string title = m.SectionTitle(k);
+    const std::size_t limit = std::min(prefix.size(), title.size());
+    std::size_t agree = 0;
+    while (agree < limit &&
+           FoldCase(static_cast<uint8_t>(prefix[agree])) ==
+               FoldCase(static_cast<uint8_t>(title[agree]))) {
+      ++agree;
+    }
+    if (agree > best_length) {
+      best_length = agree;
+      best = k;
+    }
+  }
+  return best;
+}
+
+SectionMenu::SectionMenu(viewer::Viewer& viewer, Prompts& prompts)
+    : viewer_(viewer), prompts_(prompts), console_(viewer.console()) {}
+
+void SectionMenu::ChooseColours() {
+  using console::Console;
+  if (!console_.IsColourDisplay()) {
+    state_.MenuColour = Console::MakeAttr(15, 0);
+    state_.MenuHighlight = Console::MakeAttr(0, 7);
+    return;
+  }
+  manuscript::Manuscript& m = viewer_.manuscript();
+  if (m.MenuStyle() < 1 || m.MenuStyle() > 3) m.SetMenuStyle(1);
+  switch (m.MenuStyle()) {
+    case 2:
+      state_.MenuColour = Console::MakeAttr(7, 0);
+      state_.MenuHighlight = Console::MakeAttr(0, 3);
+      break;
+    case 3:
+      state_.MenuColour = Console::MakeAttr(15, 4);
+      state_.MenuHighlight = Console::MakeAttr(0, 7);
+      break;
+    default:
+      state_.MenuColour = Console::MakeAttr(15, 1);
+      state_.MenuHighlight = Console::MakeAttr(0, 3);
+      break;
+  }
+}
+
+void SectionMenu::ShowSectionMenu() {
+  console_.SetBrightBackground(viewer_.state().AdapterKind);
+  ChooseColours();
+  const uint8_t colour = state_.MenuColour;
+  console_.PaintRect(1, 1, console::kColumns, viewer_.view().ScreenRows, colour & 0x0F, colour >> 4,
+                     ' ');
+  ChooseSection();
+  if (prompts_.PromptExitKey() != kCancelled) {
+    viewer_.MoveTo(viewer_.manuscript().SectionStart(state_.MenuChoice));
+  }
+  viewer_.DrawBars();
+  viewer_.RedrawText();
+}
+
+void SectionMenu::DrawEntry(const MenuLayout& layout, int k, uint8_t attr) {
+  console_.PutString(layout.ColumnStartOf(k), layout.RowOf(k), attr,
+                     viewer_.manuscript().SectionTitle(k));
+}
+
+void SectionMenu::ChooseSection() {
+  manuscript::Manuscript& m = viewer_.manuscript();
+  viewer::ViewerState& vs = viewer_.state();
+  const int n = std::max<int>(m.TitleCount(), 1);
+  MenuLayout layout = ComputeMenuLayout(n, vs.TitleWidth);
+  if (layout.columns == 3) {
+    for (int k = 1; k <= n; ++k) {
+      const std::string title = m.SectionTitle(k);
+      if (title.size() > kThreeColumnTitleWidth) {
+        m.SetSectionTitle(k, std::string_view(title).substr(0, kThreeColumnTitleWidth));
+      }
+    }
+    vs.TitleWidth = kThreeColumnTitleWidth;
+    layout = ComputeMenuLayout(n, vs.TitleWidth);
+  }
+  state_.MenuChoice = static_cast<uint8_t>(std::clamp<int>(state_.MenuChoice, 1, n));
+
+  // Drawing.
+  const uint8_t colour = state_.MenuColour;
+  const int fg = colour & 0x0F, bg = colour >> 4;
+  const int rows = viewer_.view().ScreenRows;
+  state_.TypedPrefix.clear();
+  console_.DrawBox(1, 1, console::kColumns, rows, fg, bg, 1);
+  for (int k = 1; k <= std::min<int>(m.HeadingCount(), manuscript::kMaxHeadings); ++k) {
+    console_.CentreColoured(1, console::kColumns, k, 14, bg, m.MenuHeading(k));
+  }
+  for (int k = 1; k <= n; ++k) DrawEntry(layout, k, colour);
+  console_.NormalCursor();
+  DrawEntry(layout, state_.MenuChoice, state_.MenuHighlight);
+  console_.SetOutputAttr(colour);
+  console_.CursorTo(18, rows - 1);
+  prompts_.WriteAtCursor("Use arrow keys or type letters: ");
+
+  // Keys.
+  for (;;) {
+    const uint8_t code = console_.ReadKeyCode();
+    const bool extended = console_.ExtendedKey();
+    int k = state_.MenuChoice;
+    DrawEntry(layout, k, colour);
+    if (extended) {
+      switch (code) {
+        case console::kUp: k = k > 1 ? k - 1 : n; break;
+        case console::kDown: k = k < n ? k + 1 : 1; break;
+        case console::kHome: k = 1; break;
+        case console::kEnd: k = n; break;
+        case console::kLeft: k = MenuLeft(layout, n, k); break;
+        case console::kRight: k = MenuRight(layout, n, k); break;
+        default: break;
+      }
+    } else if (IsMenuLetter(code)) {
+      if (state_.TypedPrefix.size() < kMaxTypedPrefix) {
+        const char ch = static_cast<char>(code);
+        prompts_.WriteAtCursor(std::string_view(&ch, 1));
+        state_.TypedPrefix += ch;
+        k = BestPrefixMatch(m, state_.TypedPrefix, k);
+      }
+    } else if (code == console::kBackspace) {
+      EraseLetter();
+    }
+    state_.MenuChoice = static_cast<uint8_t>(k);
+    DrawEntry(layout, k, state_.MenuHighlight);
+    if (!extended && (code == console::kEnter || code == console::kEsc)) {
+      prompts_.SetPromptExitKey(code == console::kEsc ? kCancelled : 0);
+      break;
+    }
+  }
+  console_.HideCursor();
+}
+
+void SectionMenu::EraseLetter() {
+  if (state_.TypedPrefix.empty()) return;
+  state_.TypedPrefix.pop_back();
+  console_.CursorTo(console_.CursorX() - 1, console_.CursorY());
+  prompts_.WriteAtCursor(" ");
+  console_.CursorTo(console_.CursorX() - 1, console_.CursorY());
+}
+
+}  // namespace quire::dialogs

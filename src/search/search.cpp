@@ -1,0 +1,128 @@
+#include "search/search.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "manuscript/line_decoder.h"
+#include "search/find_substring.h"
+
+namespace quire::search {
+
+namespace {
+
+constexpr int kProgressInterval = 80;  // lines between keyboard polls
+constexpr int kMessageMilliseconds = 1500;
+constexpr int kMatchRow = 12;          // a match stands on this row when it can
+
+void UpperCaseInPlace(std::string& s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+}
+
+}  // namespace
+
+Search::Search(viewer::Viewer& viewer, dialogs::Prompts& prompts)
+    : viewer_(viewer), prompts_(prompts), console_(viewer.console()) {
+  line_.reserve(manuscript::kMaxPlainLine);
+}
+
+void Search::Find() {
+  const std::string text = prompts_.PromptLine("Text to find: ", state_.SearchText);
+  if (prompts_.PromptExitKey() == dialogs::kCancelled) {
+    viewer_.DrawBars();
+    return;
+  }
+  state_.SearchText = text;
+  state_.SearchPattern = console::Console::UpperCase(text);
+
+  const uint8_t answer = prompts_.AskChoice(
+      state_.GlobalSearch ? " <G>lobal or <L>ocal search? G " : " <G>lobal or <L>ocal search? L ",
+      {console::kEnter, console::kEsc, 'G', 'L'});
+  if (answer == console::kEsc) prompts_.SetPromptExitKey(dialogs::kCancelled);
+  if (answer == 'G') state_.GlobalSearch = true;
+  if (answer == 'L') state_.GlobalSearch = false;
+  prompts_.ResetOutputAttr();
+  viewer_.DrawBars();
+
+  const viewer::ViewState& v = viewer_.view();
+  state_.range = state_.GlobalSearch ? manuscript::LineRange{1, v.LineCount}
+                                     : manuscript::SectionRange(viewer_.manuscript(), v.CurrentLine);
+  if (prompts_.PromptExitKey() == dialogs::kCancelled) {
+    viewer_.DrawBars();
+    return;
+  }
+  state_.RepeatMode = false;
+  RunSearch();
+}
+
+void Search::RepeatFind() {
+  state_.RepeatMode = true;
+  RunSearch();
+  state_.RepeatMode = false;
+}
+
+void Search::RunSearch() {
+  prompts_.SetPromptExitKey(0);
+  const viewer::Palette& palette = viewer_.palette();
+  const int rows = viewer_.view().ScreenRows;
+  console_.PutString(1, rows, palette.PromptColour, " Searching (    ) ");
+
+  const int first = state_.range.first;
+  const int last = state_.range.last;
+  int line = state_.RepeatMode && state_.ResumeLine ? *state_.ResumeLine : first;
+  int match_line = 0, match_position = 0;
+  const manuscript::Manuscript& m = viewer_.manuscript();
+  for (; line <= last; ++line) {
+    if (line % kProgressInterval == 0) {
+      if (console_.KeyPressed()) {
+        const uint8_t key = console_.ReadKeyCode();
+        if (key == console::kEsc && !console_.ExtendedKey()) {
+          viewer_.DrawBars();
+          viewer_.RedrawText();
+          return;
+        }
+      }
+      const double share = static_cast<double>(line - first) / (last - first + 1) * 100.0;
+      char figure[8];
+      std::snprintf(figure, sizeof figure, "%3ld%%", std::lround(share));
+      console_.PutString(13, rows, palette.PromptColour, figure);
+    }
+    manuscript::PlainLine(m, line, /*keep_styles=*/false, line_);
+    UpperCaseInPlace(line_);
+    const int p = FindSubstring(state_.SearchPattern, line_);
+    if (p > 0) {
+      match_line = line;
+      match_position = p;
+      break;
+    }
+  }
+
+  if (match_line == 0) {
+    ShowUnsuccessful();
+  } else {
+    state_.ResumeLine = static_cast<uint16_t>(match_line + 1);
+    viewer::ViewState& v = viewer_.view();
+    // The view is not clamped at the end: rows past the last line stay blank.
+    viewer_.MoveTo(match_line <= kMatchRow - 2 ? 1 : static_cast<uint16_t>(match_line - 10));
+    viewer_.RedrawText();
+    viewer_.HighlightPlainRange(static_cast<uint16_t>(match_line),
+                                static_cast<uint8_t>(match_line - v.TopLine + 1),
+                                match_position - 1, static_cast<int>(state_.SearchText.size()),
+                                palette.FoundColour);
+  }
+  viewer_.DrawBars();
+}
+
+void Search::ShowUnsuccessful() {
+  const char* message = state_.RepeatMode
+                            ? (state_.GlobalSearch ? "- Repeat (global) search unsuccessful -"
+                                                   : "- Repeat (local) search unsuccessful -")
+                            : (state_.GlobalSearch ? "- Global search unsuccessful -"
+                                                   : "- Local search unsuccessful -");
+  viewer_.ClearBottomRow();
+  console_.CentreColoured(1, console::kColumns, viewer_.view().ScreenRows, 14, 0, message);
+  console_.Delay(kMessageMilliseconds);
+}
+
+}  // namespace quire::search

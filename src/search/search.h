@@ -1,0 +1,48 @@
+#pragma once
+// Find (F) and repeat (R): forward, case-folded search of the decoded lines,
+// over the whole manuscript or the section being read.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "dialogs/prompts.h"
+#include "manuscript/sections.h"
+#include "viewer/viewer.h"
+
+namespace quire::search {
+
+struct SearchState {
+  std::string SearchText;        // as last typed; the default of the next prompt
+  std::string SearchPattern;     // SearchText with a..z upper-cased
+  bool GlobalSearch = true;      // the last answer to the global/local question
+  bool RepeatMode = false;       // only while R runs
+  // The line after the last match. A repeat before any match starts at the
+  // range's first line.
+  std::optional<uint16_t> ResumeLine;
+  // The range of the last Find. The search keeps its own, so a repeat after
+  // an output command searches the range its message names.
+  manuscript::LineRange range;
+};
+
+class Search {
+ public:
+  Search(viewer::Viewer& viewer, dialogs::Prompts& prompts);
+
+  SearchState& state() { return state_; }
+
+  void Find();
+  void RepeatFind();
+
+ private:
+  void RunSearch();
+  void ShowUnsuccessful();
+
+  viewer::Viewer& viewer_;
+  dialogs::Prompts& prompts_;
+  console::Console& console_;
+  SearchState state_;
+  std::string line_;  // the line being matched, reused from line to line
+};
+
+}  // namespace quire::search

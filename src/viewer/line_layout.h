@@ -1,0 +1,63 @@
+#pragma once
+// How the text pane lays a line out on a row. RenderLine draws with it and
+// the search highlight maps found characters to cells with it, so both
+// always agree on which cell shows what.
+
+#include <algorithm>
+
+#include "console/terminal.h"
+#include "manuscript/line_decoder.h"
+
+namespace quire::viewer {
+
+// Visits every element of line n in order as visit(element, column, cells):
+// column is the screen column the element stands at, 0 for an element
+// passed over left of the view; cells is how many cells it fills there (0
+// for an element that takes no column or does not fit). Returns the column
+// behind the last element, or 0 when nothing of the line is in view.
+template <typename Visit>
+int LayoutLine(const manuscript::Manuscript& m, int offset, int n, Visit&& visit) {
+  using manuscript::ElementKind;
+  constexpr int kLastColumn = console::kColumns;
+  const int margin = std::min<int>(m.LeftMargin(), kLastColumn);
+  manuscript::LineWalker walker(m, n);
+  manuscript::Element e;
+  bool have = walker.Next(e);
+  int col = margin + 1;
+  if (offset > 0) {
+    // Every element that starts at or left of the hidden columns is passed
+    // over, so column 1 never shows text while the view is scrolled.
+    int w = margin;
+    while (have && w <= offset) {
+      visit(e, 0, 0);
+      w += e.width;
+      have = walker.Next(e);
+    }
+    if (!have) return 0;
+    col = w - offset + 1;
+  }
+  for (; have; have = walker.Next(e)) {
+    int cells = 0;
+    switch (e.kind) {
+      case ElementKind::Tab:
+        // Too near the edge for eight columns, a tab takes one.
+        cells = col < 73 ? 8 : col <= kLastColumn ? 1 : 0;
+        break;
+      case ElementKind::Token:
+        // A token is drawn whole or not at all.
+        cells = col + e.width <= kLastColumn + 1 ? e.width : 0;
+        break;
+      case ElementKind::Character:
+        cells = col <= kLastColumn ? 1 : 0;
+        break;
+      case ElementKind::Style:
+      case ElementKind::SectionMark:
+        break;
+    }
+    visit(e, col, cells);
+    col += cells;
+  }
+  return col;
+}
+
+}  // namespace quire::viewer

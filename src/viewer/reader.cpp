@@ -1,0 +1,213 @@
+#include "viewer/reader.h"
+
+#include <algorithm>
+
+#include "manuscript/sections.h"
+
+namespace quire::viewer {
+
+namespace {
+
+constexpr uint8_t FoldCase(uint8_t code) { return code >= 'a' && code <= 'z' ? code - 32 : code; }
+
+// The key tables, by folded code. Extended codes fold too: Ctrl-PgDn (118)
+// arrives here as 86 and so reaches the End row.
+enum class Action {
+  None, LineUp, LineDown, ColumnLeft, ColumnRight, PageDown, PageUp, Home, End, CycleColours,
+  TabLeft, TabRight, AskQuit, Find, Info, Menu, Print, Quit, Repeat, ToFile,
+};
+
+struct KeyBinding {
+  uint8_t code;
+  Action action;
+};
+
+constexpr KeyBinding kExtendedKeys[] = {
+    {72, Action::LineUp},      {80, Action::LineDown},     {75, Action::ColumnLeft},
+    {77, Action::ColumnRight}, {81, Action::PageDown},     {73, Action::PageUp},
+    {71, Action::Home},        {132, Action::Home},        {79, Action::End},
+    {86, Action::End},         {46, Action::CycleColours}, {15, Action::TabLeft},
+};
+
+constexpr KeyBinding kPlainKeys[] = {
+    {9, Action::TabRight}, {27, Action::AskQuit}, {32, Action::LineDown}, {'F', Action::Find},
+    {'I', Action::Info},   {'M', Action::Menu},   {'P', Action::Print},   {'Q', Action::Quit},
+    {'R', Action::Repeat}, {'T', Action::ToFile},
+};
+
+template <std::size_t N>
+Action Lookup(const KeyBinding (&table)[N], uint8_t code) {
+  for (const KeyBinding& b : table) {
+    if (b.code == code) return b.action;
+  }
+  return Action::None;
+}
+
+}  // namespace
+
+Reader::Reader(console::Console& console, manuscript::Manuscript& manuscript)
+    : console_(console), manuscript_(manuscript), viewer_(console, manuscript) {}
+
+void Reader::Run(std::optional<uint8_t> scheme) {
+  StartUp(scheme);
+  KeyLoop();
+  ShutDown();
+}
+
+void Reader::StartUp(std::optional<uint8_t> scheme) {
+  ViewerState& s = viewer_.state();
+  s.view.ScreenRows = static_cast<uint8_t>(console_.ScreenRows());
+  const bool colour = console_.IsColourDisplay();
+  s.AdapterKind = !colour ? kMonochrome : console_.HasEgaOrVga() ? kEgaOrVga : kCga;
+  console_.SetBrightBackground(s.AdapterKind);
+
+  ApplyScheme(s.palette, colour ? manuscript_.ColourScheme() : 0);
+  if (scheme) ApplyScheme(s.palette, *scheme);
+
+  s.SavedAttr = console_.OutputAttr();
+  s.view.LineCount = manuscript_.LineCount();
+  s.view.ColumnOffset = 0;
+  console_.SetOutputAttr(s.palette.NormalColour);
+  s.palette.FoundColour = colour ? console::Console::MakeAttr(0, 3) : console::Console::MakeAttr(0, 7);
+  s.palette.PromptColour =
+      colour ? PromptColourFor(manuscript_.ColourScheme()) : console::Console::MakeAttr(15, 0);
+
+  console_.PaintRect(1, 1, console::kColumns, s.view.ScreenRows, 7, 0, ' ');
+  console_.HideCursor();
+  viewer_.MoveTo(1);
+  s.MarginString.assign(std::min<int>(manuscript_.LeftMargin(), console::kColumns), ' ');
+  s.TitleWidth = manuscript::NormaliseTitles(manuscript_);
+
+  viewer_.DrawBars();
+  viewer_.RedrawText();
+}
+
+void Reader::ShutDown() {
+  const ViewerState& s = viewer_.state();
+  console_.RestoreBlink(s.AdapterKind);
+  console_.NormalCursor();
+  console_.SetOutputAttr(s.SavedAttr);
+  console_.ClearScreen();
+  console_.Present();
+}
+
+void Reader::KeyLoop() {
+  for (;;) {
+    const uint8_t code = console_.ReadKeyCode();
+    if (!HandleKey(console::Key{code, console_.ExtendedKey()})) return;
+  }
+}
+
+bool Reader::HandleKey(console::Key key) {
+  const uint8_t code = FoldCase(key.code);
+  const bool go_on = key.extended ? HandleExtendedKey(code) : HandlePlainKey(code);
+  viewer_.DrawPosition();
+  return go_on;
+}
+
+bool Reader::HandleExtendedKey(uint8_t code) {
+  ViewState& v = viewer_.view();
+  switch (Lookup(kExtendedKeys, code)) {
+    case Action::LineUp:
+      if (v.TopLine > 0) {
+        viewer_.ScrollText(ScrollDirection::Down);
+        --v.CurrentLine;
+        --v.TopLine;
+        viewer_.RenderLine(v.TopLine + 1, 2);
+      }
+      break;
+    case Action::LineDown:
+      viewer_.StepDown();
+      break;
+    case Action::ColumnLeft:
+      if (v.ColumnOffset > 0) {
+        --v.ColumnOffset;
+        viewer_.RedrawText();
+      }
+      break;
+    case Action::ColumnRight:
+      if (v.ColumnOffset <= 185) {
+        ++v.ColumnOffset;
+        viewer_.RedrawText();
+      }
+      break;
+    case Action::PageDown:
+      // No partial move to the end: the last page is reached with End.
+      if (v.CurrentLine + v.PageStep() < v.LineCount) {
+        viewer_.MoveTo(static_cast<uint16_t>(v.CurrentLine + v.PageStep()));
+        viewer_.RedrawText();
+      }
+      break;
+    case Action::PageUp:
+      if (v.TopLine > 0) {
+        viewer_.MoveTo(v.CurrentLine < v.TextRows()
+                           ? 1
+                           : static_cast<uint16_t>(v.CurrentLine - v.PageStep()));
+        viewer_.RedrawText();
+      }
+      break;
+    case Action::Home:
+      viewer_.MoveTo(1);
+      viewer_.RedrawText();
+      break;
+    case Action::End:
+      if (v.TextRows() < v.LineCount) {
+        viewer_.MoveTo(static_cast<uint16_t>(v.LineCount - v.PageStep()));
+        viewer_.RedrawText();
+      }
+      break;
+    case Action::CycleColours:
+      viewer_.CycleColours();
+      break;
+    case Action::TabLeft:
+      v.ColumnOffset = v.ColumnOffset > 7 ? v.ColumnOffset - 8 : 0;
+      viewer_.RedrawText();
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool Reader::HandlePlainKey(uint8_t code) {
+  ViewState& v = viewer_.view();
+  switch (Lookup(kPlainKeys, code)) {
+    case Action::TabRight:
+      if (v.ColumnOffset <= 185) {
+        v.ColumnOffset += 8;
+        viewer_.RedrawText();
+      }
+      break;
+    case Action::AskQuit:
+      if (AskQuit()) return false;
+      break;
+    case Action::LineDown:
+      viewer_.StepDown();
+      break;
+    case Action::Quit:
+      return false;
+    default:
+      // Find, Info, Menu, Print, Repeat and ToFile arrive with the dialogs.
+      break;
+  }
+  return true;
+}
+
+bool Reader::AskQuit() {
+  console_.CursorTo(1, viewer_.view().ScreenRows);
+  console_.SetOutputAttr(0x07);
+  console_.WriteText("  Quit? (Y/N) Y  ");
+  console_.CursorTo(console_.CursorX() - 3, console_.CursorY());
+  console_.NormalCursor();
+  for (;;) {
+    const uint8_t code = FoldCase(console_.ReadKeyCode());
+    if (console_.ExtendedKey()) continue;
+    if (code == console::kEnter || code == 'Y') return true;
+    if (code == console::kEsc || code == 'N') break;
+  }
+  console_.HideCursor();
+  viewer_.DrawBars();
+  return false;
+}
+
+}  // namespace quire::viewer

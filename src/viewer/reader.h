@@ -1,0 +1,43 @@
+#pragma once
+// The reader program: start-up, the key loop and shutdown, over one console
+// and one manuscript. It owns every unit's state, so a test can make a fresh
+// reader on a headless console.
+
+#include <cstdint>
+#include <optional>
+
+#include "console/console.h"
+#include "manuscript/manuscript.h"
+#include "viewer/viewer.h"
+
+namespace quire::viewer {
+
+class Reader {
+ public:
+  Reader(console::Console& console, manuscript::Manuscript& manuscript);
+
+  // The whole run: StartUp, KeyLoop, ShutDown. `scheme` is the colour
+  // scheme the command line named, already checked to lie in 0..18.
+  void Run(std::optional<uint8_t> scheme);
+
+  void StartUp(std::optional<uint8_t> scheme);
+  // Returns when the reader pressed Q or confirmed the quit question.
+  void KeyLoop();
+  void ShutDown();
+
+  // One pass of the key loop for a key already read; false ends the loop.
+  bool HandleKey(console::Key key);
+
+  Viewer& viewer() { return viewer_; }
+
+ private:
+  bool HandleExtendedKey(uint8_t code);
+  bool HandlePlainKey(uint8_t code);
+  bool AskQuit();  // true: quit confirmed
+
+  console::Console& console_;
+  manuscript::Manuscript& manuscript_;
+  Viewer viewer_;
+};
+
+}  // namespace quire::viewer

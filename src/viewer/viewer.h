@@ -1,0 +1,85 @@
+#pragma once
+// The viewer core: the view over the manuscript, the palette, the text pane
+// between the two bars, and the bars themselves. The dialogs, the search and
+// the output commands draw through it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "manuscript/manuscript.h"
+#include "viewer/colour_schemes.h"
+
+namespace quire::viewer {
+
+// Row 1 is the top bar, rows 2..ScreenRows-1 the text rows (line n on row
+// n - TopLine + 1), row ScreenRows the bottom bar.
+struct ViewState {
+  uint8_t ScreenRows = 25;
+  uint16_t LineCount = 0;
+  uint16_t TopLine = 0;       // lines above the first text row
+  uint16_t CurrentLine = 1;   // the line on the first text row: always TopLine + 1
+  uint8_t ColumnOffset = 0;   // display columns hidden at the left edge, 0..193
+
+  int TextRows() const { return ScreenRows - 2; }
+  int PageStep() const { return ScreenRows - 3; }
+  int LastLineOnScreen() const { return TopLine + ScreenRows - 2; }
+};
+
+// Display kinds, as the blink control understands them.
+inline constexpr uint8_t kMonochrome = 1;
+inline constexpr uint8_t kCga = 2;
+inline constexpr uint8_t kEgaOrVga = 3;
+
+struct ViewerState {
+  ViewState view;
+  Palette palette;
+  uint8_t AdapterKind = kEgaOrVga;
+  uint8_t SavedAttr = 0x07;     // OutputAttr as found at start-up
+  std::string MarginString;     // LeftMargin blanks
+  uint8_t TitleWidth = 0;       // the common length of the section titles
+};
+
+enum class ScrollDirection { Down, Up };
+
+class Viewer {
+ public:
+  Viewer(console::Console& console, manuscript::Manuscript& manuscript);
+
+  console::Console& console() { return console_; }
+  manuscript::Manuscript& manuscript() { return manuscript_; }
+  ViewerState& state() { return state_; }
+  const ViewerState& state() const { return state_; }
+  ViewState& view() { return state_.view; }
+  Palette& palette() { return state_.palette; }
+
+  // Text pane.
+  void RenderLine(uint16_t n, uint8_t row);
+  void RedrawText();
+  // Re-colours the cells of row `row` that show characters first..first +
+  // count - 1 (from 0) of line n's plain text: nothing for characters that
+  // are scrolled out of view, lie beyond column 80 or take no cell.
+  void HighlightPlainRange(uint16_t n, uint8_t row, int first, int count, uint8_t attr);
+
+  // Bars.
+  void DrawBars();
+  void DrawPosition();
+  void CentreWriteAttr(int left, int right, int row, uint8_t attr, std::string_view text);
+  void ClearBottomRow();
+
+  // Moves.
+  void StepDown();
+  void ScrollText(ScrollDirection direction);
+  void MoveTo(uint16_t current_line);  // CurrentLine and TopLine together
+
+  // Colour cycling (Alt-C): steps the header's scheme and repaints.
+  void CycleColours();
+
+ private:
+  console::Console& console_;
+  manuscript::Manuscript& manuscript_;
+  ViewerState state_;
+};
+
+}  // namespace quire::viewer

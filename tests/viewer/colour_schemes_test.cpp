@@ -1,0 +1,124 @@
+#include "viewer/colour_schemes.h"
+
+#include <gtest/gtest.h>
+
+#include "reader_fixture.h"
+
+namespace quire::testing {
+namespace {
+
+using viewer::Palette;
+
+TEST(ApplyScheme, NumbersAboveTheLastGiveTheLast) {
+  Palette p18, p200;
+  viewer::ApplyScheme(p18, 18);
+  viewer::ApplyScheme(p200, 200);
+  EXPECT_EQ(p200.NormalColour, 0x6E);
+  EXPECT_EQ(p200.EmphasisColour, p18.EmphasisColour);
+  EXPECT_EQ(p200.BarColour, 0x40);
+}
+
+TEST(ApplyScheme, EmphasisSharesTheNormalBackground) {
+  for (uint8_t n = 0; n < viewer::kSchemeCount; ++n) {
+    Palette p;
+    viewer::ApplyScheme(p, n);
+    EXPECT_EQ(p.NormalColour & 0xF0, p.EmphasisColour & 0xF0) << "scheme " << int(n);
+    EXPECT_NE(p.NormalColour, p.EmphasisColour) << "scheme " << int(n);
+  }
+}
+
+struct StartCase {
+  uint8_t header_scheme;
+  std::optional<uint8_t> argument;
+  uint8_t normal, bar, prompt;
+};
+
+class StartColoursTest : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartColoursTest, SchemeAndPromptColour) {
+  const StartCase& c = GetParam();
+  TestManuscript m;
+  m.NumberedLines(30).ColourScheme(c.header_scheme);
+  ReaderFixture f(m);
+  f.Start(c.argument);
+  EXPECT_EQ(f.palette().NormalColour, c.normal);
+  EXPECT_EQ(f.palette().BarColour, c.bar);
+  EXPECT_EQ(f.palette().PromptColour, c.prompt);
+  EXPECT_EQ(f.palette().FoundColour, 0x30);
+  EXPECT_EQ(m.Get().ColourScheme(), c.header_scheme) << "the argument is not stored";
+  EXPECT_EQ(f.Attr(1, 1), c.bar);
+  EXPECT_EQ(f.Attr(1, 2), c.normal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartColoursTest,
+    ::testing::Values(StartCase{0, std::nullopt, 0x07, 0x70, 0x1F},
+                      StartCase{4, std::nullopt, 0x07, 0x1E, 0x0F},
+                      StartCase{7, std::nullopt, 0x0E, 0x1F, 0x0F},
+                      StartCase{12, std::nullopt, 0x1F, 0x30, 0x1F},
+                      StartCase{4, 5, 0x0F, 0x4F, 0x0F},   // the prompt rule reads the header
+                      StartCase{5, 4, 0x07, 0x1E, 0x1F},
+                      StartCase{30, std::nullopt, 0x6E, 0x40, 0x1F}));
+
+TEST(ColourCycling, StepsFromTheStoredSchemeAndFollowsThePromptRule) {
+  TestManuscript m;
+  m.NumberedLines(30).ColourScheme(4);
+  ReaderFixture f(m);
+  f.Start(uint8_t{5});
+  f.PressExtended(console::kAltC);
+  EXPECT_EQ(m.Get().ColourScheme(), 5);
+  EXPECT_EQ(f.palette().NormalColour, 0x0F);
+  EXPECT_EQ(f.palette().PromptColour, 0x1F);
+  EXPECT_EQ(f.Attr(1, 1), 0x4F) << "bars repainted";
+  EXPECT_EQ(f.Attr(1, 2), 0x0F) << "text repainted";
+  f.PressExtended(console::kAltC);  // 6
+  f.PressExtended(console::kAltC);  // 7
+  EXPECT_EQ(f.palette().PromptColour, 0x0F);
+  f.PressExtended(console::kAltC);  // 8
+  EXPECT_EQ(f.palette().PromptColour, 0x1F);
+  EXPECT_EQ(f.palette().FoundColour, 0x30);
+}
+
+TEST(ColourCycling, NineteenPressesComeBackAndEighteenWrapsToZero) {
+  TestManuscript m;
+  m.NumberedLines(30).ColourScheme(9);
+  ReaderFixture f(m);
+  f.Start();
+  for (int i = 0; i < 19; ++i) f.PressExtended(console::kAltC);
+  EXPECT_EQ(m.Get().ColourScheme(), 9);
+
+  TestManuscript high;
+  high.NumberedLines(30).ColourScheme(40);
+  ReaderFixture g(high);
+  g.Start();
+  EXPECT_EQ(g.palette().NormalColour, 0x6E);
+  g.PressExtended(console::kAltC);
+  EXPECT_EQ(high.Get().ColourScheme(), 0);
+  EXPECT_EQ(g.palette().NormalColour, 0x07);
+}
+
+TEST(ColourCycling, MonochromeDisplayKeepsSchemeZeroAndWhitePrompts) {
+  TestManuscript m;
+  m.NumberedLines(30).ColourScheme(12);
+  ReaderFixture f(m, 25, /*colour=*/false);
+  f.Start();
+  EXPECT_EQ(f.palette().NormalColour, 0x07);
+  EXPECT_EQ(f.palette().BarColour, 0x70);
+  EXPECT_EQ(f.palette().PromptColour, 0x0F);
+  EXPECT_EQ(f.palette().FoundColour, 0x70);
+  f.PressExtended(console::kAltC);
+  EXPECT_EQ(m.Get().ColourScheme(), 12);
+  EXPECT_EQ(f.palette().NormalColour, 0x07);
+}
+
+TEST(ColourCycling, MonochromeDisplayStillTakesTheArgument) {
+  TestManuscript m;
+  m.NumberedLines(30);
+  ReaderFixture f(m, 25, false);
+  f.Start(uint8_t{10});
+  EXPECT_EQ(f.palette().NormalColour, 0x1F);
+  EXPECT_EQ(f.palette().PromptColour, 0x0F);
+}
+
+}  // namespace
+}  // namespace quire::testing

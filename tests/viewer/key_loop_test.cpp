@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "reader_fixture.h"
+
+namespace quire::testing {
+namespace {
+
+using console::Extended;
+using console::Key;
+using console::Plain;
+
+struct MoveCase {
+  const char* name;
+  int lines;
+  uint16_t start_line;   // CurrentLine before the keys
+  uint8_t start_offset;  // ColumnOffset before the keys
+  std::vector<Key> keys;
+  uint16_t current_line;
+  uint8_t column_offset;
+};
+
+class NavigationTest : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(NavigationTest, MovesTheView) {
+  const MoveCase& c = GetParam();
+  TestManuscript m;
+  m.NumberedLines(c.lines);
+  ReaderFixture f(m);
+  f.Start();
+  f.reader.viewer().MoveTo(c.start_line);
+  f.view().ColumnOffset = c.start_offset;
+  for (const Key& k : c.keys) EXPECT_TRUE(f.Press(k)) << c.name;
+  EXPECT_EQ(f.view().CurrentLine, c.current_line) << c.name;
+  EXPECT_EQ(f.view().TopLine, c.current_line - 1) << c.name;
+  EXPECT_EQ(f.view().ColumnOffset, c.column_offset) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NavigationTest,
+    ::testing::Values(
+        MoveCase{"PgDn near the end", 100, 67, 0, {Extended(81)}, 89, 0},
+        MoveCase{"no PgDn past the end", 100, 89, 0, {Extended(81)}, 89, 0},
+        MoveCase{"no Down once the last line is above the bottom row", 100, 89, 0,
+                 {Extended(80), Plain(' ')}, 89, 0},
+        MoveCase{"End puts the last line on the bottom row", 100, 1, 0, {Extended(79)}, 78, 0},
+        MoveCase{"Ctrl-PgDn is End", 100, 1, 0, {Extended(118)}, 78, 0},
+        MoveCase{"Ctrl-PgUp is Home", 100, 50, 0, {Extended(132)}, 1, 0},
+        MoveCase{"PgUp from line 23", 100, 23, 0, {Extended(73)}, 1, 0},
+        MoveCase{"PgUp from line 10 jumps to the top", 100, 10, 0, {Extended(73)}, 1, 0},
+        MoveCase{"PgUp from line 50", 100, 50, 0, {Extended(73)}, 28, 0},
+        MoveCase{"Up and Down", 100, 5, 0, {Extended(72), Extended(72), Extended(80)}, 4, 0},
+        MoveCase{"no Up at the top", 100, 1, 0, {Extended(72)}, 1, 0},
+        MoveCase{"Space steps down", 100, 1, 0, {Plain(' ')}, 2, 0},
+        MoveCase{"short manuscript: nothing moves", 20, 1, 0,
+                 {Extended(79), Extended(118), Extended(81), Extended(80), Plain(' ')}, 1, 0},
+        MoveCase{"Right stops at 186", 10, 1, 184,
+                 {Extended(77), Extended(77), Extended(77), Extended(77)}, 1, 186},
+        MoveCase{"Tab from 185 reaches 193 and no further", 10, 1, 185,
+                 {Plain(9), Plain(9), Extended(77)}, 1, 193},
+        MoveCase{"Shift-Tab from 193", 10, 1, 193, {Extended(15)}, 1, 185},
+        MoveCase{"Shift-Tab from 5", 10, 1, 5, {Extended(15)}, 1, 0},
+        MoveCase{"Left stops at 0", 10, 1, 1, {Extended(75), Extended(75)}, 1, 0},
+        MoveCase{"plain V is not Ctrl-PgDn", 100, 1, 0, {Plain('V'), Plain('v')}, 1, 0},
+        MoveCase{"plain H and P are not Up and Down", 100, 5, 0, {Plain('H'), Plain('P')}, 5, 0}));
+
+TEST(KeyLoop, QuitKeys) {
+  TestManuscript m;
+  m.NumberedLines(100);
+  ReaderFixture f(m);
+  f.Start();
+  EXPECT_TRUE(f.PressExtended(81)) << "PgDn has the code of Q but never quits";
+  EXPECT_TRUE(f.PressExtended(16)) << "nor does Alt-Q";
+  EXPECT_FALSE(f.PressPlain('q'));
+  EXPECT_FALSE(f.PressPlain('Q'));
+}
+
+TEST(KeyLoop, RunEndsOnQAndShutsDown) {
+  TestManuscript m;
+  m.NumberedLines(100);
+  ReaderFixture f(m);
+  f.terminal.Push(Extended(81));
+  f.terminal.Push(Plain('q'));
+  f.reader.Run(std::nullopt);
+  EXPECT_EQ(f.view().CurrentLine, 23);
+  EXPECT_EQ(f.console.state().cursor_shape, (console::CursorShape{6, 7})) << "cursor shown";
+  EXPECT_EQ(f.Row(1), std::string(80, ' ')) << "screen cleared";
+  EXPECT_EQ(f.Attr(1, 1), 0x07);
+}
+
+struct QuitCase {
+  std::vector<Key> keys;  // after Esc
+  bool quits;
+};
+
+class QuitQuestionTest : public ::testing::TestWithParam<QuitCase> {};
+
+TEST_P(QuitQuestionTest, AnswersAndIgnoredKeys) {
+  TestManuscript m;
+  m.NumberedLines(100);
+  ReaderFixture f(m);
+  f.Start();
+  for (const Key& k : GetParam().keys) f.terminal.Push(k);
+  const std::string bar = f.Row(25);
+  const bool go_on = f.PressPlain(27);
+  EXPECT_EQ(go_on, !GetParam().quits);
+  if (go_on) {
+    EXPECT_EQ(f.Row(25), bar) << "the question is removed";
+    EXPECT_EQ(f.console.state().cursor_shape, (console::CursorShape{14, 0})) << "cursor hidden";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuitQuestionTest,
+    ::testing::Values(QuitCase{{Plain(13)}, true}, QuitCase{{Plain('y')}, true},
+                      QuitCase{{Plain('Y')}, true}, QuitCase{{Plain(27)}, false},
+                      QuitCase{{Plain('n')}, false}, QuitCase{{Plain('N')}, false},
+                      // Extended keys whose codes fold to Y, N or Enter are ignored.
+                      QuitCase{{Extended(21), Extended(49), Extended(13), Extended(59), Plain('n')},
+                               false},
+                      QuitCase{{Plain('x'), Plain(' '), Plain('y')}, true}));
+
+TEST(QuitQuestion, ShowsTheQuestionWithTheCursorOnY) {
+  TestManuscript m;
+  m.NumberedLines(100).ColourScheme(12);
+  ReaderFixture f(m);
+  f.Start();
+  f.terminal.Push(Plain('N'));
+  const std::string before = f.Row(25);
+  // Look at the screen while the question waits: the headless terminal
+  // presents the screen before every key read.
+  f.PressPlain(27);
+  const auto& frames = f.terminal.presented_rows();
+  ASSERT_FALSE(frames.empty());
+  const std::string asked = frames.back().at(24);
+  EXPECT_EQ(asked.substr(0, 17), "  Quit? (Y/N) Y  ");
+  EXPECT_EQ(asked.substr(17), before.substr(17)) << "the rest of the bar stays";
+}
+
+TEST(OneLineScroll, ScrollsTheTextRowsAndDrawsOneNewRow) {
+  TestManuscript m;
+  m.NumberedLines(100);
+  ReaderFixture f(m);
+  f.Start();
+  f.PressExtended(console::kDown);
+  EXPECT_EQ(f.Row(2).substr(0, 7), "Line 2 ");
+  EXPECT_EQ(f.Row(24).substr(0, 7), "Line 24");
+  EXPECT_EQ(f.Row(1).substr(64), "         <I>nfo ") << "bars untouched";
+  f.PressExtended(console::kUp);
+  EXPECT_EQ(f.Row(2).substr(0, 7), "Line 1 ");
+  EXPECT_EQ(f.Row(24).substr(0, 7), "Line 23");
+  ASSERT_EQ(f.terminal.scroll_hints().size(), 2u);
+  EXPECT_EQ(f.terminal.scroll_hints()[0], (console::HeadlessTerminal::ScrollHintCall{2, 24, -1}));
+  EXPECT_EQ(f.terminal.scroll_hints()[1], (console::HeadlessTerminal::ScrollHintCall{2, 24, 1}));
+}
+
+}  // namespace
+}  // namespace quire::testing
