@@ -46,7 +46,14 @@ Action Lookup(const KeyBinding (&table)[N], uint8_t code) {
 }  // namespace
 
 Reader::Reader(console::Console& console, manuscript::Manuscript& manuscript)
-    : console_(console), manuscript_(manuscript), viewer_(console, manuscript) {}
+    : console_(console),
+      manuscript_(manuscript),
+      viewer_(console, manuscript),
+      prompts_(viewer_),
+      menu_(viewer_, prompts_),
+      info_(viewer_, prompts_),
+      search_(viewer_, prompts_),
+      scope_(viewer_, prompts_) {}
 
 void Reader::Run(std::optional<uint8_t> scheme) {
   StartUp(scheme);
@@ -67,7 +74,7 @@ void Reader::StartUp(std::optional<uint8_t> scheme) {
   s.SavedAttr = console_.OutputAttr();
   s.view.LineCount = manuscript_.LineCount();
   s.view.ColumnOffset = 0;
-  console_.SetOutputAttr(s.palette.NormalColour);
+  prompts_.ResetOutputAttr();
   s.palette.FoundColour = colour ? console::Console::MakeAttr(0, 3) : console::Console::MakeAttr(0, 7);
   s.palette.PromptColour =
       colour ? PromptColourFor(manuscript_.ColourScheme()) : console::Console::MakeAttr(15, 0);
@@ -75,11 +82,16 @@ void Reader::StartUp(std::optional<uint8_t> scheme) {
   console_.PaintRect(1, 1, console::kColumns, s.view.ScreenRows, 7, 0, ' ');
   console_.HideCursor();
   viewer_.MoveTo(1);
+  menu_.state().MenuChoice = 1;
   s.MarginString.assign(std::min<int>(manuscript_.LeftMargin(), console::kColumns), ' ');
   s.TitleWidth = manuscript::NormaliseTitles(manuscript_);
 
-  viewer_.DrawBars();
-  viewer_.RedrawText();
+  if (manuscript_.TitleCount() > 1) {
+    menu_.ShowSectionMenu();
+  } else {
+    viewer_.DrawBars();
+    viewer_.RedrawText();
+  }
 }
 
 void Reader::ShutDown() {
@@ -148,6 +160,7 @@ bool Reader::HandleExtendedKey(uint8_t code) {
       break;
     case Action::Home:
       viewer_.MoveTo(1);
+  menu_.state().MenuChoice = 1;
       viewer_.RedrawText();
       break;
     case Action::End:
@@ -186,8 +199,19 @@ bool Reader::HandlePlainKey(uint8_t code) {
       break;
     case Action::Quit:
       return false;
+    case Action::Find:
+      search_.Find();
+      break;
+    case Action::Repeat:
+      if (!search_.state().SearchText.empty()) search_.RepeatFind();
+      break;
+    case Action::Info:
+      info_.ShowInfo();
+      break;
+    case Action::Menu:
+      if (manuscript_.TitleCount() > 1) menu_.ShowSectionMenu();
+      break;
     default:
-      // Find, Info, Menu, Print, Repeat and ToFile arrive with the dialogs.
       break;
   }
   return true;

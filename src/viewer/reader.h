@@ -7,7 +7,12 @@
 #include <optional>
 
 #include "console/console.h"
+#include "dialogs/info_screen.h"
+#include "dialogs/prompts.h"
+#include "dialogs/section_menu.h"
 #include "manuscript/manuscript.h"
+#include "output/output_scope.h"
+#include "search/search.h"
 #include "viewer/viewer.h"
 
 namespace quire::viewer {
@@ -29,6 +34,10 @@ class Reader {
   bool HandleKey(console::Key key);
 
   Viewer& viewer() { return viewer_; }
+  dialogs::Prompts& prompts() { return prompts_; }
+  dialogs::SectionMenu& menu() { return menu_; }
+  search::Search& search() { return search_; }
+  output::OutputScope& scope() { return scope_; }
 
  private:
   bool HandleExtendedKey(uint8_t code);
@@ -38,6 +47,11 @@ class Reader {
   console::Console& console_;
   manuscript::Manuscript& manuscript_;
   Viewer viewer_;
+  dialogs::Prompts prompts_;
+  dialogs::SectionMenu menu_;
+  dialogs::InfoScreen info_;
+  search::Search search_;
+  output::OutputScope scope_;
 };
 
 }  // namespace quire::viewer
