@@ -1,0 +1,531 @@
+#include "output/printing.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "reader_fixture.h"
+
+namespace quire::testing {
+namespace {
+
+using console::Extended;
+using console::Plain;
+using output::Printing;
+
+// The printer as tests see it: bytes collected in memory, readiness and
+// failures set by the test.
+class MemoryPrinter : public output::PrinterPort {
+ public:
+  bool Ready() override { return ready; }
+  bool BeginJob() override {
+    ++jobs_begun;
+    in_job = true;
+    return can_begin;
+  }
+  bool Write(std::string_view data) override {
+    EXPECT_TRUE(in_job) << "written outside a job";
+    ++writes;
+    if (fail_at_write && writes >= *fail_at_write) return false;
+    bytes += data;
+    return true;
+  }
+  bool EndJob() override {
+    ++jobs_ended;
+    in_job = false;
+    return !fail_at_end && !(fail_at_write && writes >= *fail_at_write);
+  }
+
+  bool ready = true;
+  bool can_begin = true;
+  std::optional<int> fail_at_write;  // this write and all later ones fail
+  bool fail_at_end = false;          // as a spooler that exits with a failure
+  std::string bytes;
+  int writes = 0;
+  int jobs_begun = 0;
+  int jobs_ended = 0;
+  bool in_job = false;
+};
+
+// A reader on a headless console with the print command over a printer port.
+struct PrintFixture {
+  // `start_keys` answer what start-up asks (the section menu).
+  explicit PrintFixture(TestManuscript& m, output::PrinterPort* port = nullptr,
+                        std::string_view start_keys = "")
+      : f(m), printing(f.reader.viewer(), f.reader.prompts(), f.reader.scope(), port ? *port : memory) {
+    f.terminal.PushText(start_keys);
+    f.Start();
+  }
+
+  // Types the keys, runs P, and returns what reached the printer.
+  std::string Print(std::string_view keys) {
+    f.terminal.PushText(keys);
+    printing.PrintText();
+    return memory.bytes;
+  }
+
+  // Every bottom row that was on screen while the reader waited.
+  std::vector<std::string> BottomRowsShown() const {
+    std::vector<std::string> rows;
+    for (const auto& frame : f.terminal.presented_rows()) rows.push_back(frame.at(24));
+    return rows;
+  }
+  bool Showed(std::string_view text) const {
+    for (const std::string& row : BottomRowsShown()) {
+      if (row.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  ReaderFixture f;
+  MemoryPrinter memory;
+  Printing printing;
+};
+
+// The layout of a page, from the printer's side.
+std::string LineEnds(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "\r\n";
+  return s;
+}
+std::string Header(int page) {
+  const std::string number = std::to_string(page);
+  return std::string(73 - number.size(), ' ') + number + "." + LineEnds(6);
+}
+std::string Lines(int first, int last) {
+  std::string s;
+  for (int n = first; n <= last; ++n) s += "Line " + std::to_string(n) + "\r\n";
+  return s;
+}
+std::string EpsonLength(int n) { return std::string("\x1B" "C") + static_cast<char>(n); }
+const std::string kFormFeed = "\x0C";
+
+// Printer kind Epson, whole manuscript, page length as typed, no pauses.
+std::string EpsonWhole(std::string_view length = "") {
+  return "EW" + std::string(length) + "\rN";
+}
+
+TEST(Printing, NotReadyBeepsAndSaysSoWithoutAnyQuestion) {
+  TestManuscript m;
+  m.NumberedLines(5);
+  PrintFixture p(m);
+  p.memory.ready = false;
+  const std::string bar = p.f.Row(25);
+  p.f.terminal.Push(Plain(27));
+  p.printing.PrintText();
+  EXPECT_EQ(p.f.terminal.beep_count(), 1);
+  EXPECT_TRUE(p.Showed("  Printer not ready.  Press Esc.  "));
+  EXPECT_FALSE(p.Showed("ewlett")) << "no question asked";
+  EXPECT_EQ(p.memory.jobs_begun, 0);
+  EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
+  EXPECT_EQ(p.f.Row(25), bar);
+}
+
+TEST(Printing, EpsonPagesOfSixtySixLines) {
+  TestManuscript m;
+  m.NumberedLines(55);
+  PrintFixture p(m);
+  EXPECT_EQ(p.Print(EpsonWhole()),
+            EpsonLength(66) + Header(1) + Lines(1, 54) + kFormFeed + Header(2) + Lines(55, 55) +
+                LineEnds(66 - 6 - 1));
+  EXPECT_EQ(p.memory.jobs_begun, 1);
+  EXPECT_EQ(p.memory.jobs_ended, 1);
+  EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
+  EXPECT_EQ(p.f.Row(25).substr(0, 4), " L: ") << "bars back";
+}
+
+TEST(Printing, HpPagesEndWithSixLineEnds) {
+  TestManuscript m;
+  m.NumberedLines(55);
+  PrintFixture p(m);
+  EXPECT_EQ(p.Print("HW\rN"), "\x1B&l66P" + Header(1) + Lines(1, 54) + LineEnds(6) + Header(2) +
+                                   Lines(55, 55) + LineEnds(66 - 6 - 1));
+}
+
+struct CodesCase {
+  const char* keys;
+  std::string length_code;
+  std::string line;  // the printed form of the styled line
+};
+
+class PrinterCodesTest : public ::testing::TestWithParam<CodesCase> {};
+
+TEST_P(PrinterCodesTest, StyleCodesBecomeTheFamilysSequences) {
+  TestManuscript m;
+  // bold, italic and underline, each switched on around a letter and off
+  m.Line("\x06" "b" "\x05" " \x10" "i" "\x11" " \x03" "u" "\x04");
+  PrintFixture p(m);
+  const std::string stream = p.Print(GetParam().keys);
+  EXPECT_EQ(stream, GetParam().length_code + Header(1) + GetParam().line + LineEnds(72 - 6 - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, PrinterCodesTest,
+    ::testing::Values(
+        CodesCase{"HW72\rN", "\x1B&l72P",
+                  "\x1B(s5Bb\x1B(s0B \x1B(s1Si\x1B(s0S \x1B&dDu\x1B&d@\r\n"},
+        CodesCase{"EW72\rN", "\x1B" "C" "\x48",
+                  "\x1B" "Eb\x1B" "F \x1B" "4i\x1B" "5 " + std::string("\x1B-\x01u\x1B-\x00", 7) +
+                      "\r\n"},
+        CodesCase{"\rW72\rN", "\x1B" "C" "\x48",  // Enter is Epson
+                  "\x1B" "Eb\x1B" "F \x1B" "4i\x1B" "5 " + std::string("\x1B-\x01u\x1B-\x00", 7) +
+                      "\r\n"}));
+
+TEST(Printing, ABoldWordOnEpson) {
+  TestManuscript m;
+  m.Line("a \x06" "bold" "\x05" " word");
+  PrintFixture p(m);
+  const std::string stream = p.Print(EpsonWhole());
+  EXPECT_EQ(stream.substr(3 + Header(1).size()), "a \x1B" "Ebold\x1B" "F word\r\n" + LineEnds(59));
+}
+
+TEST(Printing, StylesAreNotResetAtLineOrPageEnds) {
+  TestManuscript m;
+  m.Line("\x06" "on").Line("still");
+  PrintFixture p(m);
+  EXPECT_EQ(p.Print(EpsonWhole("13")), EpsonLength(13) + Header(1) + "\x1B" "Eon\r\n" + kFormFeed +
+                                           Header(2) + "still\r\n" + LineEnds(6));
+}
+
+TEST(Printing, TenLinesFillTheirPageWithoutAFormFeed) {
+  TestManuscript m;
+  m.NumberedLines(10);
+  PrintFixture p(m);
+  EXPECT_EQ(p.Print(EpsonWhole()), EpsonLength(66) + Header(1) + Lines(1, 10) + LineEnds(50));
+}
+
+TEST(Printing, AFullLastPageGetsNoPageEnd) {
+  TestManuscript m;
+  m.NumberedLines(54);
+  PrintFixture p(m);
+  EXPECT_EQ(p.Print(EpsonWhole()), EpsonLength(66) + Header(1) + Lines(1, 54) + LineEnds(6));
+  TestManuscript hp;
+  hp.NumberedLines(54);
+  PrintFixture q(hp);
+  EXPECT_EQ(q.Print("HW\rN"), "\x1B&l66P" + Header(1) + Lines(1, 54) + LineEnds(6));
+}
+
+TEST(Printing, ThePageLengthThirteenGivesOneLinePerPage) {
+  TestManuscript m;
+  m.NumberedLines(3);
+  PrintFixture p(m);
+  EXPECT_EQ(p.Print(EpsonWhole("13")), EpsonLength(13) + Header(1) + Lines(1, 1) + kFormFeed +
+                                           Header(2) + Lines(2, 2) + kFormFeed + Header(3) +
+                                           Lines(3, 3) + LineEnds(6));
+}
+
+TEST(Printing, TheHeaderOfPageTwelve) {
+  TestManuscript m;
+  m.NumberedLines(12);
+  PrintFixture p(m);
+  const std::string stream = p.Print(EpsonWhole("13"));
+  const std::string header12 = std::string(71, ' ') + "12.\r\n\r\n\r\n\r\n\r\n\r\n";
+  EXPECT_NE(stream.find(kFormFeed + header12 + "Line 12\r\n"), std::string::npos);
+  EXPECT_EQ(header12, Header(12));
+  EXPECT_EQ(Header(1).substr(0, 75), std::string(72, ' ') + "1.\r");
+}
+
+struct LengthCase {
+  const char* name;
+  std::vector<std::string> answers;  // typed at each page-length prompt
+  int accepted;
+};
+
+class PageLengthTest : public ::testing::TestWithParam<LengthCase> {};
+
+// Each answer is preceded by the scope question (W) and ended with Enter;
+// an empty answer takes the default the prompt offers, which shows what the
+// previous round left there.
+TEST_P(PageLengthTest, AsksAgainUntilAccepted) {
+  const LengthCase& c = GetParam();
+  TestManuscript m;
+  m.NumberedLines(1);
+  PrintFixture p(m);
+  std::string keys = "E";
+  for (const std::string& a : c.answers) keys += "W" + a + "\r";
+  keys += "N";
+  const std::string stream = p.Print(keys);
+  EXPECT_EQ(p.f.terminal.pending_keys(), 0u) << c.name << ": one scope question per answer";
+  EXPECT_EQ(p.printing.state().PageLength, c.accepted) << c.name;
+  EXPECT_EQ(stream.substr(0, 3), EpsonLength(c.accepted)) << c.name;
+  EXPECT_EQ(stream.size(), 3 + Header(1).size() + 8 + 2 * (c.accepted - 7u)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageLengthTest,
+    ::testing::Values(LengthCase{"default", {""}, 66},
+                      LengthCase{"smallest", {"13"}, 13},
+                      LengthCase{"largest", {"199"}, 199},
+                      LengthCase{"12 rejected, kept as the default", {"12", "", "199"}, 199},
+                      LengthCase{"200 rejected, kept as the default", {"200", "", "13"}, 13},
+                      LengthCase{"negative rejected", {"-5", "", "20"}, 20},
+                      LengthCase{"letters reset to 66", {"abc", ""}, 66},
+                      LengthCase{"letters after 12 reset to 66", {"12", "x", ""}, 66},
+                      LengthCase{"digits then letters", {"72x", ""}, 66},
+                      LengthCase{"blanks and a sign", {" +72"}, 72},
+                      LengthCase{"only the first 8 characters count", {"00000072999"}, 72}));
+
+struct ParseCase {
+  const char* text;
+  std::optional<int16_t> value;
+};
+
+class ParsePageLengthTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParsePageLengthTest, Parses) {
+  EXPECT_EQ(output::ParsePageLength(GetParam().text), GetParam().value) << '"' << GetParam().text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParsePageLengthTest,
+    ::testing::Values(ParseCase{"66", 66}, ParseCase{"  13", 13}, ParseCase{"+199", 199},
+                      ParseCase{"-12", -12}, ParseCase{"0", 0}, ParseCase{"32767", 32767},
+                      ParseCase{"-32768", -32768}, ParseCase{"32768", std::nullopt},
+                      ParseCase{"", std::nullopt}, ParseCase{"  ", std::nullopt},
+                      ParseCase{"+", std::nullopt}, ParseCase{"66 ", std::nullopt},
+                      ParseCase{"6 6", std::nullopt}, ParseCase{"x66", std::nullopt},
+                      ParseCase{"--1", std::nullopt}));
+
+struct MapCase {
+  const char* name;
+  std::string in;
+  std::string out;
+};
+
+class CharacterMappingTest : public ::testing::TestWithParam<MapCase> {};
+
+TEST_P(CharacterMappingTest, MapsTheBytesOfALine) {
+  std::array<std::string, output::kPrinterCodeCount> codes;
+  const auto& epson = output::CodesFor(output::PrinterKind::Epson);
+  std::copy(epson.begin(), epson.end(), codes.begin());
+  std::string out;
+  for (char c : GetParam().in) output::MapPrintByte(static_cast<uint8_t>(c), codes, out);
+  EXPECT_EQ(out, GetParam().out) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CharacterMappingTest,
+    ::testing::Values(
+        MapCase{"double frame top", "\xC9\xCD\xCD\xBB", " -- "},
+        MapCase{"double frame side", "\xBA" "ab" "\xBA", "|ab|"},
+        MapCase{"double frame bottom", "\xC8\xCD\xCD\xBC", " -- "},
+        MapCase{"single frame", "\xDA\xC4\xBF\xB3\xC0\xC4\xD9", " - | - "},
+        MapCase{"T-pieces, crossings and mixed corners pass", "\xC3\xC5\xD5\xB4", "\xC3\xC5\xD5\xB4"},
+        MapCase{"accented letters pass", "caf\x82", "caf\x82"},
+        MapCase{"the section mark is dropped", "~Intro~", "Intro"},
+        MapCase{"a carriage return is a line end", "a\rb", "a\r\nb"},
+        MapCase{"other control bytes pass", std::string("\x01\x00\x07", 3),
+                std::string("\x01\x00\x07", 3)}));
+
+TEST(Printing, ADoubleFramePrintsWithBlanksHyphensAndBars) {
+  TestManuscript m;
+  m.Line("\xC9\xCD\xCD\xCD\xBB").Line("\xBA" "box" "\xBA").Line("\xC8\xCD\xCD\xCD\xBC");
+  PrintFixture p(m);
+  EXPECT_EQ(p.Print(EpsonWhole()),
+            EpsonLength(66) + Header(1) + " --- \r\n|box|\r\n --- \r\n" + LineEnds(57));
+}
+
+TEST(Printing, TheMarginGoesAheadOfEveryLineAndTheWholeIsCutAt255) {
+  TestManuscript m;
+  m.LeftMargin(3).Line("short").Line(std::string(254, 'x'));
+  PrintFixture p(m);
+  EXPECT_EQ(p.Print(EpsonWhole()), EpsonLength(66) + Header(1) + "   short\r\n" + "   " +
+                                       std::string(252, 'x') + "\r\n" + LineEnds(58));
+}
+
+TEST(Printing, PrintsTheChosenScope) {
+  TestManuscript m;
+  m.Section(4, "First").Section(30, "Second").NumberedLines(50);
+  PrintFixture p(m, nullptr, "\x1B");  // leaves the start-up menu
+  p.f.reader.viewer().MoveTo(10);
+  EXPECT_EQ(p.Print("ES\rN"), EpsonLength(66) + Header(1) + Lines(4, 29) + LineEnds(66 - 6 - 26));
+  EXPECT_EQ(p.f.reader.scope().range(), (manuscript::LineRange{4, 29}));
+}
+
+TEST(Printing, PausesAskBetweenPagesAndANoEndsAfterThePageEnd) {
+  TestManuscript m;
+  m.NumberedLines(5);
+  PrintFixture p(m);
+  // pause: yes; continue after page 1: yes; after page 2: no
+  EXPECT_EQ(p.Print("EW13\rYYN"), EpsonLength(13) + Header(1) + Lines(1, 1) + kFormFeed +
+                                       Header(2) + Lines(2, 2) + kFormFeed);
+  EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
+  EXPECT_TRUE(p.Showed(" Continue with next page ? (Y/N) Y "));
+  EXPECT_EQ(p.memory.jobs_ended, 1);
+  EXPECT_EQ(p.f.Row(25).substr(0, 4), " L: ");
+}
+
+TEST(Printing, WithoutPausesNothingIsAsked) {
+  TestManuscript m;
+  m.NumberedLines(3);
+  PrintFixture p(m);
+  p.Print(EpsonWhole("13"));
+  EXPECT_FALSE(p.Showed("Continue with next page"));
+}
+
+TEST(Printing, EscStopsAtOnceInMidPage) {
+  for (console::Key esc : {Plain(27), Extended(27)}) {
+    TestManuscript m;
+    m.NumberedLines(10);
+    PrintFixture p(m);
+    p.f.terminal.PushText(EpsonWhole());
+    // Keys typed during printing: three others are consumed, one per line.
+    p.f.terminal.PushText("xy");
+    p.f.terminal.Push(Extended(59));
+    p.f.terminal.Push(esc);
+    p.printing.PrintText();
+    EXPECT_EQ(p.memory.bytes, EpsonLength(66) + Header(1) + Lines(1, 3)) << "no fill, no page end";
+    EXPECT_EQ(p.memory.jobs_ended, 1);
+    EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
+    EXPECT_EQ(p.f.Row(25).substr(0, 4), " L: ");
+  }
+}
+
+TEST(Printing, EscAtAQuestionSendsNothing) {
+  for (const char* keys : {"\x1B", "E\x1B", "EW\x1B"}) {
+    TestManuscript m;
+    m.NumberedLines(3);
+    PrintFixture p(m);
+    EXPECT_EQ(p.Print(keys), "") << keys;
+    EXPECT_EQ(p.memory.jobs_begun, 0) << keys;
+    EXPECT_EQ(p.f.terminal.pending_keys(), 0u) << keys;
+  }
+}
+
+TEST(Printing, TheBannerIsYellowOnBlue) {
+  TestManuscript m;
+  m.NumberedLines(3);
+  PrintFixture p(m);
+  p.printing.ShowPrintingBanner();
+  EXPECT_EQ(p.f.Row(25).substr(0, 34), "  PRINTING (press Esc to cancel)  ");
+  EXPECT_EQ(p.f.Attr(1, 25), 0x1E);
+  EXPECT_EQ(p.f.Attr(34, 25), 0x1E);
+  EXPECT_NE(p.f.Attr(35, 25), 0x1E);
+}
+
+TEST(Printing, TheBannerStaysWhilePrinting) {
+  TestManuscript m;
+  m.NumberedLines(3);
+  PrintFixture p(m);
+  p.f.terminal.PushText(EpsonWhole());
+  p.f.terminal.PushText("x");  // a key during printing: the screen is shown when it is polled
+  p.printing.PrintText();
+  EXPECT_TRUE(p.Showed("  PRINTING (press Esc to cancel)  "));
+}
+
+TEST(Printing, AFailedWriteStopsThePrintAndSaysSo) {
+  TestManuscript m;
+  m.NumberedLines(20);
+  PrintFixture p(m);
+  p.memory.fail_at_write = 3;
+  p.f.terminal.PushText(EpsonWhole());
+  p.f.terminal.Push(Plain(27));  // leaves the message
+  p.printing.PrintText();
+  EXPECT_EQ(p.memory.writes, 3) << "nothing tried after the failure";
+  EXPECT_EQ(p.memory.bytes, EpsonLength(66) + Header(1) + Lines(1, 1));
+  EXPECT_TRUE(p.Showed("  Printer write error.  Press Esc.  "));
+  EXPECT_EQ(p.memory.jobs_ended, 1);
+  EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
+  EXPECT_EQ(p.f.Row(25).substr(0, 4), " L: ");
+}
+
+TEST(Printing, ACommandThatExitsWithAFailureIsAWriteError) {
+  TestManuscript m;
+  m.NumberedLines(2);
+  PrintFixture p(m);
+  p.memory.fail_at_end = true;
+  p.f.terminal.PushText(EpsonWhole());
+  p.f.terminal.Push(Plain(27));
+  p.printing.PrintText();
+  EXPECT_TRUE(p.Showed("  Printer write error.  Press Esc.  "));
+  EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
+}
+
+// --- Through the real printer channel ---------------------------------------
+
+class TempPrinterFile {
+ public:
+  TempPrinterFile() {
+    std::string pattern = ::testing::TempDir() + "quire_printed_XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd >= 0) ::close(fd);
+    path_ = pattern;
+  }
+  ~TempPrinterFile() { ::unlink(path_.c_str()); }
+  const std::string& path() const { return path_; }
+  std::string Read() const {
+    std::ifstream in(path_, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  std::string path_;
+};
+
+TEST(PrintingToAFile, EachPrintIsAppended) {
+  TempPrinterFile file;
+  output::PrinterDevice device(file.path());
+  TestManuscript m;
+  m.NumberedLines(10);
+  PrintFixture p(m, &device);
+  p.Print(EpsonWhole());
+  p.Print(EpsonWhole());
+  const std::string one = EpsonLength(66) + Header(1) + Lines(1, 10) + LineEnds(50);
+  EXPECT_EQ(file.Read(), one + one);
+}
+
+TEST(PrintingToAFile, AMissingFileIsNotReady) {
+  output::PrinterDevice device(::testing::TempDir() + "quire_missing_" + std::to_string(::getpid()));
+  TestManuscript m;
+  m.NumberedLines(3);
+  PrintFixture p(m, &device);
+  p.f.terminal.Push(Plain(27));
+  p.printing.PrintText();
+  EXPECT_TRUE(p.Showed("  Printer not ready.  Press Esc.  "));
+  EXPECT_EQ(p.f.terminal.beep_count(), 1);
+}
+
+TEST(PrintingToACommand, ACommandThatExitsAtOnceIsAWriteError) {
+  output::PrinterDevice device("|false");
+  TestManuscript m;
+  m.NumberedLines(3);
+  PrintFixture p(m, &device);
+  p.f.terminal.PushText(EpsonWhole());
+  p.f.terminal.Push(Plain(27));
+  p.printing.PrintText();
+  EXPECT_TRUE(p.Showed("  Printer write error.  Press Esc.  "));
+  EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
+}
+
+TEST(PrintingToACommand, TheStreamReachesTheCommand) {
+  TempPrinterFile file;
+  output::PrinterDevice device("|tee " + file.path());
+  TestManuscript m;
+  m.NumberedLines(10);
+  PrintFixture p(m, &device);
+  p.Print("HW\rN");
+  EXPECT_EQ(file.Read(), "\x1B&l66P" + Header(1) + Lines(1, 10) + LineEnds(50));
+}
+
+TEST(PrintingToADevice, AFullDeviceIsAWriteError) {
+  output::PrinterDevice device("/dev/full", [](int) -> std::optional<int> { return 0xD8; });
+  TestManuscript m;
+  m.NumberedLines(3);
+  PrintFixture p(m, &device);
+  p.f.terminal.PushText(EpsonWhole());
+  p.f.terminal.Push(Plain(27));
+  p.printing.PrintText();
+  EXPECT_TRUE(p.Showed("  Printer write error.  Press Esc.  "));
+  EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
+}
+
+}  // namespace
+}  // namespace quire::testing
