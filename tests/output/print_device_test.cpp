@@ -121,7 +121,7 @@ TEST(PrinterDevice, AppendsToAnExistingFile) {
   EXPECT_TRUE(device.Write(std::string("\x1B" "C\x42", 3)));
   EXPECT_TRUE(device.Write(std::string("a\0b\r\n", 5)));
   EXPECT_TRUE(device.EndJob());
-  EXPECT_EQ(file.Read(), std::string("earlier print\n\x1B" "C\x42" "a\0b\r\n", 20));
+  EXPECT_EQ(file.Read(), std::string("earlier print\n\x1B" "C\x42" "a\0b\r\n", 22));
   EXPECT_LT(device.state().job_fd, 0) << "the file is closed after the job";
 }
 
