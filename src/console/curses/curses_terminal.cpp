@@ -1,0 +1,424 @@
+#include "console/curses/curses_terminal.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <vector>
+
+#include "console/curses/colour_map.h"
+#include "console/curses/cp437.h"
+#include "console/curses/key_map.h"
+#include "console/curses/terminal_checks.h"
+
+namespace quire::console {
+
+using curses::CellLook;
+using curses::ColourDepth;
+using curses::DisplayFacts;
+
+struct CursesState {
+  SCREEN* screen = nullptr;
+  int undo_token = 0;
+  int rows = kMinRows;         // fixed at the start (a resize repaints, it does not re-lay)
+  DisplayFacts display;
+  bool utf8 = true;            // the locale can carry Unicode glyphs
+  std::vector<curses::RuntimeKeyCode> runtime_keys;  // kPRV5/kNXT5 as this TERM numbers them
+
+  // What the terminal shows, so Present sends only changes and a resize can
+  // repaint. A stale row is unknown (scrolled in, or never drawn).
+  std::vector<Cell> shown;
+  std::vector<bool> stale;
+  bool bright_background = false;
+  int cursor_column = 1;
+  int cursor_row = 1;
+  bool cursor_visible = true;
+  int curs_set_state = -1;     // what curs_set was last given; -1 unknown
+
+  std::optional<Key> waiting;  // a key KeyWaiting took from curses
+};
+
+namespace {
+
+bool NoColorRequested() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && *value != '\0';
+}
+
+bool TermStartsWith(const char* prefix) {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::strncmp(term, prefix, std::strlen(prefix)) == 0;
+}
+
+DisplayFacts SetUpColours() {
+  DisplayFacts facts;
+  facts.depth = ColourDepth::kMonochrome;
+  if (!has_colors() || NoColorRequested() || start_color() != OK) return facts;
+  if (COLORS >= 16 && COLOR_PAIRS >= 256) {
+    facts.depth = ColourDepth::kSixteen;
+  } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+    facts.depth = ColourDepth::kEight;
+  } else {
+    return facts;
+  }
+  facts.blink_shows_bright_background =
+      facts.depth == ColourDepth::kEight && TermStartsWith("linux");
+  const int n = curses::ColourCount(facts.depth);
+  for (int bg = 0; bg < n; ++bg) {
+    for (int fg = 0; fg < n; ++fg) {
+      const int pair = curses::PairNumber(fg, bg, n);
+      if (pair != 0) init_extended_pair(pair, fg, bg);  // pair 0 is fixed: grey on black
+    }
+  }
+  return facts;
+}
+
+// Teaches curses the sequences its terminfo entry lacks, and learns how
+// this TERM numbers the extended Ctrl-PgUp/PgDn names.
+std::vector<curses::RuntimeKeyCode> SetUpKeys() {
+  std::vector<curses::RuntimeKeyCode> runtime;
+  const struct {
+    const char* name;
+    Key key;
+  } extended_names[] = {{"kPRV5", Extended(kCtrlPgUp)}, {"kNXT5", Extended(kCtrlPgDn)}};
+  for (const auto& entry : extended_names) {
+    const std::string bytes = curses::WithoutPadding(tigetstr(entry.name));
+    if (bytes.empty()) continue;
+    const int code = key_defined(bytes.c_str());
+    if (code > 0) {
+      runtime.push_back({code, entry.key});
+    } else if (code == 0) {
+      define_key(bytes.c_str(), curses::OwnKeyCode(entry.key));
+    }
+  }
+  for (const curses::AlternateSequence& alt : curses::AlternateSequences()) {
+    // 0: unknown. A prefix of a longer known sequence (-1) or a sequence
+    // that already has a meaning stays as terminfo has it.
+    if (key_defined(alt.bytes.c_str()) == 0) {
+      define_key(alt.bytes.c_str(), curses::OwnKeyCode(alt.key));
+    }
+  }
+  return runtime;
+}
+
+// What a crash handler writes: attributes off, cursor on, keypad back to
+// normal, and the normal screen back.
+std::string EmergencyReset() {
+  std::string bytes;
+  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
+    bytes += curses::WithoutPadding(tigetstr(name));
+  }
+  return bytes;
+}
+
+const cchar_t* LineGlyphCell(curses::LineGlyph glyph) {
+  using enum curses::LineGlyph;
+  switch (glyph) {
+    case kNone: return nullptr;
+    case kUpperLeft: return WACS_ULCORNER;
+    case kUpperRight: return WACS_URCORNER;
+    case kLowerLeft: return WACS_LLCORNER;
+    case kLowerRight: return WACS_LRCORNER;
+    case kHorizontal: return WACS_HLINE;
+    case kVertical: return WACS_VLINE;
+    case kTeeLeft: return WACS_LTEE;
+    case kTeeRight: return WACS_RTEE;
+    case kTeeUp: return WACS_BTEE;
+    case kTeeDown: return WACS_TTEE;
+    case kCross: return WACS_PLUS;
+    case kBlock: return WACS_BLOCK;
+    case kCheckerBoard: return WACS_CKBOARD;
+    case kBullet: return WACS_BULLET;
+    case kDegree: return WACS_DEGREE;
+    case kPlusMinus: return WACS_PLMINUS;
+    case kLessEqual: return WACS_LEQUAL;
+    case kGreaterEqual: return WACS_GEQUAL;
+    case kPi: return WACS_PI;
+    case kSterling: return WACS_STERLING;
+    case kDiamond: return WACS_DIAMOND;
+    case kArrowUp: return WACS_UARROW;
+    case kArrowDown: return WACS_DARROW;
+    case kArrowLeft: return WACS_LARROW;
+    case kArrowRight: return WACS_RARROW;
+  }
+  return nullptr;
+}
+
+attr_t RenditionOf(const CellLook& look) {
+  attr_t attrs = A_NORMAL;
+  if (look.bold) attrs |= A_BOLD;
+  if (look.blink) attrs |= A_BLINK;
+  if (look.reverse) attrs |= A_REVERSE;
+  if (look.underline) attrs |= A_UNDERLINE;
+  return attrs;
+}
+
+}  // namespace
+
+std::unique_ptr<CursesTerminal> OpenTerminal(ExitChain& chain, std::string& error) {
+  std::setlocale(LC_ALL, "");
+  curses::TerminalSize size;
+  if (!curses::CheckTerminal(error, size)) return nullptr;
+
+  auto state = std::make_unique<CursesState>();
+  state->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  state->screen = newterm(nullptr, stdout, stdin);
+  if (state->screen == nullptr) {
+    error = "the terminal cannot be started";
+    return nullptr;
+  }
+  auto terminal = std::unique_ptr<CursesTerminal>(new CursesTerminal(chain, std::move(state)));
+  CursesState& s = *terminal->state_;
+  // The size may differ from the check's if LINES/COLUMNS disagreed with
+  // terminfo in a way curses resolves differently; curses has the last word.
+  if (std::string problem = curses::SizeProblem({COLS, LINES}); !problem.empty()) {
+    terminal->Close();
+    error = problem;
+    return nullptr;
+  }
+
+  cbreak();  // not raw: Ctrl-C and Ctrl-Z keep their meaning
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);  // we block in poll(2), where signals reach us
+  idlok(stdscr, TRUE);    // lets curses scroll the terminal instead of redrawing
+  leaveok(stdscr, FALSE);
+  // The default wait for the rest of an escape sequence is a whole second.
+  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
+
+  s.rows = std::min(LINES, kMaxRows);
+  s.display = SetUpColours();
+  s.runtime_keys = SetUpKeys();
+  s.shown.assign(static_cast<std::size_t>(s.rows) * kColumns, Cell{});
+  s.stale.assign(static_cast<std::size_t>(s.rows), true);
+  ExitChain::SetEmergencyReset(EmergencyReset());
+  return terminal;
+}
+
+CursesTerminal::CursesTerminal(ExitChain& chain, std::unique_ptr<CursesState> state)
+    : chain_(chain), state_(std::move(state)) {
+  CursesState* s = state_.get();
+  s->undo_token = chain_.Push([s] {
+    ExitChain::SetEmergencyReset({});
+    if (s->screen == nullptr) return;
+    curs_set(1);
+    endwin();
+    delscreen(s->screen);
+    s->screen = nullptr;
+  });
+}
+
+CursesTerminal::~CursesTerminal() { Close(); }
+
+void CursesTerminal::Close() { chain_.Undo(state_->undo_token); }
+
+int CursesTerminal::Rows() const { return state_->rows; }
+
+bool CursesTerminal::IsColour() const {
+  return state_->display.depth != ColourDepth::kMonochrome;
+}
+
+bool CursesTerminal::HasEgaOrVga() const {
+  return state_->display.depth == ColourDepth::kSixteen;
+}
+
+void CursesTerminal::DrawCell(int index) {
+  CursesState& s = *state_;
+  const Cell cell = s.shown[static_cast<std::size_t>(index)];
+  const int row = index / kColumns;
+  const int column = index % kColumns;
+  const CellLook look = curses::LookOf(cell.attr, s.display, s.bright_background);
+  attr_t attrs = RenditionOf(look);
+  int pair = look.pair;
+
+  wchar_t glyph[2] = {L' ', L'\0'};
+  if (!look.invisible) {
+    if (s.utf8) {
+      glyph[0] = static_cast<wchar_t>(curses::Cp437ToUnicode(cell.ch));
+    } else if (const cchar_t* line = LineGlyphCell(curses::LineGlyphOf(cell.ch))) {
+      // The line-drawing set: its glyph, with its alternate-charset flag.
+      attr_t line_attrs = 0;
+      short line_pair = 0;
+      getcchar(line, glyph, &line_attrs, &line_pair, nullptr);
+      attrs |= line_attrs;
+    } else {
+      glyph[0] = static_cast<wchar_t>(curses::AsciiStandIn(cell.ch));
+    }
+  }
+  cchar_t out;
+  setcchar(&out, glyph, attrs, 0, &pair);  // the int pair: COLOR_PAIR holds only 0..255
+  // On the bottom-right cell this reports ERR although it draws.
+  mvadd_wch(row, column, &out);
+}
+
+void CursesTerminal::PlaceCursor() {
+  CursesState& s = *state_;
+  const int want = s.cursor_visible ? 1 : 0;
+  if (want != s.curs_set_state) {
+    curs_set(want);
+    s.curs_set_state = want;
+  }
+  move(s.cursor_row - 1, s.cursor_column - 1);
+}
+
+void CursesTerminal::Present(const Frame& frame) {
+  CursesState& s = *state_;
+  if (s.screen == nullptr || frame.cells == nullptr) return;
+  const int rows = std::min(frame.rows, s.rows);
+  const bool all = frame.bright_background != s.bright_background;
+  s.bright_background = frame.bright_background;
+  const std::vector<Cell>& cells = *frame.cells;
+  for (int row = 0; row < rows; ++row) {
+    const bool redraw = all || s.stale[static_cast<std::size_t>(row)];
+    for (int column = 0; column < kColumns; ++column) {
+      const int index = row * kColumns + column;
+      const auto i = static_cast<std::size_t>(index);
+      if (i >= cells.size()) break;
+      if (redraw || !(cells[i] == s.shown[i])) {
+        s.shown[i] = cells[i];
+        DrawCell(index);
+      }
+    }
+    s.stale[static_cast<std::size_t>(row)] = false;
+  }
+  if (frame.dirty != nullptr) std::fill(frame.dirty->begin(), frame.dirty->end(), false);
+  s.cursor_column = std::clamp(frame.cursor_column, 1, kColumns);
+  s.cursor_row = std::clamp(frame.cursor_row, 1, s.rows);
+  s.cursor_visible = frame.cursor_visible;
+  PlaceCursor();
+  refresh();
+}
+
+void CursesTerminal::ScrollHint(int top, int bottom, int lines) {
+  CursesState& s = *state_;
+  if (s.screen == nullptr || lines == 0) return;
+  top = std::max(top, 1);
+  bottom = std::min(bottom, s.rows);
+  const int height = bottom - top + 1;
+  if (height <= 0) return;
+  if (std::abs(lines) >= height) {
+    for (int row = top; row <= bottom; ++row) s.stale[static_cast<std::size_t>(row - 1)] = true;
+    return;
+  }
+  // Move the rows in curses' picture as they moved in the cell buffer, so
+  // the next refresh finds them in place and scrolls the terminal.
+  setscrreg(top - 1, bottom - 1);
+  scrollok(stdscr, TRUE);
+  wscrl(stdscr, -lines);
+  scrollok(stdscr, FALSE);
+  setscrreg(0, LINES - 1);
+
+  auto row_begin = [&](int row) { return s.shown.begin() + (row - 1) * kColumns; };
+  if (lines > 0) {
+    std::move_backward(row_begin(top), row_begin(bottom - lines + 1), row_begin(bottom + 1));
+    for (int row = top; row < top + lines; ++row) s.stale[static_cast<std::size_t>(row - 1)] = true;
+  } else {
+    std::move(row_begin(top - lines), row_begin(bottom + 1), row_begin(top));
+    for (int row = bottom + lines + 1; row <= bottom; ++row) {
+      s.stale[static_cast<std::size_t>(row - 1)] = true;
+    }
+  }
+}
+
+void CursesTerminal::Repaint() {
+  CursesState& s = *state_;
+  // After a resize the terminal may show anything: clear it and send all.
+  clearok(curscr, TRUE);
+  erase();
+  for (int i = 0; i < s.rows * kColumns; ++i) DrawCell(i);
+  std::fill(s.stale.begin(), s.stale.end(), false);
+  s.curs_set_state = -1;
+  PlaceCursor();
+  refresh();
+}
+
+bool CursesTerminal::TakeBufferedKey(Key& key) {
+  CursesState& s = *state_;
+  if (s.screen == nullptr) throw InputEnded();
+  for (;;) {
+    wint_t value = 0;
+    const int status = get_wch(&value);
+    if (status == ERR) return false;
+    if (status == KEY_CODE_YES && value == KEY_RESIZE) {
+      Repaint();
+      continue;
+    }
+    if (auto mapped = curses::KeyFromCurses(status == KEY_CODE_YES, value, s.runtime_keys)) {
+      key = *mapped;
+      return true;
+    }
+  }
+}
+
+void CursesTerminal::WaitForInput() {
+  pollfd input = {STDIN_FILENO, POLLIN, 0};
+  const int n = poll(&input, 1, -1);
+  if (n < 0) {
+    if (errno == EINTR) return;  // a signal: the caller looks at what it was
+    throw InputEnded();
+  }
+  if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) throw InputEnded();
+  // Readable with nothing to read is the end of input: a read would give 0
+  // (or EIO) at once, forever.
+  int available = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &available) == 0 && available == 0) throw InputEnded();
+}
+
+Key CursesTerminal::ReadKey() {
+  CursesState& s = *state_;
+  if (s.waiting) {
+    const Key key = *s.waiting;
+    s.waiting.reset();
+    return key;
+  }
+  for (;;) {
+    ExitChain::ThrowIfInterrupted();
+    Key key;
+    if (TakeBufferedKey(key)) return key;
+    ExitChain::ThrowIfInterrupted();
+    WaitForInput();
+  }
+}
+
+bool CursesTerminal::KeyWaiting() {
+  CursesState& s = *state_;
+  ExitChain::ThrowIfInterrupted();
+  if (s.waiting) return true;
+  Key key;
+  if (TakeBufferedKey(key)) {
+    s.waiting = key;
+    return true;
+  }
+  // A terminal that went away counts as a key waiting: the caller's ReadKey
+  // then ends the input.
+  pollfd input = {STDIN_FILENO, POLLIN, 0};
+  if (poll(&input, 1, 0) > 0) {
+    if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return true;
+    int available = 0;
+    if (ioctl(STDIN_FILENO, FIONREAD, &available) == 0 && available == 0) return true;
+  }
+  return false;
+}
+
+void CursesTerminal::Delay(int milliseconds) {
+  if (milliseconds <= 0) return;
+  timespec left = {milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) ExitChain::ThrowIfInterrupted();
+}
+
+void CursesTerminal::Beep() {
+  if (state_->screen != nullptr) beep();
+}
+
+}  // namespace quire::console

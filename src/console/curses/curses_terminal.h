@@ -1,0 +1,61 @@
+#pragma once
+// The real terminal: presents the toolkit's cell buffer through ncursesw
+// and reads keys as PC key codes.
+//
+// Open it with OpenTerminal after the program's ExitChain exists: the chain
+// must own the signals before curses starts (curses installs its own
+// SIGINT/SIGTERM handlers only where it finds the default), and the
+// terminal pushes its undo (endwin) onto the chain.
+//
+// Waits (ReadKey, KeyWaiting, Delay) throw Interrupted once SIGINT, SIGTERM,
+// SIGHUP or SIGQUIT has arrived, and InputEnded when the terminal has gone
+// away. A resize repaints the last frame; the row count stays what it was
+// at the start.
+
+#include <memory>
+#include <string>
+
+#include "console/curses/exit_chain.h"
+#include "console/terminal.h"
+
+namespace quire::console {
+
+struct CursesState;
+
+class CursesTerminal final : public Terminal {
+ public:
+  ~CursesTerminal() override;
+  CursesTerminal(const CursesTerminal&) = delete;
+  CursesTerminal& operator=(const CursesTerminal&) = delete;
+
+  int Rows() const override;
+  bool IsColour() const override;
+  bool HasEgaOrVga() const override;
+  void Present(const Frame& frame) override;
+  void ScrollHint(int top, int bottom, int lines) override;
+  bool KeyWaiting() override;
+  Key ReadKey() override;
+  void Delay(int milliseconds) override;
+  void Beep() override;
+
+ private:
+  friend std::unique_ptr<CursesTerminal> OpenTerminal(ExitChain& chain, std::string& error);
+  CursesTerminal(ExitChain& chain, std::unique_ptr<CursesState> state);
+
+  void Close();
+  void DrawCell(int index);
+  void PlaceCursor();
+  void Repaint();
+  bool TakeBufferedKey(Key& key);
+  void WaitForInput();
+
+  ExitChain& chain_;
+  std::unique_ptr<CursesState> state_;
+};
+
+// Checks that standard input and output are terminals of a known type and at
+// least 80x24, then starts curses. On failure returns null with the reason
+// in `error` (no program name, no newline), and the terminal is untouched.
+std::unique_ptr<CursesTerminal> OpenTerminal(ExitChain& chain, std::string& error);
+
+}  // namespace quire::console

@@ -1,0 +1,214 @@
+#include "console/curses/exit_chain.h"
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include "console/console.h"
+
+namespace quire::console {
+namespace {
+
+constexpr std::array kQuitSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+constexpr std::size_t kMaxReset = 1024;
+
+// What the signal handlers, the atexit hook and the terminate handler can
+// reach. They run outside any object, so this one record is global; the
+// handlers read only the sig_atomic_t fields and the buffers they guard.
+struct EmergencyState {
+  volatile sig_atomic_t pending_signal = 0;
+  char reset[kMaxReset] = {};
+  volatile sig_atomic_t reset_length = 0;
+  termios saved_modes = {};
+  volatile sig_atomic_t modes_saved = 0;
+  ExitChain* chain = nullptr;
+  bool atexit_registered = false;
+  std::terminate_handler previous_terminate = nullptr;
+  struct sigaction previous_quit[kQuitSignals.size()] = {};
+  struct sigaction previous_crash[kCrashSignals.size()] = {};
+  bool installed_quit[kQuitSignals.size()] = {};
+  bool installed_crash[kCrashSignals.size()] = {};
+};
+EmergencyState g_emergency;
+
+// Async-signal-safe: write(2), tcsetattr(3) and a no-op.
+void EmergencyRestore() {
+  const int saved_errno = errno;
+  const char* p = g_emergency.reset;
+  std::size_t left = static_cast<std::size_t>(g_emergency.reset_length);
+  while (left > 0) {
+    const ssize_t n = write(STDOUT_FILENO, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (g_emergency.modes_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_emergency.saved_modes);
+  RestoreTimerMode();
+  errno = saved_errno;
+}
+
+[[noreturn]] void DieBy(int signal_number) {
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal_number);
+  _exit(128 + signal_number);
+}
+
+extern "C" void OnQuitSignal(int signal_number) {
+  if (g_emergency.pending_signal == 0) {
+    g_emergency.pending_signal = signal_number;
+    return;
+  }
+  // The program did not get to its exit path after the first signal.
+  EmergencyRestore();
+  DieBy(signal_number);
+}
+
+extern "C" void OnCrashSignal(int signal_number) {
+  EmergencyRestore();
+  DieBy(signal_number);
+}
+
+void RunChainAtExit() {
+  if (g_emergency.chain != nullptr) g_emergency.chain->RunAll();
+}
+
+void RunChainOnTerminate() {
+  if (g_emergency.chain != nullptr) g_emergency.chain->RunAll();
+  std::terminate_handler previous = g_emergency.previous_terminate;
+  if (previous != nullptr) previous();
+  std::abort();
+}
+
+void Install(int signal_number, void (*handler)(int), struct sigaction& previous,
+             bool& installed) {
+  struct sigaction current = {};
+  sigaction(signal_number, nullptr, &current);
+  if (current.sa_handler == SIG_IGN) return;  // nohup and friends: keep ignoring
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: the signal must end a blocking read
+  installed = sigaction(signal_number, &action, &previous) == 0;
+}
+
+}  // namespace
+
+ExitChain::ExitChain() {
+  if (g_emergency.chain != nullptr) throw std::logic_error("a second ExitChain");
+  g_emergency.chain = this;
+  g_emergency.pending_signal = 0;
+  g_emergency.reset_length = 0;
+
+  termios modes = {};
+  if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &modes) == 0) {
+    g_emergency.saved_modes = modes;
+    g_emergency.modes_saved = 1;
+    Push([modes] { tcsetattr(STDIN_FILENO, TCSADRAIN, &modes); });
+  } else {
+    g_emergency.modes_saved = 0;
+  }
+
+  for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
+    Install(kQuitSignals[i], OnQuitSignal, g_emergency.previous_quit[i],
+            g_emergency.installed_quit[i]);
+  }
+  for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
+    Install(kCrashSignals[i], OnCrashSignal, g_emergency.previous_crash[i],
+            g_emergency.installed_crash[i]);
+  }
+  g_emergency.previous_terminate = std::set_terminate(RunChainOnTerminate);
+  if (!g_emergency.atexit_registered) {
+    g_emergency.atexit_registered = std::atexit(RunChainAtExit) == 0;
+  }
+}
+
+ExitChain::~ExitChain() {
+  RunAll();
+  for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
+    if (g_emergency.installed_quit[i]) {
+      sigaction(kQuitSignals[i], &g_emergency.previous_quit[i], nullptr);
+      g_emergency.installed_quit[i] = false;
+    }
+  }
+  for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
+    if (g_emergency.installed_crash[i]) {
+      sigaction(kCrashSignals[i], &g_emergency.previous_crash[i], nullptr);
+      g_emergency.installed_crash[i] = false;
+    }
+  }
+  std::set_terminate(g_emergency.previous_terminate);
+  g_emergency.previous_terminate = nullptr;
+  g_emergency.modes_saved = 0;
+  g_emergency.reset_length = 0;
+  g_emergency.chain = nullptr;
+}
+
+int ExitChain::Push(Step undo) {
+  const int token = next_token_++;
+  steps_.push_back({token, std::move(undo)});
+  return token;
+}
+
+void ExitChain::Undo(int token) {
+  for (auto it = steps_.begin(); it != steps_.end(); ++it) {
+    if (it->token == token) {
+      Step undo = std::move(it->undo);
+      steps_.erase(it);
+      if (undo) undo();
+      return;
+    }
+  }
+}
+
+void ExitChain::RunAll() {
+  if (running_) return;  // a step that ends the program must not re-enter
+  running_ = true;
+  while (!steps_.empty()) {
+    Step undo = std::move(steps_.back().undo);
+    steps_.pop_back();
+    if (undo) undo();
+  }
+  RestoreTimerMode();
+  running_ = false;
+}
+
+void ExitChain::SetEmergencyReset(std::string_view bytes) {
+  // Shorten first, so a handler never writes a half-copied buffer.
+  g_emergency.reset_length = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  const std::size_t n = std::min(bytes.size(), kMaxReset);
+  std::memcpy(g_emergency.reset, bytes.data(), n);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_emergency.reset_length = static_cast<sig_atomic_t>(n);
+}
+
+int ExitChain::PendingSignal() { return g_emergency.pending_signal; }
+
+void ExitChain::ThrowIfInterrupted() {
+  if (const int signal_number = g_emergency.pending_signal; signal_number != 0) {
+    throw Interrupted(signal_number);
+  }
+}
+
+void ExitChain::EndBySignal(int signal_number) { DieBy(signal_number); }
+
+}  // namespace quire::console
