@@ -1,0 +1,88 @@
+#include "console/curses/cp437.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cwchar>
+#include <set>
+
+namespace quire::console::curses {
+namespace {
+
+TEST(Cp437, GlyphsOfKnownCodes) {
+  const struct {
+    int code;
+    char32_t glyph;
+  } cases[] = {
+      {0x00, U' '},      {0x01, U'\u263A'}, {0x07, U'\u2022'}, {0x0D, U'\u266A'},
+      {0x15, U'\u00A7'}, {0x18, U'\u2191'}, {0x19, U'\u2193'}, {0x1A, U'\u2192'},
+      {0x1B, U'\u2190'}, {0x20, U' '},      {0x41, U'A'},      {0x7E, U'~'},
+      {0x7F, U'\u2302'}, {0x80, U'\u00C7'}, {0x82, U'\u00E9'}, {0x9E, U'\u20A7'},
+      {0xB0, U'\u2591'}, {0xB3, U'\u2502'}, {0xBA, U'\u2551'}, {0xC4, U'\u2500'},
+      {0xC9, U'\u2554'}, {0xCD, U'\u2550'}, {0xD5, U'\u2552'}, {0xD6, U'\u2553'},
+      {0xDA, U'\u250C'}, {0xDB, U'\u2588'}, {0xE1, U'\u00DF'}, {0xE6, U'\u00B5'},
+      {0xF8, U'\u00B0'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Cp437ToUnicode(static_cast<uint8_t>(c.code)), c.glyph) << "code " << c.code;
+  }
+}
+
+TEST(Cp437, EveryCodeHasItsOwnGlyphAndMapsBack) {
+  std::set<char32_t> seen;
+  for (int code = 1; code < 256; ++code) {
+    const char32_t glyph = Cp437ToUnicode(static_cast<uint8_t>(code));
+    EXPECT_TRUE(seen.insert(glyph).second) << "code " << code << " repeats a glyph";
+    EXPECT_EQ(UnicodeToCp437(glyph), std::optional<uint8_t>(code)) << "code " << code;
+  }
+  EXPECT_EQ(UnicodeToCp437(U' '), std::optional<uint8_t>(32));  // never the blank of code 0
+  EXPECT_EQ(UnicodeToCp437(U'\u20AC'), std::nullopt);           // the euro sign is not in 437
+  EXPECT_EQ(UnicodeToCp437(U'\u00E3'), std::nullopt);           // nor a-tilde
+}
+
+// A glyph two cells wide (or unprintable) would push the rest of the row
+// out of place on the terminal.
+TEST(Cp437, EveryGlyphIsOneCellWideInAUtf8Locale) {
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+  for (int code = 0; code < 256; ++code) {
+    EXPECT_EQ(wcwidth(static_cast<wchar_t>(Cp437ToUnicode(static_cast<uint8_t>(code)))), 1)
+        << "code " << code;
+  }
+  std::setlocale(LC_CTYPE, "C");
+}
+
+TEST(Cp437, AsciiStandInsArePrintable) {
+  for (int code = 0; code < 256; ++code) {
+    const char c = AsciiStandIn(static_cast<uint8_t>(code));
+    EXPECT_TRUE(c >= 32 && c < 127) << "code " << code;
+  }
+  const struct {
+    int code;
+    char stand_in;
+  } cases[] = {{0x41, 'A'}, {0x82, 'e'}, {0x9A, 'U'}, {0xC4, '-'}, {0xCD, '='},
+               {0xB3, '|'}, {0xBA, '|'}, {0xC9, '+'}, {0xDB, '#'}, {0x18, '^'},
+               {0x19, 'v'}, {0x15, 'S'}, {0xE1, 'B'}, {0xFF, ' '}, {0x00, ' '}};
+  for (const auto& c : cases) EXPECT_EQ(AsciiStandIn(static_cast<uint8_t>(c.code)), c.stand_in);
+}
+
+TEST(Cp437, FramesOfEveryBoxStyleHaveLineGlyphs) {
+  using enum LineGlyph;
+  // Per style: top-left, top-right, bottom-left, bottom-right, horizontal, vertical.
+  const int styles[4][6] = {{0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3},
+                            {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA},
+                            {0xD6, 0xB7, 0xD3, 0xBD, 0xC4, 0xBA},
+                            {0xD5, 0xB8, 0xD4, 0xBE, 0xCD, 0xB3}};
+  const LineGlyph expected[6] = {kUpperLeft, kUpperRight, kLowerLeft,
+                                 kLowerRight, kHorizontal, kVertical};
+  for (int s = 0; s < 4; ++s) {
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(LineGlyphOf(static_cast<uint8_t>(styles[s][i])), expected[i])
+          << "style " << s + 1 << " element " << i;
+    }
+  }
+  EXPECT_EQ(LineGlyphOf('A'), kNone);
+  EXPECT_EQ(LineGlyphOf(0x82), kNone);
+}
+
+}  // namespace
+}  // namespace quire::console::curses
