@@ -102,6 +102,10 @@ class Manuscript {
   std::span<const uint8_t, kTextSize> text() const { return text_; }
 
  private:
+  uint8_t Byte(std::size_t at) const;
+  uint16_t Word(std::size_t at) const;
+  std::string String(std::size_t at, int capacity) const;
+
   std::span<uint8_t, kHeaderSize> header_;
   std::span<const uint8_t, kTextSize> text_;
 };

@@ -1,0 +1,41 @@
+#pragma once
+// quire-bind's work, apart from main() so that tests can run it on files and
+// bytes of their own.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content.h"
+#include "image.h"
+
+namespace quire::bind {
+
+// Parses and packs a source; messages (errors and warnings) are appended.
+std::optional<Image> CompileSource(std::string_view source, std::string_view file,
+                                   std::vector<Diagnostic>& diagnostics);
+
+// The image inside a reader executable's .manuscript section.
+std::optional<Image> ImageOfReader(std::span<const uint8_t> reader, std::string& error);
+
+// Writes `image` into the reader executable's section, in place.
+bool PutImageIntoReader(std::vector<uint8_t>& reader, std::span<const uint8_t> image, std::string& error);
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::string& error);
+
+// Writes a temporary file beside `path`, flushes it to disk and renames it
+// over `path`, so that an existing file is replaced only whole; on failure
+// nothing is left behind.
+bool ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, unsigned mode, std::string& error);
+
+// The whole command line (without the program name). `self_dir` is where
+// the default viewer, `quire`, is looked for.
+int RunBindTool(const std::vector<std::string>& args, const std::string& self_dir, std::string& out,
+                std::string& err);
+
+std::string_view HelpText();
+
+}  // namespace quire::bind

@@ -1,0 +1,34 @@
+#pragma once
+// The manuscript source: UTF-8 text as an author writes it, with directive
+// lines (starting with "@") for the header's settings and the sections, and
+// a light markup for bold, italic and underline. docs/manuscript-format.md
+// describes it for authors.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content.h"
+
+namespace quire::bind {
+
+struct ParseResult {
+  std::optional<ManuscriptContent> content;  // empty when there was an error
+  std::vector<Diagnostic> diagnostics;       // errors and warnings, in source order
+};
+
+// `file` names the source in messages.
+ParseResult ParseSource(std::string_view source, std::string_view file);
+
+// A source that parses back to the same content. Fails, naming the place,
+// for what the format cannot say (a byte 0 in a line, a string holding a
+// character that lines give another meaning).
+std::optional<std::string> WriteSource(const ManuscriptContent& content, std::string& error);
+
+// One line's text written in the source's markup, so that it parses back to
+// exactly `text` (CP437 characters and style codes); nullopt for a byte the
+// format cannot say.
+std::optional<std::string> EscapeLine(std::string_view text);
+
+}  // namespace quire::bind
