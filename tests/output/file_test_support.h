@@ -1,0 +1,155 @@
+#pragma once
+// Helpers for the send-to-file tests: a fresh directory per test, whole-file
+// reads and writes, and a file layer whose calls can be made to fail.
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "output/file_writer.h"
+
+namespace quire::testing {
+
+// A directory of its own under /tmp, short enough that a name in it fits
+// the 37-column prompt field, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/qf.XXXXXX";
+    const char* made = ::mkdtemp(tmpl);
+    if (made != nullptr) path_ = made;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+  // The names in the directory, sorted: a leftover temporary shows here.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(path_)) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::string path_;
+};
+
+inline std::optional<std::string> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void WriteWholeFile(const std::string& path, const std::string& bytes,
+                           mode_t mode = 0644) {
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  ::chmod(path.c_str(), mode);
+}
+
+inline mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
+
+inline bool RunningAsRoot() { return ::geteuid() == 0; }
+
+// Sets the process umask for one test and puts the old one back.
+class UmaskScope {
+ public:
+  explicit UmaskScope(mode_t mask) : old_(::umask(mask)) {}
+  ~UmaskScope() { ::umask(old_); }
+  UmaskScope(const UmaskScope&) = delete;
+  UmaskScope& operator=(const UmaskScope&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+// The real calls, with faults on request and a record of the writes.
+class FaultyFileOps : public output::FileOps {
+ public:
+  std::optional<std::size_t> accept_bytes;  // then writes fail with ENOSPC (a full disk)
+  bool fail_fsync = false;
+  bool fail_close = false;
+  bool fail_rename = false;
+  bool fail_make_temp = false;              // as in a directory that may not be written
+
+  std::vector<std::size_t> write_sizes;     // the count asked for, one per call
+  std::size_t written = 0;
+  int fsyncs = 0;
+  int renames = 0;
+
+  ssize_t Write(int fd, const void* bytes, std::size_t count) override {
+    write_sizes.push_back(count);
+    if (accept_bytes) {
+      if (written >= *accept_bytes) {
+        errno = ENOSPC;
+        return -1;
+      }
+      count = std::min(count, *accept_bytes - written);  // a short write first
+    }
+    const ssize_t n = FileOps::Write(fd, bytes, count);
+    if (n > 0) written += static_cast<std::size_t>(n);
+    return n;
+  }
+  int Fsync(int fd) override {
+    ++fsyncs;
+    if (fail_fsync) {
+      errno = EIO;
+      return -1;
+    }
+    return FileOps::Fsync(fd);
+  }
+  int Close(int fd) override {
+    const int rc = FileOps::Close(fd);
+    if (fail_close) {
+      errno = EIO;  // as NFS reports a failed write-back
+      return -1;
+    }
+    return rc;
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    ++renames;
+    if (fail_rename) {
+      errno = EIO;
+      return -1;
+    }
+    return FileOps::Rename(from, to);
+  }
+  int MakeTemp(std::string& path_template) override {
+    if (fail_make_temp) {
+      errno = EACCES;
+      return -1;
+    }
+    return FileOps::MakeTemp(path_template);
+  }
+};
+
+}  // namespace quire::testing
