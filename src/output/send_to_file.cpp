@@ -1,0 +1,154 @@
+#include "output/send_to_file.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "console/curses/cp437.h"
+#include "manuscript/line_decoder.h"
+
+namespace quire::output {
+namespace {
+
+void AppendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+void AppendChar(uint8_t byte, TextEncoding encoding, std::string& out) {
+  // ASCII is the same in both; below 32 and at 127 the PC shows glyphs,
+  // which is what a reader of the UTF-8 file must see too.
+  if (encoding == TextEncoding::Cp437 || (byte >= 32 && byte < 127)) {
+    out += static_cast<char>(byte);
+  } else {
+    AppendUtf8(console::curses::Cp437ToUnicode(byte), out);
+  }
+}
+
+}  // namespace
+
+TextEncoding TextEncodingFromSetting(const char* value) {
+  if (value == nullptr) return TextEncoding::Cp437;
+  std::string folded;
+  for (const char* p = value; *p != '\0'; ++p) {
+    folded += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  }
+  return folded == "utf-8" || folded == "utf8" ? TextEncoding::Utf8 : TextEncoding::Cp437;
+}
+
+void AppendFileLine(std::string_view margin, std::string_view plain_line, TextEncoding encoding,
+                    std::string& out) {
+  // The cut comes before the mapping: it counts the margin and every byte
+  // of the decoded line, style codes and section marks included.
+  const std::size_t total = std::min<std::size_t>(margin.size() + plain_line.size(),
+                                                  manuscript::kMaxPlainLine);
+  for (std::size_t i = 0; i < total; ++i) {
+    const auto byte =
+        static_cast<uint8_t>(i < margin.size() ? margin[i] : plain_line[i - margin.size()]);
+    if (manuscript::IsStyleCode(byte)) {
+      out += manuscript::IsStyleOn(byte) ? '<' : '>';
+    } else if (byte != manuscript::kSectionMark) {
+      AppendChar(byte, encoding, out);
+    }
+  }
+  out += "\r\n";
+}
+
+std::string FileLine(std::string_view margin, std::string_view plain_line, TextEncoding encoding) {
+  std::string out;
+  AppendFileLine(margin, plain_line, encoding, out);
+  return out;
+}
+
+FileSender::FileSender(viewer::Viewer& viewer, dialogs::Prompts& prompts, OutputScope& scope,
+                       TextEncoding encoding, FileOps& ops)
+    : viewer_(viewer),
+      console_(viewer.console()),
+      prompts_(prompts),
+      scope_(scope),
+      encoding_(encoding),
+      ops_(ops) {}
+
+bool FileSender::EscPressed() {
+  if (!console_.KeyPressed()) return false;
+  const uint8_t key = console_.ReadKeyCode();
+  return key == console::kEsc && !console_.ExtendedKey();
+}
+
+void FileSender::Fail(ReplacingFile& file) {
+  prompts_.ShowMessage("File write error");
+  file.Abandon();
+  viewer_.DrawBars();
+}
+
+void FileSender::SendToFile() {
+  scope_.ChooseOutputScope();
+  if (prompts_.PromptExitKey() == dialogs::kCancelled) return;
+
+  // After Esc the prompt gives back the old name, so storing it keeps
+  // nothing of what was typed.
+  state_.OutputFileName = prompts_.PromptLine("Filename to send to: ", state_.OutputFileName);
+  if (prompts_.PromptExitKey() == dialogs::kCancelled) {
+    viewer_.DrawBars();
+    return;
+  }
+  const std::string& name = state_.OutputFileName;
+
+  // stat, not a trial open for reading: a file that may be written but not
+  // read must not be replaced without the question either.
+  if (NameExists(ops_, name)) {
+    const uint8_t answer = prompts_.AskChoice(" File already exists, Overwrite? (Y/N) Y ",
+                                              {console::kEnter, console::kEsc, 'N', 'Y'});
+    prompts_.ResetOutputAttr();
+    viewer_.DrawBars();
+    if (answer == console::kEsc || answer == 'N') return;
+  }
+
+  ReplacingFile file(ops_);
+  if (!file.Create(name)) {
+    prompts_.ShowMessage("Cannot create " + name);
+    viewer_.DrawBars();
+    return;
+  }
+
+  const viewer::ViewerState& vs = viewer_.state();
+  console_.PutString(1, vs.view.ScreenRows, vs.palette.PromptColour,
+                     " . . . sending text to " + console::Console::UpperCase(name) + " ");
+
+  file.Put(kFileStart);
+  if (file.failed()) return Fail(file);
+
+  const manuscript::LineRange range = scope_.range();
+  std::string plain;
+  std::string bytes;
+  for (int n = range.first; n <= range.last; ++n) {
+    manuscript::PlainLine(viewer_.manuscript(), n, true, plain);
+    bytes.clear();
+    AppendFileLine(vs.MarginString, plain, encoding_, bytes);
+    file.Put(bytes);
+    if (EscPressed()) {
+      file.Abandon();
+      viewer_.DrawBars();
+      viewer_.RedrawText();
+      return;
+    }
+    if (file.failed()) return Fail(file);
+  }
+
+  if (!file.Commit()) return Fail(file);
+  viewer_.DrawBars();
+}
+
+}  // namespace quire::output

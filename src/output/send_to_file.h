@@ -1,0 +1,73 @@
+#pragma once
+// The T command: writes a run of manuscript lines to a plain-text file the
+// reader names. Each line is the decoded text behind the left margin, the
+// emphasis marked with "<" and ">", CR LF at its end, after two empty lines.
+//
+// The file is replaced only when it is complete: an existing file under the
+// name survives Esc and write failures unchanged (see file_writer.h).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dialogs/prompts.h"
+#include "output/file_writer.h"
+#include "output/output_scope.h"
+#include "viewer/viewer.h"
+
+namespace quire::output {
+
+// How the characters reach the file. Code page 437 writes the manuscript's
+// own bytes; UTF-8 writes the glyph each byte shows on a PC screen.
+enum class TextEncoding : uint8_t { Cp437, Utf8 };
+
+// The value of QUIRE_TEXT_ENCODING (nullptr when unset): "utf-8" or "utf8",
+// in any case, selects UTF-8; anything else keeps code page 437.
+TextEncoding TextEncodingFromSetting(const char* value);
+
+// Two empty lines open every file.
+inline constexpr std::string_view kFileStart = "\r\n\r\n";
+
+// Appends the bytes one manuscript line becomes in the file: the margin and
+// the line (PlainLine with the style codes kept) cut together to 255
+// characters, emphasis-on codes as "<", emphasis-off codes as ">", the
+// section mark dropped, every other byte as itself (or its glyph in UTF-8),
+// then CR LF.
+void AppendFileLine(std::string_view margin, std::string_view plain_line, TextEncoding encoding,
+                    std::string& out);
+std::string FileLine(std::string_view margin, std::string_view plain_line, TextEncoding encoding);
+
+struct FileSenderState {
+  // The name last entered, as typed; the default of the next prompt.
+  std::string OutputFileName;
+};
+
+class FileSender {
+ public:
+  // `encoding` is the QUIRE_TEXT_ENCODING setting; `ops` the file layer's
+  // system calls (tests pass a faulty one).
+  FileSender(viewer::Viewer& viewer, dialogs::Prompts& prompts, OutputScope& scope,
+             TextEncoding encoding = TextEncoding::Cp437, FileOps& ops = SystemFileOps());
+
+  FileSenderState& state() { return state_; }
+  TextEncoding encoding() const { return encoding_; }
+
+  // The T command. Returns with the bars repainted; after Esc during the
+  // writing the text pane is repainted too.
+  void SendToFile();
+
+ private:
+  // Reads a waiting key, if any; true when it is a plain Esc.
+  bool EscPressed();
+  void Fail(ReplacingFile& file);
+
+  viewer::Viewer& viewer_;
+  console::Console& console_;
+  dialogs::Prompts& prompts_;
+  OutputScope& scope_;
+  TextEncoding encoding_;
+  FileOps& ops_;
+  FileSenderState state_;
+};
+
+}  // namespace quire::output
