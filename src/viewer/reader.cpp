@@ -45,7 +45,8 @@ Action Lookup(const KeyBinding (&table)[N], uint8_t code) {
 
 }  // namespace
 
-Reader::Reader(console::Console& console, manuscript::Manuscript& manuscript)
+Reader::Reader(console::Console& console, manuscript::Manuscript& manuscript,
+               output::PrinterPort& printer, output::TextEncoding encoding)
     : console_(console),
       manuscript_(manuscript),
       viewer_(console, manuscript),
@@ -53,7 +54,9 @@ Reader::Reader(console::Console& console, manuscript::Manuscript& manuscript)
       menu_(viewer_, prompts_),
       info_(viewer_, prompts_),
       search_(viewer_, prompts_),
-      scope_(viewer_, prompts_) {}
+      scope_(viewer_, prompts_),
+      file_sender_(viewer_, prompts_, scope_, encoding),
+      printing_(viewer_, prompts_, scope_, printer) {}
 
 void Reader::Run(std::optional<uint8_t> scheme) {
   StartUp(scheme);
@@ -211,6 +214,16 @@ bool Reader::HandlePlainKey(uint8_t code) {
     case Action::Menu:
       if (manuscript_.TitleCount() > 1) menu_.ShowSectionMenu();
       break;
+    case Action::Print: {
+      const uint8_t options = manuscript_.OutputOptions();
+      if (options == 1 || options == 3) printing_.PrintText();
+      break;
+    }
+    case Action::ToFile: {
+      const uint8_t options = manuscript_.OutputOptions();
+      if (options == 2 || options == 3) file_sender_.SendToFile();
+      break;
+    }
     default:
       break;
   }

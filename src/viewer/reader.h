@@ -12,6 +12,9 @@
 #include "dialogs/section_menu.h"
 #include "manuscript/manuscript.h"
 #include "output/output_scope.h"
+#include "output/printer_device.h"
+#include "output/printing.h"
+#include "output/send_to_file.h"
 #include "search/search.h"
 #include "viewer/viewer.h"
 
@@ -19,7 +22,10 @@ namespace quire::viewer {
 
 class Reader {
  public:
-  Reader(console::Console& console, manuscript::Manuscript& manuscript);
+  // `printer` is the printer channel; `encoding` how files are written.
+  Reader(console::Console& console, manuscript::Manuscript& manuscript,
+         output::PrinterPort& printer,
+         output::TextEncoding encoding = output::TextEncoding::Cp437);
 
   // The whole run: StartUp, KeyLoop, ShutDown. `scheme` is the colour
   // scheme the command line named, already checked to lie in 0..18.
@@ -38,6 +44,8 @@ class Reader {
   dialogs::SectionMenu& menu() { return menu_; }
   search::Search& search() { return search_; }
   output::OutputScope& scope() { return scope_; }
+  output::FileSender& file_sender() { return file_sender_; }
+  output::Printing& printing() { return printing_; }
 
  private:
   bool HandleExtendedKey(uint8_t code);
@@ -52,6 +60,8 @@ class Reader {
   dialogs::InfoScreen info_;
   search::Search search_;
   output::OutputScope scope_;
+  output::FileSender file_sender_;
+  output::Printing printing_;
 };
 
 }  // namespace quire::viewer

@@ -6,14 +6,26 @@
 
 #include "console/console.h"
 #include "console/headless_terminal.h"
+#include "output/printer_device.h"
 #include "test_manuscript.h"
 #include "viewer/reader.h"
 
 namespace quire::testing {
 
+// A printer that is never ready, for readers whose tests do not print.
+struct AbsentPrinter : output::PrinterPort {
+  bool Ready() override { return false; }
+  bool BeginJob() override { return false; }
+  bool Write(std::string_view) override { return false; }
+  bool EndJob() override { return false; }
+};
+
 struct ReaderFixture {
-  explicit ReaderFixture(TestManuscript& m, int rows = 25, bool colour = true)
-      : terminal(rows, colour, colour), console(terminal), reader(console, m.Get()) {}
+  explicit ReaderFixture(TestManuscript& m, int rows = 25, bool colour = true,
+                         output::PrinterPort* printer_port = nullptr)
+      : terminal(rows, colour, colour),
+        console(terminal),
+        reader(console, m.Get(), printer_port ? *printer_port : printer) {}
 
   // Starts the reader, then feeds it keys one by one as the key loop would.
   void Start(std::optional<uint8_t> scheme = std::nullopt) { reader.StartUp(scheme); }
@@ -26,6 +38,7 @@ struct ReaderFixture {
   std::string Row(int y) const { return console.RowText(y); }
   uint8_t Attr(int x, int y) const { return console.CellAt(x, y).attr; }
 
+  AbsentPrinter printer;
   console::HeadlessTerminal terminal;
   console::Console console;
   viewer::Reader reader;

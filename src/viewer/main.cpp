@@ -1,0 +1,92 @@
+// The reader's entry: the argument, the terminal, the embedded manuscript,
+// then start-up, the key loop and shutdown. Every end of the program passes
+// through the exit chain, which puts the terminal back as it was found.
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/curses/curses_terminal.h"
+#include "console/curses/exit_chain.h"
+#include "manuscript/embedded.h"
+#include "output/printer_device.h"
+#include "output/send_to_file.h"
+#include "viewer/arguments.h"
+#include "viewer/reader.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: %s [SCHEME]\n"
+    "Shows the manuscript bound into this reader full-screen.\n"
+    "\n"
+    "SCHEME is a colour scheme, 0 to 18 (decimal, or hexadecimal after $).\n"
+    "\n"
+    "Keys: Up/Down/Space a line, PgUp/PgDn a page, Home/End (Ctrl-PgUp/PgDn) the\n"
+    "first and last page, Left/Right a column, Tab/Shift-Tab eight columns,\n"
+    "M the menu of sections, I the Info box, F find, R repeat the search,\n"
+    "P print, T send to a file, Alt-C the next colour scheme, Esc asks to quit,\n"
+    "Q quits.\n"
+    "\n"
+    "Settings: QUIRE_PRINTER names the printer: a device (default /dev/lp0),\n"
+    "an existing file to append to, or |COMMAND to pipe to (e.g. '|lp -o raw').\n"
+    "QUIRE_TEXT_ENCODING=utf-8 writes files in UTF-8 instead of code page 437.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace quire;
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const char* program = argc > 0 ? argv[0] : "quire";
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::printf(kUsage, program);
+    std::printf("\nValid colours 0..18\n");
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::printf("quire %s\n", QUIRE_VERSION);
+    return 0;
+  }
+  // A rejected argument is answered on the normal screen, before the
+  // terminal is touched.
+  const viewer::SchemeChoice choice = viewer::ChooseSchemeArgument(args);
+  if (choice.rejected) {
+    std::printf("\nValid colours 0..18\n");
+    return 0;
+  }
+
+  console::ExitChain chain;
+  std::string error;
+  std::unique_ptr<console::CursesTerminal> terminal = console::OpenTerminal(chain, error);
+  if (!terminal) {
+    std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+    return 1;
+  }
+
+  const char* printer_setting = std::getenv("QUIRE_PRINTER");
+  output::PrinterDevice printer(printer_setting ? printer_setting : "");
+  const output::TextEncoding encoding =
+      output::TextEncodingFromSetting(std::getenv("QUIRE_TEXT_ENCODING"));
+
+  int signal_number = 0;
+  {
+    console::Console console(*terminal);
+    manuscript::Manuscript manuscript = manuscript::EmbeddedManuscript();
+    viewer::Reader reader(console, manuscript, printer, encoding);
+    try {
+      reader.Run(choice.scheme);
+    } catch (const console::Interrupted& e) {
+      signal_number = e.signal_number;
+    } catch (const console::InputEnded&) {
+      // The terminal went away: nothing is left to show anything on.
+    }
+  }
+  terminal.reset();
+  chain.RunAll();
+  if (signal_number != 0) console::ExitChain::EndBySignal(signal_number);
+  return 0;
+}
