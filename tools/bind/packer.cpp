@@ -22,8 +22,8 @@ struct Step {
 };
 
 // Fewest stored bytes for every suffix of the text, choosing among all
-// matches at each position (a greedy longest match is not optimal: "the "
-// after a blank packs better as " th" + "e " than " the" + " ").
+// matches at each position. A longest match is not optimal: " all " is
+// " " + "all " (2 bytes), but the longest first match " a" leaves "ll " (4).
 std::string Pack(std::string_view text, bool tokens) {
   const std::size_t n = text.size();
   std::vector<std::size_t> cost(n + 1, 0);
