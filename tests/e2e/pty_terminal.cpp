@@ -1,0 +1,319 @@
+#include "pty_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace quire::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+Colour ColourOf(const VTermColor& c, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) {
+    return Colour::Default();
+  }
+  if (VTERM_COLOR_IS_INDEXED(&c)) return Colour::Indexed(c.indexed.idx);
+  return {Colour::Kind::kRgb, 0, c.rgb.red, c.rgb.green, c.rgb.blue};
+}
+
+[[noreturn]] void ExecChild(const PtyOptions& options, int stderr_fd) {
+  if (stderr_fd >= 0) dup2(stderr_fd, STDERR_FILENO);
+  for (const char* name : {"LINES", "COLUMNS", "NO_COLOR", "ESCDELAY"}) unsetenv(name);
+  setenv("TERM", options.term.c_str(), 1);
+  setenv("LANG", "C.UTF-8", 1);
+  unsetenv("LC_ALL");
+  for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+  // The test runner may ignore or block signals; the program must start
+  // with the defaults a shell gives it.
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP}) signal(s, SIG_DFL);
+  if (options.ignore_hangup) signal(SIGHUP, SIG_IGN);
+  // Signals that dump core must not leave core files behind the tests.
+  rlimit no_core = {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  std::vector<char*> argv;
+  for (const std::string& a : options.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  const char message[] = "exec failed\n";
+  (void)!write(STDERR_FILENO, message, sizeof message - 1);
+  _exit(127);
+}
+
+}  // namespace
+
+PtyTerminal::PtyTerminal(const PtyOptions& options)
+    : columns_(options.columns), rows_(options.rows) {
+  if (options.argv.empty()) throw std::runtime_error("no program to start");
+  winsize size = {};
+  size.ws_col = static_cast<unsigned short>(columns_);
+  size.ws_row = static_cast<unsigned short>(rows_);
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
+    throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+  }
+  tcgetattr(slave, &modes_at_start_);
+  int error_pipe[2] = {-1, -1};
+  if (options.capture_stderr && pipe(error_pipe) != 0) {
+    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  }
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  if (pid_ == 0) {
+    close(master_);
+    if (error_pipe[0] >= 0) close(error_pipe[0]);
+    if (login_tty(slave) != 0) _exit(126);
+    ExecChild(options, error_pipe[1]);
+  }
+  close(slave);
+  if (error_pipe[1] >= 0) close(error_pipe[1]);
+  stderr_pipe_ = error_pipe[0];
+  if (stderr_pipe_ >= 0) fcntl(stderr_pipe_, F_SETFL, O_NONBLOCK);
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+
+  vterm_ = vterm_new(rows_, columns_);
+  vterm_set_utf8(vterm_, 1);
+  vterm_output_set_callback(vterm_, &PtyTerminal::OnOutput, this);
+  screen_ = vterm_obtain_screen(vterm_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  callbacks_.settermprop = &PtyTerminal::OnSetTermProp;
+  vterm_screen_set_callbacks(screen_, &callbacks_, this);
+  vterm_screen_reset(screen_, 1);
+}
+
+PtyTerminal::~PtyTerminal() {
+  if (pid_ > 0 && !status_) {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  if (master_ >= 0) close(master_);
+  if (stderr_pipe_ >= 0) close(stderr_pipe_);
+  if (vterm_ != nullptr) vterm_free(vterm_);
+}
+
+int PtyTerminal::OnSetTermProp(VTermProp prop, VTermValue* value, void* self) {
+  auto* t = static_cast<PtyTerminal*>(self);
+  if (prop == VTERM_PROP_CURSORVISIBLE) t->cursor_visible_ = value->boolean != 0;
+  if (prop == VTERM_PROP_ALTSCREEN) t->alternate_screen_ = value->boolean != 0;
+  return 1;
+}
+
+// libvterm's answers (cursor reports and the like) and encoded keys go to
+// the program.
+void PtyTerminal::OnOutput(const char* bytes, size_t length, void* self) {
+  auto* t = static_cast<PtyTerminal*>(self);
+  t->Send(std::string_view(bytes, length));
+}
+
+void PtyTerminal::Send(std::string_view bytes) {
+  if (master_ < 0) return;
+  while (!bytes.empty()) {
+    const ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void PtyTerminal::SendKey(VTermKey key, VTermModifier modifiers) {
+  vterm_keyboard_key(vterm_, key, modifiers);
+}
+
+void PtyTerminal::SendChar(char32_t ch, VTermModifier modifiers) {
+  vterm_keyboard_unichar(vterm_, ch, modifiers);
+}
+
+bool PtyTerminal::Pump(Millis wait) {
+  if (master_ < 0) {
+    std::this_thread::sleep_for(wait);
+    return false;
+  }
+  pollfd p = {master_, POLLIN, 0};
+  const int ready = poll(&p, 1, static_cast<int>(wait.count()));
+  if (ready <= 0) return false;
+  char buffer[8192];
+  const ssize_t n = read(master_, buffer, sizeof buffer);
+  if (n <= 0) {
+    // EIO: every slave descriptor is closed, the program is gone. Keep the
+    // screen; stop reading.
+    if (n == 0 || errno != EINTR) {
+      std::this_thread::sleep_for(wait);
+      return false;
+    }
+    return true;
+  }
+  bytes_written_ += static_cast<std::size_t>(n);
+  vterm_input_write(vterm_, buffer, static_cast<std::size_t>(n));
+  vterm_screen_flush_damage(screen_);
+  return true;
+}
+
+void PtyTerminal::Settle(Millis quiet, Millis limit) {
+  const auto end = Clock::now() + limit;
+  while (Clock::now() < end) {
+    if (!Pump(quiet)) return;
+  }
+}
+
+bool PtyTerminal::WaitFor(const std::function<bool()>& done, Millis limit) {
+  const auto end = Clock::now() + limit;
+  for (;;) {
+    if (done()) return true;
+    if (Clock::now() >= end) return false;
+    Pump(Millis(10));
+  }
+}
+
+bool PtyTerminal::WaitForText(std::string_view utf8, Millis limit) {
+  return WaitFor([&] { return ScreenContains(utf8); }, limit);
+}
+
+ScreenCell PtyTerminal::CellAt(int column, int row) const {
+  VTermScreenCell cell = {};
+  ScreenCell out;
+  if (vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell) == 0) return out;
+  out.glyph = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+  out.foreground = ColourOf(cell.fg, true);
+  out.background = ColourOf(cell.bg, false);
+  out.bold = cell.attrs.bold != 0;
+  out.underline = cell.attrs.underline != 0;
+  out.italic = cell.attrs.italic != 0;
+  out.blink = cell.attrs.blink != 0;
+  out.reverse = cell.attrs.reverse != 0;
+  return out;
+}
+
+std::string PtyTerminal::RowText(int row) const {
+  std::string text;
+  for (int column = 1; column <= columns_; ++column) AppendUtf8(text, CellAt(column, row).glyph);
+  return text;
+}
+
+std::string PtyTerminal::ScreenText() const {
+  std::string text;
+  for (int row = 1; row <= rows_; ++row) {
+    if (row > 1) text += '\n';
+    text += RowText(row);
+  }
+  return text;
+}
+
+bool PtyTerminal::ScreenContains(std::string_view utf8) const {
+  for (int row = 1; row <= rows_; ++row) {
+    if (RowText(row).find(utf8) != std::string::npos) return true;
+  }
+  return false;
+}
+
+int PtyTerminal::CursorColumn() const {
+  VTermPos pos = {};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return pos.col + 1;
+}
+
+int PtyTerminal::CursorRow() const {
+  VTermPos pos = {};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return pos.row + 1;
+}
+
+termios PtyTerminal::Modes() const {
+  termios modes = {};
+  // On Linux the master reports the modes of its slave.
+  if (master_ >= 0) tcgetattr(master_, &modes);
+  return modes;
+}
+
+void PtyTerminal::Resize(int columns, int rows) {
+  columns_ = columns;
+  rows_ = rows;
+  vterm_set_size(vterm_, rows, columns);
+  winsize size = {};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtyTerminal::Signal(int signal_number) {
+  if (pid_ > 0 && !status_) kill(pid_, signal_number);
+}
+
+void PtyTerminal::Hangup() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
+std::optional<int> PtyTerminal::Wait(Millis limit) {
+  if (status_) return status_;
+  const auto end = Clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      status_ = status;
+      Settle(Millis(20), Millis(200));  // what it wrote last
+      return status_;
+    }
+    if (Clock::now() >= end) return std::nullopt;
+    // Keep reading, so a program writing its last screen never blocks on a
+    // full terminal buffer.
+    Pump(Millis(5));
+  }
+}
+
+std::string PtyTerminal::ErrorOutput() {
+  if (stderr_pipe_ >= 0) {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(stderr_pipe_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      error_output_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  return error_output_;
+}
+
+std::string BuiltProgram(const char* name) {
+  return std::string(QUIRE_E2E_PROGRAM_DIR) + "/" + name;
+}
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+}  // namespace quire::e2e

@@ -1,0 +1,145 @@
+#pragma once
+// A program under test in a pseudo-terminal, with libvterm as the terminal
+// it draws on. The test sends key bytes, lets the output settle, and reads
+// back the screen cell by cell: glyph, colours and renditions, the cursor,
+// whether the alternate screen is up. It can signal the program, hang up
+// the terminal, and reap the program with a time limit.
+//
+// libvterm gives no end-of-frame signal: wait for a quiet period (Settle)
+// or poll for what you expect (WaitFor, WaitForText).
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <vterm.h>
+
+namespace quire::e2e {
+
+using Millis = std::chrono::milliseconds;
+
+struct Colour {
+  enum class Kind : uint8_t { kDefault, kIndexed, kRgb };
+  Kind kind = Kind::kDefault;
+  uint8_t index = 0;            // kIndexed
+  uint8_t red = 0, green = 0, blue = 0;  // kRgb
+  friend bool operator==(const Colour&, const Colour&) = default;
+  static Colour Indexed(uint8_t i) { return {Kind::kIndexed, i, 0, 0, 0}; }
+  static Colour Default() { return {}; }
+};
+
+struct ScreenCell {
+  char32_t glyph = U' ';  // an empty cell reads as a blank
+  Colour foreground;
+  Colour background;
+  bool bold = false;
+  bool underline = false;
+  bool italic = false;
+  bool blink = false;
+  bool reverse = false;
+};
+
+struct PtyOptions {
+  std::vector<std::string> argv;  // argv[0] is the program's path
+  int columns = 80;
+  int rows = 25;
+  std::string term = "xterm-256color";
+  // Set in the child's environment (after TERM and LANG=C.UTF-8, so these
+  // win). LINES, COLUMNS, NO_COLOR and ESCDELAY are removed first.
+  std::vector<std::pair<std::string, std::string>> environment;
+  // Standard error to a pipe (read with ErrorOutput) instead of the terminal.
+  bool capture_stderr = false;
+  // Start with SIGHUP ignored, as under nohup.
+  bool ignore_hangup = false;
+};
+
+class PtyTerminal {
+ public:
+  // Starts the program; throws std::runtime_error when it cannot.
+  explicit PtyTerminal(const PtyOptions& options);
+  // Kills the program if it still runs.
+  ~PtyTerminal();
+  PtyTerminal(const PtyTerminal&) = delete;
+  PtyTerminal& operator=(const PtyTerminal&) = delete;
+
+  // --- Input -------------------------------------------------------------
+  void Send(std::string_view bytes);
+  // Through libvterm's encoder, as xterm would send the key (cursor-key
+  // mode included).
+  void SendKey(VTermKey key, VTermModifier modifiers = VTERM_MOD_NONE);
+  void SendChar(char32_t ch, VTermModifier modifiers = VTERM_MOD_NONE);
+
+  // --- Output ------------------------------------------------------------
+  // Reads until nothing came for `quiet` (or `limit` passed).
+  void Settle(Millis quiet = Millis(60), Millis limit = Millis(1500));
+  // Reads until `done` holds; false if it did not within `limit`.
+  bool WaitFor(const std::function<bool()>& done, Millis limit = Millis(1500));
+  bool WaitForText(std::string_view utf8, Millis limit = Millis(1500));
+  // Every byte the program wrote so far.
+  std::size_t BytesWritten() const { return bytes_written_; }
+
+  // --- The screen (columns and rows from 1) --------------------------------
+  int Columns() const { return columns_; }
+  int Rows() const { return rows_; }
+  ScreenCell CellAt(int column, int row) const;
+  std::string RowText(int row) const;  // UTF-8, trailing blanks kept
+  std::string ScreenText() const;      // rows joined by '\n'
+  bool ScreenContains(std::string_view utf8) const;
+  int CursorColumn() const;
+  int CursorRow() const;
+  bool CursorVisible() const { return cursor_visible_; }
+  bool AlternateScreen() const { return alternate_screen_; }
+
+  // --- The terminal and the program ----------------------------------------
+  // The tty modes as the program has them now, and as they were before it
+  // started.
+  termios Modes() const;
+  const termios& ModesAtStart() const { return modes_at_start_; }
+  // Changes the window size (the program gets SIGWINCH).
+  void Resize(int columns, int rows);
+  pid_t Pid() const { return pid_; }
+  void Signal(int signal_number);
+  // Closes the terminal's side: the program sees a hangup.
+  void Hangup();
+  // Waits for the program to end, reading its output meanwhile. The wait
+  // status (for WIFEXITED and friends), or nothing if it still runs.
+  std::optional<int> Wait(Millis limit = Millis(1000));
+  // What the program wrote on standard error (capture_stderr only).
+  std::string ErrorOutput();
+
+ private:
+  bool Pump(Millis wait);  // one read; false when nothing came in `wait`
+  static int OnSetTermProp(VTermProp prop, VTermValue* value, void* self);
+  static void OnOutput(const char* bytes, size_t length, void* self);
+
+  int master_ = -1;
+  int stderr_pipe_ = -1;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  int columns_ = 0;
+  int rows_ = 0;
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  VTermScreenCallbacks callbacks_ = {};
+  bool cursor_visible_ = true;
+  bool alternate_screen_ = false;
+  std::size_t bytes_written_ = 0;
+  termios modes_at_start_ = {};
+  std::string error_output_;
+};
+
+// The path of a program built next to the tests (CMake passes the folder).
+std::string BuiltProgram(const char* name);
+
+// The termios fields a program must give back as it found them.
+bool SameModes(const termios& a, const termios& b);
+
+}  // namespace quire::e2e
