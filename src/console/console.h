@@ -157,6 +157,14 @@ class Console {
   Cell* CellPtr(int x, int y);            // nullptr outside the buffer
   const Cell* CellPtr(int x, int y) const;
   void MarkDirty(int y);
+  void MarkAllDirty();
+  // Moves the window's rows from `row` to its bottom by one (down for
+  // InsertLine, up for DeleteLine); the row that comes in is blank in
+  // OutputAttr.
+  void ShiftWindowRows(int row, int lines);
+  // The field editor's Delete: removes the character at pos and redraws the
+  // rest of the field, cursor kept.
+  void DeleteInField(std::string& text, int pos, int first_column, int row);
 
   Terminal& terminal_;
   ConsoleState state_;

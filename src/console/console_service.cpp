@@ -1,0 +1,115 @@
+// The console service: the window, scrolling in it, writing at the cursor
+// in OutputAttr, and the edge to the terminal (keys, waits, the bell, and
+// presenting the cells before every wait).
+
+#include <algorithm>
+
+#include "console/console.h"
+
+namespace quire::console {
+
+uint8_t Console::OutputAttr() const { return state_.output_attr; }
+void Console::SetOutputAttr(uint8_t attr) { state_.output_attr = attr; }
+
+void Console::SetWindow(int x1, int y1, int x2, int y2) {
+  if (x1 < 1 || y1 < 1 || x2 > kColumns || y2 > state_.rows || x1 > x2 || y1 > y2) return;
+  state_.window = Window{static_cast<uint8_t>(x1), static_cast<uint8_t>(y1),
+                         static_cast<uint8_t>(x2), static_cast<uint8_t>(y2)};
+  // As the console does: a new window starts with the cursor at its corner.
+  state_.cursor_column = state_.window.x1;
+  state_.cursor_row = state_.window.y1;
+}
+
+void Console::ShiftWindowRows(int row, int lines) {
+  const Window& w = state_.window;
+  const int top = std::max<int>(row, w.y1);
+  const int bottom = w.y2;
+  if (top > bottom) return;
+  const auto span = [&](int y) {
+    return state_.cells.begin() + static_cast<long>(y - 1) * kColumns + (w.x1 - 1);
+  };
+  const int width = w.x2 - w.x1 + 1;
+  if (lines > 0) {
+    for (int y = bottom; y > top; --y) std::copy_n(span(y - 1), width, span(y));
+    std::fill_n(span(top), width, Cell{' ', state_.output_attr});
+  } else {
+    for (int y = top; y < bottom; ++y) std::copy_n(span(y + 1), width, span(y));
+    std::fill_n(span(bottom), width, Cell{' ', state_.output_attr});
+  }
+  for (int y = top; y <= bottom; ++y) MarkDirty(y);
+  // Only whole rows can move on a terminal; a narrower window is redrawn.
+  if (width == kColumns && top < bottom) terminal_.ScrollHint(top, bottom, lines > 0 ? 1 : -1);
+}
+
+void Console::InsertLine() { ShiftWindowRows(state_.cursor_row, +1); }
+void Console::DeleteLine() { ShiftWindowRows(state_.cursor_row, -1); }
+
+void Console::ClearScreen() {
+  const Window& w = state_.window;
+  for (int y = w.y1; y <= w.y2; ++y) {
+    for (int x = w.x1; x <= w.x2; ++x) *CellPtr(x, y) = Cell{' ', state_.output_attr};
+    MarkDirty(y);
+  }
+  state_.cursor_column = w.x1;
+  state_.cursor_row = w.y1;
+}
+
+void Console::WriteText(std::string_view s) {
+  const Window& w = state_.window;
+  for (const char c : s) {
+    *CellPtr(state_.cursor_column, state_.cursor_row) =
+        Cell{static_cast<uint8_t>(c), state_.output_attr};
+    MarkDirty(state_.cursor_row);
+    // Like the console's own output: on past the window's right edge to the
+    // next row, and the window scrolls up when its last row overflows.
+    if (state_.cursor_column < w.x2) {
+      ++state_.cursor_column;
+      continue;
+    }
+    state_.cursor_column = w.x1;
+    if (state_.cursor_row < w.y2) {
+      ++state_.cursor_row;
+    } else {
+      ShiftWindowRows(w.y1, -1);
+    }
+  }
+}
+
+bool Console::KeyPressed() {
+  Present();
+  return terminal_.KeyWaiting();
+}
+
+void Console::Delay(int milliseconds) {
+  Present();
+  terminal_.Delay(milliseconds);
+}
+
+void Console::Beep() { terminal_.Beep(); }
+
+Frame Console::CurrentFrame() {
+  Frame frame;
+  frame.rows = state_.rows;
+  frame.cells = &state_.cells;
+  frame.dirty = &state_.dirty;
+  frame.cursor_column = state_.cursor_column;
+  frame.cursor_row = state_.cursor_row;
+  frame.cursor_visible = state_.cursor_shape.start <= state_.cursor_shape.end;
+  frame.bright_background = state_.bright_background;
+  return frame;
+}
+
+void Console::Present() { terminal_.Present(CurrentFrame()); }
+
+// --- Keys ---------------------------------------------------------------------------
+
+uint8_t Console::ReadKeyCode() {
+  Present();
+  const Key key = terminal_.ReadKey();  // InputEnded passes through
+  state_.extended_key = key.extended;
+  return key.code;
+}
+
+bool Console::ExtendedKey() const { return state_.extended_key; }
+
+}  // namespace quire::console

@@ -1,0 +1,76 @@
+#include "console/headless_terminal.h"
+
+#include <algorithm>
+
+namespace quire::console {
+
+HeadlessTerminal::HeadlessTerminal(int rows, bool colour, bool ega_or_vga)
+    : rows_(rows), colour_(colour), ega_or_vga_(ega_or_vga) {}
+
+void HeadlessTerminal::Push(Key key) { script_.push_back(ScriptEntry{key, false}); }
+
+void HeadlessTerminal::PushText(std::string_view text) {
+  for (const char c : text) Push(Plain(static_cast<uint8_t>(c)));
+}
+
+void HeadlessTerminal::PushPause() { script_.push_back(ScriptEntry{Key{}, true}); }
+
+std::size_t HeadlessTerminal::pending_keys() const {
+  return static_cast<std::size_t>(
+      std::count_if(script_.begin(), script_.end(), [](const ScriptEntry& e) { return !e.pause; }));
+}
+
+void HeadlessTerminal::ClearRecords() {
+  rows_shown_.clear();
+  attrs_shown_.clear();
+  cursors_shown_.clear();
+  bright_shown_.clear();
+  scroll_hints_.clear();
+  total_delay_ms_ = 0;
+  beep_count_ = 0;
+}
+
+void HeadlessTerminal::Present(const Frame& frame) {
+  std::vector<std::string> rows;
+  std::vector<AttrRow> attrs;
+  if (frame.cells != nullptr) {
+    const std::vector<Cell>& cells = *frame.cells;
+    for (int y = 0; y < frame.rows; ++y) {
+      std::string text;
+      AttrRow attr;
+      for (int x = 0; x < kColumns; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * kColumns + static_cast<std::size_t>(x);
+        const Cell cell = i < cells.size() ? cells[i] : Cell{};
+        text.push_back(static_cast<char>(cell.ch));
+        attr.push_back(cell.attr);
+      }
+      rows.push_back(std::move(text));
+      attrs.push_back(std::move(attr));
+    }
+  }
+  rows_shown_.push_back(std::move(rows));
+  attrs_shown_.push_back(std::move(attrs));
+  cursors_shown_.push_back(CursorSnapshot{frame.cursor_column, frame.cursor_row, frame.cursor_visible});
+  bright_shown_.push_back(frame.bright_background);
+  if (frame.dirty != nullptr) std::fill(frame.dirty->begin(), frame.dirty->end(), false);
+}
+
+void HeadlessTerminal::ScrollHint(int top, int bottom, int lines) {
+  scroll_hints_.push_back(ScrollHintCall{top, bottom, lines});
+}
+
+bool HeadlessTerminal::KeyWaiting() { return !script_.empty() && !script_.front().pause; }
+
+Key HeadlessTerminal::ReadKey() {
+  while (!script_.empty() && script_.front().pause) script_.pop_front();
+  if (script_.empty()) throw InputEnded();
+  const Key key = script_.front().key;
+  script_.pop_front();
+  return key;
+}
+
+void HeadlessTerminal::Delay(int milliseconds) { total_delay_ms_ += milliseconds; }
+
+void HeadlessTerminal::Beep() { ++beep_count_; }
+
+}  // namespace quire::console

@@ -1,0 +1,93 @@
+#pragma once
+// A terminal without a screen, for tests: keys come from a script, and every
+// Present, wait, bell and scroll hint is recorded so a test can check what
+// the user would have seen while the program waited.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/keys.h"
+#include "console/terminal.h"
+
+namespace quire::console {
+
+class HeadlessTerminal : public Terminal {
+ public:
+  struct ScrollHintCall {
+    int top = 0;
+    int bottom = 0;
+    int lines = 0;
+    friend bool operator==(const ScrollHintCall&, const ScrollHintCall&) = default;
+    friend std::ostream& operator<<(std::ostream& os, const ScrollHintCall& c) {
+      return os << "{" << c.top << ", " << c.bottom << ", " << c.lines << "}";
+    }
+  };
+
+  struct CursorSnapshot {
+    int column = 1;
+    int row = 1;
+    bool visible = true;
+  };
+
+  // One row's attribute bytes, 80 of them.
+  using AttrRow = std::vector<uint8_t>;
+
+  explicit HeadlessTerminal(int rows = 25, bool colour = true, bool ega_or_vga = true);
+
+  // --- The key script ---------------------------------------------------
+  void Push(Key key);
+  void PushText(std::string_view text);  // each byte as a plain key
+  // Keys pushed after a pause are typed only once the program waits for
+  // them: KeyWaiting is false while a pause is next, ReadKey passes it.
+  void PushPause();
+  std::size_t pending_keys() const;  // keys left, pauses not counted
+
+  // --- What was recorded --------------------------------------------------
+  // One entry per Present: the screen's rows as text (rows[0] is row 1),
+  // their attributes, the cursor.
+  const std::vector<std::vector<std::string>>& presented_rows() const { return rows_shown_; }
+  const std::vector<std::vector<AttrRow>>& presented_attrs() const { return attrs_shown_; }
+  const std::vector<CursorSnapshot>& presented_cursors() const { return cursors_shown_; }
+  const std::vector<bool>& presented_bright_background() const { return bright_shown_; }
+  int present_count() const { return static_cast<int>(rows_shown_.size()); }
+  const std::vector<ScrollHintCall>& scroll_hints() const { return scroll_hints_; }
+  int total_delay_ms() const { return total_delay_ms_; }
+  int beep_count() const { return beep_count_; }
+  void ClearRecords();
+
+  // --- Terminal -------------------------------------------------------------
+  int Rows() const override { return rows_; }
+  bool IsColour() const override { return colour_; }
+  bool HasEgaOrVga() const override { return ega_or_vga_; }
+  void Present(const Frame& frame) override;
+  void ScrollHint(int top, int bottom, int lines) override;
+  bool KeyWaiting() override;
+  Key ReadKey() override;
+  void Delay(int milliseconds) override;
+  void Beep() override;
+
+ private:
+  struct ScriptEntry {
+    Key key;
+    bool pause = false;
+  };
+
+  int rows_;
+  bool colour_;
+  bool ega_or_vga_;
+  std::deque<ScriptEntry> script_;
+  std::vector<std::vector<std::string>> rows_shown_;
+  std::vector<std::vector<AttrRow>> attrs_shown_;
+  std::vector<CursorSnapshot> cursors_shown_;
+  std::vector<bool> bright_shown_;
+  std::vector<ScrollHintCall> scroll_hints_;
+  int total_delay_ms_ = 0;
+  int beep_count_ = 0;
+};
+
+}  // namespace quire::console

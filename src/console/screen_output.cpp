@@ -1,0 +1,187 @@
+// Direct screen output: cells written straight into the buffer, without the
+// cursor, plus the display queries and the rectangles and boxes built on
+// PutString.
+
+#include <algorithm>
+#include <array>
+
+#include "console/console.h"
+
+namespace quire::console {
+
+namespace {
+
+// The six frame characters of a BoxStyle.
+struct BoxChars {
+  char top_left, top_right, bottom_left, bottom_right, horizontal, vertical;
+};
+
+constexpr std::array<BoxChars, 5> kBoxStyles = {{
+    {' ', ' ', ' ', ' ', ' ', ' '},
+    {'\xDA', '\xBF', '\xC0', '\xD9', '\xC4', '\xB3'},
+    {'\xC9', '\xBB', '\xC8', '\xBC', '\xCD', '\xBA'},
+    {'\xD6', '\xB7', '\xD3', '\xBD', '\xC4', '\xBA'},
+    {'\xD5', '\xB8', '\xD4', '\xBE', '\xCD', '\xB3'},
+}};
+
+BoxChars CharsOfStyle(BoxStyle style) {
+  if (style >= 0 && style < static_cast<int>(kBoxStyles.size())) return kBoxStyles[style];
+  const char c = static_cast<char>(style & 0xFF);
+  return {c, c, c, c, c, c};
+}
+
+constexpr std::size_t kMaxStringLength = 255;
+constexpr std::size_t kColouredTextLimit = 80;
+
+}  // namespace
+
+Console::Console(Terminal& terminal) : terminal_(terminal) {
+  state_.rows = std::clamp(terminal.Rows(), 1, kMaxRows);
+  state_.colour = terminal.IsColour();
+  state_.ega_or_vga = terminal.HasEgaOrVga();
+  state_.cells.assign(static_cast<std::size_t>(state_.rows) * kColumns, Cell{});
+  state_.dirty.assign(static_cast<std::size_t>(state_.rows), true);
+  state_.window = Window{1, 1, static_cast<uint8_t>(kColumns), static_cast<uint8_t>(state_.rows)};
+  state_.mono_display = GetVideoMode() == 7;
+  state_.normal_cursor_start = state_.colour ? 6 : 12;
+  state_.cursor_shape = CursorShape{state_.normal_cursor_start,
+                                    static_cast<uint8_t>(state_.colour ? 7 : 13)};
+}
+
+// --- Display queries -------------------------------------------------------
+
+uint8_t Console::GetVideoMode() const { return state_.colour ? 3 : 7; }
+bool Console::IsColourDisplay() const { return state_.colour; }
+bool Console::HasEgaOrVga() const { return state_.ega_or_vga; }
+int Console::ScreenRows() const { return state_.rows; }
+
+// --- Cell access -------------------------------------------------------------
+
+// Cells are addressed as on a PC, by offset: column 81 of a row is column 1
+// of the next. Only the ends of the buffer bound a write.
+Cell* Console::CellPtr(int x, int y) {
+  return const_cast<Cell*>(static_cast<const Console*>(this)->CellPtr(x, y));
+}
+
+const Cell* Console::CellPtr(int x, int y) const {
+  const long index = static_cast<long>(y - 1) * kColumns + (x - 1);
+  if (index < 0 || index >= static_cast<long>(state_.cells.size())) return nullptr;
+  return &state_.cells[static_cast<std::size_t>(index)];
+}
+
+void Console::MarkDirty(int y) {
+  if (y >= 1 && y <= state_.rows) state_.dirty[static_cast<std::size_t>(y - 1)] = true;
+}
+
+void Console::MarkAllDirty() { std::fill(state_.dirty.begin(), state_.dirty.end(), true); }
+
+Cell Console::CellAt(int x, int y) const {
+  const Cell* cell = CellPtr(x, y);
+  return cell != nullptr ? *cell : Cell{};
+}
+
+std::string Console::RowText(int y) const {
+  std::string row;
+  row.reserve(kColumns);
+  for (int x = 1; x <= kColumns; ++x) row.push_back(static_cast<char>(CellAt(x, y).ch));
+  return row;
+}
+
+// --- Attributes and cell writers ---------------------------------------------
+
+uint8_t Console::MakeAttr(int fg, int bg) { return static_cast<uint8_t>((bg << 4) | fg); }
+
+void Console::PutString(int x, int y, uint8_t attr, std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const int column = x + static_cast<int>(i);
+    Cell* cell = CellPtr(column, y);
+    if (cell == nullptr) continue;
+    *cell = Cell{static_cast<uint8_t>(s[i]), attr};
+    MarkDirty(y + (column - 1) / kColumns);
+  }
+}
+
+void Console::PutChars(int x, int y, std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const int column = x + static_cast<int>(i);
+    Cell* cell = CellPtr(column, y);
+    if (cell == nullptr) continue;
+    cell->ch = static_cast<uint8_t>(s[i]);
+    MarkDirty(y + (column - 1) / kColumns);
+  }
+}
+
+void Console::PutAttrs(int x, int y, uint8_t attr, int count) {
+  for (int i = 0; i < count; ++i) {
+    const int column = x + i;
+    Cell* cell = CellPtr(column, y);
+    if (cell == nullptr) continue;
+    cell->attr = attr;
+    MarkDirty(y + (column - 1) / kColumns);
+  }
+}
+
+// --- String builders -----------------------------------------------------------
+
+std::string Console::RepeatChar(int count, char ch) {
+  if (count <= 0) return {};
+  // The result is at most a screen row; a longer request gives one
+  // character, not a row cut to 80.
+  if (count > kColumns) return std::string(1, ch);
+  return std::string(static_cast<std::size_t>(count), ch);
+}
+
+std::string Console::StringOfChar(char ch, int count) {
+  if (count <= 0) return {};
+  return std::string(std::min(static_cast<std::size_t>(count), kMaxStringLength), ch);
+}
+
+// --- Rectangles and boxes --------------------------------------------------------
+
+void Console::ColourRect(int x1, int y1, int x2, int y2, int fg, int bg) {
+  const uint8_t attr = MakeAttr(fg, bg);
+  for (int row = y1; row <= y2; ++row) PutAttrs(x1, row, attr, x2 - x1 + 1);
+}
+
+void Console::ClearRect(int x1, int y1, int x2, int y2, int fg, int bg) {
+  x2 = std::min(x2, kColumns);
+  const uint8_t attr = MakeAttr(fg, bg);
+  for (int row = y1; row <= y2; ++row) PutString(x1, row, attr, RepeatChar(x2 - x1 + 1, ' '));
+}
+
+void Console::DrawBox(int x1, int y1, int x2, int y2, int fg, int bg, BoxStyle style) {
+  const BoxChars c = CharsOfStyle(style);
+  const uint8_t attr = MakeAttr(fg, bg);
+  const std::string horizontal = RepeatChar(x2 - x1 - 1, c.horizontal);
+  PutString(x1, y1, attr, std::string_view(&c.top_left, 1));
+  PutString(x1 + 1, y1, attr, horizontal);
+  PutString(x2, y1, attr, std::string_view(&c.top_right, 1));
+  for (int row = y1 + 1; row <= y2 - 1; ++row) {
+    PutString(x1, row, attr, std::string_view(&c.vertical, 1));
+    PutString(x2, row, attr, std::string_view(&c.vertical, 1));
+  }
+  PutString(x1, y2, attr, std::string_view(&c.bottom_left, 1));
+  PutString(x1 + 1, y2, attr, horizontal);
+  PutString(x2, y2, attr, std::string_view(&c.bottom_right, 1));
+}
+
+void Console::FramedBox(int x1, int y1, int x2, int y2, int fg, int bg, BoxStyle style) {
+  ClearRect(x1, y1, x2, y2, fg, bg);
+  DrawBox(x1 + 1, y1, x2 - 1, y2, fg, bg, style);
+}
+
+// --- Text with colours -------------------------------------------------------------
+
+void Console::WriteColoured(int x, int y, int fg, int bg, std::string_view s) {
+  PutString(x, y, MakeAttr(fg, bg), s.substr(0, kColouredTextLimit));
+}
+
+void Console::CentreColoured(int x1, int x2, int y, int fg, int bg, std::string_view s) {
+  s = s.substr(0, kColouredTextLimit);
+  const int width = x2 - x1 + 1;
+  const int length = static_cast<int>(s.size());
+  const int x = length >= width ? x1 : x1 + (width - length) / 2;
+  WriteColoured(x, y, fg, bg, s);
+}
+
+}  // namespace quire::console
