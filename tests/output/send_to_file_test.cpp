@@ -1,0 +1,487 @@
+#include "output/send_to_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "file_test_support.h"
+#include "reader_fixture.h"
+
+namespace quire::testing {
+namespace {
+
+using console::Extended;
+using console::Plain;
+using output::FileLine;
+using output::FileSender;
+using output::TextEncoding;
+
+// --- The bytes of one line ----------------------------------------------------
+
+struct LineCase {
+  const char* name;
+  std::string margin;
+  std::string plain;  // as PlainLine gives it, style codes kept
+  TextEncoding encoding;
+  std::string expected;
+};
+
+class FileLineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(FileLineTest, MapsTheDecodedLine) {
+  const LineCase& c = GetParam();
+  EXPECT_EQ(FileLine(c.margin, c.plain, c.encoding), c.expected) << c.name;
+}
+
+const TextEncoding kPc = TextEncoding::Cp437;
+const TextEncoding kUtf8 = TextEncoding::Utf8;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileLineTest,
+    ::testing::Values(
+        LineCase{"plain text", "", "Plain text.", kPc, "Plain text.\r\n"},
+        LineCase{"an empty line gets the margin", "     ", "", kPc, "     \r\n"},
+        LineCase{"bold", "", "\x06word\x05", kPc, "<word>\r\n"},
+        LineCase{"italic and underline", "  ", "\x10it\x11 \x03un\x04", kPc, "  <it> <un>\r\n"},
+        LineCase{"the section mark is dropped", "", "~Title~", kPc, "Title\r\n"},
+        LineCase{"box drawing unchanged", " ", "\xC9\xCD\xBB\xBA\xB3", kPc, " \xC9\xCD\xBB\xBA\xB3\r\n"},
+        LineCase{"a glyph below 32 unchanged", "", "a\x01" "b\x1A", kPc, "a\x01" "b\x1A\r\n"},
+        LineCase{"margin and line cut at 255", std::string(5, ' '), std::string(300, 'x'), kPc,
+                 std::string(5, ' ') + std::string(250, 'x') + "\r\n"},
+        LineCase{"the cut counts style codes and marks", "", std::string(253, 'x') + "\x06~y",
+                 kPc, std::string(253, 'x') + "<\r\n"},
+        LineCase{"utf-8: ASCII unchanged", "  ", "\x06Hi\x05 ~there", kUtf8, "  <Hi> there\r\n"},
+        LineCase{"utf-8: box drawing", "", "\xC9\xCD\xBB\xB3\xC4\xDB", kUtf8,
+                 "\u2554\u2550\u2557\u2502\u2500\u2588\r\n"},
+        LineCase{"utf-8: accented letters", "", "\x82t\x82 \x9A" "ber \x87", kUtf8,
+                 "\u00E9t\u00E9 \u00DCber \u00E7\r\n"},
+        LineCase{"utf-8: glyphs below 32 and 127", "", "a\x01" "b\x1A\x7F\x0F", kUtf8,
+                 "a\u263Ab\u2192\u2302\u263C\r\n"},
+        LineCase{"utf-8: 255 characters, not bytes", "", std::string(300, '\xCD'), kUtf8,
+                 [] {
+                   std::string s;
+                   for (int i = 0; i < 255; ++i) s += "\u2550";
+                   return s + "\r\n";
+                 }()}));
+
+TEST(TextEncodingFromSetting, OnlyUtf8SelectsUtf8) {
+  struct {
+    const char* value;
+    TextEncoding expected;
+  } cases[] = {{nullptr, kPc},  {"", kPc},        {"utf-8", kUtf8}, {"UTF-8", kUtf8},
+               {"utf8", kUtf8}, {"cp437", kPc},   {"latin1", kPc},  {"utf-16", kPc}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(output::TextEncodingFromSetting(c.value), c.expected)
+        << (c.value ? c.value : "(unset)");
+  }
+}
+
+// --- The T command ------------------------------------------------------------
+
+// A reader on a headless console with a T command of the test's own beside
+// it, over the test's file layer and encoding.
+struct SendFixture {
+  explicit SendFixture(TestManuscript& m, output::FileOps& ops = output::SystemFileOps(),
+                       TextEncoding encoding = TextEncoding::Cp437)
+      : f(m), sender(f.reader.viewer(), f.reader.prompts(), f.reader.scope(), encoding, ops) {
+    f.Start();
+  }
+
+  // Types the keys, then runs T.
+  void Send(std::string_view keys) {
+    f.terminal.PushText(keys);
+    sender.SendToFile();
+  }
+
+  bool Showed(std::string_view text) const {
+    for (const auto& frame : f.terminal.presented_rows()) {
+      if (frame.at(24).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  // The bottom bar is back and no key is left over.
+  void ExpectFinished(const std::string& context) {
+    EXPECT_EQ(f.Row(25).substr(0, 4), " L: ") << context;
+    EXPECT_EQ(f.terminal.pending_keys(), 0u) << context;
+  }
+
+  ReaderFixture f;
+  FileSender sender;
+};
+
+const std::string kStart = "\r\n\r\n";
+
+TEST(SendToFile, OneLine) {
+  TempDir dir;
+  TestManuscript m;
+  m.Line("Only one line.");
+  SendFixture s(m);
+  const std::string name = dir.File("one.txt");
+  s.Send("W" + name + "\r");
+  EXPECT_EQ(ReadWholeFile(name), "\r\n\r\nOnly one line.\r\n");
+  EXPECT_EQ(s.sender.state().OutputFileName, name);
+  s.ExpectFinished("one line");
+}
+
+TEST(SendToFile, TheReadersTKey) {
+  TempDir dir;
+  TestManuscript m;
+  m.Line("Through the key loop.");
+  ReaderFixture f(m);
+  f.Start();
+  const std::string name = dir.File("t.txt");
+  f.terminal.PushText("W" + name + "\r");
+  f.PressPlain('t');
+  EXPECT_EQ(ReadWholeFile(name), "\r\n\r\nThrough the key loop.\r\n");
+  EXPECT_EQ(f.reader.file_sender().state().OutputFileName, name);
+  EXPECT_EQ(f.terminal.pending_keys(), 0u);
+}
+
+TEST(SendToFile, ManyLinesByteForByte) {
+  TempDir dir;
+  TestManuscript m;
+  m.LeftMargin(5)
+      .Line("\x06" "Bold\x05 plain \x10it\x11 \x03under\x04")
+      .Line("")
+      .Line("~Second part")
+      .Line("\x01\xC9\xCD\xCD\xBB")                 // literal: box drawing as such
+      .Line("\x01\xBA \x82t\xE9 \xBA")              // literal: accented letters
+      .Line("It is\x82way\tend")                    // packed: token 130 is " that "
+      .Line(std::string(300, 'a'));
+  SendFixture s(m);
+  const std::string name = dir.File("many.txt");
+  s.Send("w" + name + "\r");
+  const std::string margin(5, ' ');
+  const std::string expected = kStart +
+                               margin + "<Bold> plain <it> <under>\r\n" +
+                               margin + "\r\n" +
+                               margin + "Second part\r\n" +
+                               margin + "\xC9\xCD\xCD\xBB\r\n" +
+                               margin + "\xBA \x82t\xE9 \xBA\r\n" +
+                               margin + "It is that way        end\r\n" +
+                               margin + std::string(250, 'a') + "\r\n";
+  EXPECT_EQ(ReadWholeFile(name), expected);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"many.txt"});
+  s.ExpectFinished("many lines");
+}
+
+TEST(SendToFile, WritesTheChosenScope) {
+  TempDir dir;
+  TestManuscript m;
+  m.NumberedLines(60);
+  SendFixture s(m);
+  s.f.reader.viewer().MoveTo(31);
+  const std::string name = dir.File("screen.txt");
+  s.Send("C" + name + "\r");
+  std::string expected = kStart;
+  for (int n = 31; n <= 53; ++n) expected += "Line " + std::to_string(n) + "\r\n";
+  EXPECT_EQ(ReadWholeFile(name), expected);
+  EXPECT_EQ(s.f.view().TopLine, 30) << "the view is not changed";
+}
+
+TEST(SendToFile, ALowerCaseNameIsWrittenAsTypedAndShownInCapitals) {
+  TempDir dir;
+  TestManuscript m;
+  m.NumberedLines(3);
+  SendFixture s(m);
+  const std::string name = dir.File("notes.txt");
+  s.Send("W" + name + "\r" + "x");  // a key during the writing: the screen is shown when polled
+  EXPECT_TRUE(ReadWholeFile(name));
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"notes.txt"});
+  const std::string shown = " . . . sending text to " + console::Console::UpperCase(name) + " ";
+  EXPECT_NE(shown.find("/NOTES.TXT "), std::string::npos);
+  EXPECT_TRUE(s.Showed(shown));
+  s.ExpectFinished("other keys are consumed");
+}
+
+TEST(SendToFile, ARelativeNameIsTakenFromTheWorkingDirectory) {
+  TempDir dir;
+  char cwd[PATH_MAX];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  TestManuscript m;
+  m.Line("here");
+  SendFixture s(m);
+  s.Send("Wrel.txt\r");
+  ASSERT_EQ(::chdir(cwd), 0);
+  EXPECT_EQ(ReadWholeFile(dir.File("rel.txt")), kStart + "here\r\n");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"rel.txt"});
+}
+
+TEST(SendToFile, TheLastNameIsTheDefault) {
+  TempDir dir;
+  TestManuscript m;
+  m.Line("again");
+  SendFixture s(m);
+  const std::string name = dir.File("again.txt");
+  s.Send("W" + name + "\r");
+  WriteWholeFile(name, "changed");
+  s.Send("W\rY");  // Enter keeps the offered name; it exists now
+  EXPECT_EQ(ReadWholeFile(name), kStart + "again\r\n");
+  EXPECT_TRUE(s.Showed(" Filename to send to: " + name));
+  s.ExpectFinished("again");
+}
+
+struct OverwriteCase {
+  const char* keys;  // at the question
+  bool overwrites;
+};
+
+class OverwriteTest : public ::testing::TestWithParam<OverwriteCase> {};
+
+TEST_P(OverwriteTest, AsksBeforeReplacing) {
+  const OverwriteCase& c = GetParam();
+  TempDir dir;
+  TestManuscript m;
+  m.Line("new text");
+  SendFixture s(m);
+  const std::string name = dir.File("old.txt");
+  WriteWholeFile(name, "old text", 0640);
+  s.Send("W" + name + "\r" + c.keys);
+  EXPECT_TRUE(s.Showed(" File already exists, Overwrite? (Y/N) Y ")) << c.keys;
+  EXPECT_EQ(ReadWholeFile(name), c.overwrites ? kStart + "new text\r\n" : "old text") << c.keys;
+  EXPECT_EQ(ModeOf(name), 0640u) << c.keys;
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"old.txt"}) << c.keys;
+  if (!c.overwrites) EXPECT_FALSE(s.Showed("sending text")) << c.keys << ": nothing written";
+  s.ExpectFinished(c.keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, OverwriteTest,
+                         ::testing::Values(OverwriteCase{"\r", true}, OverwriteCase{"Y", true},
+                                           OverwriteCase{"y", true}, OverwriteCase{"\x1B", false},
+                                           OverwriteCase{"N", false}, OverwriteCase{"n", false},
+                                           OverwriteCase{"xq n", false}));
+
+TEST(SendToFile, TheOverwriteQuestionWaitsOnTheY) {
+  TempDir dir;
+  TestManuscript m;
+  m.Line("new");
+  SendFixture s(m);
+  const std::string name = dir.File("old.txt");
+  WriteWholeFile(name, "old");
+  s.f.terminal.PushText("W" + name + "\r");
+  s.f.terminal.Push(Extended('Y'));  // a function key is no answer
+  s.f.terminal.Push(Plain('n'));
+  s.sender.SendToFile();
+  EXPECT_EQ(s.f.terminal.presented_rows().back().at(24).substr(0, 41),
+            " File already exists, Overwrite? (Y/N) Y ");
+  EXPECT_EQ(s.f.terminal.presented_cursors().back().column, 40);
+  EXPECT_EQ(ReadWholeFile(name), "old");
+}
+
+TEST(SendToFile, AWriteOnlyFileIsAskedAboutToo) {
+  TempDir dir;
+  TestManuscript m;
+  m.Line("new");
+  SendFixture s(m);
+  const std::string name = dir.File("wo.txt");
+  WriteWholeFile(name, "old", 0200);
+  s.Send("W" + name + "\rN");
+  EXPECT_TRUE(s.Showed(" File already exists, Overwrite? (Y/N) Y "));
+  ::chmod(name.c_str(), 0600);
+  EXPECT_EQ(ReadWholeFile(name), "old");
+}
+
+TEST(SendToFile, ANewNameIsNotAskedAbout) {
+  TempDir dir;
+  TestManuscript m;
+  m.Line("new");
+  SendFixture s(m);
+  s.Send("W" + dir.File("new.txt") + "\r");
+  EXPECT_FALSE(s.Showed("File already exists"));
+  EXPECT_EQ(ReadWholeFile(dir.File("new.txt")), kStart + "new\r\n");
+}
+
+TEST(SendToFile, EscAtTheQuestionsWritesNothing) {
+  for (const char* keys : {"\x1B", "Wtyped\x1B"}) {
+    TempDir dir;
+    TestManuscript m;
+    m.Line("text");
+    SendFixture s(m);
+    s.sender.state().OutputFileName = dir.File("kept");
+    s.Send(keys);
+    EXPECT_EQ(s.sender.state().OutputFileName, dir.File("kept")) << keys << ": typed name not kept";
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{}) << keys;
+    s.ExpectFinished(keys);
+  }
+}
+
+TEST(SendToFile, EscDuringTheWritingLeavesNoFile) {
+  TempDir dir;
+  TestManuscript m;
+  m.NumberedLines(3000);
+  SendFixture s(m);
+  const std::string name = dir.File("long.txt");
+  s.Send("W" + name + "\r" + "ab\x1B");  // two keys consumed, then Esc after line 3
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+  EXPECT_EQ(s.f.Row(2).substr(0, 6), "Line 1") << "the text pane is redrawn";
+  s.ExpectFinished("Esc");
+}
+
+TEST(SendToFile, EscDuringTheWritingKeepsTheOldFile) {
+  TempDir dir;
+  TestManuscript m;
+  m.NumberedLines(3000);
+  SendFixture s(m);
+  const std::string name = dir.File("old.txt");
+  WriteWholeFile(name, "the old file", 0604);
+  s.Send("W" + name + "\rY" + std::string(200, 'x') + "\x1B");  // well past the first kilobyte
+  EXPECT_EQ(ReadWholeFile(name), "the old file");
+  EXPECT_EQ(ModeOf(name), 0604u);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"old.txt"});
+  s.ExpectFinished("Esc");
+}
+
+TEST(SendToFile, AnExtendedEscIsNoCancel) {
+  TempDir dir;
+  TestManuscript m;
+  m.NumberedLines(5);
+  SendFixture s(m);
+  const std::string name = dir.File("f.txt");
+  s.f.terminal.PushText("W" + name + "\r");
+  s.f.terminal.Push(Extended(27));
+  s.sender.SendToFile();
+  std::string expected = kStart;
+  for (int n = 1; n <= 5; ++n) expected += "Line " + std::to_string(n) + "\r\n";
+  EXPECT_EQ(ReadWholeFile(name), expected);
+  s.ExpectFinished("extended Esc");
+}
+
+TEST(SendToFile, AWriteFailingPartWayKeepsTheOldFileAndSaysSo) {
+  TempDir dir;
+  TestManuscript m;
+  for (int i = 0; i < 30; ++i) m.Line(std::string(98, 'a'));  // 100 bytes with CR LF
+  FaultyFileOps ops;
+  ops.accept_bytes = 1024;  // the disk fills after the first kilobyte
+  SendFixture s(m, ops);
+  const std::string name = dir.File("old.txt");
+  WriteWholeFile(name, "the old file");
+  // The Esc that leaves the message is typed only once the message waits.
+  s.f.terminal.PushText("W" + name + "\rY");
+  s.f.terminal.PushPause();
+  s.Send("\x1B");
+  EXPECT_TRUE(s.Showed("  File write error.  Press Esc.  "));
+  EXPECT_EQ(ops.written, 1024u);
+  EXPECT_EQ(ops.write_sizes.size(), 2u) << "nothing tried after the failure";
+  EXPECT_EQ(ReadWholeFile(name), "the old file");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"old.txt"});
+  s.ExpectFinished("write error");
+}
+
+struct FinalFault {
+  const char* name;
+  void (*arm)(FaultyFileOps&);
+};
+
+class FinalFailureTest : public ::testing::TestWithParam<FinalFault> {};
+
+TEST_P(FinalFailureTest, IsAWriteErrorToo) {
+  const FinalFault& c = GetParam();
+  TempDir dir;
+  TestManuscript m;
+  m.Line("one").Line("two");
+  FaultyFileOps ops;
+  c.arm(ops);
+  SendFixture s(m, ops);
+  const std::string name = dir.File("old.txt");
+  WriteWholeFile(name, "the old file");
+  s.f.terminal.PushText("W" + name + "\rY");
+  s.f.terminal.PushPause();
+  s.Send("\x1B");
+  EXPECT_TRUE(s.Showed("  File write error.  Press Esc.  ")) << c.name;
+  EXPECT_EQ(ReadWholeFile(name), "the old file") << c.name;
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"old.txt"}) << c.name;
+  s.ExpectFinished(c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FinalFailureTest,
+    ::testing::Values(
+        FinalFault{"the last write", [](FaultyFileOps& o) { o.accept_bytes = 5; }},
+        FinalFault{"fsync", [](FaultyFileOps& o) { o.fail_fsync = true; }},
+        FinalFault{"close", [](FaultyFileOps& o) { o.fail_close = true; }},
+        FinalFault{"rename", [](FaultyFileOps& o) { o.fail_rename = true; }}));
+
+TEST(SendToFile, AFullDeviceIsAWriteError) {
+  TestManuscript m;
+  m.Line("one").Line("two");
+  SendFixture s(m);
+  s.f.terminal.PushText("W/dev/full\rY");
+  s.f.terminal.PushPause();
+  s.Send("\x1B");
+  EXPECT_TRUE(s.Showed(" File already exists, Overwrite? (Y/N) Y "));
+  EXPECT_TRUE(s.Showed("  File write error.  Press Esc.  "));
+  s.ExpectFinished("/dev/full");
+}
+
+TEST(SendToFile, ANameThatCannotBeCreated) {
+  TempDir dir;
+  ::mkdir(dir.File("sub").c_str(), 0755);
+  WriteWholeFile(dir.File("plain"), "x");
+  for (const std::string& name :
+       {std::string(), dir.File("sub"), dir.File("no/such.txt"), dir.File("plain/x")}) {
+    TestManuscript m;
+    m.Line("text");
+    SendFixture s(m);
+    s.Send("W" + name + "\r\x1B");
+    EXPECT_TRUE(s.Showed("  Cannot create " + name + ".  Press Esc.  ")) << "'" << name << "'";
+    EXPECT_FALSE(s.Showed("File already exists")) << name;
+    EXPECT_FALSE(s.Showed("sending text")) << name;
+    EXPECT_EQ(s.sender.state().OutputFileName, name);
+    s.ExpectFinished(name);
+  }
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"plain", "sub"}));
+}
+
+TEST(SendToFile, ADirectoryThatMayNotBeWrittenCannotBeCreatedIn) {
+  TempDir dir;
+  TestManuscript m;
+  m.Line("text");
+  FaultyFileOps ops;
+  ops.fail_make_temp = true;
+  SendFixture s(m, ops);
+  const std::string name = dir.File("new.txt");
+  s.Send("W" + name + "\r\x1B");
+  EXPECT_TRUE(s.Showed("  Cannot create " + name + ".  Press Esc.  "));
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+}
+
+TEST(SendToFile, TheUtf8Setting) {
+  TempDir dir;
+  TestManuscript m;
+  m.LeftMargin(2)
+      .Line("\x01\xC9\xCD\xBB \x82t\x82 \x9A")  // literal: box drawing, accented letters
+      .Line("\x06" "A\x05\x01" "B ~C");           // packed: style codes, a glyph, a section mark
+  SendFixture s(m, output::SystemFileOps(), TextEncoding::Utf8);
+  const std::string name = dir.File("utf8.txt");
+  s.Send("W" + name + "\r");
+  EXPECT_EQ(ReadWholeFile(name), kStart + "  \u2554\u2550\u2557 \u00E9t\u00E9 \u00DC\r\n" +
+                                     "  <A>\u263AB C\r\n");
+}
+
+TEST(SendToFile, PermissionsAndLinks) {
+  TempDir dir;
+  UmaskScope mask(027);
+  TestManuscript m;
+  m.Line("text");
+  SendFixture s(m);
+  s.Send("W" + dir.File("new.txt") + "\r");
+  EXPECT_EQ(ModeOf(dir.File("new.txt")), 0640u) << "the umask's mode";
+
+  WriteWholeFile(dir.File("target.txt"), "old", 0606);
+  ASSERT_EQ(::symlink("target.txt", dir.File("link").c_str()), 0);
+  s.Send("W" + dir.File("link") + "\rY");
+  EXPECT_EQ(ReadWholeFile(dir.File("target.txt")), kStart + "text\r\n");
+  EXPECT_EQ(ModeOf(dir.File("target.txt")), 0606u) << "the replaced file's mode";
+  struct stat st {};
+  ASSERT_EQ(::lstat(dir.File("link").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link", "new.txt", "target.txt"}));
+}
+
+}  // namespace
+}  // namespace quire::testing
