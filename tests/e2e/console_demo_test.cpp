@@ -29,7 +29,11 @@ std::unique_ptr<PtyTerminal> StartDemo(PtyOptions options = {}) {
   options.argv = {BuiltProgram("console-demo")};
   auto terminal = std::make_unique<PtyTerminal>(options);
   const bool up = terminal->WaitFor(
-      [&] { return terminal->ScreenContains("Quire console demo") && terminal->ScreenContains("key -"); },
+      [&] {
+        // The first and the last rows curses sends.
+        return terminal->ScreenContains("Quire console demo") &&
+               terminal->ScreenContains("S scroll   Q quit");
+      },
       Millis(3000));
   EXPECT_TRUE(up) << terminal->ScreenText();
   terminal->Settle(Millis(30));
@@ -305,6 +309,7 @@ TEST(ConsoleDemo, PopupOpensAndClosesRestoringWhatItCovered) {
   for (int row = 1; row <= t->Rows(); ++row) before.push_back(t->RowText(row));
   t->Send("p");
   ASSERT_TRUE(t->WaitForText("A pop-up window")) << t->ScreenText();
+  t->Settle(Millis(30));  // the rest of the frame may still be on its way
   // A framed box: the frame one column inside the cleared area.
   EXPECT_EQ(t->CellAt(21, 9).glyph, U'╔');
   EXPECT_EQ(t->CellAt(59, 15).glyph, U'╝');
@@ -385,10 +390,12 @@ TEST(ConsoleDemo, ResizeRepaintsWithoutCrashing) {
   t->Resize(100, 30);
   t->Settle(Millis(80));
   EXPECT_TRUE(t->WaitForText("Quire console demo")) << t->ScreenText();
+  t->Settle(Millis(30));
   EXPECT_EQ(t->CellAt(GlyphColumn(21), GlyphRow(21)).glyph, U'§');
   t->Resize(80, 24);
   t->Settle(Millis(80));
   EXPECT_TRUE(t->WaitForText("P pop-up")) << t->ScreenText();
+  t->Settle(Millis(30));
   EXPECT_EQ(t->CellAt(34, 2).glyph, U'╔');
   t->Send("q");
   const auto status = t->Wait(Millis(1000));

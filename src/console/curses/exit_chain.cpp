@@ -196,7 +196,7 @@ void ExitChain::SetEmergencyReset(std::string_view bytes) {
   g_emergency.reset_length = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   const std::size_t n = std::min(bytes.size(), kMaxReset);
-  std::memcpy(g_emergency.reset, bytes.data(), n);
+  if (n > 0) std::memcpy(g_emergency.reset, bytes.data(), n);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   g_emergency.reset_length = static_cast<sig_atomic_t>(n);
 }
