@@ -55,9 +55,13 @@ bool CommandFound(const std::string& word, std::string_view search_path) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t colon = search_path.find(':', start);
-    std::string dir(search_path.substr(start, colon == std::string_view::npos ? colon : colon - start));
-    if (dir.empty()) dir = ".";  // an empty PATH entry means the current directory
-    if (IsExecutableFile(dir + "/" + word)) return true;
+    const std::string_view dir =
+        search_path.substr(start, colon == std::string_view::npos ? colon : colon - start);
+    // An empty PATH entry means the current directory.
+    std::string candidate(dir.empty() ? std::string_view(".") : dir);
+    candidate += '/';
+    candidate += word;
+    if (IsExecutableFile(candidate)) return true;
     if (colon == std::string_view::npos) return false;
     start = colon + 1;
   }

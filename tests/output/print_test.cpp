@@ -53,12 +53,12 @@ class MemoryPrinter : public output::PrinterPort {
   bool in_job = false;
 };
 
-// A reader on a headless console with the print command over a printer port.
+// A reader on a headless console whose printer is `port`, or a memory one.
 struct PrintFixture {
   // `start_keys` answer what start-up asks (the section menu).
   explicit PrintFixture(TestManuscript& m, output::PrinterPort* port = nullptr,
                         std::string_view start_keys = "")
-      : f(m), printing(f.reader.viewer(), f.reader.prompts(), f.reader.scope(), port ? *port : memory) {
+      : f(m, 25, true, port ? port : &memory), printing(f.reader.printing()) {
     f.terminal.PushText(start_keys);
     f.Start();
   }
@@ -68,6 +68,13 @@ struct PrintFixture {
     f.terminal.PushText(keys);
     printing.PrintText();
     return memory.bytes;
+  }
+
+  // A key typed once the program waits for one, not during printing,
+  // where the poll before each line would take it.
+  void TypeLater(console::Key key) {
+    f.terminal.PushPause();
+    f.terminal.Push(key);
   }
 
   // Every bottom row that was on screen while the reader waited.
@@ -83,9 +90,9 @@ struct PrintFixture {
     return false;
   }
 
-  ReaderFixture f;
   MemoryPrinter memory;
-  Printing printing;
+  ReaderFixture f;
+  Printing& printing;
 };
 
 // The layout of a page, from the printer's side.
@@ -325,7 +332,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Printing, ADoubleFramePrintsWithBlanksHyphensAndBars) {
   TestManuscript m;
-  m.Line("\xC9\xCD\xCD\xCD\xBB").Line("\xBA" "box" "\xBA").Line("\xC8\xCD\xCD\xCD\xBC");
+  // Literal lines: their high bytes are characters, not dictionary tokens.
+  m.Line("\x01\xC9\xCD\xCD\xCD\xBB").Line("\x01\xBA" "box" "\xBA").Line("\x01\xC8\xCD\xCD\xCD\xBC");
   PrintFixture p(m);
   EXPECT_EQ(p.Print(EpsonWhole()),
             EpsonLength(66) + Header(1) + " --- \r\n|box|\r\n --- \r\n" + LineEnds(57));
@@ -353,7 +361,10 @@ TEST(Printing, PausesAskBetweenPagesAndANoEndsAfterThePageEnd) {
   m.NumberedLines(5);
   PrintFixture p(m);
   // pause: yes; continue after page 1: yes; after page 2: no
-  EXPECT_EQ(p.Print("EW13\rYYN"), EpsonLength(13) + Header(1) + Lines(1, 1) + kFormFeed +
+  p.f.terminal.PushText("EW13\rY");
+  p.TypeLater(Plain('Y'));
+  p.TypeLater(Plain('n'));
+  EXPECT_EQ(p.Print(""), EpsonLength(13) + Header(1) + Lines(1, 1) + kFormFeed +
                                        Header(2) + Lines(2, 2) + kFormFeed);
   EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
   EXPECT_TRUE(p.Showed(" Continue with next page ? (Y/N) Y "));
@@ -425,7 +436,7 @@ TEST(Printing, AFailedWriteStopsThePrintAndSaysSo) {
   PrintFixture p(m);
   p.memory.fail_at_write = 3;
   p.f.terminal.PushText(EpsonWhole());
-  p.f.terminal.Push(Plain(27));  // leaves the message
+  p.TypeLater(Plain(27));  // leaves the message
   p.printing.PrintText();
   EXPECT_EQ(p.memory.writes, 3) << "nothing tried after the failure";
   EXPECT_EQ(p.memory.bytes, EpsonLength(66) + Header(1) + Lines(1, 1));
@@ -441,10 +452,23 @@ TEST(Printing, ACommandThatExitsWithAFailureIsAWriteError) {
   PrintFixture p(m);
   p.memory.fail_at_end = true;
   p.f.terminal.PushText(EpsonWhole());
-  p.f.terminal.Push(Plain(27));
+  p.TypeLater(Plain(27));
   p.printing.PrintText();
   EXPECT_TRUE(p.Showed("  Printer write error.  Press Esc.  "));
   EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
+}
+
+TEST(Printing, ThePKeyPrintsWhereTheManuscriptOffersPrinting) {
+  for (uint8_t options : {0, 1, 2, 3}) {
+    TestManuscript m;
+    m.OutputOptions(options).NumberedLines(2);
+    PrintFixture p(m);
+    p.f.terminal.PushText(EpsonWhole());
+    p.f.PressPlain('p');
+    const bool offered = options == 1 || options == 3;
+    EXPECT_EQ(p.memory.bytes.empty(), !offered) << int(options);
+    EXPECT_EQ(p.f.terminal.pending_keys(), offered ? 0u : 4u) << int(options);
+  }
 }
 
 // --- Through the real printer channel ---------------------------------------
@@ -499,7 +523,7 @@ TEST(PrintingToACommand, ACommandThatExitsAtOnceIsAWriteError) {
   m.NumberedLines(3);
   PrintFixture p(m, &device);
   p.f.terminal.PushText(EpsonWhole());
-  p.f.terminal.Push(Plain(27));
+  p.TypeLater(Plain(27));
   p.printing.PrintText();
   EXPECT_TRUE(p.Showed("  Printer write error.  Press Esc.  "));
   EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
@@ -521,7 +545,7 @@ TEST(PrintingToADevice, AFullDeviceIsAWriteError) {
   m.NumberedLines(3);
   PrintFixture p(m, &device);
   p.f.terminal.PushText(EpsonWhole());
-  p.f.terminal.Push(Plain(27));
+  p.TypeLater(Plain(27));
   p.printing.PrintText();
   EXPECT_TRUE(p.Showed("  Printer write error.  Press Esc.  "));
   EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
