@@ -172,7 +172,7 @@ class Console {
 
 // The timer unit: off a PC there is no interval timer to program, but its
 // link in the exit-handler chain stays. The program's exit chain (see
-// console/exit_chain.h) calls RestoreTimerMode last.
+// console/curses/exit_chain.h) calls RestoreTimerMode last.
 void StartTimerMode();
 void RestoreTimerMode();
 
