@@ -246,7 +246,9 @@ TEST_P(OverwriteTest, AsksBeforeReplacing) {
   EXPECT_EQ(ReadWholeFile(name), c.overwrites ? kStart + "new text\r\n" : "old text") << c.keys;
   EXPECT_EQ(ModeOf(name), 0640u) << c.keys;
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"old.txt"}) << c.keys;
-  if (!c.overwrites) EXPECT_FALSE(s.Showed("sending text")) << c.keys << ": nothing written";
+  if (!c.overwrites) {
+    EXPECT_FALSE(s.Showed("sending text")) << c.keys << ": nothing written";
+  }
   s.ExpectFinished(c.keys);
 }
 
