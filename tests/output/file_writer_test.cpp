@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,7 @@ TEST(ReplacingFile, AnUncommittedFileIsAbandonedWhenItGoes) {
 struct FaultCase {
   const char* name;
   void (*arm)(FaultyFileOps&);
+  friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FinalStepFaultTest : public ::testing::TestWithParam<FaultCase> {};
@@ -108,6 +110,7 @@ TEST(ReplacingFile, NothingIsWrittenAfterTheFirstFailure) {
 struct ModeCase {
   mode_t umask;
   mode_t mode;
+  friend void PrintTo(const ModeCase& c, std::ostream* os) { *os << "umask " << std::oct << c.umask; }
 };
 
 class NewFileModeTest : public ::testing::TestWithParam<ModeCase> {};

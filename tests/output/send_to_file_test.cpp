@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct LineCase {
   std::string plain;  // as PlainLine gives it, style codes kept
   TextEncoding encoding;
   std::string expected;
+  friend void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FileLineTest : public ::testing::TestWithParam<LineCase> {};
@@ -229,6 +231,7 @@ TEST(SendToFile, TheLastNameIsTheDefault) {
 struct OverwriteCase {
   const char* keys;  // at the question
   bool overwrites;
+  friend void PrintTo(const OverwriteCase& c, std::ostream* os) { *os << c.keys; }
 };
 
 class OverwriteTest : public ::testing::TestWithParam<OverwriteCase> {};
@@ -377,6 +380,7 @@ TEST(SendToFile, AWriteFailingPartWayKeepsTheOldFileAndSaysSo) {
 struct FinalFault {
   const char* name;
   void (*arm)(FaultyFileOps&);
+  friend void PrintTo(const FinalFault& c, std::ostream* os) { *os << c.name; }
 };
 
 class FinalFailureTest : public ::testing::TestWithParam<FinalFault> {};
