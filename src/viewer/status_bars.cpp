@@ -59,7 +59,7 @@ void Viewer::DrawPosition() {
   // 100 % rather than dividing by zero.
   const long percent =
       v.LineCount == 0 ? 100 : std::lround(static_cast<double>(last) / v.LineCount * 100.0);
-  char counter[16];
+  char counter[32];
   std::snprintf(counter, sizeof counter, "%5d%4ld%%", last, percent);
   console_.PutString(4, v.ScreenRows, bar, counter);
 

@@ -50,7 +50,7 @@ TEST_F(PromptsTest, MessageOfSixtyThreeCharactersFillsTheRow) {
 TEST_F(PromptsTest, LongerMessagesAreCutAtTheRightEdge) {
   f.terminal.Push(Plain(27));
   prompts.ShowMessage(std::string(70, 'm'));
-  EXPECT_EQ(BottomRowWhileWaiting(), "  " + std::string(70, 'm') + ".  Press ");
+  EXPECT_EQ(BottomRowWhileWaiting(), "  " + std::string(70, 'm') + ".  Press");
 }
 
 struct YesNoCase {

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"Shift-Tab from 5", 10, 1, 5, {Extended(15)}, 1, 0},
         MoveCase{"Left stops at 0", 10, 1, 1, {Extended(75), Extended(75)}, 1, 0},
         MoveCase{"plain V is not Ctrl-PgDn", 100, 1, 0, {Plain('V'), Plain('v')}, 1, 0},
-        MoveCase{"plain H and P are not Up and Down", 100, 5, 0, {Plain('H'), Plain('P')}, 5, 0}));
+        MoveCase{"plain H and K are not Up and Left", 100, 5, 3, {Plain('H'), Plain('K')}, 5, 3}));
 
 TEST(KeyLoop, QuitKeys) {
   TestManuscript m;

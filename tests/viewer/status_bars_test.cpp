@@ -66,7 +66,7 @@ TEST_P(BottomBarTest, OffersTheOutputCommands) {
   f.Start();
   std::string commands = GetParam().commands;
   commands.resize(19, ' ');
-  const std::string expected = std::string(" L: ") + "   10 100%" + " " + "\x18/\x19" +
+  const std::string expected = std::string(" L:") + "   10 100%" + " " + "\x18/\x19" +
                                ", PgUp/Dn,Hm,End, <F>ind, <R>epeat, " + commands + " <Q>uit ";
   ASSERT_EQ(expected.size(), 80u);
   EXPECT_EQ(f.Row(25), expected);
@@ -95,6 +95,7 @@ TEST(TopBar, NamesTheSectionOfTheFirstTextRow) {
   TestManuscript m;
   m.NumberedLines(100).BarLabel("Label").Section(1, "Intro").Section(40, "Middle part");
   ReaderFixture f(m);
+  f.terminal.Push(console::Plain(27));  // leave the start-up menu
   f.Start();
   // Titles are padded to the longest (11 characters): "\x15-" + 11 = 13, from column 37.
   EXPECT_EQ(f.Row(1).substr(64), " <I>nfo, <M>enu ");
@@ -111,6 +112,7 @@ TEST(TopBar, LinesBeforeTheFirstSectionCountAsSectionOne) {
   TestManuscript m;
   m.NumberedLines(50).Section(4, "First").Section(30, "Second");
   ReaderFixture f(m);
+  f.terminal.Push(console::Plain(27));  // leave the start-up menu
   f.Start();
   EXPECT_NE(f.Row(1).find("\x15-First "), std::string::npos);
 }

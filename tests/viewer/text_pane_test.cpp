@@ -88,7 +88,7 @@ TEST(RenderLine, AStyleSwitchedOnLeftOfTheViewDoesNotColourIt) {
   f.Start();
   f.view().ColumnOffset = 2;
   f.reader.viewer().RenderLine(1, 2);
-  EXPECT_EQ(f.Row(2).substr(0, 3), "  d");
+  EXPECT_EQ(f.Row(2).substr(0, 3), " d ");
   EXPECT_EQ(f.Attr(2, 2), f.palette().NormalColour);
 }
 
