@@ -70,6 +70,7 @@ std::string KeyRowPrefix(const PtyTerminal& t) { return t.RowText(kKeyRow).subst
 TEST(ConsoleDemo, ShowsCodePage437Glyphs) {
   auto t = StartDemo();
   EXPECT_TRUE(t->AlternateScreen());
+  EXPECT_FALSE(t->CursorVisible());  // the demo hides it
   const struct {
     int column, row;
     char32_t glyph;
@@ -397,6 +398,17 @@ TEST(ConsoleDemo, ResizeRepaintsWithoutCrashing) {
   EXPECT_TRUE(t->WaitForText("P pop-up")) << t->ScreenText();
   t->Settle(Millis(30));
   EXPECT_EQ(t->CellAt(34, 2).glyph, U'╔');
+  // A scroll while the terminal is too short for the scrolled rows, then
+  // back to the full size: the repaint shows the scrolled grid.
+  t->Resize(80, 20);
+  t->Settle(Millis(50));
+  t->Send("s");
+  t->Settle(Millis(50));
+  t->Resize(80, 25);
+  EXPECT_TRUE(t->WaitForText("key 115 plain")) << t->ScreenText();
+  t->Settle(Millis(30));
+  EXPECT_EQ(t->CellAt(GlyphColumn(21 - 16), 7).glyph, U'§') << t->ScreenText();
+  EXPECT_EQ(t->CellAt(GlyphColumn(1), 22).glyph, U'☺') << t->ScreenText();
   t->Send("q");
   const auto status = t->Wait(Millis(1000));
   ASSERT_TRUE(status.has_value());

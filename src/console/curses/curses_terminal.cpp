@@ -307,13 +307,14 @@ void CursesTerminal::ScrollHint(int top, int bottom, int lines) {
   bottom = std::min(bottom, s.rows);
   const int height = bottom - top + 1;
   if (height <= 0) return;
-  if (std::abs(lines) >= height) {
+  // A region that no longer fits a shrunken terminal cannot be scrolled
+  // there: those rows are sent anew.
+  if (std::abs(lines) >= height || setscrreg(top - 1, bottom - 1) == ERR) {
     for (int row = top; row <= bottom; ++row) s.stale[static_cast<std::size_t>(row - 1)] = true;
     return;
   }
   // Move the rows in curses' picture as they moved in the cell buffer, so
   // the next refresh finds them in place and scrolls the terminal.
-  setscrreg(top - 1, bottom - 1);
   scrollok(stdscr, TRUE);
   wscrl(stdscr, -lines);
   scrollok(stdscr, FALSE);
