@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pty_terminal.h"
@@ -302,6 +305,31 @@ TEST(ConsoleDemo, LoneEscArrivesAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - sent, Millis(250));
   t->Send("x");  // a letter after the pause is a letter, not Alt-X
   EXPECT_TRUE(ShowsKey(*t, 'x', false));
+}
+
+// utime + stime of a process, in clock ticks.
+long CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));  // after "pid (comm) "
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) {
+      stime = std::stol(field);
+      break;
+    }
+  }
+  return utime + stime;
+}
+
+TEST(ConsoleDemo, WaitingForAKeyTakesNoCpu) {
+  auto t = StartDemo();
+  const long before = CpuTicks(t->Pid());
+  std::this_thread::sleep_for(Millis(400));
+  EXPECT_LE(CpuTicks(t->Pid()) - before, 2) << "clock ticks spent while idle";
 }
 
 TEST(ConsoleDemo, PopupOpensAndClosesRestoringWhatItCovered) {
