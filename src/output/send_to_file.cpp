@@ -3,29 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
-#include "console/curses/cp437.h"
+#include "console/cp437.h"
 #include "manuscript/line_decoder.h"
 
 namespace quire::output {
 namespace {
-
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 void AppendChar(uint8_t byte, TextEncoding encoding, std::string& out) {
   // ASCII is the same in both; below 32 and at 127 the PC shows glyphs,
@@ -33,7 +15,7 @@ void AppendChar(uint8_t byte, TextEncoding encoding, std::string& out) {
   if (encoding == TextEncoding::Cp437 || (byte >= 32 && byte < 127)) {
     out += static_cast<char>(byte);
   } else {
-    AppendUtf8(console::curses::Cp437ToUnicode(byte), out);
+    console::AppendUtf8(out, console::Cp437ToUnicode(byte));
   }
 }
 

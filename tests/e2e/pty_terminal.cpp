@@ -16,28 +16,12 @@
 #include <stdexcept>
 #include <thread>
 
+#include "console/cp437.h"
+
 namespace quire::e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 Colour ColourOf(const VTermColor& c, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) {
@@ -219,7 +203,7 @@ ScreenCell PtyTerminal::CellAt(int column, int row) const {
 
 std::string PtyTerminal::RowText(int row) const {
   std::string text;
-  for (int column = 1; column <= columns_; ++column) AppendUtf8(text, CellAt(column, row).glyph);
+  for (int column = 1; column <= columns_; ++column) console::AppendUtf8(text, CellAt(column, row).glyph);
   return text;
 }
 

@@ -4,12 +4,15 @@
 #include <charconv>
 #include <cstdint>
 
-#include "cp437.h"
+#include "console/cp437.h"
 #include "manuscript/manuscript.h"
 
 namespace quire::bind {
 
 namespace m = quire::manuscript;
+using console::AppendUtf8;
+using console::Cp437ToUnicode;
+using console::UnicodeToCp437;
 
 std::string Format(const Diagnostic& d) {
   std::string s = d.file;
@@ -35,23 +38,6 @@ std::string CodePoint(char32_t ch) {
   return s;
 }
 
-void AppendUtf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out.push_back(static_cast<char>(ch));
-  } else if (ch < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
-    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  } else if (ch < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (ch >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((ch >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  }
-}
 
 // One source line decoded from UTF-8; a code point per source column.
 struct DecodedLine {

@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "console/curses/cp437.h"
+#include "console/curses/glyph_fallback.h"
 
 namespace quire::console::curses {
 namespace {

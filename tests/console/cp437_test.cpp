@@ -1,12 +1,13 @@
-#include "console/curses/cp437.h"
+#include "console/cp437.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cwchar>
 #include <set>
+#include <string>
 
-namespace quire::console::curses {
+namespace quire::console {
 namespace {
 
 TEST(Cp437, GlyphsOfKnownCodes) {
@@ -51,38 +52,18 @@ TEST(Cp437, EveryGlyphIsOneCellWideInAUtf8Locale) {
   std::setlocale(LC_CTYPE, "C");
 }
 
-TEST(Cp437, AsciiStandInsArePrintable) {
-  for (int code = 0; code < 256; ++code) {
-    const char c = AsciiStandIn(static_cast<uint8_t>(code));
-    EXPECT_TRUE(c >= 32 && c < 127) << "code " << code;
-  }
+TEST(Cp437, Utf8Encoding) {
   const struct {
-    int code;
-    char stand_in;
-  } cases[] = {{0x41, 'A'}, {0x82, 'e'}, {0x9A, 'U'}, {0xC4, '-'}, {0xCD, '='},
-               {0xB3, '|'}, {0xBA, '|'}, {0xC9, '+'}, {0xDB, '#'}, {0x18, '^'},
-               {0x19, 'v'}, {0x15, 'S'}, {0xE1, 'B'}, {0xFF, ' '}, {0x00, ' '}};
-  for (const auto& c : cases) EXPECT_EQ(AsciiStandIn(static_cast<uint8_t>(c.code)), c.stand_in);
-}
-
-TEST(Cp437, FramesOfEveryBoxStyleHaveLineGlyphs) {
-  using enum LineGlyph;
-  // Per style: top-left, top-right, bottom-left, bottom-right, horizontal, vertical.
-  const int styles[4][6] = {{0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3},
-                            {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA},
-                            {0xD6, 0xB7, 0xD3, 0xBD, 0xC4, 0xBA},
-                            {0xD5, 0xB8, 0xD4, 0xBE, 0xCD, 0xB3}};
-  const LineGlyph expected[6] = {kUpperLeft, kUpperRight, kLowerLeft,
-                                 kLowerRight, kHorizontal, kVertical};
-  for (int s = 0; s < 4; ++s) {
-    for (int i = 0; i < 6; ++i) {
-      EXPECT_EQ(LineGlyphOf(static_cast<uint8_t>(styles[s][i])), expected[i])
-          << "style " << s + 1 << " element " << i;
-    }
+    char32_t ch;
+    std::string utf8;
+  } cases[] = {{U'A', "A"}, {U'\u00E9', "\xC3\xA9"}, {U'\u2550', "\xE2\x95\x90"},
+               {U'\U0001F600', "\xF0\x9F\x98\x80"}};
+  for (const auto& c : cases) {
+    std::string out;
+    AppendUtf8(out, c.ch);
+    EXPECT_EQ(out, c.utf8) << "U+" << std::hex << static_cast<uint32_t>(c.ch);
   }
-  EXPECT_EQ(LineGlyphOf('A'), kNone);
-  EXPECT_EQ(LineGlyphOf(0x82), kNone);
 }
 
 }  // namespace
-}  // namespace quire::console::curses
+}  // namespace quire::console

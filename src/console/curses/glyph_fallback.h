@@ -1,21 +1,12 @@
 #pragma once
-// Code page 437 at the terminal's edge. The toolkit keeps cells as CP437
-// bytes; only here do they become Unicode (for a UTF-8 terminal) or, where
-// the locale cannot carry Unicode, the terminal's line-drawing set and then
-// plain ASCII.
+// What a cell shows where the locale cannot carry Unicode: the terminal's
+// line-drawing set, and beyond it plain ASCII.
 
 #include <cstdint>
-#include <optional>
+
+#include "console/cp437.h"
 
 namespace quire::console::curses {
-
-// The glyph a PC shows for each code: 0 is a blank, 1..31 and 127 are the
-// graphic glyphs of the display adapter, not control characters.
-char32_t Cp437ToUnicode(uint8_t code);
-
-// The code whose glyph is `ch`, if CP437 has one. ASCII maps to itself;
-// blank maps to 32, never to 0.
-std::optional<uint8_t> UnicodeToCp437(char32_t ch);
 
 // Line-drawing glyphs that terminals offer without Unicode (terminfo's
 // alternate character set). Double lines have no counterpart there and
