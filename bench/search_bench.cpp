@@ -2,7 +2,9 @@
 // scan decodes and upper-cases each line once, with no allocation per line.
 
 #include <benchmark/benchmark.h>
+#include <curses.h>
 
+#include <cstdio>
 #include <string>
 
 #include "console/console.h"
@@ -16,9 +18,9 @@ namespace {
 using quire::testing::ReaderFixture;
 using quire::testing::TestManuscript;
 
-// 16 800 lines that fill the 64 512-byte text area: three stored bytes and a
-// carriage return each, mostly tokens, so every line decodes to 10-15
-// characters as a packed manuscript's would.
+// 16 800 lines that fill the 64 512-byte text area exactly: two or three
+// stored bytes and a carriage return each, mostly tokens, so a line decodes
+// to 6-15 characters as a packed manuscript's would.
 TestManuscript& FullSizeManuscript() {
   static TestManuscript* m = [] {
     auto* t = new TestManuscript();
@@ -27,7 +29,7 @@ TestManuscript& FullSizeManuscript() {
       std::string line;
       line += tokens[i % 7];
       line += static_cast<char>('a' + i % 26);
-      line += tokens[(i / 7) % 7];
+      if (i % 25 >= 4) line += tokens[(i / 7) % 7];  // 4 lines in 25 are a byte shorter
       t->Line(line);
     }
     return t;
@@ -38,6 +40,7 @@ TestManuscript& FullSizeManuscript() {
 void BM_GlobalSearchMiss(benchmark::State& state) {
   TestManuscript& m = FullSizeManuscript();
   ReaderFixture f(m);
+  f.terminal.set_recording(false);
   f.Start();
   auto& search = f.reader.search();
   search.state().SearchText = "NEEDLE";
@@ -53,6 +56,7 @@ BENCHMARK(BM_GlobalSearchMiss)->Unit(benchmark::kMicrosecond);
 void BM_RedrawPage(benchmark::State& state) {
   TestManuscript& m = FullSizeManuscript();
   ReaderFixture f(m);
+  f.terminal.set_recording(false);
   f.Start();
   for (auto _ : state) {
     f.reader.viewer().RedrawText();
@@ -60,6 +64,40 @@ void BM_RedrawPage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RedrawPage)->Unit(benchmark::kMicrosecond);
+
+// What a page redraw costs once it reaches a terminal: 23 rows of 80 cells,
+// each as a wide character with a colour pair, brought up to date by curses
+// (writing to /dev/null, so no terminal speed is counted). Alternate pages
+// differ in every cell, as after a page move.
+void BM_RedrawPageThroughCurses(benchmark::State& state) {
+  FILE* sink = std::fopen("/dev/null", "w");
+  FILE* source = std::fopen("/dev/null", "r");
+  SCREEN* screen = newterm("xterm-256color", sink, source);
+  if (screen == nullptr) {
+    state.SkipWithError("no xterm-256color terminfo entry");
+    return;
+  }
+  start_color();
+  init_pair(1, COLOR_WHITE, COLOR_BLUE);
+  int page = 0;
+  for (auto _ : state) {
+    for (int row = 1; row <= 23; ++row) {
+      for (int col = 0; col < 80; ++col) {
+        const wchar_t text[2] = {static_cast<wchar_t>(L'a' + (row + col + page) % 26), 0};
+        cchar_t cell;
+        setcchar(&cell, text, A_NORMAL, 1, nullptr);
+        mvadd_wch(row, col, &cell);
+      }
+    }
+    refresh();
+    ++page;
+  }
+  endwin();
+  delscreen(screen);
+  std::fclose(sink);
+  std::fclose(source);
+}
+BENCHMARK(BM_RedrawPageThroughCurses)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -31,6 +31,10 @@ void HeadlessTerminal::ClearRecords() {
 }
 
 void HeadlessTerminal::Present(const Frame& frame) {
+  if (!recording_) {
+    if (frame.dirty != nullptr) std::fill(frame.dirty->begin(), frame.dirty->end(), false);
+    return;
+  }
   std::vector<std::string> rows;
   std::vector<AttrRow> attrs;
   if (frame.cells != nullptr) {

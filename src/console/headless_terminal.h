@@ -59,6 +59,9 @@ class HeadlessTerminal : public Terminal {
   int total_delay_ms() const { return total_delay_ms_; }
   int beep_count() const { return beep_count_; }
   void ClearRecords();
+  // Long runs (benchmarks, fuzzing) switch the per-Present snapshots off;
+  // the other records stay.
+  void set_recording(bool on) { recording_ = on; }
 
   // --- Terminal -------------------------------------------------------------
   int Rows() const override { return rows_; }
@@ -86,6 +89,7 @@ class HeadlessTerminal : public Terminal {
   std::vector<CursorSnapshot> cursors_shown_;
   std::vector<bool> bright_shown_;
   std::vector<ScrollHintCall> scroll_hints_;
+  bool recording_ = true;
   int total_delay_ms_ = 0;
   int beep_count_ = 0;
 };

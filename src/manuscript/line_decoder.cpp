@@ -1,5 +1,8 @@
 #include "manuscript/line_decoder.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace quire::manuscript {
 
 namespace {
@@ -93,25 +96,39 @@ bool LineWalker::Next(Element& e) {
   return true;
 }
 
+// One pass from the line's first byte to its carriage return (or the end of
+// the text area), into a buffer on the stack: the search decodes every line
+// of the manuscript this way, so it copies each token directly and touches
+// the heap only when `out` must grow.
 void PlainLine(const Manuscript& m, int n, bool keep_styles, std::string& out) {
   out.clear();
-  LineWalker walker(m, n);
-  Element e;
-  const auto append = [&out](std::string_view s) {
-    const std::size_t room = kMaxPlainLine - out.size();
-    out.append(s.substr(0, room));
-  };
-  while (out.size() < kMaxPlainLine && walker.Next(e)) {
-    switch (e.kind) {
-      case ElementKind::Tab: append(kTabText); break;
-      case ElementKind::Token: append(e.text); break;
-      case ElementKind::Style:
-        if (keep_styles) out.push_back(static_cast<char>(e.byte));
-        break;
-      case ElementKind::SectionMark:
-      case ElementKind::Character: out.push_back(static_cast<char>(e.byte)); break;
+  if (n < 1 || n > m.LineCount() || n > kMaxLines) return;
+  const std::span<const uint8_t, kTextSize> text = m.text();
+  std::size_t pos = m.LineIndex(n);
+  if (pos >= kTextSize) return;
+  const bool packed = m.DictionaryPacked() != 0;
+  const bool literal = packed && text[pos] == kLiteralLineMark;
+  const bool expand = packed && !literal;
+  if (literal) ++pos;
+
+  // Room for the longest element past the last counted character.
+  char buffer[kMaxPlainLine + 8];
+  std::size_t length = 0;
+  while (pos < kTextSize && length < kMaxPlainLine) {
+    const uint8_t b = text[pos++];
+    if (b == kCarriageReturn) break;
+    if (b == kTabByte) {
+      std::memcpy(buffer + length, kTabText.data(), kTabText.size());
+      length += kTabText.size();
+    } else if (expand && b >= kFirstToken && b <= kLastToken) {
+      const std::string_view entry = kDictionary[b - kFirstToken];
+      std::memcpy(buffer + length, entry.data(), entry.size());
+      length += entry.size();
+    } else if (!IsStyleCode(b) || keep_styles) {
+      buffer[length++] = static_cast<char>(b);
     }
   }
+  out.assign(buffer, std::min<std::size_t>(length, kMaxPlainLine));
 }
 
 std::string PlainLine(const Manuscript& m, int n, bool keep_styles) {

@@ -1,12 +1,31 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace quire::search {
 
-// Position (from 1) of the leftmost occurrence of pattern in text, byte for
-// byte; 0 when there is none or either is empty. A skip-table scan: it moves
-// up to the pattern's length at a time.
+// A skip-table scan for one pattern: it moves up to the pattern's length at
+// a time. The table is built once, so a search over many lines pays for it
+// once.
+class SubstringFinder {
+ public:
+  explicit SubstringFinder(std::string_view pattern);
+
+  // Position (from 1) of the leftmost occurrence of the pattern in text,
+  // byte for byte; 0 when there is none or either is empty.
+  int Find(std::string_view text) const;
+
+ private:
+  std::string pattern_;
+  // shift[b]: how far the text may move on when byte b stands under the
+  // pattern's last byte. Patterns are at most 255 bytes, so a byte holds it.
+  std::array<uint8_t, 256> shift_{};
+};
+
+// The same for a single search.
 int FindSubstring(std::string_view pattern, std::string_view text);
 
 }  // namespace quire::search

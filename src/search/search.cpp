@@ -73,6 +73,7 @@ void Search::RunSearch() {
   int line = state_.RepeatMode && state_.ResumeLine ? *state_.ResumeLine : first;
   int match_line = 0, match_position = 0;
   const manuscript::Manuscript& m = viewer_.manuscript();
+  const SubstringFinder finder(state_.SearchPattern);
   for (; line <= last; ++line) {
     if (line % kProgressInterval == 0) {
       if (console_.KeyPressed()) {
@@ -90,7 +91,7 @@ void Search::RunSearch() {
     }
     manuscript::PlainLine(m, line, /*keep_styles=*/false, line_);
     UpperCaseInPlace(line_);
-    const int p = FindSubstring(state_.SearchPattern, line_);
+    const int p = finder.Find(line_);
     if (p > 0) {
       match_line = line;
       match_position = p;
