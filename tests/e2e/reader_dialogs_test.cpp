@@ -1,0 +1,259 @@
+// The section menu, the Info box and the search in a real terminal.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "reader_test_support.h"
+
+namespace quire::e2e {
+namespace {
+
+using M = MenuManuscript;
+
+constexpr uint8_t kMenuColour = 0x1F;     // menu style 1: white on blue
+constexpr uint8_t kMenuHighlight = 0x30;  // black on cyan
+constexpr std::string_view kMenuPrompt = "Use arrow keys or type letters: ";
+
+ReaderRun MenuReader() {
+  ReaderRun run;
+  run.program = QUIRE_E2E_MENU_READER;
+  return run;
+}
+
+ReaderRun BasicReader() {
+  ReaderRun run;
+  run.program = QUIRE_E2E_BASIC_READER;
+  return run;
+}
+
+// Seventeen titles: two columns of 9 and 8 entries, first row base
+// 13 - 9 div 2 = 9, columns at 21 - 16 div 2 and 61 - 16 div 2.
+int EntryColumn(int k) { return k <= 9 ? 13 : 53; }
+int EntryRow(int k) { return 9 + (k <= 9 ? k : k - 9); }
+
+ExpectedScreen MenuScreen(int highlighted, std::string_view typed = "") {
+  ExpectedScreen s(25);
+  s.Fill(1, 1, 1, kMenuColour, U'┌');
+  s.Fill(2, 1, 78, kMenuColour, U'─');
+  s.Fill(80, 1, 1, kMenuColour, U'┐');
+  for (int row = 2; row <= 24; ++row) {
+    s.Fill(1, row, 1, kMenuColour, U'│');
+    s.Fill(2, row, 78, kMenuColour);
+    s.Fill(80, row, 1, kMenuColour, U'│');
+  }
+  s.Fill(1, 25, 1, kMenuColour, U'└');
+  s.Fill(2, 25, 78, kMenuColour, U'─');
+  s.Fill(80, 25, 1, kMenuColour, U'┘');
+  for (int k = 1; k <= 3; ++k) s.Centre(1, 80, k, 0x1E, M::kHeadings[k - 1]);  // yellow on blue
+  for (int k = 1; k <= M::kTitleCount; ++k) {
+    s.Put(EntryColumn(k), EntryRow(k), k == highlighted ? kMenuHighlight : kMenuColour,
+          M::Title(k));
+  }
+  s.Put(18, 24, kMenuColour, std::string(kMenuPrompt) + std::string(typed));
+  return s;
+}
+
+// The reader over the menu manuscript with section `k`'s first line on top.
+ExpectedScreen MenuReaderScreen(int top) {
+  const int current = top + 1;
+  int k = M::kTitleCount;
+  for (int i = 1; i < M::kTitleCount; ++i) {
+    if (M::SectionStart(i + 1) > current) {
+      k = i;
+      break;
+    }
+  }
+  ReaderLayout layout{25, M::kLabel, M::Title(k), 0};
+  return ReaderScreen<M>(layout, kScheme0, top, 0);
+}
+
+::testing::AssertionResult CursorAt(PtyTerminal& t, int column, int row) {
+  if (t.WaitFor([&] {
+        return t.CursorVisible() && t.CursorColumn() == column && t.CursorRow() == row;
+      })) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "cursor " << (t.CursorVisible() ? "shown" : "hidden") << " at column "
+         << t.CursorColumn() << " row " << t.CursorRow();
+}
+
+TEST(ReaderMenu, OpensOnTwoColumnsCellByCell) {
+  auto t = StartAndSettle(MenuReader(), kMenuPrompt);
+  EXPECT_TRUE(Shows(*t, MenuScreen(1)));
+  EXPECT_TRUE(CursorAt(*t, 18 + static_cast<int>(kMenuPrompt.size()), 24));
+  // Spelled out: entry 9 ends the first column, entry 17 the second.
+  EXPECT_EQ(CellsText(*t, 13, 18, 11), "Hotel rooms");
+  EXPECT_EQ(CellsText(*t, 53, 17, 4), "Papa");
+  EXPECT_EQ(CellsText(*t, 53, 18, 16), std::string(16, ' '));
+}
+
+TEST(ReaderMenu, TypedLettersPickTheTitleAndEnterJumpsThere) {
+  auto t = StartAndSettle(MenuReader(), kMenuPrompt);
+  ASSERT_TRUE(Shows(*t, MenuScreen(1)));
+  t->Send("b");  // Beta and Bread both match one letter: the first wins
+  EXPECT_TRUE(Shows(*t, MenuScreen(2, "b")));
+  t->Send("r");
+  EXPECT_TRUE(Shows(*t, MenuScreen(3, "br")));
+  t->Send("x");  // two letters still agree best with Bread
+  EXPECT_TRUE(Shows(*t, MenuScreen(3, "brx")));
+  EXPECT_TRUE(CursorAt(*t, 53, 24));
+  t->Send("\r");
+  EXPECT_TRUE(Shows(*t, MenuReaderScreen(M::SectionStart(3) - 1)));
+  EXPECT_TRUE(t->WaitFor([&] { return !t->CursorVisible(); }));
+}
+
+TEST(ReaderMenu, ArrowsMoveBetweenColumns) {
+  auto t = StartAndSettle(MenuReader(), kMenuPrompt);
+  ASSERT_TRUE(Shows(*t, MenuScreen(1)));
+  t->SendKey(VTERM_KEY_UP);  // wraps to the last entry
+  EXPECT_TRUE(Shows(*t, MenuScreen(17)));
+  t->SendKey(VTERM_KEY_DOWN);  // and back to the first
+  EXPECT_TRUE(Shows(*t, MenuScreen(1)));
+  t->SendKey(VTERM_KEY_END);
+  t->SendKey(VTERM_KEY_UP);
+  t->SendKey(VTERM_KEY_UP);
+  t->SendKey(VTERM_KEY_UP);
+  t->SendKey(VTERM_KEY_UP);
+  t->SendKey(VTERM_KEY_UP);  // entry 12, column 2
+  EXPECT_TRUE(Shows(*t, MenuScreen(12)));
+  t->SendKey(VTERM_KEY_LEFT);  // the same row of column 1
+  EXPECT_TRUE(Shows(*t, MenuScreen(3)));
+  for (int i = 0; i < 6; ++i) t->SendKey(VTERM_KEY_DOWN);  // entry 9
+  EXPECT_TRUE(Shows(*t, MenuScreen(9)));
+  t->SendKey(VTERM_KEY_RIGHT);  // column 2 has no row 9: its last entry
+  EXPECT_TRUE(Shows(*t, MenuScreen(17)));
+}
+
+TEST(ReaderMenu, EscLeavesTheViewAndMReopensOnTheSameEntry) {
+  auto t = StartAndSettle(MenuReader(), kMenuPrompt);
+  ASSERT_TRUE(Shows(*t, MenuScreen(1)));
+  t->Send("\033");
+  EXPECT_TRUE(Shows(*t, MenuReaderScreen(0)));  // line 1, not a quit question
+  t->Send("m");
+  EXPECT_TRUE(Shows(*t, MenuScreen(1)));
+  for (int i = 0; i < 4; ++i) t->SendKey(VTERM_KEY_DOWN);
+  EXPECT_TRUE(Shows(*t, MenuScreen(5)));
+  t->Send("\033");
+  EXPECT_TRUE(Shows(*t, MenuReaderScreen(0)));
+  t->Send("M");
+  EXPECT_TRUE(Shows(*t, MenuScreen(5)));
+  t->Send("\r");
+  EXPECT_TRUE(Shows(*t, MenuReaderScreen(M::SectionStart(5) - 1)));
+}
+
+TEST(ReaderMenu, HomeKeepsTheHighlightedEntry) {
+  // The entry last chosen is kept between menu openings, whatever moves the
+  // view in between.
+  auto t = StartAndSettle(MenuReader(), kMenuPrompt);
+  ASSERT_TRUE(Shows(*t, MenuScreen(1)));
+  for (int i = 0; i < 4; ++i) t->SendKey(VTERM_KEY_DOWN);
+  t->Send("\r");
+  ASSERT_TRUE(Shows(*t, MenuReaderScreen(M::SectionStart(5) - 1)));
+  t->SendKey(VTERM_KEY_HOME);
+  ASSERT_TRUE(Shows(*t, MenuReaderScreen(0)));
+  t->Send("m");
+  EXPECT_TRUE(Shows(*t, MenuScreen(5)));
+}
+
+// The Info box over the first page of the basic manuscript.
+ExpectedScreen WithInfoBox(ExpectedScreen s) {
+  constexpr uint8_t kBox = 0x1F;  // white on blue
+  for (int row = 6; row <= 20; ++row) s.Fill(8, row, 65, kBox);
+  s.Fill(9, 6, 1, kBox, U'┌');
+  s.Fill(10, 6, 61, kBox, U'─');
+  s.Fill(71, 6, 1, kBox, U'┐');
+  for (int row = 7; row <= 19; ++row) {
+    s.Fill(9, row, 1, kBox, U'│');
+    s.Fill(71, row, 1, kBox, U'│');
+  }
+  s.Fill(9, 20, 1, kBox, U'└');
+  s.Fill(10, 20, 61, kBox, U'─');
+  s.Fill(71, 20, 1, kBox, U'┘');
+  s.Centre(10, 70, 8, kBox, "Quire end-to-end test manuscript");
+  s.Centre(10, 70, 10, kBox, "Any key closes this box.");
+  return s;
+}
+
+TEST(ReaderInfo, BoxOpensAndAnyKeyGivesBackWhatItCovered) {
+  auto t = StartAndSettle(BasicReader());
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  t->Send("i");
+  EXPECT_TRUE(Shows(*t, WithInfoBox(BasicScreen())));
+  EXPECT_EQ(CellsText(*t, 24, 8, 5), "Quire");  // 10 + (61 - 32) div 2 = 24
+  t->SendKey(VTERM_KEY_DOWN);  // closes the box and does nothing else
+  EXPECT_TRUE(Shows(*t, BasicScreen()));
+  t->Send("I");
+  ASSERT_TRUE(Shows(*t, WithInfoBox(BasicScreen())));
+  t->Send("\033");  // closes the box; no quit question
+  EXPECT_TRUE(Shows(*t, BasicScreen()));
+  t->Settle(Millis(40));
+  EXPECT_TRUE(Shows(*t, BasicScreen()));
+}
+
+// --- Find and repeat -------------------------------------------------------
+
+ExpectedScreen WithFound(ExpectedScreen s, int row, int first_column, int length) {
+  for (int i = 0; i < length; ++i) s.At(first_column + i, row).attr = 0x30;  // black on cyan
+  return s;
+}
+
+void FindText(PtyTerminal& t, std::string_view text, std::string_view answer) {
+  t.Send("f");
+  ASSERT_TRUE(t.WaitForText("Text to find: ")) << t.ScreenText();
+  t.Send(text);
+  t.Send("\r");
+  ASSERT_TRUE(t.WaitForText("<G>lobal or <L>ocal search? ")) << t.ScreenText();
+  t.Send(answer);
+}
+
+TEST(ReaderSearch, FindPutsTheMatchOnRow12InTheFoundColourAndRepeatFindsTheNext) {
+  auto t = StartAndSettle(BasicReader());
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  FindText(*t, "needle", "G");
+  // Line 30 "Line 30: here is a Needle ...": position 20, after the margin of
+  // 2 the cells 22..27 of row 12.
+  EXPECT_TRUE(Shows(*t, WithFound(BasicScreen(30 - 11), 12, 22, 6)));
+  EXPECT_EQ(CellsText(*t, 22, 12, 6), "Needle");
+  const ScreenCell found = t->CellAt(22, 12);
+  EXPECT_EQ(found.foreground, Colour::Indexed(0));
+  EXPECT_EQ(found.background, Colour::Indexed(6));
+  EXPECT_FALSE(t->CursorVisible());
+
+  t->Send("r");  // line 45 "Line 45: another NEEDLE": position 18
+  EXPECT_TRUE(Shows(*t, WithFound(BasicScreen(45 - 11), 12, 20, 6)));
+  EXPECT_EQ(CellsText(*t, 20, 12, 6), "NEEDLE");
+}
+
+ExpectedScreen WithMessage(ExpectedScreen s, std::string_view message) {
+  s.Fill(1, 25, 80, 0x07);
+  s.Centre(1, 80, 25, 0x0E, message);  // yellow on black
+  return s;
+}
+
+TEST(ReaderSearch, TextNotThereShowsTheCentredMessageThenTheBars) {
+  auto t = StartAndSettle(BasicReader());
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  FindText(*t, "absent", "\r");  // Enter: global, the first default
+  EXPECT_TRUE(Shows(*t, WithMessage(BasicScreen(), "- Global search unsuccessful -"),
+                    Depth::kSixteen, Millis(1400)));
+  EXPECT_EQ(CellsText(*t, 26, 25, 30), "- Global search unsuccessful -");
+  // The message stays for a second and a half, then the bars come back.
+  EXPECT_TRUE(Shows(*t, BasicScreen(), Depth::kSixteen, Millis(2500)));
+}
+
+TEST(ReaderSearch, LocalSearchStaysInTheSection) {
+  // Line 60 is in the second section; the view is in the first.
+  auto t = StartAndSettle(BasicReader());
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  FindText(*t, "line 60:", "l");
+  EXPECT_TRUE(Shows(*t, WithMessage(BasicScreen(), "- Local search unsuccessful -"),
+                    Depth::kSixteen, Millis(1400)));
+  EXPECT_TRUE(Shows(*t, BasicScreen(), Depth::kSixteen, Millis(2500)));
+  FindText(*t, "line 60:", "g");
+  EXPECT_TRUE(Shows(*t, WithFound(BasicScreen(60 - 11), 12, 3, 8)));
+}
+
+}  // namespace
+}  // namespace quire::e2e

@@ -1,0 +1,239 @@
+// Send to file and printing in a real terminal: the keys a reader presses,
+// and the bytes that arrive, compared with the file format and the printer
+// stream built here from the manuscript's lines.
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "reader_test_support.h"
+
+namespace quire::e2e {
+namespace {
+
+using B = BasicManuscript;
+
+constexpr std::string_view kScopeQuestion =
+    " <W>hole manuscript, <S>ection only, or s<C>reen only ? (or Esc) S ";
+
+// Runs the rest of a test with the working directory in `dir`: file names
+// typed into the reader are relative to it.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InDirectory() { std::filesystem::current_path(old_); }
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
+
+ReaderRun BasicReader() {
+  ReaderRun run;
+  run.program = QUIRE_E2E_BASIC_READER;
+  return run;
+}
+
+// --- Send to file ------------------------------------------------------------
+
+// Two empty lines, then each line after the margin with "<" and ">" for the
+// style switches, in code page 437, CR LF after each.
+std::string ExpectedFile(int first, int last) {
+  std::string bytes = "\r\n\r\n";
+  for (int n = first; n <= last; ++n) {
+    bytes += std::string(B::kMargin, ' ');
+    for (char32_t c : DecodeUtf8(B::Line(n))) {
+      const char byte = static_cast<char>(c);
+      if (c < 0x20 && IsStyleCode(byte)) {
+        bytes += IsStyleOn(byte) ? '<' : '>';
+      } else {
+        bytes += static_cast<char>(Cp437(c));
+      }
+    }
+    bytes += "\r\n";
+  }
+  return bytes;
+}
+
+bool WaitForBytes(PtyTerminal& t, const std::filesystem::path& path, std::size_t size) {
+  return t.WaitFor(
+      [&] {
+        std::error_code error;
+        return std::filesystem::file_size(path, error) == size && !error;
+      },
+      Millis(3000));
+}
+
+void SendToFile(PtyTerminal& t, std::string_view scope, std::string_view name) {
+  t.Send("t");
+  ASSERT_TRUE(t.WaitForText(kScopeQuestion)) << t.ScreenText();
+  t.Send(scope);
+  ASSERT_TRUE(t.WaitForText("Filename to send to: ")) << t.ScreenText();
+  t.Send(name);
+  t.Send("\r");
+}
+
+TEST(ReaderSendToFile, WholeManuscriptByteForByte) {
+  TempDir dir;
+  InDirectory in(dir.Path());
+  auto t = StartAndSettle(BasicReader());
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  SendToFile(*t, "W", "out.txt");
+  const std::string want = ExpectedFile(1, B::kLineCount);
+  ASSERT_TRUE(WaitForBytes(*t, dir.Path() / "out.txt", want.size()))
+      << "the file did not reach " << want.size() << " bytes\n" << t->ScreenText();
+  // The bars come back once the file is closed; the view has not moved.
+  EXPECT_TRUE(Shows(*t, BasicScreen()));
+  EXPECT_EQ(ReadBytes(dir.Path() / "out.txt"), want);
+  // Spelled out: the first line's bold and the box corner byte.
+  EXPECT_EQ(want.substr(4, 27), "  <Quire test manuscript>\r\n");
+  EXPECT_NE(want.find("  \xDA\xC4\xC4"), std::string::npos);
+}
+
+TEST(ReaderSendToFile, ScreenScopeAndTheOverwriteQuestion) {
+  TempDir dir;
+  InDirectory in(dir.Path());
+  {
+    std::ofstream old(dir.Path() / "out.txt", std::ios::binary);
+    old << "old contents";
+  }
+  auto t = StartAndSettle(BasicReader());
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  SendToFile(*t, "c", "out.txt");
+  ASSERT_TRUE(t->WaitForText(" File already exists, Overwrite? (Y/N) Y ")) << t->ScreenText();
+  t->Send("n");
+  EXPECT_TRUE(Shows(*t, BasicScreen()));
+  EXPECT_EQ(ReadBytes(dir.Path() / "out.txt"), "old contents");
+
+  // The name is offered again; Enter keeps it, Enter overwrites.
+  SendToFile(*t, "C", "");
+  ASSERT_TRUE(t->WaitForText(" File already exists, Overwrite? (Y/N) Y ")) << t->ScreenText();
+  t->Send("\r");
+  const std::string want = ExpectedFile(1, 23);  // the lines on the text rows
+  EXPECT_TRUE(WaitForBytes(*t, dir.Path() / "out.txt", want.size())) << t->ScreenText();
+  EXPECT_TRUE(Shows(*t, BasicScreen()));
+  EXPECT_EQ(ReadBytes(dir.Path() / "out.txt"), want);
+}
+
+// --- Printing ------------------------------------------------------------------
+
+struct PrinterFamily {
+  std::string bold_on, bold_off, italic_on, italic_off, underline_on, underline_off;
+  bool form_feed;  // the page end: a form feed, or six line ends
+};
+
+const PrinterFamily kEpson = {"\x1B" "E", "\x1B" "F", "\x1B" "4", "\x1B" "5",
+                              std::string("\x1B-\x01"), std::string("\x1B-\x00", 3), true};
+const PrinterFamily kHp = {"\x1B(s5B", "\x1B(s0B", "\x1B(s1S", "\x1B(s0S",
+                           "\x1B&dD",  "\x1B&d@",  false};
+
+std::string PrintedLine(int n, const PrinterFamily& f) {
+  std::string bytes(B::kMargin, ' ');
+  for (char32_t c : DecodeUtf8(B::Line(n))) {
+    switch (c) {
+      case kBoldOn: bytes += f.bold_on; continue;
+      case kBoldOff: bytes += f.bold_off; continue;
+      case kItalicOn: bytes += f.italic_on; continue;
+      case kItalicOff: bytes += f.italic_off; continue;
+      case kUnderlineOn: bytes += f.underline_on; continue;
+      case kUnderlineOff: bytes += f.underline_off; continue;
+      case U'─': case U'═': bytes += '-'; continue;
+      case U'│': case U'║': bytes += '|'; continue;
+      case U'┌': case U'┐': case U'└': case U'┘':
+      case U'╔': case U'╗': case U'╚': case U'╝': bytes += ' '; continue;
+      default: bytes += static_cast<char>(Cp437(c));
+    }
+  }
+  return bytes + "\r\n";
+}
+
+std::string PageHeader(int page) {
+  const std::string number = std::to_string(page);
+  std::string bytes = std::string(73 - number.size(), ' ') + number + ".\r\n";
+  for (int i = 0; i < 5; ++i) bytes += "\r\n";
+  return bytes;
+}
+
+// The stream for lines first..last at page length 66: 54 text lines a page.
+std::string ExpectedPrint(int first, int last, const PrinterFamily& f,
+                          const std::string& page_length_code) {
+  constexpr int kPageLength = 66;
+  std::string bytes = page_length_code;
+  int page = 1;
+  int on_page = 0;
+  bytes += PageHeader(page);
+  for (int n = first; n <= last; ++n) {
+    if (on_page == kPageLength - 12) {
+      bytes += f.form_feed ? std::string("\f") : std::string("\r\n\r\n\r\n\r\n\r\n\r\n");
+      bytes += PageHeader(++page);
+      on_page = 0;
+    }
+    bytes += PrintedLine(n, f);
+    ++on_page;
+  }
+  for (int i = 0; i < kPageLength - 6 - on_page; ++i) bytes += "\r\n";
+  return bytes;
+}
+
+void Print(PtyTerminal& t, std::string_view kind, std::string_view scope) {
+  t.Send("p");
+  ASSERT_TRUE(t.WaitForText(
+      " <H>ewlett Packard laser compatible or <E>pson dot matrix compatible ? E "))
+      << t.ScreenText();
+  t.Send(kind);
+  ASSERT_TRUE(t.WaitForText(kScopeQuestion)) << t.ScreenText();
+  t.Send(scope);
+  ASSERT_TRUE(t.WaitForText("Printing page length: ")) << t.ScreenText();
+  t.Send("\r");  // 66
+  ASSERT_TRUE(t.WaitForText(" Pause after each page ? (Y/N) Y ")) << t.ScreenText();
+  t.Send("N");
+}
+
+ReaderRun PrintingReader(const std::filesystem::path& printer) {
+  ReaderRun run = BasicReader();
+  run.environment = {{"QUIRE_PRINTER", printer.string()}};
+  return run;
+}
+
+TEST(ReaderPrint, EpsonWholeManuscriptByteForByte) {
+  TempDir dir;
+  const std::filesystem::path printer = dir.Path() / "printer";
+  std::ofstream(printer).close();
+  auto t = StartAndSettle(PrintingReader(printer));
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  Print(*t, "E", "W");
+  // ESC C 66, then two pages: 54 lines, a form feed, 26 lines and 34 line ends.
+  const std::string want = ExpectedPrint(1, B::kLineCount, kEpson, "\x1B" "C\x42");
+  ASSERT_TRUE(WaitForBytes(*t, printer, want.size()))
+      << "the printer file did not reach " << want.size() << " bytes\n" << t->ScreenText();
+  EXPECT_TRUE(Shows(*t, BasicScreen()));
+  EXPECT_EQ(ReadBytes(printer), want);
+  EXPECT_EQ(want.substr(3, 76), std::string(72, ' ') + "1.\r\n");
+}
+
+TEST(ReaderPrint, HpSectionScopeAppendsToThePrinterFile) {
+  TempDir dir;
+  const std::filesystem::path printer = dir.Path() / "printer";
+  {
+    std::ofstream out(printer, std::ios::binary);
+    out << "earlier job";
+  }
+  auto t = StartAndSettle(PrintingReader(printer));
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  Print(*t, "h", "\r");  // Enter: the section, lines 1..50
+  const std::string want =
+      "earlier job" + ExpectedPrint(1, B::kSecondSectionStart - 1, kHp, "\x1B&l66P");
+  ASSERT_TRUE(WaitForBytes(*t, printer, want.size())) << t->ScreenText();
+  EXPECT_TRUE(Shows(*t, BasicScreen()));
+  EXPECT_EQ(ReadBytes(printer), want);
+}
+
+}  // namespace
+}  // namespace quire::e2e

@@ -1,0 +1,242 @@
+// The reader in a real terminal: the first page and both bars cell by cell,
+// moves, colour cycling, the quit question, the argument, other terminal
+// sizes and types.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "reader_test_support.h"
+
+namespace quire::e2e {
+namespace {
+
+ReaderRun Basic(std::vector<std::string> args = {}) {
+  ReaderRun run;
+  run.program = QUIRE_E2E_BASIC_READER;
+  run.args = std::move(args);
+  return run;
+}
+
+TEST(ReaderView, FirstPageAndBarsCellByCell) {
+  auto t = StartAndSettle(Basic());
+  EXPECT_TRUE(t->AlternateScreen());
+  ExpectedScreen want = BasicScreen();
+  EXPECT_TRUE(Shows(*t, want));
+  // A few cells spelled out, so a fault in the expected screen itself shows.
+  EXPECT_EQ(CellsText(*t, 1, 1, 14), "E2E Test Label");
+  EXPECT_EQ(CellsText(*t, 1, 25, 14), " L:   23  29% ");  // 23 of 80 lines
+  EXPECT_EQ(t->CellAt(37, 1).glyph, U'§');                   // "§-Introduction" centred in 23..64
+  EXPECT_EQ(t->CellAt(15, 25).glyph, U'↑');
+  EXPECT_EQ(t->CellAt(17, 25).glyph, U'↓');
+  EXPECT_EQ(t->CellAt(3, 2).glyph, U'Q');  // margin 2
+  EXPECT_EQ(t->CellAt(3, 6).glyph, U'┌');
+  EXPECT_EQ(t->CellAt(15, 5).glyph, U'é');
+  EXPECT_FALSE(t->CursorVisible());
+}
+
+TEST(ReaderView, PageDownShowsTheNextPageLessOneLine) {
+  auto t = StartAndSettle(Basic());
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  t->SendKey(VTERM_KEY_PAGEDOWN);
+  EXPECT_TRUE(Shows(*t, BasicScreen(22)));  // PageStep 22: line 23 on row 2
+  t->SendKey(VTERM_KEY_PAGEUP);
+  EXPECT_TRUE(Shows(*t, BasicScreen(0)));
+  t->SendKey(VTERM_KEY_END);
+  EXPECT_TRUE(Shows(*t, BasicScreen(80 - 23)));  // the last line on the bottom text row
+}
+
+TEST(ReaderView, OneLineScrollSendsAboutOneRow) {
+  auto t = StartAndSettle(Basic());
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  t->Settle(Millis(40));
+  std::size_t before = t->BytesWritten();
+  t->SendKey(VTERM_KEY_DOWN);
+  ASSERT_TRUE(Shows(*t, BasicScreen(1)));
+  t->Settle(Millis(40));
+  const std::size_t scroll = t->BytesWritten() - before;
+
+  t->SendKey(VTERM_KEY_UP);
+  ASSERT_TRUE(Shows(*t, BasicScreen(0)));
+  t->Send(" ");  // Space steps down like Down
+  ASSERT_TRUE(Shows(*t, BasicScreen(1)));
+  t->Settle(Millis(40));
+
+  before = t->BytesWritten();
+  t->SendKey(VTERM_KEY_PAGEDOWN);
+  ASSERT_TRUE(Shows(*t, BasicScreen(23)));
+  t->Settle(Millis(40));
+  const std::size_t page = t->BytesWritten() - before;
+  ::testing::Test::RecordProperty("line_bytes", std::to_string(scroll));
+  ::testing::Test::RecordProperty("page_bytes", std::to_string(page));
+  // One new row of at most 80 cells, the scroll and the counter.
+  EXPECT_LT(scroll, 320u) << "bytes for a one-line scroll";
+  EXPECT_LT(scroll * 5, page) << "a page took " << page << " bytes, a line " << scroll;
+}
+
+TEST(ReaderView, AltCMovesToTheNextScheme) {
+  auto t = StartAndSettle(Basic());
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  t->Send("\033c");
+  EXPECT_TRUE(Shows(*t, BasicScreen(0, kScheme1)));  // bar black on dark grey, red emphasis
+  EXPECT_EQ(t->CellAt(1, 1).background, Colour::Indexed(8));
+}
+
+ExpectedScreen WithQuitQuestion(ExpectedScreen s) {
+  s.Put(1, 25, 0x07, "  Quit? (Y/N) Y  ");
+  return s;
+}
+
+TEST(ReaderView, EscThenNCancelsTheQuestion) {
+  auto t = StartAndSettle(Basic());
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  t->Send("\033");
+  EXPECT_TRUE(Shows(*t, WithQuitQuestion(BasicScreen())));
+  EXPECT_TRUE(t->WaitFor([&] { return t->CursorVisible(); }));
+  EXPECT_EQ(t->CursorColumn(), 15);  // on the default letter
+  EXPECT_EQ(t->CursorRow(), 25);
+  t->Send("x");  // not an answer
+  t->Settle(Millis(40));
+  EXPECT_TRUE(Shows(*t, WithQuitQuestion(BasicScreen())));
+  t->Send("n");
+  EXPECT_TRUE(Shows(*t, BasicScreen()));
+  EXPECT_TRUE(t->WaitFor([&] { return !t->CursorVisible(); }));
+  EXPECT_FALSE(t->Wait(Millis(50)).has_value()) << "the reader ended";
+}
+
+TEST(ReaderView, EscThenYEndsAndRestoresTheTerminal) {
+  auto t = StartAndSettle(Basic());
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  t->Send("\033");
+  ASSERT_TRUE(Shows(*t, WithQuitQuestion(BasicScreen())));
+  t->Send("Y");
+  EXPECT_TRUE(EndedWithZero(*t));
+  EXPECT_TRUE(TerminalRestored(*t));
+}
+
+TEST(ReaderView, EscThenEnterQuitsToo) {
+  auto t = StartAndSettle(Basic());
+  t->Send("\033");
+  ASSERT_TRUE(Shows(*t, WithQuitQuestion(BasicScreen())));
+  t->Send("\r");
+  EXPECT_TRUE(EndedWithZero(*t));
+  EXPECT_TRUE(TerminalRestored(*t));
+}
+
+TEST(ReaderView, QEndsAndRestoresTheTerminal) {
+  auto t = StartAndSettle(Basic());
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  t->Send("q");
+  EXPECT_TRUE(EndedWithZero(*t));
+  EXPECT_TRUE(TerminalRestored(*t));
+}
+
+TEST(ReaderView, PageDownNeverQuits) {
+  // PgDn's scan code is the code of Q.
+  auto t = StartAndSettle(Basic());
+  t->SendKey(VTERM_KEY_PAGEDOWN);
+  ASSERT_TRUE(Shows(*t, BasicScreen(22)));
+  EXPECT_FALSE(t->Wait(Millis(50)).has_value());
+}
+
+class ReaderBadArgument : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ReaderBadArgument, AnsweredOnTheNormalScreenWithExitZero) {
+  auto t = StartReader(Basic({GetParam()}));
+  EXPECT_TRUE(EndedWithZero(*t));
+  EXPECT_FALSE(t->AlternateScreen());
+  EXPECT_EQ(t->RowText(1), std::string(80, ' '));
+  EXPECT_EQ(CellsText(*t, 1, 2, 20), "Valid colours 0..18 ");
+  // Nothing but the two lines reached the terminal: no screen set-up.
+  EXPECT_EQ(t->BytesWritten(), std::string("\r\nValid colours 0..18\r\n").size());
+  EXPECT_TRUE(SameModes(t->Modes(), t->ModesAtStart()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ReaderBadArgument,
+                         ::testing::Values("19", "256", "-1", "abc", "5x", ""));
+
+TEST(ReaderView, TwoArgumentsAreIgnored) {
+  auto t = StartAndSettle(Basic({"15", "3"}));
+  EXPECT_TRUE(Shows(*t, BasicScreen()));  // the header's scheme 0
+}
+
+TEST(ReaderView, FiftyRowTerminal) {
+  ReaderRun run = Basic();
+  run.rows = 50;
+  auto t = StartAndSettle(run);
+  EXPECT_TRUE(Shows(*t, BasicScreen(0, kScheme0, 50)));  // lines 1..48 on rows 2..49
+  EXPECT_EQ(CellsText(*t, 1, 50, 14), " L:   48  60% ");
+  t->SendKey(VTERM_KEY_PAGEDOWN);  // PageStep 47
+  EXPECT_TRUE(Shows(*t, BasicScreen(47, kScheme0, 50)));
+}
+
+TEST(ReaderView, BrightBackgroundScheme) {
+  // Scheme 15: white on light blue; the background needs the intensity bit.
+  auto t = StartAndSettle(Basic({"15"}));
+  EXPECT_TRUE(Shows(*t, BasicScreen(0, kScheme15)));
+  const ScreenCell text = t->CellAt(40, 10);
+  EXPECT_EQ(text.background, Colour::Indexed(12));
+  EXPECT_FALSE(text.blink);
+  EXPECT_EQ(t->CellAt(3, 2).foreground, Colour::Indexed(11));  // emphasis: yellow
+}
+
+TEST(ReaderView, ArgumentInHexadecimalAndWithBlanks) {
+  {
+    auto t = StartAndSettle(Basic({"$F"}));
+    EXPECT_TRUE(Shows(*t, BasicScreen(0, kScheme15)));
+  }
+  {
+    auto t = StartAndSettle(Basic({"  1"}));
+    EXPECT_TRUE(Shows(*t, BasicScreen(0, kScheme1)));
+  }
+}
+
+class ReaderTerminals : public ::testing::TestWithParam<std::pair<const char*, Depth>> {};
+
+TEST_P(ReaderTerminals, SameFirstPage) {
+  ReaderRun run = Basic();
+  run.term = GetParam().first;
+  auto t = StartAndSettle(run);
+  EXPECT_TRUE(Shows(*t, BasicScreen(), GetParam().second));
+  EXPECT_FALSE(t->CursorVisible());
+  t->SendKey(VTERM_KEY_DOWN);
+  EXPECT_TRUE(Shows(*t, BasicScreen(1), GetParam().second));
+  t->Send("Q");
+  EXPECT_TRUE(EndedWithZero(*t));
+  EXPECT_TRUE(TerminalRestored(*t));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, ReaderTerminals,
+                         ::testing::Values(std::pair{"xterm-256color", Depth::kSixteen},
+                                           std::pair{"screen-256color", Depth::kSixteen},
+                                           std::pair{"linux", Depth::kEight}),
+                         [](const auto& info) {
+                           std::string name = info.param.first;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+TEST(ReaderView, LinuxConsoleShowsBrightBackgroundAsBlink) {
+  ReaderRun run = Basic({"15"});
+  run.term = "linux";
+  auto t = StartAndSettle(run);
+  EXPECT_TRUE(Shows(*t, BasicScreen(0, kScheme15), Depth::kEight));
+}
+
+TEST(ReaderView, QuireOpensOnItsGuide) {
+  ReaderRun run;
+  run.program = BuiltProgram("quire");
+  auto t = StartAndSettle(run, "Use arrow keys or type letters: ");
+  EXPECT_TRUE(t->ScreenContains("THE QUIRE READER")) << t->ScreenText();
+  t->Send("\033");  // the first page of the guide
+  EXPECT_TRUE(t->WaitForText("<Q>uit")) << t->ScreenText();
+  EXPECT_TRUE(t->WaitForText("Quire User Guide"));
+  t->Send("q");
+  EXPECT_TRUE(EndedWithZero(*t));
+  EXPECT_TRUE(TerminalRestored(*t));
+}
+
+}  // namespace
+}  // namespace quire::e2e
