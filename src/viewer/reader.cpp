@@ -163,7 +163,6 @@ bool Reader::HandleExtendedKey(uint8_t code) {
       break;
     case Action::Home:
       viewer_.MoveTo(1);
-  menu_.state().MenuChoice = 1;
       viewer_.RedrawText();
       break;
     case Action::End:
