@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,8 +132,20 @@ class Console {
   void Beep();
   void Present();      // brings the terminal up to date now
 
+  // --- Resizing ---------------------------------------------------------------
+  // The terminal's new size, once per change (see Terminal::PendingResize).
+  std::optional<WindowSize> PendingResize();
+  // A screen of `rows` rows (kept to kMinRows..kMaxRows), all blanks in
+  // 0x07 and all to be sent; the window becomes the whole screen and the
+  // cursor is kept on it. Refused (false, nothing changed) while a pop-up is
+  // open: its saved cells and its frame belong to the old layout.
+  bool Resize(int rows);
+
   // --- Keyboard and line editor --------------------------------------------
   uint8_t ReadKeyCode();          // sets ExtendedKey; throws InputEnded
+  // ReadKeyCode for the loop that lays out anew: nothing, and ExtendedKey
+  // unchanged, as soon as the terminal's size has changed.
+  std::optional<uint8_t> ReadKeyCodeOrResize();
   bool ExtendedKey() const;
   bool InsertMode() const;
   bool MonoDisplay() const;

@@ -101,6 +101,21 @@ Frame Console::CurrentFrame() {
 
 void Console::Present() { terminal_.Present(CurrentFrame()); }
 
+// --- Resizing -------------------------------------------------------------------
+
+std::optional<WindowSize> Console::PendingResize() { return terminal_.PendingResize(); }
+
+bool Console::Resize(int rows) {
+  if (!state_.popups.empty()) return false;
+  rows = std::clamp(rows, kMinRows, kMaxRows);
+  state_.rows = rows;
+  state_.cells.assign(static_cast<std::size_t>(rows) * kColumns, Cell{});
+  state_.dirty.assign(static_cast<std::size_t>(rows), true);
+  state_.window = Window{1, 1, static_cast<uint8_t>(kColumns), static_cast<uint8_t>(rows)};
+  state_.cursor_row = static_cast<uint8_t>(std::min<int>(state_.cursor_row, rows));
+  return true;
+}
+
 // --- Keys ---------------------------------------------------------------------------
 
 uint8_t Console::ReadKeyCode() {
@@ -108,6 +123,14 @@ uint8_t Console::ReadKeyCode() {
   const Key key = terminal_.ReadKey();  // InputEnded passes through
   state_.extended_key = key.extended;
   return key.code;
+}
+
+std::optional<uint8_t> Console::ReadKeyCodeOrResize() {
+  Present();
+  const std::optional<Key> key = terminal_.ReadKeyOrResize();
+  if (!key) return std::nullopt;
+  state_.extended_key = key->extended;
+  return key->code;
 }
 
 bool Console::ExtendedKey() const { return state_.extended_key; }

@@ -7,17 +7,22 @@ namespace quire::console {
 HeadlessTerminal::HeadlessTerminal(int rows, bool colour, bool ega_or_vga)
     : rows_(rows), colour_(colour), ega_or_vga_(ega_or_vga) {}
 
-void HeadlessTerminal::Push(Key key) { script_.push_back(ScriptEntry{key, false}); }
+void HeadlessTerminal::Push(Key key) { script_.push_back(ScriptEntry{key, false, std::nullopt}); }
 
 void HeadlessTerminal::PushText(std::string_view text) {
   for (const char c : text) Push(Plain(static_cast<uint8_t>(c)));
 }
 
-void HeadlessTerminal::PushPause() { script_.push_back(ScriptEntry{Key{}, true}); }
+void HeadlessTerminal::PushPause() { script_.push_back(ScriptEntry{Key{}, true, std::nullopt}); }
+
+void HeadlessTerminal::PushResize(int columns, int rows) {
+  script_.push_back(ScriptEntry{Key{}, false, WindowSize{columns, rows}});
+}
 
 std::size_t HeadlessTerminal::pending_keys() const {
-  return static_cast<std::size_t>(
-      std::count_if(script_.begin(), script_.end(), [](const ScriptEntry& e) { return !e.pause; }));
+  return static_cast<std::size_t>(std::count_if(script_.begin(), script_.end(), [](const ScriptEntry& e) {
+    return !e.pause && !e.resize;
+  }));
 }
 
 void HeadlessTerminal::ClearRecords() {
@@ -63,10 +68,37 @@ void HeadlessTerminal::ScrollHint(int top, int bottom, int lines) {
   scroll_hints_.push_back(ScrollHintCall{top, bottom, lines});
 }
 
-bool HeadlessTerminal::KeyWaiting() { return !script_.empty() && !script_.front().pause; }
+bool HeadlessTerminal::KeyWaiting() {
+  return !script_.empty() && !script_.front().pause && !script_.front().resize;
+}
+
+void HeadlessTerminal::PassToNextKey(bool stop_at_resize) {
+  while (!script_.empty() && (script_.front().pause || script_.front().resize)) {
+    if (const std::optional<WindowSize> size = script_.front().resize) {
+      rows_ = std::min(size->rows, kMaxRows);
+      pending_resize_ = size;
+      script_.pop_front();
+      if (stop_at_resize) return;
+      continue;
+    }
+    script_.pop_front();
+  }
+}
+
+std::optional<WindowSize> HeadlessTerminal::PendingResize() {
+  const std::optional<WindowSize> size = pending_resize_;
+  pending_resize_.reset();
+  return size;
+}
+
+std::optional<Key> HeadlessTerminal::ReadKeyOrResize() {
+  if (!pending_resize_) PassToNextKey(true);
+  if (pending_resize_) return std::nullopt;
+  return ReadKey();
+}
 
 Key HeadlessTerminal::ReadKey() {
-  while (!script_.empty() && script_.front().pause) script_.pop_front();
+  PassToNextKey(false);
   if (script_.empty()) throw InputEnded();
   const Key key = script_.front().key;
   script_.pop_front();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -45,7 +46,12 @@ class HeadlessTerminal : public Terminal {
   // Keys pushed after a pause are typed only once the program waits for
   // them: KeyWaiting is false while a pause is next, ReadKey passes it.
   void PushPause();
-  std::size_t pending_keys() const;  // keys left, pauses not counted
+  // The terminal changes to `columns` x `rows` when the program's waiting
+  // reaches this point of the script: a ReadKey passes it (the change then
+  // pending), a ReadKeyOrResize stops at it. KeyWaiting is false while it is
+  // next, as for a pause.
+  void PushResize(int columns, int rows);
+  std::size_t pending_keys() const;  // keys left, pauses and resizes not counted
 
   // --- What was recorded --------------------------------------------------
   // One entry per Present: the screen's rows as text (rows[0] is row 1),
@@ -73,14 +79,20 @@ class HeadlessTerminal : public Terminal {
   Key ReadKey() override;
   void Delay(int milliseconds) override;
   void Beep() override;
+  std::optional<WindowSize> PendingResize() override;
+  std::optional<Key> ReadKeyOrResize() override;
 
  private:
   struct ScriptEntry {
     Key key;
     bool pause = false;
+    std::optional<WindowSize> resize;
   };
+  // Drops pauses and carries out resizes up to the next key.
+  void PassToNextKey(bool stop_at_resize);
 
   int rows_;
+  std::optional<WindowSize> pending_resize_;
   bool colour_;
   bool ega_or_vga_;
   std::deque<ScriptEntry> script_;

@@ -6,6 +6,7 @@
 // HeadlessTerminal (scripted keys, for tests).
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -16,6 +17,14 @@ namespace quire::console {
 inline constexpr int kColumns = 80;
 inline constexpr int kMinRows = 24;
 inline constexpr int kMaxRows = 255;
+
+// The terminal's own size, which may be anything, also below the 80 x 24
+// the toolkit needs.
+struct WindowSize {
+  int columns = kColumns;
+  int rows = 25;
+  friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
 
 struct Cell {
   uint8_t ch = ' ';
@@ -46,8 +55,9 @@ class Terminal {
  public:
   virtual ~Terminal() = default;
 
-  // Display facts, fixed for the run.
-  virtual int Rows() const = 0;            // kMinRows..kMaxRows
+  // Display facts. Rows is the row count at the start, and after a resize
+  // the new one (at most kMaxRows); colour does not change.
+  virtual int Rows() const = 0;
   virtual bool IsColour() const = 0;       // false: a monochrome display
   virtual bool HasEgaOrVga() const = 0;    // all 16 background colours can show
 
@@ -64,6 +74,15 @@ class Terminal {
   // and throws InputEnded once no key can come.
   virtual bool KeyWaiting() = 0;
   virtual Key ReadKey() = 0;
+
+  // Resizing. Until the program lays out anew, the terminal goes on showing
+  // the frames it is given, cut to its new size. PendingResize gives the new
+  // size once per change (several changes in a row: the latest).
+  // ReadKeyOrResize is ReadKey that also returns, without a key, while a
+  // change is pending, so the one loop that can lay out anew hears of it at
+  // once; every other wait (a dialogue's) goes on untouched.
+  virtual std::optional<WindowSize> PendingResize() { return std::nullopt; }
+  virtual std::optional<Key> ReadKeyOrResize() { return ReadKey(); }
 
   virtual void Delay(int milliseconds) = 0;
   virtual void Beep() = 0;

@@ -1,12 +1,17 @@
 #include "viewer/reader.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "manuscript/sections.h"
 
 namespace quire::viewer {
 
 namespace {
+
+// Shown alone on the top row while the terminal is narrower than 80 columns
+// or lower than 24 rows; short enough for a window half as wide.
+constexpr std::string_view kWindowTooSmall = "Please enlarge the window to 80 x 24 (Q quits)";
 
 constexpr uint8_t FoldCase(uint8_t code) { return code >= 'a' && code <= 'z' ? code - 32 : code; }
 
@@ -108,8 +113,45 @@ void Reader::ShutDown() {
 
 void Reader::KeyLoop() {
   for (;;) {
-    const uint8_t code = console_.ReadKeyCode();
-    if (!HandleKey(console::Key{code, console_.ExtendedKey()})) return;
+    // A resize during a command waits for the command to end: its dialogue
+    // runs on the layout it started with.
+    const std::optional<uint8_t> code = console_.ReadKeyCodeOrResize();
+    if (!code) {
+      if (!FollowResize()) return;
+      continue;
+    }
+    if (!HandleKey(console::Key{*code, console_.ExtendedKey()})) return;
+  }
+}
+
+void Reader::Relayout(int rows) {
+  if (!console_.Resize(rows)) return;
+  ViewState& v = viewer_.view();
+  v.ScreenRows = static_cast<uint8_t>(console_.ScreenRows());
+  if (v.LineCount > 0 && v.TopLine > v.LineCount - 1) viewer_.MoveTo(v.LineCount);
+  viewer_.DrawBars();
+  viewer_.RedrawText();
+}
+
+bool Reader::FollowResize() {
+  while (const std::optional<console::WindowSize> size = console_.PendingResize()) {
+    if (size->columns >= console::kColumns && size->rows >= console::kMinRows) {
+      Relayout(size->rows);
+    } else if (!WaitForLargerWindow()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Reader::WaitForLargerWindow() {
+  console_.PaintRect(1, 1, console::kColumns, console_.ScreenRows(), 7, 0, ' ');
+  console_.PutString(1, 1, 0x07, kWindowTooSmall);
+  console_.HideCursor();
+  for (;;) {
+    const std::optional<uint8_t> code = console_.ReadKeyCodeOrResize();
+    if (!code) return true;
+    if (!console_.ExtendedKey() && FoldCase(*code) == 'Q') return false;
   }
 }
 

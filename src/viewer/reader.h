@@ -39,6 +39,12 @@ class Reader {
   // One pass of the key loop for a key already read; false ends the loop.
   bool HandleKey(console::Key key);
 
+  // Lays the screen out anew for `rows` rows (kept to 24..255), as a
+  // start-up at that size would show it: the view stays on CurrentLine, the
+  // bars and the text rows are redrawn. Nothing happens while a pop-up is
+  // open.
+  void Relayout(int rows);
+
   Viewer& viewer() { return viewer_; }
   dialogs::Prompts& prompts() { return prompts_; }
   dialogs::SectionMenu& menu() { return menu_; }
@@ -51,6 +57,11 @@ class Reader {
   bool HandleExtendedKey(uint8_t code);
   bool HandlePlainKey(uint8_t code);
   bool AskQuit();  // true: quit confirmed
+  // Follows the terminal's size changes between keys; false when the
+  // reader pressed Q at the notice of a too small window.
+  bool FollowResize();
+  // Shows the notice and waits for the next size change; false on Q.
+  bool WaitForLargerWindow();
 
   console::Console& console_;
   manuscript::Manuscript& manuscript_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -29,13 +30,16 @@ using curses::DisplayFacts;
 struct CursesState {
   SCREEN* screen = nullptr;
   int undo_token = 0;
-  int rows = kMinRows;         // fixed at the start (a resize repaints, it does not re-lay)
+  int rows = kMinRows;         // the terminal's rows, at most kMaxRows
+  std::optional<WindowSize> pending_resize;  // not yet taken by PendingResize
   DisplayFacts display;
   bool utf8 = true;            // the locale can carry Unicode glyphs
   std::vector<curses::RuntimeKeyCode> runtime_keys;  // kPRV5/kNXT5 as this TERM numbers them
 
   // What the terminal shows, so Present sends only changes and a resize can
-  // repaint. A stale row is unknown (scrolled in, or never drawn).
+  // repaint: the whole last frame, also its rows below a shrunken terminal,
+  // which a later growth brings back. A stale row is unknown (scrolled in,
+  // never drawn, or off the terminal when it changed).
   std::vector<Cell> shown;
   std::vector<bool> stale;
   bool bright_background = false;
@@ -275,11 +279,16 @@ void CursesTerminal::PlaceCursor() {
 void CursesTerminal::Present(const Frame& frame) {
   CursesState& s = *state_;
   if (s.screen == nullptr || frame.cells == nullptr) return;
-  const int rows = std::min(frame.rows, s.rows);
+  const int rows = std::clamp(frame.rows, 0, kMaxRows);
+  if (s.stale.size() != static_cast<std::size_t>(rows)) {
+    s.shown.resize(static_cast<std::size_t>(rows) * kColumns, Cell{});
+    s.stale.resize(static_cast<std::size_t>(rows), true);
+  }
   const bool all = frame.bright_background != s.bright_background;
   s.bright_background = frame.bright_background;
   const std::vector<Cell>& cells = *frame.cells;
   for (int row = 0; row < rows; ++row) {
+    const bool on_terminal = row < s.rows;
     const bool redraw = all || s.stale[static_cast<std::size_t>(row)];
     for (int column = 0; column < kColumns; ++column) {
       const int index = row * kColumns + column;
@@ -287,10 +296,10 @@ void CursesTerminal::Present(const Frame& frame) {
       if (i >= cells.size()) break;
       if (redraw || !(cells[i] == s.shown[i])) {
         s.shown[i] = cells[i];
-        DrawCell(index);
+        if (on_terminal) DrawCell(index);
       }
     }
-    s.stale[static_cast<std::size_t>(row)] = false;
+    if (on_terminal) s.stale[static_cast<std::size_t>(row)] = false;
   }
   if (frame.dirty != nullptr) std::fill(frame.dirty->begin(), frame.dirty->end(), false);
   s.cursor_column = std::clamp(frame.cursor_column, 1, kColumns);
@@ -304,12 +313,12 @@ void CursesTerminal::ScrollHint(int top, int bottom, int lines) {
   CursesState& s = *state_;
   if (s.screen == nullptr || lines == 0) return;
   top = std::max(top, 1);
-  bottom = std::min(bottom, s.rows);
+  bottom = std::min(bottom, static_cast<int>(s.stale.size()));
   const int height = bottom - top + 1;
   if (height <= 0) return;
   // A region that no longer fits a shrunken terminal cannot be scrolled
   // there: those rows are sent anew.
-  if (std::abs(lines) >= height || setscrreg(top - 1, bottom - 1) == ERR) {
+  if (std::abs(lines) >= height || bottom > s.rows || setscrreg(top - 1, bottom - 1) == ERR) {
     for (int row = top; row <= bottom; ++row) s.stale[static_cast<std::size_t>(row - 1)] = true;
     return;
   }
@@ -337,8 +346,9 @@ void CursesTerminal::Repaint() {
   // After a resize the terminal may show anything: clear it and send all.
   clearok(curscr, TRUE);
   erase();
-  for (int i = 0; i < s.rows * kColumns; ++i) DrawCell(i);
-  std::fill(s.stale.begin(), s.stale.end(), false);
+  const int rows = std::min(s.rows, static_cast<int>(s.stale.size()));
+  for (int i = 0; i < rows * kColumns; ++i) DrawCell(i);
+  std::fill(s.stale.begin(), s.stale.begin() + rows, false);
   s.curs_set_state = -1;
   PlaceCursor();
   refresh();
@@ -352,7 +362,7 @@ bool CursesTerminal::TakeBufferedKey(Key& key) {
     const int status = get_wch(&value);
     if (status == ERR) return false;
     if (status == KEY_CODE_YES && value == KEY_RESIZE) {
-      Repaint();
+      FollowResize();
       continue;
     }
     if (auto mapped = curses::KeyFromCurses(status == KEY_CODE_YES, value, s.runtime_keys)) {
@@ -376,25 +386,74 @@ void CursesTerminal::WaitForInput() {
   if (ioctl(STDIN_FILENO, FIONREAD, &available) == 0 && available == 0) throw InputEnded();
 }
 
-Key CursesTerminal::ReadKey() {
+void CursesTerminal::FollowResize() {
   CursesState& s = *state_;
-  if (s.waiting) {
-    const Key key = *s.waiting;
-    s.waiting.reset();
-    return key;
+  // curses has already taken the new size into LINES and COLS. Rows beyond
+  // the frame's stay blank until the program lays out anew.
+  s.rows = std::clamp(LINES, 1, kMaxRows);
+  s.pending_resize = WindowSize{COLS, LINES};
+  Repaint();
+}
+
+void CursesTerminal::FollowJobControl() {
+  CursesState& s = *state_;
+  if (s.screen == nullptr) return;
+  if (ExitChain::TakeStopRequest()) {
+    // endwin gives the terminal back as the shell had it: tty modes, the
+    // normal screen, the keypad in its normal mode; the cursor is shown
+    // first, as at the end of the program.
+    curs_set(1);
+    s.curs_set_state = -1;
+    endwin();
+    std::fflush(stdout);
+    ExitChain::StopProgram();
+    (void)ExitChain::TakeContinued();
+    // The first refresh after endwin takes the terminal up again.
+    Repaint();
+    return;
   }
+  // Stopped by other means (SIGSTOP) and continued: whatever was drawn
+  // meanwhile is on the screen now.
+  if (ExitChain::TakeContinued()) Repaint();
+}
+
+std::optional<Key> CursesTerminal::NextKey(bool until_resize) {
+  CursesState& s = *state_;
   for (;;) {
     ExitChain::ThrowIfInterrupted();
+    FollowJobControl();
+    if (until_resize && s.pending_resize) return std::nullopt;
+    if (s.waiting) {
+      const Key key = *s.waiting;
+      s.waiting.reset();
+      return key;
+    }
     Key key;
-    if (TakeBufferedKey(key)) return key;
+    if (TakeBufferedKey(key)) {
+      // Looked at again at the top: a resize taken on the way comes first.
+      s.waiting = key;
+      continue;
+    }
     ExitChain::ThrowIfInterrupted();
+    FollowJobControl();
     WaitForInput();
   }
+}
+
+Key CursesTerminal::ReadKey() { return *NextKey(false); }
+
+std::optional<Key> CursesTerminal::ReadKeyOrResize() { return NextKey(true); }
+
+std::optional<WindowSize> CursesTerminal::PendingResize() {
+  const std::optional<WindowSize> size = state_->pending_resize;
+  state_->pending_resize.reset();
+  return size;
 }
 
 bool CursesTerminal::KeyWaiting() {
   CursesState& s = *state_;
   ExitChain::ThrowIfInterrupted();
+  FollowJobControl();
   if (s.waiting) return true;
   Key key;
   if (TakeBufferedKey(key)) {
@@ -415,7 +474,10 @@ bool CursesTerminal::KeyWaiting() {
 void CursesTerminal::Delay(int milliseconds) {
   if (milliseconds <= 0) return;
   timespec left = {milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) ExitChain::ThrowIfInterrupted();
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    ExitChain::ThrowIfInterrupted();
+    FollowJobControl();
+  }
 }
 
 void CursesTerminal::Beep() {

@@ -9,10 +9,14 @@
 //
 // Waits (ReadKey, KeyWaiting, Delay) throw Interrupted once SIGINT, SIGTERM,
 // SIGHUP or SIGQUIT has arrived, and InputEnded when the terminal has gone
-// away. A resize repaints the last frame; the row count stays what it was
-// at the start.
+// away. A resize repaints the last frame, cut to the new size, and is
+// reported through PendingResize. Ctrl-Z (SIGTSTP) puts the terminal back
+// as it was found and stops the program; when it is continued the terminal
+// is taken up again and the whole frame sent anew. Both are acted on in the
+// waits, never in a signal handler.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "console/curses/exit_chain.h"
@@ -37,6 +41,8 @@ class CursesTerminal final : public Terminal {
   Key ReadKey() override;
   void Delay(int milliseconds) override;
   void Beep() override;
+  std::optional<WindowSize> PendingResize() override;
+  std::optional<Key> ReadKeyOrResize() override;
 
  private:
   friend std::unique_ptr<CursesTerminal> OpenTerminal(ExitChain& chain, std::string& error);
@@ -48,6 +54,10 @@ class CursesTerminal final : public Terminal {
   void Repaint();
   bool TakeBufferedKey(Key& key);
   void WaitForInput();
+  void FollowResize();
+  // Acts on Ctrl-Z and on a continue after any stop; from the waits.
+  void FollowJobControl();
+  std::optional<Key> NextKey(bool until_resize);
 
   ExitChain& chain_;
   std::unique_ptr<CursesState> state_;

@@ -21,6 +21,7 @@ namespace {
 
 constexpr std::array kQuitSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+constexpr std::array kJobSignals = {SIGTSTP, SIGCONT};
 constexpr std::size_t kMaxReset = 1024;
 
 // What the signal handlers, the atexit hook and the terminate handler can
@@ -28,6 +29,8 @@ constexpr std::size_t kMaxReset = 1024;
 // handlers read only the sig_atomic_t fields and the buffers they guard.
 struct EmergencyState {
   volatile sig_atomic_t pending_signal = 0;
+  volatile sig_atomic_t stop_requested = 0;
+  volatile sig_atomic_t continued = 0;
   char reset[kMaxReset] = {};
   volatile sig_atomic_t reset_length = 0;
   termios saved_modes = {};
@@ -37,8 +40,10 @@ struct EmergencyState {
   std::terminate_handler previous_terminate = nullptr;
   struct sigaction previous_quit[kQuitSignals.size()] = {};
   struct sigaction previous_crash[kCrashSignals.size()] = {};
+  struct sigaction previous_job[kJobSignals.size()] = {};
   bool installed_quit[kQuitSignals.size()] = {};
   bool installed_crash[kCrashSignals.size()] = {};
+  bool installed_job[kJobSignals.size()] = {};
 };
 EmergencyState g_emergency;
 
@@ -85,6 +90,14 @@ extern "C" void OnQuitSignal(int signal_number) {
 extern "C" void OnCrashSignal(int signal_number) {
   EmergencyRestore();
   DieBy(signal_number);
+}
+
+extern "C" void OnJobSignal(int signal_number) {
+  if (signal_number == SIGTSTP) {
+    g_emergency.stop_requested = 1;
+  } else {
+    g_emergency.continued = 1;
+  }
 }
 
 void RunChainAtExit() {
@@ -135,6 +148,11 @@ ExitChain::ExitChain() {
     Install(kCrashSignals[i], OnCrashSignal, g_emergency.previous_crash[i],
             g_emergency.installed_crash[i]);
   }
+  g_emergency.stop_requested = 0;
+  g_emergency.continued = 0;
+  for (std::size_t i = 0; i < kJobSignals.size(); ++i) {
+    Install(kJobSignals[i], OnJobSignal, g_emergency.previous_job[i], g_emergency.installed_job[i]);
+  }
   g_emergency.previous_terminate = std::set_terminate(RunChainOnTerminate);
   if (!g_emergency.atexit_registered) {
     g_emergency.atexit_registered = std::atexit(RunChainAtExit) == 0;
@@ -153,6 +171,12 @@ ExitChain::~ExitChain() {
     if (g_emergency.installed_crash[i]) {
       sigaction(kCrashSignals[i], &g_emergency.previous_crash[i], nullptr);
       g_emergency.installed_crash[i] = false;
+    }
+  }
+  for (std::size_t i = 0; i < kJobSignals.size(); ++i) {
+    if (g_emergency.installed_job[i]) {
+      sigaction(kJobSignals[i], &g_emergency.previous_job[i], nullptr);
+      g_emergency.installed_job[i] = false;
     }
   }
   std::set_terminate(g_emergency.previous_terminate);
@@ -210,5 +234,32 @@ void ExitChain::ThrowIfInterrupted() {
 }
 
 void ExitChain::EndBySignal(int signal_number) { DieBy(signal_number); }
+
+bool ExitChain::TakeStopRequest() {
+  if (g_emergency.stop_requested == 0) return false;
+  g_emergency.stop_requested = 0;
+  return true;
+}
+
+bool ExitChain::TakeContinued() {
+  if (g_emergency.continued == 0) return false;
+  g_emergency.continued = 0;
+  return true;
+}
+
+void ExitChain::StopProgram() {
+  struct sigaction ours = {};
+  struct sigaction stop = {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &ours);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);  // the program stops here until SIGCONT
+  sigaction(SIGTSTP, &ours, nullptr);
+  g_emergency.stop_requested = 0;
+}
 
 }  // namespace quire::console

@@ -19,7 +19,15 @@
 // - SIGSEGV, SIGABRT, SIGBUS, SIGFPE: the handler writes the precomputed
 //   reset bytes, restores the saved tty modes, and re-raises the signal with
 //   its default action.
-// Signals ignored when the chain is set up (nohup) stay ignored.
+// - SIGTSTP (Ctrl-Z) and SIGCONT: the handlers only record them; they too
+//   interrupt a blocking key read, and the terminal's waits then put the
+//   terminal back, stop the program with StopProgram, and take the terminal
+//   up again once it is continued. Curses installs its own SIGTSTP handler
+//   only where it finds the default, so with the chain in place before
+//   curses starts, curses never runs its handler (which draws from inside
+//   the signal).
+// Signals ignored when the chain is set up (nohup, a shell without job
+// control) stay ignored.
 
 #include <functional>
 #include <vector>
@@ -65,6 +73,14 @@ class ExitChain {
   static int PendingSignal();
   // Throws Interrupted when a terminating signal has arrived.
   static void ThrowIfInterrupted();
+  // Whether SIGTSTP, or SIGCONT, arrived since the last call.
+  static bool TakeStopRequest();
+  static bool TakeContinued();
+  // Stops the program as SIGTSTP's default action does and returns once it
+  // is continued (at once where the system drops the stop: a process
+  // group without a job-control shell). Put the terminal back first.
+  static void StopProgram();
+
   // Ends the program by `signal_number` with its default action, so the
   // parent sees how it ended. Run the chain first.
   [[noreturn]] static void EndBySignal(int signal_number);
