@@ -235,5 +235,63 @@ TEST(ReaderPrint, HpSectionScopeAppendsToThePrinterFile) {
   EXPECT_EQ(ReadBytes(printer), want);
 }
 
+TEST(ReaderPrint, NoAtTheContinueQuestionEndsAfterTheFirstPage) {
+  TempDir dir;
+  const std::filesystem::path printer = dir.Path() / "printer";
+  std::ofstream(printer).close();
+  auto t = StartAndSettle(PrintingReader(printer));
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  t->Send("p");
+  ASSERT_TRUE(t->WaitForText("<E>pson dot matrix compatible ? E ")) << t->ScreenText();
+  t->Send("\r");  // Epson
+  ASSERT_TRUE(t->WaitForText(kScopeQuestion)) << t->ScreenText();
+  t->Send("w");
+  ASSERT_TRUE(t->WaitForText("Printing page length: ")) << t->ScreenText();
+  t->Send("\r");
+  ASSERT_TRUE(t->WaitForText(" Pause after each page ? (Y/N) Y ")) << t->ScreenText();
+  t->Send("\r");  // yes
+  ASSERT_TRUE(t->WaitForText(" Continue with next page ? (Y/N) Y ")) << t->ScreenText();
+  t->Send("n");
+  // The first page and its form feed; no second header.
+  std::string want = "\x1B" "C\x42" + PageHeader(1);
+  for (int n = 1; n <= 54; ++n) want += PrintedLine(n, kEpson);
+  want += "\f";
+  EXPECT_TRUE(WaitForBytes(*t, printer, want.size())) << t->ScreenText();
+  EXPECT_TRUE(Shows(*t, BasicScreen()));
+  t->Settle(Millis(60));
+  EXPECT_EQ(ReadBytes(printer), want);
+}
+
+TEST(ReaderPrint, PrinterNotReadyAsksNothing) {
+  TempDir dir;
+  const std::filesystem::path printer = dir.Path() / "no-such-printer";
+  auto t = StartAndSettle(PrintingReader(printer));
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  t->Send("p");
+  ExpectedScreen want = BasicScreen();
+  want.Put(1, 25, 0x1F, "  Printer not ready.  Press Esc.  ");
+  EXPECT_TRUE(Shows(*t, want));
+  t->Send("\r");  // only Esc ends a message
+  t->Settle(Millis(40));
+  EXPECT_TRUE(Shows(*t, want));
+  t->Send("\033");
+  EXPECT_TRUE(Shows(*t, BasicScreen()));
+  EXPECT_FALSE(std::filesystem::exists(printer)) << "a mistyped printer became a file";
+}
+
+TEST(ReaderSendToFile, NameThatCannotBeCreated) {
+  TempDir dir;
+  InDirectory in(dir.Path());
+  auto t = StartAndSettle(BasicReader());
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  SendToFile(*t, "w", "nodir/out.txt");
+  ExpectedScreen want = BasicScreen();
+  want.Put(1, 25, 0x1F, "  Cannot create nodir/out.txt.  Press Esc.  ");
+  EXPECT_TRUE(Shows(*t, want));
+  t->Send("\033");
+  EXPECT_TRUE(Shows(*t, BasicScreen()));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
 }  // namespace
 }  // namespace quire::e2e

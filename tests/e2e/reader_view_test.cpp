@@ -82,6 +82,90 @@ TEST(ReaderView, AltCMovesToTheNextScheme) {
   EXPECT_EQ(t->CellAt(1, 1).background, Colour::Indexed(8));
 }
 
+TEST(ReaderView, NineteenAltCsComeBackToTheFirstScheme) {
+  auto t = StartAndSettle(Basic());
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  for (int i = 0; i < 18; ++i) t->Send("\033c");
+  EXPECT_TRUE(Shows(*t, BasicScreen(0, {0x6E, 0x6F, 0x40})));  // 18: yellow on brown
+  t->Send("\033c");
+  EXPECT_TRUE(Shows(*t, BasicScreen(0, kScheme0)));
+}
+
+TEST(ReaderView, AltCAfterAnArgumentStepsFromTheStoredScheme) {
+  // Started in scheme 15; the header still holds 0, so the next is 1.
+  auto t = StartAndSettle(Basic({"15"}));
+  ASSERT_TRUE(Shows(*t, BasicScreen(0, kScheme15)));
+  t->Send("\033c");
+  EXPECT_TRUE(Shows(*t, BasicScreen(0, kScheme1)));
+}
+
+// The question of the search, with the cursor on its default letter, in
+// the prompt colour of the scheme stored in the header.
+TEST(ReaderView, QuestionsInThePromptColourWithTheCursorOnTheDefault) {
+  const struct {
+    int alt_c;
+    SchemeColours scheme;
+    uint8_t prompt;
+  } cases[] = {
+      {0, kScheme0, 0x1F},                // white on blue
+      {4, {0x07, 0x0F, 0x1E}, 0x0F},      // scheme 4: white on black
+      {5, {0x0F, 0x0E, 0x4F}, 0x1F},      // and off it again
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alt_c);
+    auto t = StartAndSettle(Basic());
+    for (int i = 0; i < c.alt_c; ++i) t->Send("\033c");
+    ASSERT_TRUE(Shows(*t, BasicScreen(0, c.scheme)));
+    t->Send("f");
+    ASSERT_TRUE(t->WaitForText("Text to find: "));
+    t->Send("x\r");
+    ExpectedScreen want = BasicScreen(0, c.scheme);
+    want.Put(1, 25, c.prompt, " <G>lobal or <L>ocal search? G ");
+    EXPECT_TRUE(Shows(*t, want));
+    EXPECT_TRUE(t->WaitFor([&] { return t->CursorVisible(); }));
+    EXPECT_EQ(t->CursorColumn(), 30);  // on the G
+    EXPECT_EQ(t->CursorRow(), 25);
+    t->Send("\033");  // cancelled: the bars come back, the cursor goes
+    EXPECT_TRUE(Shows(*t, BasicScreen(0, c.scheme)));
+    EXPECT_TRUE(t->WaitFor([&] { return !t->CursorVisible(); }));
+  }
+}
+
+TEST(ReaderView, CtrlPageDownActsAsEndAndCtrlPageUpAsHome) {
+  auto t = StartAndSettle(Basic());
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  t->Send("\033[6;5~");
+  EXPECT_TRUE(Shows(*t, BasicScreen(80 - 23)));
+  t->Send("\033[5;5~");
+  EXPECT_TRUE(Shows(*t, BasicScreen(0)));
+}
+
+TEST(ReaderView, TabMovesTheTextEightColumnsSideways) {
+  auto t = StartAndSettle(Basic());
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  t->Send("\t");
+  // With margin 2 and 8 columns hidden, elements passed over until their
+  // column exceeds 8: the eighth character stands in column 2, column 1
+  // stays blank. Only lines stored as they are (accents, frames) tell where
+  // each element starts; packed lines may hold tokens, which move whole.
+  ExpectedScreen want = BasicScreen();
+  for (int row = 2; row <= 24; ++row) {
+    for (int column = 1; column <= 80; ++column) want.Ignore(column, row);
+  }
+  for (int n = 4; n <= 8; ++n) {
+    const int row = n + 1;
+    want.Fill(1, row, 80, kScheme0.normal);
+    const std::u32string line = DecodeUtf8(BasicManuscript::Line(n));
+    for (std::size_t i = 7; i < line.size(); ++i) {
+      want.At(static_cast<int>(i) - 5, row) = {line[i], kScheme0.normal, true};
+    }
+  }
+  EXPECT_TRUE(Shows(*t, want));
+  EXPECT_EQ(t->CellAt(1, 2).glyph, U' ');
+  t->SendKey(VTERM_KEY_TAB, VTERM_MOD_SHIFT);
+  EXPECT_TRUE(Shows(*t, BasicScreen()));
+}
+
 ExpectedScreen WithQuitQuestion(ExpectedScreen s) {
   s.Put(1, 25, 0x07, "  Quit? (Y/N) Y  ");
   return s;
