@@ -226,6 +226,15 @@ TEST(ReaderSearch, FindPutsTheMatchOnRow12InTheFoundColourAndRepeatFindsTheNext)
   EXPECT_EQ(CellsText(*t, 20, 12, 6), "NEEDLE");
 }
 
+TEST(ReaderSearch, WordSplitByAStyleCodeAmongTheFirstTenLines) {
+  // Line 10 is "Bold " and then, in bold, "in the middle": found whole, on
+  // its own row 11 since the view cannot start above line 1.
+  auto t = StartAndSettle(BasicReader());
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  FindText(*t, "bold in", "g");
+  EXPECT_TRUE(Shows(*t, WithFound(BasicScreen(0), 11, 3, 7)));
+}
+
 ExpectedScreen WithMessage(ExpectedScreen s, std::string_view message) {
   s.Fill(1, 25, 80, 0x07);
   s.Centre(1, 80, 25, 0x0E, message);  // yellow on black

@@ -45,16 +45,23 @@ ReaderRun BasicReader() {
 
 // Two empty lines, then each line after the margin with "<" and ">" for the
 // style switches, in code page 437, CR LF after each.
-std::string ExpectedFile(int first, int last) {
+// With `utf8` the characters are written in UTF-8 instead.
+std::string ExpectedFile(int first, int last, bool utf8 = false) {
   std::string bytes = "\r\n\r\n";
   for (int n = first; n <= last; ++n) {
     bytes += std::string(B::kMargin, ' ');
-    for (char32_t c : DecodeUtf8(B::Line(n))) {
-      const char byte = static_cast<char>(c);
-      if (c < 0x20 && IsStyleCode(byte)) {
-        bytes += IsStyleOn(byte) ? '<' : '>';
+    const std::string line = B::Line(n);
+    for (std::size_t i = 0; i < line.size();) {
+      const auto lead = static_cast<unsigned char>(line[i]);
+      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      const std::string character = line.substr(i, length);
+      i += length;
+      if (length == 1 && IsStyleCode(character[0])) {
+        bytes += IsStyleOn(character[0]) ? '<' : '>';
+      } else if (utf8) {
+        bytes += character;
       } else {
-        bytes += static_cast<char>(Cp437(c));
+        bytes += static_cast<char>(Cp437(DecodeUtf8(character)[0]));
       }
     }
     bytes += "\r\n";
@@ -95,6 +102,21 @@ TEST(ReaderSendToFile, WholeManuscriptByteForByte) {
   // Spelled out: the first line's bold and the box corner byte.
   EXPECT_EQ(want.substr(4, 27), "  <Quire test manuscript>\r\n");
   EXPECT_NE(want.find("  \xDA\xC4\xC4"), std::string::npos);
+}
+
+TEST(ReaderSendToFile, Utf8WhenTheSettingAsksForIt) {
+  TempDir dir;
+  InDirectory in(dir.Path());
+  ReaderRun run = BasicReader();
+  run.environment = {{"QUIRE_TEXT_ENCODING", "utf-8"}};
+  auto t = StartAndSettle(run);
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  SendToFile(*t, "c", "utf8.txt");
+  const std::string want = ExpectedFile(1, 23, /*utf8=*/true);
+  ASSERT_TRUE(WaitForBytes(*t, dir.Path() / "utf8.txt", want.size())) << t->ScreenText();
+  EXPECT_TRUE(Shows(*t, BasicScreen()));
+  EXPECT_EQ(ReadBytes(dir.Path() / "utf8.txt"), want);
+  EXPECT_NE(want.find("café"), std::string::npos);
 }
 
 TEST(ReaderSendToFile, ScreenScopeAndTheOverwriteQuestion) {

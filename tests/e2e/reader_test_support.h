@@ -135,7 +135,8 @@ inline uint8_t Cp437(char32_t c) {
 
 // --- Colours ----------------------------------------------------------------
 
-enum class Depth { kSixteen, kEight };  // xterm-256color and screen-256color; linux
+// xterm-256color and screen-256color; linux; any terminal under NO_COLOR.
+enum class Depth { kSixteen, kEight, kMonochrome };
 
 // PC colour order (blue 1, red 4) to the terminal's (red 1, blue 4).
 constexpr int PcToAnsi(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc >> 2) & 1); }
@@ -143,9 +144,18 @@ constexpr int PcToAnsi(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc >
 // Whether a cell shows `glyph` in PC attribute `attr` (bright backgrounds on:
 // bit 7 is the background's intensity).
 inline bool CellShows(const ScreenCell& cell, char32_t glyph, uint8_t attr, Depth depth) {
-  if (cell.glyph != glyph || cell.reverse || cell.underline || cell.italic) return false;
   const int fg = attr & 0x0F;
   const int bg = attr >> 4;
+  if (depth == Depth::kMonochrome) {
+    // As a monochrome adapter shows attributes: black on light grey
+    // reversed, blue underlined, intensity bold, black on black hidden.
+    const bool hidden = (fg & 7) == 0 && (bg & 7) == 0;
+    return cell.glyph == (hidden ? U' ' : glyph) && !cell.italic &&
+           cell.reverse == ((fg & 7) == 0 && (bg & 7) == 7) &&
+           cell.underline == ((fg & 7) == 1) && cell.bold == ((fg & 8) != 0) &&
+           cell.foreground == Colour::Default() && cell.background == Colour::Default();
+  }
+  if (cell.glyph != glyph || cell.reverse || cell.underline || cell.italic) return false;
   if (attr == 0x07 && !cell.bold && !cell.blink && cell.foreground == Colour::Default() &&
       cell.background == Colour::Default()) {
     return true;  // light grey on black may be the terminal's own colours

@@ -309,6 +309,38 @@ TEST(ReaderView, LinuxConsoleShowsBrightBackgroundAsBlink) {
   EXPECT_TRUE(Shows(*t, BasicScreen(0, kScheme15), Depth::kEight));
 }
 
+TEST(ReaderView, MonochromeDisplayUsesSchemeZeroAndIgnoresAltC) {
+  ReaderRun run = Basic({});
+  run.environment = {{"NO_COLOR", "1"}};
+  auto t = StartAndSettle(run);
+  EXPECT_TRUE(Shows(*t, BasicScreen(), Depth::kMonochrome));
+  EXPECT_TRUE(t->CellAt(1, 1).reverse);  // the bar: black on light grey
+  EXPECT_TRUE(t->CellAt(3, 2).bold);     // emphasis: yellow, bright
+  t->Send("\033c");
+  t->Settle(Millis(60));
+  EXPECT_TRUE(Shows(*t, BasicScreen(), Depth::kMonochrome));
+  t->Send("f");  // prompts white on black: bright letters
+  ASSERT_TRUE(t->WaitForText("Text to find: "));
+  t->Send("needle\r");
+  ASSERT_TRUE(t->WaitForText(" <G>lobal or <L>ocal search? G "));
+  EXPECT_TRUE(t->CellAt(3, 25).bold);
+  EXPECT_FALSE(t->CellAt(3, 25).reverse);
+  t->Send("g");  // the found characters black on light grey: reversed
+  ExpectedScreen found = BasicScreen(30 - 11);
+  for (int column = 22; column < 28; ++column) found.At(column, 12).attr = 0x70;
+  EXPECT_TRUE(Shows(*t, found, Depth::kMonochrome));
+}
+
+TEST(ReaderView, MonochromeDisplayTakesTheArgument) {
+  ReaderRun run = Basic({"4"});
+  run.environment = {{"NO_COLOR", "1"}};
+  auto t = StartAndSettle(run);
+  // Scheme 4's bar, yellow on blue, shows bright, without colours.
+  EXPECT_TRUE(Shows(*t, BasicScreen(0, {0x07, 0x0F, 0x1E}), Depth::kMonochrome));
+  EXPECT_TRUE(t->CellAt(1, 1).bold);
+  EXPECT_FALSE(t->CellAt(1, 1).reverse);
+}
+
 TEST(ReaderView, QuireOpensOnItsGuide) {
   ReaderRun run;
   run.program = BuiltProgram("quire");
