@@ -32,25 +32,25 @@ ReaderRun BasicReader() {
 int EntryColumn(int k) { return k <= 9 ? 13 : 53; }
 int EntryRow(int k) { return 9 + (k <= 9 ? k : k - 9); }
 
-ExpectedScreen MenuScreen(int highlighted, std::string_view typed = "") {
-  ExpectedScreen s(25);
+ExpectedScreen MenuScreen(int highlighted, std::string_view typed = "", int rows = 25) {
+  ExpectedScreen s(rows);
   s.Fill(1, 1, 1, kMenuColour, U'┌');
   s.Fill(2, 1, 78, kMenuColour, U'─');
   s.Fill(80, 1, 1, kMenuColour, U'┐');
-  for (int row = 2; row <= 24; ++row) {
+  for (int row = 2; row <= rows - 1; ++row) {
     s.Fill(1, row, 1, kMenuColour, U'│');
     s.Fill(2, row, 78, kMenuColour);
     s.Fill(80, row, 1, kMenuColour, U'│');
   }
-  s.Fill(1, 25, 1, kMenuColour, U'└');
-  s.Fill(2, 25, 78, kMenuColour, U'─');
-  s.Fill(80, 25, 1, kMenuColour, U'┘');
+  s.Fill(1, rows, 1, kMenuColour, U'└');
+  s.Fill(2, rows, 78, kMenuColour, U'─');
+  s.Fill(80, rows, 1, kMenuColour, U'┘');
   for (int k = 1; k <= 3; ++k) s.Centre(1, 80, k, 0x1E, M::kHeadings[k - 1]);  // yellow on blue
   for (int k = 1; k <= M::kTitleCount; ++k) {
     s.Put(EntryColumn(k), EntryRow(k), k == highlighted ? kMenuHighlight : kMenuColour,
           M::Title(k));
   }
-  s.Put(18, 24, kMenuColour, std::string(kMenuPrompt) + std::string(typed));
+  s.Put(18, rows - 1, kMenuColour, std::string(kMenuPrompt) + std::string(typed));
   return s;
 }
 
@@ -87,6 +87,14 @@ TEST(ReaderMenu, OpensOnTwoColumnsCellByCell) {
   EXPECT_EQ(CellsText(*t, 13, 18, 11), "Hotel rooms");
   EXPECT_EQ(CellsText(*t, 53, 17, 4), "Papa");
   EXPECT_EQ(CellsText(*t, 53, 18, 16), std::string(16, ' '));
+}
+
+TEST(ReaderMenu, FiftyRowsKeepTheEntriesAndMoveThePromptDown) {
+  ReaderRun run = MenuReader();
+  run.rows = 50;
+  auto t = StartAndSettle(run, kMenuPrompt);
+  EXPECT_TRUE(Shows(*t, MenuScreen(1, "", 50)));
+  EXPECT_TRUE(CursorAt(*t, 18 + static_cast<int>(kMenuPrompt.size()), 49));
 }
 
 TEST(ReaderMenu, TypedLettersPickTheTitleAndEnterJumpsThere) {
