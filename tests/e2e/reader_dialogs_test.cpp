@@ -207,6 +207,12 @@ ExpectedScreen WithFound(ExpectedScreen s, int row, int first_column, int length
   return s;
 }
 
+ExpectedScreen WithMessage(ExpectedScreen s, std::string_view message) {
+  s.Fill(1, 25, 80, 0x07);
+  s.Centre(1, 80, 25, 0x0E, message);  // yellow on black
+  return s;
+}
+
 void FindText(PtyTerminal& t, std::string_view text, std::string_view answer) {
   t.Send("f");
   ASSERT_TRUE(t.WaitForText("Text to find: ")) << t.ScreenText();
@@ -232,6 +238,15 @@ TEST(ReaderSearch, FindPutsTheMatchOnRow12InTheFoundColourAndRepeatFindsTheNext)
   t->Send("r");  // line 45 "Line 45: another NEEDLE": position 18
   EXPECT_TRUE(Shows(*t, WithFound(BasicScreen(45 - 11), 12, 20, 6)));
   EXPECT_EQ(CellsText(*t, 20, 12, 6), "NEEDLE");
+
+  // No third one: the repeat's own message; the view and its highlight stay.
+  t->Send("R");
+  EXPECT_TRUE(Shows(*t,
+                    WithMessage(WithFound(BasicScreen(45 - 11), 12, 20, 6),
+                                "- Repeat (global) search unsuccessful -"),
+                    Depth::kSixteen, Millis(1400)));
+  EXPECT_TRUE(Shows(*t, WithFound(BasicScreen(45 - 11), 12, 20, 6), Depth::kSixteen,
+                    Millis(2500)));
 }
 
 TEST(ReaderSearch, WordSplitByAStyleCodeAmongTheFirstTenLines) {
@@ -241,12 +256,6 @@ TEST(ReaderSearch, WordSplitByAStyleCodeAmongTheFirstTenLines) {
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   FindText(*t, "bold in", "g");
   EXPECT_TRUE(Shows(*t, WithFound(BasicScreen(0), 11, 3, 7)));
-}
-
-ExpectedScreen WithMessage(ExpectedScreen s, std::string_view message) {
-  s.Fill(1, 25, 80, 0x07);
-  s.Centre(1, 80, 25, 0x0E, message);  // yellow on black
-  return s;
 }
 
 TEST(ReaderSearch, TextNotThereShowsTheCentredMessageThenTheBars) {
