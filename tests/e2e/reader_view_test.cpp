@@ -140,14 +140,12 @@ TEST(ReaderView, CtrlPageDownActsAsEndAndCtrlPageUpAsHome) {
   EXPECT_TRUE(Shows(*t, BasicScreen(0)));
 }
 
-TEST(ReaderView, TabMovesTheTextEightColumnsSideways) {
-  auto t = StartAndSettle(Basic());
-  ASSERT_TRUE(Shows(*t, BasicScreen()));
-  t->Send("\t");
-  // With margin 2 and 8 columns hidden, elements passed over until their
-  // column exceeds 8: the eighth character stands in column 2, column 1
-  // stays blank. Only lines stored as they are (accents, frames) tell where
-  // each element starts; packed lines may hold tokens, which move whole.
+// The first page with 8 columns hidden at the left. With margin 2, elements
+// are passed over until their column exceeds 8: the eighth character stands
+// in column 2, column 1 stays blank. Only lines stored as they are (accents,
+// frames: lines 4..8) tell where each element starts; packed lines may hold
+// tokens, which move whole, so their rows are left open.
+ExpectedScreen SidewaysScreen() {
   ExpectedScreen want = BasicScreen();
   for (int row = 2; row <= 24; ++row) {
     for (int column = 1; column <= 80; ++column) want.Ignore(column, row);
@@ -160,7 +158,31 @@ TEST(ReaderView, TabMovesTheTextEightColumnsSideways) {
       want.At(static_cast<int>(i) - 5, row) = {line[i], kScheme0.normal, true};
     }
   }
+  return want;
+}
+
+TEST(ReaderView, FindOnTextMovedSidewaysHighlightsTheCellsThatShowIt) {
+  auto t = StartAndSettle(Basic());
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  t->Send("\t");
+  ASSERT_TRUE(Shows(*t, SidewaysScreen()));
+  t->Send("f");
+  ASSERT_TRUE(t->WaitForText("Text to find: "));
+  t->Send("box\r");
+  ASSERT_TRUE(t->WaitForText(" <G>lobal or <L>ocal search? G "));
+  t->Send("g");
+  // Line 4, "box" at index 30: column 30 - 5 of row 5.
+  ExpectedScreen want = SidewaysScreen();
+  for (int column = 25; column <= 27; ++column) want.At(column, 5).attr = 0x30;
   EXPECT_TRUE(Shows(*t, want));
+  EXPECT_EQ(CellsText(*t, 25, 5, 3), "box");
+}
+
+TEST(ReaderView, TabMovesTheTextEightColumnsSideways) {
+  auto t = StartAndSettle(Basic());
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  t->Send("\t");
+  EXPECT_TRUE(Shows(*t, SidewaysScreen()));
   EXPECT_EQ(t->CellAt(1, 2).glyph, U' ');
   t->SendKey(VTERM_KEY_TAB, VTERM_MOD_SHIFT);
   EXPECT_TRUE(Shows(*t, BasicScreen()));
