@@ -343,12 +343,17 @@ void CursesTerminal::ScrollHint(int top, int bottom, int lines) {
 
 void CursesTerminal::Repaint() {
   CursesState& s = *state_;
-  // After a resize the terminal may show anything: clear it and send all.
+  // After a resize or a stop the terminal may show anything: clear it and
+  // send all.
   clearok(curscr, TRUE);
   erase();
   const int rows = std::min(s.rows, static_cast<int>(s.stale.size()));
   for (int i = 0; i < rows * kColumns; ++i) DrawCell(i);
   std::fill(s.stale.begin(), s.stale.begin() + rows, false);
+  // The cells go out first: after endwin that refresh is what takes the
+  // alternate screen up again, and the cursor's visibility must be set on
+  // it, since some terminals keep one per screen.
+  refresh();
   s.curs_set_state = -1;
   PlaceCursor();
   refresh();
@@ -408,7 +413,6 @@ void CursesTerminal::FollowJobControl() {
     std::fflush(stdout);
     ExitChain::StopProgram();
     (void)ExitChain::TakeContinued();
-    // The first refresh after endwin takes the terminal up again.
     Repaint();
     return;
   }
@@ -434,6 +438,7 @@ std::optional<Key> CursesTerminal::NextKey(bool until_resize) {
       s.waiting = key;
       continue;
     }
+    if (until_resize && s.pending_resize) return std::nullopt;
     ExitChain::ThrowIfInterrupted();
     FollowJobControl();
     WaitForInput();

@@ -1,0 +1,112 @@
+// Ctrl-Z and fg: the reader gives the terminal back as it found it while it
+// is stopped, and takes it up again with the whole screen redrawn.
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "pty_terminal.h"
+#include "reader_test_support.h"
+
+namespace quire::e2e {
+namespace {
+
+::testing::AssertionResult Restored(const PtyTerminal& t) {
+  if (t.AlternateScreen()) return ::testing::AssertionFailure() << "still on the alternate screen";
+  if (!t.CursorVisible()) return ::testing::AssertionFailure() << "cursor hidden";
+  if (!SameModes(t.Modes(), t.ModesAtStart())) {
+    return ::testing::AssertionFailure() << "tty modes not as found";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Line 23 on top, as after one PgDn on 25 rows.
+bool ShowsPageFrom23(const PtyTerminal& t) {
+  return t.AlternateScreen() && t.RowText(2).rfind("  " + BasicManuscript::Line(23), 0) == 0 &&
+         t.RowText(24).rfind("  " + BasicManuscript::Line(45), 0) == 0 &&
+         t.RowText(25).find("<Q>uit") != std::string::npos &&
+         t.RowText(1).find(BasicManuscript::kLabel) != std::string::npos;
+}
+
+std::unique_ptr<PtyTerminal> StartOnLine23(std::vector<std::string> argv) {
+  PtyOptions options;
+  options.argv = std::move(argv);
+  auto t = std::make_unique<PtyTerminal>(options);
+  EXPECT_TRUE(t->WaitForText("Quire test manuscript", Millis(4000))) << t->ScreenText();
+  t->Settle(Millis(30));
+  t->SendKey(VTERM_KEY_PAGEDOWN);
+  EXPECT_TRUE(t->WaitFor([&] { return ShowsPageFrom23(*t); })) << t->ScreenText();
+  t->Settle(Millis(30));
+  return t;
+}
+
+void QuitAndExpectExitZero(PtyTerminal& t) {
+  t.Send("q");
+  const auto status = t.Wait(Millis(1500));
+  ASSERT_TRUE(status.has_value()) << "still running after Q";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_TRUE(Restored(t));
+}
+
+TEST(SystemSuspend, CtrlZGivesTheTerminalBackAndFgRedraws) {
+  auto t = StartOnLine23({QUIRE_E2E_JOB_SHELL, QUIRE_E2E_BASIC_READER});
+  t->Send("\x1a");  // Ctrl-Z: the terminal sends SIGTSTP to the job
+  ASSERT_TRUE(t->WaitForText("[job stopped]")) << t->ScreenText();
+  EXPECT_TRUE(Restored(*t));
+  // What the shell shows meanwhile is on the screen; fg must send it all.
+  t->Send("\n");
+  EXPECT_TRUE(t->WaitFor([&] { return ShowsPageFrom23(*t) && !t->CursorVisible(); }))
+      << t->ScreenText();
+  // Still reading keys.
+  t->SendKey(VTERM_KEY_DOWN);
+  EXPECT_TRUE(t->WaitFor([&] {
+    return t->RowText(2).rfind("  " + BasicManuscript::Line(24), 0) == 0;
+  })) << t->ScreenText();
+  // And a second time.
+  t->Send("\x1a");
+  ASSERT_TRUE(t->WaitFor([&] { return !t->AlternateScreen(); })) << t->ScreenText();
+  EXPECT_TRUE(Restored(*t));
+  t->Send("\n");
+  EXPECT_TRUE(t->WaitFor([&] { return t->AlternateScreen() && t->ScreenContains("<Q>uit"); }));
+  QuitAndExpectExitZero(*t);
+}
+
+TEST(SystemSuspend, StopAndContinueSignalsRedrawTheScreen) {
+  // Run straight in the terminal the stop itself is dropped (an orphaned
+  // process group), but the terminal must be given back and taken up again.
+  auto t = StartOnLine23({QUIRE_E2E_BASIC_READER});
+  const std::size_t before = t->BytesWritten();
+  t->Signal(SIGTSTP);
+  t->Settle(Millis(60));
+  t->Signal(SIGCONT);
+  t->Settle(Millis(100));
+  EXPECT_TRUE(ShowsPageFrom23(*t)) << t->ScreenText();
+  EXPECT_GT(t->BytesWritten() - before, 1000u) << "the screen was not sent anew";
+  t->SendKey(VTERM_KEY_PAGEDOWN);
+  EXPECT_TRUE(t->WaitFor([&] {
+    return t->RowText(2).rfind("  " + BasicManuscript::Line(45), 0) == 0;
+  })) << t->ScreenText();
+  QuitAndExpectExitZero(*t);
+}
+
+TEST(SystemSuspend, StoppedFromOutsideIsRedrawnOnContinue) {
+  // SIGSTOP cannot be caught; the continue alone tells the reader that the
+  // screen may hold anything now.
+  auto t = StartOnLine23({QUIRE_E2E_BASIC_READER});
+  const std::size_t before = t->BytesWritten();
+  t->Signal(SIGSTOP);
+  t->Settle(Millis(60));
+  t->Signal(SIGCONT);
+  t->Settle(Millis(100));
+  EXPECT_TRUE(ShowsPageFrom23(*t)) << t->ScreenText();
+  EXPECT_GT(t->BytesWritten() - before, 1000u) << "the screen was not sent anew";
+  QuitAndExpectExitZero(*t);
+}
+
+}  // namespace
+}  // namespace quire::e2e
