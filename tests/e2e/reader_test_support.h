@@ -309,7 +309,7 @@ inline std::string BottomBarText(int output_options) {
 }
 
 inline std::string Counter(int last, int line_count) {
-  char text[16];
+  char text[32];
   std::snprintf(text, sizeof text, "%5d%4d%%", last,
                 static_cast<int>(static_cast<double>(last) / line_count * 100.0 + 0.5));
   return text;
