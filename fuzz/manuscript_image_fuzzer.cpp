@@ -1,0 +1,187 @@
+// Any bytes as the embedded manuscript. The reader trusts its manuscript and
+// validates nothing, so whatever the counts, offsets and lengths say, every
+// read must stay inside the two blocks and nothing may crash: start-up, every
+// line decoded, the pane at many column offsets and positions, the bars, the
+// section menu, the Info box, a global search and its repeat, the file lines
+// and the printed stream.
+//
+// The input is the image (header then text), padded with zeros to its full
+// size. Its length also picks the display: 25, 43 or 50 rows, colour or
+// monochrome, so the padding bytes choose nothing the manuscript says.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/headless_terminal.h"
+#include "dialogs/section_menu.h"
+#include "fuzz_support.h"
+#include "manuscript/line_decoder.h"
+#include "manuscript/manuscript.h"
+#include "manuscript/sections.h"
+#include "output/send_to_file.h"
+#include "viewer/reader.h"
+
+namespace {
+
+using namespace quire;
+using console::Extended;
+using console::Plain;
+
+// Runs one command of the reader with its answers queued, then drops any
+// answer it did not take. A command that wants more keys than it was given
+// ends by InputEnded, as the real one does when the terminal goes away.
+template <typename Keys>
+void Command(viewer::Reader& reader, console::Console& console, fuzz::CheckingTerminal& terminal,
+             console::Key key, const Keys& answers) {
+  for (const console::Key& k : answers) terminal.Push(k);
+  try {
+    reader.HandleKey(key);
+    // A command that ran to its end leaves nothing open.
+    fuzz::Require(console.PopupDepth() == 0, "a pop-up left open");
+  } catch (const console::InputEnded&) {
+  }
+  while (terminal.pending_keys() > 0) console.ReadKeyCode();
+  fuzz::CheckScreens(console, terminal);
+}
+
+void Command(viewer::Reader& reader, console::Console& console, fuzz::CheckingTerminal& terminal,
+             console::Key key) {
+  Command(reader, console, terminal, key, std::array<console::Key, 0>{});
+}
+
+// The text typed at the Find prompt: a few printable characters from the
+// last line, so that a search can succeed far down the manuscript.
+std::string SearchTextFor(const manuscript::Manuscript& m) {
+  const std::string last = manuscript::PlainLine(m, m.LineCount(), false);
+  std::string text;
+  for (char c : last) {
+    if (console::Console::IsFieldChar(static_cast<uint8_t>(c)) && c != ' ') text.push_back(c);
+    if (text.size() == 3) break;
+  }
+  return text.empty() ? std::string("E") : text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> image(manuscript::kImageSize, 0);
+  std::memcpy(image.data(), data, std::min(size, image.size()));
+  manuscript::Manuscript m(std::span<uint8_t, manuscript::kHeaderSize>(image.data(), manuscript::kHeaderSize),
+                           std::span<const uint8_t, manuscript::kTextSize>(
+                               image.data() + manuscript::kHeaderSize, manuscript::kTextSize));
+
+  constexpr int kRows[] = {25, 43, 50};
+  const int rows = kRows[size % 3];
+  const bool colour = (size / 3) % 2 == 0;
+  fuzz::CheckingTerminal terminal(rows, colour, colour);
+  console::Console console(terminal);
+  fuzz::MemoryPrinter printer;
+  viewer::Reader reader(console, m, printer);
+
+  // Start-up opens the section menu when there are titles; Esc leaves it.
+  terminal.Push(Plain(console::kEsc));
+  try {
+    reader.StartUp(std::nullopt);
+  } catch (const console::InputEnded&) {
+  }
+  while (terminal.pending_keys() > 0) console.ReadKeyCode();
+  fuzz::CheckScreens(console, terminal);
+
+  // Every line with its style codes, and its line in a file. The search
+  // below decodes every line without them. One encoding per input (its
+  // length picks which), since each pass over 16 800 lines costs.
+  const int line_count = m.LineCount();
+  const output::TextEncoding encoding =
+      (size / 6) % 2 == 0 ? output::TextEncoding::Cp437 : output::TextEncoding::Utf8;
+  std::string plain, file_line;
+  for (int n = 0; n <= line_count + 1; ++n) {
+    manuscript::PlainLine(m, n, true, plain);
+    fuzz::Require(plain.size() <= manuscript::kMaxPlainLine, "a decoded line above 255 characters");
+    file_line.clear();
+    output::AppendFileLine(reader.viewer().state().MarginString, plain, encoding, file_line);
+  }
+  // Starts out of order make odd ranges, which is the manuscript's business;
+  // finding them must still read only the table.
+  for (int n = 0; n <= line_count + 1; n += 97) {
+    manuscript::SectionRange(m, static_cast<uint16_t>(n));
+  }
+
+  // The pane at several column offsets, at the top, the middle and the end.
+  viewer::Viewer& viewer = reader.viewer();
+  constexpr uint8_t kOffsets[] = {0, 1, 79, 193};
+  const uint16_t positions[] = {1, static_cast<uint16_t>(line_count / 2 + 1),
+                                static_cast<uint16_t>(line_count > 20 ? line_count - 20 : 1)};
+  for (const uint16_t line : positions) {
+    viewer.MoveTo(line);
+    for (const uint8_t offset : kOffsets) {
+      viewer.view().ColumnOffset = offset;
+      viewer.RedrawText();
+      viewer.DrawBars();
+      viewer.DrawPosition();
+    }
+  }
+  viewer.view().ColumnOffset = 0;
+  viewer.MoveTo(1);
+  fuzz::CheckScreens(console, terminal);
+
+  // Moves through the key loop: down, to the end and back, sideways.
+  for (const console::Key key :
+       {Extended(console::kDown), Extended(console::kPgDn), Extended(console::kEnd),
+        Extended(console::kUp), Extended(console::kPgUp), Extended(console::kRight),
+        Plain(console::kTab), Extended(console::kShiftTab), Extended(console::kLeft),
+        Extended(console::kAltC), Extended(console::kHome)}) {
+    Command(reader, console, terminal, key);
+  }
+
+  // The section menu's layout and moves, and the menu itself.
+  const int titles = std::min<int>(m.TitleCount(), manuscript::kMaxTitles);
+  if (titles > 0) {
+    const dialogs::MenuLayout layout = dialogs::ComputeMenuLayout(titles, viewer.state().TitleWidth);
+    for (int k = 1; k <= titles; ++k) {
+      const int left = dialogs::MenuLeft(layout, titles, k);
+      const int right = dialogs::MenuRight(layout, titles, k);
+      fuzz::Require(left >= 1 && left <= titles && right >= 1 && right <= titles,
+                    "a menu move off the entries");
+    }
+    const int best = dialogs::BestPrefixMatch(m, "TH", 1);
+    fuzz::Require(best >= 1 && best <= titles, "a prefix match off the entries");
+  }
+  Command(reader, console, terminal, Plain('M'),
+          std::array{Extended(console::kDown), Extended(console::kRight), Plain('T'), Plain('h'),
+                     Plain(console::kBackspace), Extended(console::kEnd), Plain(console::kEnter)});
+  Command(reader, console, terminal, Plain('I'), std::array{Plain(console::kEsc)});
+
+  // A global search, then its repeat.
+  std::vector<console::Key> find;
+  for (char c : SearchTextFor(m)) find.push_back(Plain(static_cast<uint8_t>(c)));
+  find.push_back(Plain(console::kEnter));
+  find.push_back(Plain('G'));
+  Command(reader, console, terminal, Plain('F'), find);
+  Command(reader, console, terminal, Plain('R'));
+
+  // The whole manuscript printed for one printer family, and a section for
+  // the other with pauses. Called directly, so a header that offers no
+  // printing still has its stream made.
+  const auto print = [&](std::initializer_list<console::Key> answers) {
+    for (const console::Key& k : answers) terminal.Push(k);
+    try {
+      reader.printing().PrintText();
+    } catch (const console::InputEnded&) {
+    }
+    while (terminal.pending_keys() > 0) console.ReadKeyCode();
+    fuzz::Require(!printer.in_job(), "a print job left open");
+    fuzz::CheckScreens(console, terminal);
+  };
+  print({Plain('E'), Plain('W'), Plain(console::kEnter), Plain('N')});
+  print({Plain('H'), Plain('S'), Plain('1'), Plain('3'), Plain(console::kEnter), Plain('Y'),
+         Plain('Y'), Plain(console::kEsc)});
+
+  reader.ShutDown();
+  fuzz::CheckScreens(console, terminal);
+  return 0;
+}
