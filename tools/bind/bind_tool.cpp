@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <variant>
@@ -130,7 +131,7 @@ std::string_view HelpText() {
          "  quire-bind SOURCE -o READER [--viewer QUIRE]\n"
          "      Reads the manuscript source SOURCE, packs it and writes READER: a copy of\n"
          "      the reader program QUIRE carrying the manuscript. QUIRE defaults to the\n"
-         "      quire beside quire-bind.\n"
+         "      quire beside quire-bind, then the installed one, then quire on PATH.\n"
          "  quire-bind --image IMAGE -o READER [--viewer QUIRE]\n"
          "      Binds a raw image (the 36946-byte header followed by the 64512-byte text\n"
          "      area) as it stands, after checking that a reader can show it.\n"
@@ -164,7 +165,31 @@ std::string JoinMessage(const std::string& file, const std::string& message) { r
 
 }  // namespace
 
-int RunBindTool(const std::vector<std::string>& args, const std::string& self_dir, std::string& out,
+std::optional<std::string> FindDefaultViewer(const ViewerPlaces& places,
+                                             std::vector<std::string>& looked) {
+  std::vector<std::string> dirs = {places.self_dir, places.installed_dir};
+  // An empty PATH entry means the current directory, as for a shell.
+  std::size_t start = 0;
+  while (!places.path.empty() && start <= places.path.size()) {
+    const std::size_t colon = std::min(places.path.find(':', start), places.path.size());
+    const std::string dir = places.path.substr(start, colon - start);
+    dirs.push_back(dir.empty() ? "." : dir);
+    start = colon + 1;
+  }
+  for (const std::string& dir : dirs) {
+    if (dir.empty()) continue;
+    const std::string file = (dir.back() == '/' ? dir : dir + "/") + "quire";
+    if (std::find(looked.begin(), looked.end(), file) != looked.end()) continue;
+    looked.push_back(file);
+    struct stat st{};
+    if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(file.c_str(), X_OK) == 0) {
+      return file;
+    }
+  }
+  return std::nullopt;
+}
+
+int RunBindTool(const std::vector<std::string>& args, const ViewerPlaces& places, std::string& out,
                 std::string& err) {
   Options o;
   const auto usage = [&](const std::string& message) {
@@ -243,7 +268,18 @@ int RunBindTool(const std::vector<std::string>& args, const std::string& self_di
     image = std::move(*bytes);
   }
 
-  const std::string viewer = o.viewer.empty() ? self_dir + "/quire" : o.viewer;
+  std::string viewer = o.viewer;
+  if (viewer.empty()) {
+    std::vector<std::string> looked;
+    std::optional<std::string> found = FindDefaultViewer(places, looked);
+    if (!found) {
+      err += "quire-bind: no reader program quire found; looked for";
+      for (const std::string& file : looked) err += "\n  " + file;
+      err += "\nName one with --viewer QUIRE.\n";
+      return 1;
+    }
+    viewer = *found;
+  }
   auto reader = ReadWholeFile(viewer, error);
   if (!reader) return err += JoinMessage(viewer, error), 1;
   if (!PutImageIntoReader(*reader, *image, error)) return err += JoinMessage(viewer, error), 1;

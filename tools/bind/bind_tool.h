@@ -31,9 +31,23 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::
 // nothing is left behind.
 bool ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, unsigned mode, std::string& error);
 
-// The whole command line (without the program name). `self_dir` is where
-// the default viewer, `quire`, is looked for.
-int RunBindTool(const std::vector<std::string>& args, const std::string& self_dir, std::string& out,
+// Where the default viewer, `quire`, is looked for, in this order: beside
+// quire-bind (a build tree, or an installation moved as a whole), the bin
+// directory the build was configured to install into, then PATH. Empty
+// places are skipped.
+struct ViewerPlaces {
+  std::string self_dir;
+  std::string installed_dir;
+  std::string path;  // the PATH variable, directories separated by ':'
+};
+
+// The first executable regular file named quire in those places; otherwise
+// nothing. `looked` gets every file tried, in order.
+std::optional<std::string> FindDefaultViewer(const ViewerPlaces& places,
+                                             std::vector<std::string>& looked);
+
+// The whole command line (without the program name).
+int RunBindTool(const std::vector<std::string>& args, const ViewerPlaces& places, std::string& out,
                 std::string& err);
 
 std::string_view HelpText();

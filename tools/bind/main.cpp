@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,8 @@
 
 namespace {
 
-// The directory of this executable, where the default reader `quire` lives.
+// The directory of this executable, the first place the default reader
+// `quire` is looked for.
 std::string SelfDirectory() {
   std::string path(4096, '\0');
   const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
@@ -25,7 +27,10 @@ std::string SelfDirectory() {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string out, err;
-  const int status = quire::bind::RunBindTool(args, SelfDirectory(), out, err);
+  const char* path = std::getenv("PATH");
+  const quire::bind::ViewerPlaces places{SelfDirectory(), QUIRE_INSTALL_BINDIR,
+                                         path != nullptr ? path : ""};
+  const int status = quire::bind::RunBindTool(args, places, out, err);
   std::fputs(out.c_str(), stdout);
   std::fputs(err.c_str(), stderr);
   return status;

@@ -1,0 +1,83 @@
+#!/bin/sh
+# The install tree and the Debian package, from the binaries already built:
+# what `cmake --install` lays out, what the package lists and holds, that
+# the programs in it run and bind, and that both manual pages render
+# without a warning.
+#
+# Usage: package_test.sh BUILD_DIR
+set -eu
+
+build=$1
+work=$(mktemp -d "${TMPDIR:-/tmp}/quire-package-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Files every installation holds, relative to the prefix.
+files="bin/quire
+bin/quire-bind
+share/man/man1/quire.1
+share/man/man1/quire-bind.1
+share/doc/quire/manuscript-format.md
+share/doc/quire/guide.txt
+share/doc/quire/README.md"
+
+check_tree() {  # ROOT: the files, the programs executable
+  for f in $files; do
+    [ -f "$1/$f" ] || fail "$1 lacks $f"
+  done
+  [ -x "$1/bin/quire" ] && [ -x "$1/bin/quire-bind" ] || fail "$1: programs not executable"
+}
+
+check_programs() {  # BIN_DIR: they run, and quire-bind finds the quire beside it
+  "$1/quire" --version | grep -q '^quire ' || fail "$1/quire --version"
+  printf '@section Packed\nFrom the package\n' >"$work/s.qs"
+  "$1/quire-bind" "$work/s.qs" -o "$work/reader" || fail "$1/quire-bind with its own quire"
+  "$1/quire-bind" --extract "$work/reader" --source -o "$work/back.qs" || fail "extract"
+  grep -q 'From the package' "$work/back.qs" || fail "the bound reader lost its text"
+  rm -f "$work/reader" "$work/back.qs"
+}
+
+check_man_page() {  # PAGE
+  warnings=$(MANWIDTH=80 man --warnings -l "$1" 2>&1 >/dev/null) || fail "man -l $1"
+  [ -z "$warnings" ] || fail "man -l $1 warns: $warnings"
+  MANWIDTH=80 man -l "$1" 2>/dev/null | grep -q '^NAME' || fail "$1 renders no NAME section"
+}
+
+# 1. cmake --install into a scratch prefix.
+cmake --install "$build" --prefix "$work/prefix" >/dev/null || fail "cmake --install"
+check_tree "$work/prefix"
+check_programs "$work/prefix/bin"
+check_man_page "$work/prefix/share/man/man1/quire.1"
+check_man_page "$work/prefix/share/man/man1/quire-bind.1"
+
+# 2. The package, its contents list and its fields.
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null) ||
+  fail "cpack"
+deb=$(ls "$work"/package/quire_*.deb 2>/dev/null | head -n 1)
+[ -n "$deb" ] || fail "no quire_*.deb made"
+dpkg-deb -c "$deb" >"$work/list"
+for f in $files; do
+  grep -q " \./usr/$f\$" "$work/list" || fail "the package lists no /usr/$f"
+done
+if grep -q -e '/build' -e '_test' -e 'console-demo' -e 'quire-unbound' "$work/list"; then
+  fail "the package holds build or test files: $(grep -e '/build' -e '_test' -e 'console-demo' -e 'quire-unbound' "$work/list")"
+fi
+[ "$(dpkg-deb -f "$deb" Package)" = quire ] || fail "Package field"
+depends=$(dpkg-deb -f "$deb" Depends)
+for d in libncursesw6 libtinfo6; do
+  echo "$depends" | grep -q "$d" || fail "Depends lacks $d: $depends"
+done
+dpkg-deb -f "$deb" Maintainer | grep -q '<.*@.*>' || fail "Maintainer has no address"
+dpkg-deb -f "$deb" Description | grep -q 'quire-bind' || fail "Description lacks its long text"
+
+# 3. Unpacked in a scratch root: the same tree under /usr, and it works.
+dpkg -x "$deb" "$work/root"
+check_tree "$work/root/usr"
+check_programs "$work/root/usr/bin"
+check_man_page "$work/root/usr/share/man/man1/quire.1"
+check_man_page "$work/root/usr/share/man/man1/quire-bind.1"
+echo "package $(basename "$deb") checked"
