@@ -17,6 +17,7 @@
 #include "output/send_to_file.h"
 #include "viewer/arguments.h"
 #include "viewer/reader.h"
+#include "viewer/test_hooks.h"
 
 namespace {
 
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+#ifdef QUIRE_TEST_HOOKS
+  viewer::InstallTestFault(std::getenv("QUIRE_TEST_FAULT"));
+#endif
   console::ExitChain chain;
   std::string error;
   std::unique_ptr<console::CursesTerminal> terminal = console::OpenTerminal(chain, error);

@@ -1,0 +1,49 @@
+#pragma once
+// Faults on demand, for the tests that check the terminal is given back
+// after a crash. Only a build that defines QUIRE_TEST_HOOKS has them (the
+// tests' own copy of the reader, quire-with-test-hooks); `quire` has none.
+//
+// QUIRE_TEST_FAULT=abort or =segv arms SIGUSR1: when it arrives the reader
+// aborts, or writes to a page it may not touch, wherever it happens to be.
+// A real bad access rather than raise(SIGSEGV), so the crash handler meets
+// the fault as the kernel delivers it.
+
+#ifdef QUIRE_TEST_HOOKS
+
+#include <signal.h>
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace quire::viewer {
+
+namespace test_hooks {
+
+inline void AbortNow(int) { std::abort(); }
+
+inline void TouchForbiddenPage(int) {
+  void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) std::abort();
+  *static_cast<volatile char*>(page) = 1;
+}
+
+}  // namespace test_hooks
+
+inline void InstallTestFault(const char* fault) {
+  if (fault == nullptr) return;
+  struct sigaction action = {};
+  sigemptyset(&action.sa_mask);
+  if (std::strcmp(fault, "abort") == 0) {
+    action.sa_handler = test_hooks::AbortNow;
+  } else if (std::strcmp(fault, "segv") == 0) {
+    action.sa_handler = test_hooks::TouchForbiddenPage;
+  } else {
+    return;
+  }
+  sigaction(SIGUSR1, &action, nullptr);
+}
+
+}  // namespace quire::viewer
+
+#endif  // QUIRE_TEST_HOOKS

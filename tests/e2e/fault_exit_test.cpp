@@ -1,0 +1,190 @@
+// The real reader in a pseudo-terminal, ended every way it can end: the
+// terminal must come back as it was (normal screen, cursor visible, tty
+// modes as found), and the program must end the way its parent expects.
+
+#include <signal.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "pty_terminal.h"
+
+namespace quire::e2e {
+namespace {
+
+// The guide opens on its section menu, under its first heading.
+constexpr const char* kMenuHeading = "THE QUIRE READER";
+
+std::unique_ptr<PtyTerminal> StartReader(PtyOptions options) {
+  auto terminal = std::make_unique<PtyTerminal>(options);
+  EXPECT_TRUE(terminal->WaitForText(kMenuHeading, Millis(5000))) << terminal->ScreenText();
+  EXPECT_TRUE(terminal->AlternateScreen());
+  terminal->Settle(Millis(40));
+  return terminal;
+}
+
+PtyOptions Reader(const char* program = "quire") {
+  PtyOptions options;
+  options.argv = {BuiltProgram(program)};
+  return options;
+}
+
+::testing::AssertionResult Restored(const PtyTerminal& t) {
+  if (t.AlternateScreen()) return ::testing::AssertionFailure() << "still on the alternate screen";
+  if (!t.CursorVisible()) return ::testing::AssertionFailure() << "cursor hidden";
+  if (!SameModes(t.Modes(), t.ModesAtStart())) {
+    return ::testing::AssertionFailure() << "tty modes not as found";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ExitedWithZero(const std::optional<int>& status) {
+  if (!status) return ::testing::AssertionFailure() << "still running";
+  if (!WIFEXITED(*status)) {
+    return ::testing::AssertionFailure()
+           << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
+  }
+  if (WEXITSTATUS(*status) != 0) {
+    return ::testing::AssertionFailure() << "exit code " << WEXITSTATUS(*status);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult EndedBy(const std::optional<int>& status, int signal_number) {
+  if (!status) return ::testing::AssertionFailure() << "still running";
+  if (!WIFSIGNALED(*status)) {
+    return ::testing::AssertionFailure()
+           << "exited with " << (WIFEXITED(*status) ? WEXITSTATUS(*status) : -1);
+  }
+  if (WTERMSIG(*status) != signal_number) {
+    return ::testing::AssertionFailure() << "ended by signal " << WTERMSIG(*status);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A lone Esc is told from Alt plus a key by the pause after it.
+void SendEscape(PtyTerminal& t) {
+  t.Send("\033");
+  t.Settle(Millis(120));
+}
+
+TEST(FaultExit, QuitFromTheTextRestoresTheTerminal) {
+  auto t = StartReader(Reader());
+  SendEscape(*t);  // leaves the menu for the text
+  t->Send("q");
+  EXPECT_TRUE(ExitedWithZero(t->Wait(Millis(2000))));
+  EXPECT_TRUE(Restored(*t));
+}
+
+TEST(FaultExit, ConfirmedQuitQuestionRestoresTheTerminal) {
+  auto t = StartReader(Reader());
+  SendEscape(*t);
+  SendEscape(*t);
+  EXPECT_TRUE(t->WaitForText("Quit? (Y/N)")) << t->ScreenText();
+  t->Send("y");
+  EXPECT_TRUE(ExitedWithZero(t->Wait(Millis(2000))));
+  EXPECT_TRUE(Restored(*t));
+}
+
+TEST(FaultExit, RejectedArgumentLeavesTheTerminalAlone) {
+  PtyOptions options = Reader();
+  options.argv.push_back("19");
+  PtyTerminal t(options);
+  EXPECT_TRUE(ExitedWithZero(t.Wait(Millis(2000))));
+  EXPECT_TRUE(t.ScreenContains("Valid colours 0..18")) << t.ScreenText();
+  EXPECT_TRUE(Restored(t));
+}
+
+// A terminating signal ends the program by that same signal, so a shell
+// sees how it ended, with the terminal given back first.
+class FaultSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(FaultSignal, EndsByTheSignalWithTheTerminalRestored) {
+  for (const bool in_dialog : {false, true}) {
+    SCOPED_TRACE(in_dialog ? "during the Find prompt" : "in the section menu");
+    auto t = StartReader(Reader());
+    if (in_dialog) {
+      SendEscape(*t);
+      t->Send("f");
+      EXPECT_TRUE(t->WaitForText("Text to find")) << t->ScreenText();
+    }
+    t->Signal(GetParam());
+    EXPECT_TRUE(EndedBy(t->Wait(Millis(2000)), GetParam()));
+    EXPECT_TRUE(Restored(*t));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Quit, FaultSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Crashes, raised on demand by the tests' own copy of the reader (see
+// src/viewer/test_hooks.h): SIGUSR1 makes it abort or touch a forbidden page.
+struct CrashCase {
+  const char* fault;
+  int signal_number;
+};
+
+class FaultCrash : public ::testing::TestWithParam<CrashCase> {
+ protected:
+  // No core files from the crashes on purpose.
+  void SetUp() override {
+    rlimit none = {0, 0};
+    getrlimit(RLIMIT_CORE, &saved_);
+    none.rlim_max = saved_.rlim_max;
+    setrlimit(RLIMIT_CORE, &none);
+  }
+  void TearDown() override { setrlimit(RLIMIT_CORE, &saved_); }
+  rlimit saved_ = {};
+};
+
+TEST_P(FaultCrash, RestoresTheTerminalAndDiesByTheFault) {
+  PtyOptions options = Reader("quire-with-test-hooks");
+  options.environment = {{"QUIRE_TEST_FAULT", GetParam().fault},
+                         // The sanitizer build's reports must not take the fault over.
+                         {"ASAN_OPTIONS", "handle_segv=0:handle_abort=0:detect_leaks=0"}};
+  auto t = StartReader(options);
+  t->Signal(SIGUSR1);
+  EXPECT_TRUE(EndedBy(t->Wait(Millis(3000)), GetParam().signal_number));
+  EXPECT_TRUE(Restored(*t));
+}
+
+INSTANTIATE_TEST_SUITE_P(Crash, FaultCrash,
+                         ::testing::Values(CrashCase{"abort", SIGABRT}, CrashCase{"segv", SIGSEGV}),
+                         [](const auto& info) { return std::string(info.param.fault); });
+
+TEST(FaultExit, WithoutTheHookSigusr1IsNoTestFault) {
+  // The real reader has no hook: the variable means nothing to it, and the
+  // signal's default action ends it (the terminal is then not its to fix).
+  PtyOptions options = Reader();
+  options.environment = {{"QUIRE_TEST_FAULT", "segv"}};
+  auto t = StartReader(options);
+  t->Signal(SIGUSR1);
+  EXPECT_TRUE(EndedBy(t->Wait(Millis(2000)), SIGUSR1));
+}
+
+TEST(FaultExit, HangupEndsTheReaderWithinASecond) {
+  for (const bool ignored : {false, true}) {
+    for (const bool in_dialog : {false, true}) {
+      SCOPED_TRACE(std::string(ignored ? "SIGHUP ignored" : "SIGHUP default") +
+                   (in_dialog ? ", in the quit question" : ", in the menu"));
+      PtyOptions options = Reader();
+      options.ignore_hangup = ignored;
+      auto t = StartReader(options);
+      if (in_dialog) {
+        SendEscape(*t);
+        SendEscape(*t);
+        EXPECT_TRUE(t->WaitForText("Quit? (Y/N)")) << t->ScreenText();
+      }
+      t->Hangup();
+      EXPECT_TRUE(t->Wait(Millis(1000)).has_value());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quire::e2e

@@ -1,0 +1,147 @@
+// The real reader under load and at rest: no CPU while it waits for a key,
+// and a storm of random keys through a real terminal without a crash.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pty_terminal.h"
+
+namespace quire::e2e {
+namespace {
+
+constexpr const char* kMenuHeading = "THE QUIRE READER";
+
+// Clock ticks of user and system time the process has used.
+long CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));  // after "pid (comm) "
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) {
+      stime = std::stol(field);
+      break;
+    }
+  }
+  return utime + stime;
+}
+
+std::unique_ptr<PtyTerminal> StartReader(const PtyOptions& options) {
+  auto terminal = std::make_unique<PtyTerminal>(options);
+  EXPECT_TRUE(terminal->WaitForText(kMenuHeading, Millis(5000))) << terminal->ScreenText();
+  terminal->Settle(Millis(40));
+  return terminal;
+}
+
+TEST(FaultLoad, WaitingForAKeyTakesNoCpu) {
+  PtyOptions options;
+  options.argv = {BuiltProgram("quire")};
+  auto t = StartReader(options);
+  // Idle in the section menu, then in the text.
+  for (const char* step : {"", "\033"}) {
+    t->Send(step);
+    t->Settle(Millis(150));
+    const long before = CpuTicks(t->Pid());
+    t->Settle(Millis(1000), Millis(1000));
+    EXPECT_LE(CpuTicks(t->Pid()) - before, 2) << "clock ticks spent in a second of waiting";
+  }
+}
+
+// Keys as a terminal sends them: characters, control keys, and the
+// sequences of the cursor, function and Alt keys. Not Q (the reader would
+// simply end), not F and R (an unsuccessful search holds its message for
+// 1.5 s), not '/' (file names stay in the test's directory), and Esc only
+// alone, followed by a pause, so that it is not read as Alt.
+std::vector<std::string> KeyAlphabet() {
+  std::vector<std::string> keys;
+  for (char c = ' '; c <= '~'; ++c) {
+    if (c == 'q' || c == 'Q' || c == 'f' || c == 'F' || c == 'r' || c == 'R' || c == '/') continue;
+    keys.emplace_back(1, c);
+  }
+  for (const char* s : {"\r", "\t", "\x7f", "\x08", "\033[A", "\033[B", "\033[C", "\033[D",
+                        "\033[5~", "\033[6~", "\033[H", "\033[F", "\033[2~", "\033[3~", "\033[Z",
+                        "\033[5;5~", "\033[6;5~", "\033OP", "\033[15~", "\033[21~", "\033c", "\033x",
+                        "\xc3\xa9", "\xe2\x94\x80"}) {
+    keys.emplace_back(s);
+  }
+  // The keys that move and answer come more often than one letter each.
+  for (int i = 0; i < 6; ++i) {
+    for (const char* s : {"\r", "\033[B", "\033[6~", "\033[C", "y", "n", "m", "t", "p", "i"}) {
+      keys.emplace_back(s);
+    }
+  }
+  return keys;
+}
+
+TEST(FaultLoad, TenThousandRandomKeysDoNotCrashTheReader) {
+  // Send to file and printing really write: into a directory of this test.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("quire-fault-keys-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path printer = dir / "printer.out";
+  std::ofstream(printer).put('\n');
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+
+  PtyOptions options;
+  options.argv = {BuiltProgram("quire")};
+  options.environment = {{"QUIRE_PRINTER", printer.string()}};
+  auto t = StartReader(options);
+  std::filesystem::current_path(here);
+
+  const std::vector<std::string> alphabet = KeyAlphabet();
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> percent(0, 999);
+  constexpr int kKeys = 10000;
+  std::string burst;
+  for (int i = 1; i <= kKeys; ++i) {
+    if (percent(random) < 4) {
+      t->Send(burst);
+      burst.clear();
+      t->Settle(Millis(5), Millis(200));
+      // A lone Esc, then N: leaves a dialog, or declines the quit question.
+      t->Send("\033");
+      t->Settle(Millis(40), Millis(300));
+      burst += 'n';
+    } else {
+      burst += alphabet[pick(random)];
+    }
+    if (i % 50 == 0) {
+      t->Send(burst);
+      burst.clear();
+      t->Settle(Millis(3), Millis(200));
+      ASSERT_FALSE(t->Wait(Millis(0)).has_value()) << "the reader ended after " << i << " keys\n"
+                                                    << t->ScreenText();
+    }
+  }
+  t->Send(burst);
+  t->Settle(Millis(50), Millis(2000));
+  ASSERT_FALSE(t->Wait(Millis(0)).has_value()) << "the reader ended\n" << t->ScreenText();
+
+  // Still answering: it ends by SIGTERM like any healthy reader.
+  t->Signal(SIGTERM);
+  const auto status = t->Wait(Millis(3000));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
+  EXPECT_FALSE(t->AlternateScreen());
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace quire::e2e
