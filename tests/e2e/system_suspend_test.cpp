@@ -76,6 +76,22 @@ TEST(SystemSuspend, CtrlZGivesTheTerminalBackAndFgRedraws) {
   QuitAndExpectExitZero(*t);
 }
 
+TEST(SystemSuspend, AWindowResizedWhileStoppedIsLaidOutOnFg) {
+  auto t = StartOnLine23({QUIRE_E2E_JOB_SHELL, QUIRE_E2E_BASIC_READER});
+  t->Send("\x1a");
+  ASSERT_TRUE(t->WaitForText("[job stopped]")) << t->ScreenText();
+  t->Resize(80, 40);  // the shell, in the foreground now, gets the SIGWINCH
+  t->Settle(Millis(30));
+  t->Send("\n");
+  // Lines 23..60 on rows 2..39, the bottom bar on row 40.
+  EXPECT_TRUE(t->WaitFor([&] {
+    return t->AlternateScreen() && t->RowText(2).rfind("  " + BasicManuscript::Line(23), 0) == 0 &&
+           t->RowText(39).rfind("  " + BasicManuscript::Line(60), 0) == 0 &&
+           t->RowText(40).find("<Q>uit") != std::string::npos;
+  })) << t->ScreenText();
+  QuitAndExpectExitZero(*t);
+}
+
 TEST(SystemSuspend, StopAndContinueSignalsRedrawTheScreen) {
   // Run straight in the terminal the stop itself is dropped (an orphaned
   // process group), but the terminal must be given back and taken up again.

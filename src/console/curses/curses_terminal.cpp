@@ -413,6 +413,7 @@ void CursesTerminal::FollowJobControl() {
     std::fflush(stdout);
     ExitChain::StopProgram();
     (void)ExitChain::TakeContinued();
+    // curses finds a size changed meanwhile itself and reports KEY_RESIZE.
     Repaint();
     return;
   }
