@@ -6,8 +6,11 @@
 // and the printed stream.
 //
 // The input is the image (header then text), padded with zeros to its full
-// size. Its length also picks the display: 25, 43 or 50 rows, colour or
-// monochrome, so the padding bytes choose nothing the manuscript says.
+// size. Its length also picks the display (25, 43 or 50 rows, colour or
+// monochrome) and which of the passes over every line runs besides
+// PlainLine (the file lines in one of the two encodings, the search, or the
+// prints): each pass over 16 800 lines costs, and one per input keeps the
+// fuzzer fast. The padding bytes choose nothing the manuscript says.
 
 #include <array>
 #include <cstddef>
@@ -78,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr int kRows[] = {25, 43, 50};
   const int rows = kRows[size % 3];
   const bool colour = (size / 3) % 2 == 0;
+  enum class Pass { FileCp437, FileUtf8, Search, Print };
+  const Pass pass = static_cast<Pass>((size / 6) % 4);
   fuzz::CheckingTerminal terminal(rows, colour, colour);
   console::Console console(terminal);
   fuzz::MemoryPrinter printer;
@@ -92,18 +97,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (terminal.pending_keys() > 0) console.ReadKeyCode();
   fuzz::CheckScreens(console, terminal);
 
-  // Every line with its style codes, and its line in a file. The search
-  // below decodes every line without them. One encoding per input (its
-  // length picks which), since each pass over 16 800 lines costs.
+  // Every line with its style codes, and its line in a file.
   const int line_count = m.LineCount();
-  const output::TextEncoding encoding =
-      (size / 6) % 2 == 0 ? output::TextEncoding::Cp437 : output::TextEncoding::Utf8;
   std::string plain, file_line;
   for (int n = 0; n <= line_count + 1; ++n) {
     manuscript::PlainLine(m, n, true, plain);
     fuzz::Require(plain.size() <= manuscript::kMaxPlainLine, "a decoded line above 255 characters");
-    file_line.clear();
-    output::AppendFileLine(reader.viewer().state().MarginString, plain, encoding, file_line);
+    if (pass == Pass::FileCp437 || pass == Pass::FileUtf8) {
+      file_line.clear();
+      output::AppendFileLine(reader.viewer().state().MarginString, plain,
+                             pass == Pass::FileCp437 ? output::TextEncoding::Cp437
+                                                     : output::TextEncoding::Utf8,
+                             file_line);
+    }
   }
   // Starts out of order make odd ranges, which is the manuscript's business;
   // finding them must still read only the table.
@@ -111,11 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     manuscript::SectionRange(m, static_cast<uint16_t>(n));
   }
 
-  // The pane at several column offsets, at the top, the middle and the end.
+  // The pane at several column offsets, at the top and the end (the moves
+  // below show it unscrolled).
   viewer::Viewer& viewer = reader.viewer();
-  constexpr uint8_t kOffsets[] = {0, 1, 79, 193};
-  const uint16_t positions[] = {1, static_cast<uint16_t>(line_count / 2 + 1),
-                                static_cast<uint16_t>(line_count > 20 ? line_count - 20 : 1)};
+  constexpr uint8_t kOffsets[] = {1, 79, 193};
+  const uint16_t positions[] = {1, static_cast<uint16_t>(line_count > 20 ? line_count - 20 : 1)};
   for (const uint16_t line : positions) {
     viewer.MoveTo(line);
     for (const uint8_t offset : kOffsets) {
@@ -157,12 +163,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Command(reader, console, terminal, Plain('I'), std::array{Plain(console::kEsc)});
 
   // A global search, then its repeat.
-  std::vector<console::Key> find;
-  for (char c : SearchTextFor(m)) find.push_back(Plain(static_cast<uint8_t>(c)));
-  find.push_back(Plain(console::kEnter));
-  find.push_back(Plain('G'));
-  Command(reader, console, terminal, Plain('F'), find);
-  Command(reader, console, terminal, Plain('R'));
+  if (pass == Pass::Search) {
+    std::vector<console::Key> find;
+    for (char c : SearchTextFor(m)) find.push_back(Plain(static_cast<uint8_t>(c)));
+    find.push_back(Plain(console::kEnter));
+    find.push_back(Plain('G'));
+    Command(reader, console, terminal, Plain('F'), find);
+    Command(reader, console, terminal, Plain('R'));
+  }
 
   // The whole manuscript printed for one printer family, and a section for
   // the other with pauses. Called directly, so a header that offers no
@@ -177,9 +185,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(!printer.in_job(), "a print job left open");
     fuzz::CheckScreens(console, terminal);
   };
-  print({Plain('E'), Plain('W'), Plain(console::kEnter), Plain('N')});
-  print({Plain('H'), Plain('S'), Plain('1'), Plain('3'), Plain(console::kEnter), Plain('Y'),
-         Plain('Y'), Plain(console::kEsc)});
+  if (pass == Pass::Print) {
+    print({Plain('E'), Plain('W'), Plain(console::kEnter), Plain('N')});
+    print({Plain('H'), Plain('S'), Plain('1'), Plain('3'), Plain(console::kEnter), Plain('Y'),
+           Plain('Y'), Plain(console::kEsc)});
+  }
 
   reader.ShutDown();
   fuzz::CheckScreens(console, terminal);
