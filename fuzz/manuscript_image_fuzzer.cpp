@@ -72,11 +72,14 @@ std::string SearchTextFor(const manuscript::Manuscript& m) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The two blocks in allocations of their own, so that a read or write
+  // past either one's end is caught, not just past the image's.
   std::vector<uint8_t> image(manuscript::kImageSize, 0);
   std::memcpy(image.data(), data, std::min(size, image.size()));
-  manuscript::Manuscript m(std::span<uint8_t, manuscript::kHeaderSize>(image.data(), manuscript::kHeaderSize),
-                           std::span<const uint8_t, manuscript::kTextSize>(
-                               image.data() + manuscript::kHeaderSize, manuscript::kTextSize));
+  std::vector<uint8_t> header(image.begin(), image.begin() + manuscript::kHeaderSize);
+  const std::vector<uint8_t> text(image.begin() + manuscript::kHeaderSize, image.end());
+  manuscript::Manuscript m(std::span<uint8_t, manuscript::kHeaderSize>(header.data(), manuscript::kHeaderSize),
+                           std::span<const uint8_t, manuscript::kTextSize>(text.data(), manuscript::kTextSize));
 
   constexpr int kRows[] = {25, 43, 50};
   const int rows = kRows[size % 3];
@@ -193,5 +196,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   reader.ShutDown();
   fuzz::CheckScreens(console, terminal);
+
+  // The reader changes three things in the header and nothing else.
+  constexpr std::size_t kTitlesEnd = manuscript::offset::kSectionTitles + 41 * manuscript::kMaxTitles;
+  for (std::size_t i = 0; i < manuscript::kHeaderSize; ++i) {
+    if (i == manuscript::offset::kColourScheme || i == manuscript::offset::kMenuStyle ||
+        (i >= manuscript::offset::kSectionTitles && i < kTitlesEnd)) {
+      continue;
+    }
+    if (header[i] != image[i]) fuzz::Fail("a header byte changed outside the scheme, style and titles");
+  }
   return 0;
 }
