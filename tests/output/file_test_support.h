@@ -1,6 +1,7 @@
 #pragma once
-// Helpers for the send-to-file tests: a fresh directory per test, whole-file
-// reads and writes, and a file layer whose calls can be made to fail.
+// Helpers for the output tests: a fresh directory or file per test,
+// whole-file reads and writes, and a file layer whose calls can be made to
+// fail.
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -15,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "output/file_writer.h"
 
@@ -50,6 +53,33 @@ class TempDir {
     std::sort(names.begin(), names.end());
     return names;
   }
+
+ private:
+  std::string path_;
+};
+
+// A fresh, empty file under the test temp directory (a printer file must
+// exist before it is printed to), removed afterwards.
+class TempFile {
+ public:
+  TempFile() {
+    std::string pattern = ::testing::TempDir() + "quire_out_XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd >= 0) ::close(fd);
+    path_ = pattern;
+  }
+  ~TempFile() { ::unlink(path_.c_str()); }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string Read() const {
+    std::ifstream in(path_, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void Write(const std::string& bytes) const { std::ofstream(path_, std::ios::binary) << bytes; }
 
  private:
   std::string path_;

@@ -13,37 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "file_test_support.h"
+
 namespace quire::testing {
 namespace {
 
 using output::BiosStatusFromLp;
 using output::PrinterDevice;
 using output::PrinterStatusReady;
-
-// A fresh, empty file under the test temp directory, removed afterwards.
-class TempFile {
- public:
-  TempFile() {
-    std::string pattern = ::testing::TempDir() + "quire_print_XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd >= 0) ::close(fd);
-    path_ = pattern;
-  }
-  ~TempFile() { ::unlink(path_.c_str()); }
-  const std::string& path() const { return path_; }
-  std::string Read() const {
-    std::ifstream in(path_, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  void Write(const std::string& bytes) const {
-    std::ofstream(path_, std::ios::binary) << bytes;
-  }
-
- private:
-  std::string path_;
-};
 
 struct StatusCase {
   const char* name;

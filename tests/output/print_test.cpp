@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "file_test_support.h"
 #include "reader_fixture.h"
 
 namespace quire::testing {
@@ -473,29 +474,8 @@ TEST(Printing, ThePKeyPrintsWhereTheManuscriptOffersPrinting) {
 
 // --- Through the real printer channel ---------------------------------------
 
-class TempPrinterFile {
- public:
-  TempPrinterFile() {
-    std::string pattern = ::testing::TempDir() + "quire_printed_XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd >= 0) ::close(fd);
-    path_ = pattern;
-  }
-  ~TempPrinterFile() { ::unlink(path_.c_str()); }
-  const std::string& path() const { return path_; }
-  std::string Read() const {
-    std::ifstream in(path_, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
- private:
-  std::string path_;
-};
-
 TEST(PrintingToAFile, EachPrintIsAppended) {
-  TempPrinterFile file;
+  TempFile file;
   output::PrinterDevice device(file.path());
   TestManuscript m;
   m.NumberedLines(10);
@@ -530,7 +510,7 @@ TEST(PrintingToACommand, ACommandThatExitsAtOnceIsAWriteError) {
 }
 
 TEST(PrintingToACommand, TheStreamReachesTheCommand) {
-  TempPrinterFile file;
+  TempFile file;
   output::PrinterDevice device("|tee " + file.path());
   TestManuscript m;
   m.NumberedLines(10);
