@@ -194,13 +194,15 @@ TEST(ReplacingFile, CannotCreateInADirectoryThatMayNotBeWritten) {
 }
 
 TEST(ReplacingFile, PermissionsAreRespected) {
-  if (RunningAsRoot()) GTEST_SKIP() << "root may write anywhere";
   TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);  // so the unprivileged user can look inside
   WriteWholeFile(dir.File("ro.txt"), "keep", 0444);
   ::mkdir(dir.File("locked").c_str(), 0555);
   for (const std::string& name : {dir.File("ro.txt"), dir.File("locked/new.txt")}) {
-    ReplacingFile file(output::SystemFileOps());
-    EXPECT_FALSE(file.Create(name)) << name;
+    EXPECT_TRUE(AsUnprivilegedUser([&] {
+      ReplacingFile file(output::SystemFileOps());
+      return !file.Create(name);
+    })) << name;
   }
   EXPECT_EQ(ReadWholeFile(dir.File("ro.txt")), "keep");
 }

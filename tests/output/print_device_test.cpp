@@ -116,11 +116,9 @@ TEST(PrinterDevice, ADirectoryIsNotReady) {
 }
 
 TEST(PrinterDevice, AFileThatCannotBeWrittenIsNotReady) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
   TempFile file;
   ::chmod(file.path().c_str(), 0444);
-  PrinterDevice device(file.path());
-  EXPECT_FALSE(device.Ready());
+  EXPECT_TRUE(AsUnprivilegedUser([&] { return !PrinterDevice(file.path()).Ready(); }));
 }
 
 TEST(PrinterDevice, ACharacterDeviceIsOpenedOnceAndAskedForItsStatus) {
