@@ -186,5 +186,21 @@ TEST(FaultExit, HangupEndsTheReaderWithinASecond) {
   }
 }
 
+TEST(FaultExit, HangupDuringTheSearchMessageEndsTheReaderWithinASecond) {
+  // An unsuccessful search holds its message for 1.5 s: the hangup must not
+  // wait for it, also when no SIGHUP comes to cut the wait short.
+  for (const bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "SIGHUP ignored" : "SIGHUP default");
+    PtyOptions options = Reader();
+    options.ignore_hangup = ignored;
+    auto t = StartReader(options);
+    SendEscape(*t);
+    t->Send("fxyzzy-not-in-the-guide\rg");
+    ASSERT_TRUE(t->WaitForText("search unsuccessful")) << t->ScreenText();
+    t->Hangup();
+    EXPECT_TRUE(t->Wait(Millis(1000)).has_value());
+  }
+}
+
 }  // namespace
 }  // namespace quire::e2e
