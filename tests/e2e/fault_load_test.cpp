@@ -52,8 +52,9 @@ TEST(FaultLoad, WaitingForAKeyTakesNoCpu) {
   PtyOptions options;
   options.argv = {BuiltProgram("quire")};
   auto t = StartReader(options);
-  // Idle in the section menu, then in the text.
-  for (const char* step : {"", "\033"}) {
+  // Idle in the section menu, in the text, and in the field editor of the
+  // Find prompt.
+  for (const char* step : {"", "\033", "f"}) {
     t->Send(step);
     t->Settle(Millis(150));
     const long before = CpuTicks(t->Pid());
