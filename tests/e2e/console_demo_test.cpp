@@ -61,15 +61,6 @@ std::string KeyRowPrefix(const PtyTerminal& t) { return t.RowText(kKeyRow).subst
                                        << KeyRowPrefix(t) << "\"";
 }
 
-::testing::AssertionResult Restored(const PtyTerminal& t) {
-  if (t.AlternateScreen()) return ::testing::AssertionFailure() << "still on the alternate screen";
-  if (!t.CursorVisible()) return ::testing::AssertionFailure() << "cursor hidden";
-  if (!SameModes(t.Modes(), t.ModesAtStart())) {
-    return ::testing::AssertionFailure() << "tty modes not as found";
-  }
-  return ::testing::AssertionSuccess();
-}
-
 TEST(ConsoleDemo, ShowsCodePage437Glyphs) {
   auto t = StartDemo();
   EXPECT_TRUE(t->AlternateScreen());
@@ -307,24 +298,6 @@ TEST(ConsoleDemo, LoneEscArrivesAtOnce) {
   EXPECT_TRUE(ShowsKey(*t, 'x', false));
 }
 
-// utime + stime of a process, in clock ticks.
-long CpuTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  std::istringstream fields(line.substr(line.rfind(')') + 2));  // after "pid (comm) "
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; fields >> field; ++i) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) {
-      stime = std::stol(field);
-      break;
-    }
-  }
-  return utime + stime;
-}
-
 TEST(ConsoleDemo, WaitingForAKeyTakesNoCpu) {
   auto t = StartDemo();
   const long before = CpuTicks(t->Pid());
@@ -383,7 +356,7 @@ TEST(ConsoleDemo, QuitRestoresTheTerminal) {
   ASSERT_TRUE(status.has_value()) << "still running after Q";
   ASSERT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 0);
-  EXPECT_TRUE(Restored(*t));
+  EXPECT_TRUE(TerminalRestored(*t));
 }
 
 class ConsoleDemoSignals : public ::testing::TestWithParam<int> {};
@@ -395,7 +368,7 @@ TEST_P(ConsoleDemoSignals, SignalEndsTheProgramAndRestoresTheTerminal) {
   ASSERT_TRUE(status.has_value()) << "still running a second after " << strsignal(GetParam());
   ASSERT_TRUE(WIFSIGNALED(*status));
   EXPECT_EQ(WTERMSIG(*status), GetParam());
-  EXPECT_TRUE(Restored(*t));
+  EXPECT_TRUE(TerminalRestored(*t));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ConsoleDemoSignals,

@@ -34,15 +34,6 @@ PtyOptions Reader(const char* program = "quire") {
   return options;
 }
 
-::testing::AssertionResult Restored(const PtyTerminal& t) {
-  if (t.AlternateScreen()) return ::testing::AssertionFailure() << "still on the alternate screen";
-  if (!t.CursorVisible()) return ::testing::AssertionFailure() << "cursor hidden";
-  if (!SameModes(t.Modes(), t.ModesAtStart())) {
-    return ::testing::AssertionFailure() << "tty modes not as found";
-  }
-  return ::testing::AssertionSuccess();
-}
-
 ::testing::AssertionResult ExitedWithZero(const std::optional<int>& status) {
   if (!status) return ::testing::AssertionFailure() << "still running";
   if (!WIFEXITED(*status)) {
@@ -78,7 +69,7 @@ TEST(FaultExit, QuitFromTheTextRestoresTheTerminal) {
   SendEscape(*t);  // leaves the menu for the text
   t->Send("q");
   EXPECT_TRUE(ExitedWithZero(t->Wait(Millis(2000))));
-  EXPECT_TRUE(Restored(*t));
+  EXPECT_TRUE(TerminalRestored(*t));
 }
 
 TEST(FaultExit, ConfirmedQuitQuestionRestoresTheTerminal) {
@@ -88,7 +79,7 @@ TEST(FaultExit, ConfirmedQuitQuestionRestoresTheTerminal) {
   EXPECT_TRUE(t->WaitForText("Quit? (Y/N)")) << t->ScreenText();
   t->Send("y");
   EXPECT_TRUE(ExitedWithZero(t->Wait(Millis(2000))));
-  EXPECT_TRUE(Restored(*t));
+  EXPECT_TRUE(TerminalRestored(*t));
 }
 
 TEST(FaultExit, RejectedArgumentLeavesTheTerminalAlone) {
@@ -97,7 +88,7 @@ TEST(FaultExit, RejectedArgumentLeavesTheTerminalAlone) {
   PtyTerminal t(options);
   EXPECT_TRUE(ExitedWithZero(t.Wait(Millis(2000))));
   EXPECT_TRUE(t.ScreenContains("Valid colours 0..18")) << t.ScreenText();
-  EXPECT_TRUE(Restored(t));
+  EXPECT_TRUE(TerminalRestored(t));
 }
 
 // A terminating signal ends the program by that same signal, so a shell
@@ -115,7 +106,7 @@ TEST_P(FaultSignal, EndsByTheSignalWithTheTerminalRestored) {
     }
     t->Signal(GetParam());
     EXPECT_TRUE(EndedBy(t->Wait(Millis(2000)), GetParam()));
-    EXPECT_TRUE(Restored(*t));
+    EXPECT_TRUE(TerminalRestored(*t));
   }
 }
 
@@ -150,7 +141,7 @@ TEST_P(FaultCrash, RestoresTheTerminalAndDiesByTheFault) {
   auto t = StartReader(options);
   t->Signal(SIGUSR1);
   EXPECT_TRUE(EndedBy(t->Wait(Millis(3000)), GetParam().signal_number));
-  EXPECT_TRUE(Restored(*t));
+  EXPECT_TRUE(TerminalRestored(*t));
 }
 
 INSTANTIATE_TEST_SUITE_P(Crash, FaultCrash,

@@ -23,24 +23,6 @@ namespace {
 
 constexpr const char* kMenuHeading = "THE QUIRE READER";
 
-// Clock ticks of user and system time the process has used.
-long CpuTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  std::istringstream fields(line.substr(line.rfind(')') + 2));  // after "pid (comm) "
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; fields >> field; ++i) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) {
-      stime = std::stol(field);
-      break;
-    }
-  }
-  return utime + stime;
-}
-
 std::unique_ptr<PtyTerminal> StartReader(const PtyOptions& options) {
   auto terminal = std::make_unique<PtyTerminal>(options);
   EXPECT_TRUE(terminal->WaitForText(kMenuHeading, Millis(5000))) << terminal->ScreenText();

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -298,6 +300,32 @@ std::string BuiltProgram(const char* name) {
 bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+::testing::AssertionResult TerminalRestored(const PtyTerminal& t) {
+  if (t.AlternateScreen()) return ::testing::AssertionFailure() << "still on the alternate screen";
+  if (!t.CursorVisible()) return ::testing::AssertionFailure() << "cursor hidden";
+  if (!SameModes(t.Modes(), t.ModesAtStart())) {
+    return ::testing::AssertionFailure() << "tty modes not as found";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+long CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));  // after "pid (comm) "
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) {
+      stime = std::stol(field);
+      break;
+    }
+  }
+  return utime + stime;
 }
 
 }  // namespace quire::e2e

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <vterm.h>
 
 namespace quire::e2e {
@@ -141,5 +142,12 @@ std::string BuiltProgram(const char* name);
 
 // The termios fields a program must give back as it found them.
 bool SameModes(const termios& a, const termios& b);
+
+// Whether the program gave the terminal back as it found it: the normal
+// screen, the cursor visible, the tty modes as at the start.
+::testing::AssertionResult TerminalRestored(const PtyTerminal& t);
+
+// Clock ticks of user and system time that process `pid` has used.
+long CpuTicks(pid_t pid);
 
 }  // namespace quire::e2e

@@ -408,15 +408,6 @@ inline ::testing::AssertionResult EndedWithZero(PtyTerminal& t, Millis limit = M
   return ::testing::AssertionSuccess();
 }
 
-inline ::testing::AssertionResult TerminalRestored(const PtyTerminal& t) {
-  if (t.AlternateScreen()) return ::testing::AssertionFailure() << "still on the alternate screen";
-  if (!t.CursorVisible()) return ::testing::AssertionFailure() << "cursor hidden";
-  if (!SameModes(t.Modes(), t.ModesAtStart())) {
-    return ::testing::AssertionFailure() << "tty modes not as found";
-  }
-  return ::testing::AssertionSuccess();
-}
-
 // A fresh directory for one test, removed with it.
 class TempDir {
  public:

@@ -15,15 +15,6 @@
 namespace quire::e2e {
 namespace {
 
-::testing::AssertionResult Restored(const PtyTerminal& t) {
-  if (t.AlternateScreen()) return ::testing::AssertionFailure() << "still on the alternate screen";
-  if (!t.CursorVisible()) return ::testing::AssertionFailure() << "cursor hidden";
-  if (!SameModes(t.Modes(), t.ModesAtStart())) {
-    return ::testing::AssertionFailure() << "tty modes not as found";
-  }
-  return ::testing::AssertionSuccess();
-}
-
 // Line 23 on top, as after one PgDn on 25 rows.
 bool ShowsPageFrom23(const PtyTerminal& t) {
   return t.AlternateScreen() && t.RowText(2).rfind("  " + BasicManuscript::Line(23), 0) == 0 &&
@@ -50,14 +41,14 @@ void QuitAndExpectExitZero(PtyTerminal& t) {
   ASSERT_TRUE(status.has_value()) << "still running after Q";
   ASSERT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 0);
-  EXPECT_TRUE(Restored(t));
+  EXPECT_TRUE(TerminalRestored(t));
 }
 
 TEST(SystemSuspend, CtrlZGivesTheTerminalBackAndFgRedraws) {
   auto t = StartOnLine23({QUIRE_E2E_JOB_SHELL, QUIRE_E2E_BASIC_READER});
   t->Send("\x1a");  // Ctrl-Z: the terminal sends SIGTSTP to the job
   ASSERT_TRUE(t->WaitForText("[job stopped]")) << t->ScreenText();
-  EXPECT_TRUE(Restored(*t));
+  EXPECT_TRUE(TerminalRestored(*t));
   // What the shell shows meanwhile is on the screen; fg must send it all.
   t->Send("\n");
   EXPECT_TRUE(t->WaitFor([&] { return ShowsPageFrom23(*t) && !t->CursorVisible(); }))
@@ -70,7 +61,7 @@ TEST(SystemSuspend, CtrlZGivesTheTerminalBackAndFgRedraws) {
   // And a second time.
   t->Send("\x1a");
   ASSERT_TRUE(t->WaitFor([&] { return !t->AlternateScreen(); })) << t->ScreenText();
-  EXPECT_TRUE(Restored(*t));
+  EXPECT_TRUE(TerminalRestored(*t));
   t->Send("\n");
   EXPECT_TRUE(t->WaitFor([&] { return t->AlternateScreen() && t->ScreenContains("<Q>uit"); }));
   QuitAndExpectExitZero(*t);
