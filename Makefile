@@ -82,4 +82,4 @@ deb: build
 	cp $(BUILD)/quire_*.deb .
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
