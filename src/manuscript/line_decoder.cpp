@@ -96,39 +96,60 @@ bool LineWalker::Next(Element& e) {
   return true;
 }
 
+// Each entry in eight bytes, blank-padded, so a token is copied with one
+// fixed-size move; the length says how many of them count.
+struct PaddedEntry {
+  char text[8];
+  uint8_t length;
+};
+
+constexpr std::array<PaddedEntry, 128> PadEntries() {
+  std::array<PaddedEntry, 128> padded{};
+  for (std::size_t k = 0; k < padded.size(); ++k) {
+    for (char& c : padded[k].text) c = ' ';
+    for (std::size_t i = 0; i < kDictionary[k].size(); ++i) padded[k].text[i] = kDictionary[k][i];
+    padded[k].length = static_cast<uint8_t>(kDictionary[k].size());
+  }
+  return padded;
+}
+
+constexpr std::array<PaddedEntry, 128> kPaddedDictionary = PadEntries();
+
 // One pass from the line's first byte to its carriage return (or the end of
-// the text area), into a buffer on the stack: the search decodes every line
-// of the manuscript this way, so it copies each token directly and touches
-// the heap only when `out` must grow.
-void PlainLine(const Manuscript& m, int n, bool keep_styles, std::string& out) {
-  out.clear();
-  if (n < 1 || n > m.LineCount() || n > kMaxLines) return;
+// the text area): the search decodes every line of the manuscript this way.
+std::size_t PlainLine(const Manuscript& m, int n, bool keep_styles,
+                      std::array<char, kPlainLineBuffer>& buffer) {
+  if (n < 1 || n > m.LineCount() || n > kMaxLines) return 0;
   const std::span<const uint8_t, kTextSize> text = m.text();
   std::size_t pos = m.LineIndex(n);
-  if (pos >= kTextSize) return;
+  if (pos >= kTextSize) return 0;
   const bool packed = m.DictionaryPacked() != 0;
   const bool literal = packed && text[pos] == kLiteralLineMark;
   const bool expand = packed && !literal;
   if (literal) ++pos;
 
-  // Room for the longest element past the last counted character.
-  char buffer[kMaxPlainLine + 8];
+  char* out = buffer.data();
   std::size_t length = 0;
   while (pos < kTextSize && length < kMaxPlainLine) {
     const uint8_t b = text[pos++];
     if (b == kCarriageReturn) break;
     if (b == kTabByte) {
-      std::memcpy(buffer + length, kTabText.data(), kTabText.size());
-      length += kTabText.size();
+      std::memcpy(out + length, kTabText.data(), 8);
+      length += 8;
     } else if (expand && b >= kFirstToken && b <= kLastToken) {
-      const std::string_view entry = kDictionary[b - kFirstToken];
-      std::memcpy(buffer + length, entry.data(), entry.size());
-      length += entry.size();
+      const PaddedEntry& entry = kPaddedDictionary[b - kFirstToken];
+      std::memcpy(out + length, entry.text, 8);
+      length += entry.length;
     } else if (!IsStyleCode(b) || keep_styles) {
-      buffer[length++] = static_cast<char>(b);
+      out[length++] = static_cast<char>(b);
     }
   }
-  out.assign(buffer, std::min<std::size_t>(length, kMaxPlainLine));
+  return std::min<std::size_t>(length, kMaxPlainLine);
+}
+
+void PlainLine(const Manuscript& m, int n, bool keep_styles, std::string& out) {
+  std::array<char, kPlainLineBuffer> buffer;
+  out.assign(buffer.data(), PlainLine(m, n, keep_styles, buffer));
 }
 
 std::string PlainLine(const Manuscript& m, int n, bool keep_styles) {

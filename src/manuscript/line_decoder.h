@@ -49,4 +49,11 @@ std::string PlainLine(const Manuscript& m, int n, bool keep_styles);
 // once it has grown to the longest line.
 void PlainLine(const Manuscript& m, int n, bool keep_styles, std::string& out);
 
+// The same into a fixed buffer, for a scan over every line: returns the
+// length (at most 255). The buffer has room for a whole element past the
+// 255th character, so the decoder copies tokens without a bound check.
+inline constexpr std::size_t kPlainLineBuffer = kMaxPlainLine + 8;
+std::size_t PlainLine(const Manuscript& m, int n, bool keep_styles,
+                      std::array<char, kPlainLineBuffer>& buffer);
+
 }  // namespace quire::manuscript

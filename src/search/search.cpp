@@ -14,18 +14,16 @@ constexpr int kProgressInterval = 80;  // lines between keyboard polls
 constexpr int kMessageMilliseconds = 1500;
 constexpr int kMatchRow = 12;          // a match stands on this row when it can
 
-void UpperCaseInPlace(std::string& s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+void UpperCaseInPlace(char* s, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (s[i] >= 'a' && s[i] <= 'z') s[i] = static_cast<char>(s[i] - 32);
   }
 }
 
 }  // namespace
 
 Search::Search(viewer::Viewer& viewer, dialogs::Prompts& prompts)
-    : viewer_(viewer), prompts_(prompts), console_(viewer.console()) {
-  line_.reserve(manuscript::kMaxPlainLine);
-}
+    : viewer_(viewer), prompts_(prompts), console_(viewer.console()) {}
 
 void Search::Find() {
   const std::string text = prompts_.PromptLine("Text to find: ", state_.SearchText);
@@ -89,9 +87,9 @@ void Search::RunSearch() {
       std::snprintf(figure, sizeof figure, "%3ld%%", std::lround(share));
       console_.PutString(13, rows, palette.PromptColour, figure);
     }
-    manuscript::PlainLine(m, line, /*keep_styles=*/false, line_);
-    UpperCaseInPlace(line_);
-    const int p = finder.Find(line_);
+    const std::size_t length = manuscript::PlainLine(m, line, /*keep_styles=*/false, line_);
+    UpperCaseInPlace(line_.data(), length);
+    const int p = finder.Find(std::string_view(line_.data(), length));
     if (p > 0) {
       match_line = line;
       match_position = p;

@@ -2,11 +2,13 @@
 // Find (F) and repeat (R): forward, case-folded search of the decoded lines,
 // over the whole manuscript or the section being read.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "dialogs/prompts.h"
+#include "manuscript/line_decoder.h"
 #include "manuscript/sections.h"
 #include "viewer/viewer.h"
 
@@ -42,7 +44,7 @@ class Search {
   dialogs::Prompts& prompts_;
   console::Console& console_;
   SearchState state_;
-  std::string line_;  // the line being matched, reused from line to line
+  std::array<char, manuscript::kPlainLineBuffer> line_;  // the line being matched
 };
 
 }  // namespace quire::search
