@@ -55,7 +55,7 @@ std::string FileLine(std::string_view margin, std::string_view plain_line, TextE
 }
 
 FileSender::FileSender(viewer::Viewer& viewer, dialogs::Prompts& prompts, OutputScope& scope,
-                       TextEncoding encoding, FileOps& ops)
+                       TextEncoding encoding, base::FileOps& ops)
     : viewer_(viewer),
       console_(viewer.console()),
       prompts_(prompts),
@@ -69,7 +69,7 @@ bool FileSender::EscPressed() {
   return key == console::kEsc && !console_.ExtendedKey();
 }
 
-void FileSender::Fail(ReplacingFile& file) {
+void FileSender::Fail(base::ReplacingFile& file) {
   prompts_.ShowMessage("File write error");
   file.Abandon();
   viewer_.DrawBars();
@@ -90,7 +90,7 @@ void FileSender::SendToFile() {
 
   // stat, not a trial open for reading: a file that may be written but not
   // read must not be replaced without the question either.
-  if (NameExists(ops_, name)) {
+  if (base::NameExists(ops_, name)) {
     const uint8_t answer = prompts_.AskChoice(" File already exists, Overwrite? (Y/N) Y ",
                                               {console::kEnter, console::kEsc, 'N', 'Y'});
     prompts_.ResetOutputAttr();
@@ -98,7 +98,9 @@ void FileSender::SendToFile() {
     if (answer == console::kEsc || answer == 'N') return;
   }
 
-  ReplacingFile file(ops_);
+  // /dev/null, a printer port or a FIFO that a program reads are written
+  // where they are: a user who names one means it.
+  base::ReplacingFile file(ops_, {base::SpecialFiles::WriteInPlace, base::FileKind::Text});
   if (!file.Create(name)) {
     prompts_.ShowMessage("Cannot create " + name);
     viewer_.DrawBars();

@@ -4,14 +4,15 @@
 // emphasis marked with "<" and ">", CR LF at its end, after two empty lines.
 //
 // The file is replaced only when it is complete: an existing file under the
-// name survives Esc and write failures unchanged (see file_writer.h).
+// name survives Esc and write failures unchanged (see base/replacing_file.h).
+// A device or a FIFO under the name takes the text as it is written.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "base/replacing_file.h"
 #include "dialogs/prompts.h"
-#include "output/file_writer.h"
 #include "output/output_scope.h"
 #include "viewer/viewer.h"
 
@@ -47,7 +48,8 @@ class FileSender {
   // `encoding` is the QUIRE_TEXT_ENCODING setting; `ops` the file layer's
   // system calls (tests pass a faulty one).
   FileSender(viewer::Viewer& viewer, dialogs::Prompts& prompts, OutputScope& scope,
-             TextEncoding encoding = TextEncoding::Cp437, FileOps& ops = SystemFileOps());
+             TextEncoding encoding = TextEncoding::Cp437,
+             base::FileOps& ops = base::SystemFileOps());
 
   FileSenderState& state() { return state_; }
   TextEncoding encoding() const { return encoding_; }
@@ -59,14 +61,14 @@ class FileSender {
  private:
   // Reads a waiting key, if any; true when it is a plain Esc.
   bool EscPressed();
-  void Fail(ReplacingFile& file);
+  void Fail(base::ReplacingFile& file);
 
   viewer::Viewer& viewer_;
   console::Console& console_;
   dialogs::Prompts& prompts_;
   OutputScope& scope_;
   TextEncoding encoding_;
-  FileOps& ops_;
+  base::FileOps& ops_;
   FileSenderState state_;
 };
 

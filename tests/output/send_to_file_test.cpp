@@ -86,7 +86,7 @@ TEST(TextEncodingFromSetting, OnlyUtf8SelectsUtf8) {
 // A reader on a headless console with a T command of the test's own beside
 // it, over the test's file layer and encoding.
 struct SendFixture {
-  explicit SendFixture(TestManuscript& m, output::FileOps& ops = output::SystemFileOps(),
+  explicit SendFixture(TestManuscript& m, base::FileOps& ops = base::SystemFileOps(),
                        TextEncoding encoding = TextEncoding::Cp437)
       : f(m), sender(f.reader.viewer(), f.reader.prompts(), f.reader.scope(), encoding, ops) {
     f.Start();
@@ -341,6 +341,33 @@ TEST(SendToFile, EscDuringTheWritingKeepsTheOldFile) {
   s.ExpectFinished("Esc");
 }
 
+TEST(SendToFile, AFileWithAnotherLinkIsNotSplitFromIt) {
+  struct Case {
+    const char* keys;  // after the overwrite question
+    bool overwrites;
+  } cases[] = {{"Y", true}, {"Y" "\x1B", false}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    TestManuscript m;
+    m.NumberedLines(3000);
+    SendFixture s(m);
+    const std::string h1 = dir.File("h1"), h2 = dir.File("h2");
+    WriteWholeFile(h1, "OLD\n");
+    ASSERT_EQ(::link(h1.c_str(), h2.c_str()), 0);
+    s.Send("W" + h1 + "\r" + c.keys);
+    const std::optional<std::string> text = ReadWholeFile(h2);
+    ASSERT_TRUE(text);
+    if (c.overwrites) {
+      EXPECT_EQ(text->substr(0, 12), kStart + "Line 1\r\n") << c.keys;
+    } else {
+      EXPECT_EQ(*text, "OLD\n") << c.keys;
+    }
+    EXPECT_EQ(ReadWholeFile(h1), text) << c.keys << ": both names, one text";
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"h1", "h2"})) << c.keys;
+    s.ExpectFinished(c.keys);
+  }
+}
+
 TEST(SendToFile, AnExtendedEscIsNoCancel) {
   TempDir dir;
   TestManuscript m;
@@ -462,7 +489,7 @@ TEST(SendToFile, TheUtf8Setting) {
   m.LeftMargin(2)
       .Line("\x01\xC9\xCD\xBB \x82t\x82 \x9A")  // literal: box drawing, accented letters
       .Line("\x06" "A\x05\x01" "B ~C");           // packed: style codes, a glyph, a section mark
-  SendFixture s(m, output::SystemFileOps(), TextEncoding::Utf8);
+  SendFixture s(m, base::SystemFileOps(), TextEncoding::Utf8);
   const std::string name = dir.File("utf8.txt");
   s.Send("W" + name + "\r");
   EXPECT_EQ(ReadWholeFile(name), kStart + "  \u2554\u2550\u2557 \u00E9t\u00E9 \u00DC\r\n" +

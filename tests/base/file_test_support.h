@@ -1,7 +1,7 @@
 #pragma once
-// Helpers for the output tests: a fresh directory or file per test,
-// whole-file reads and writes, and a file layer whose calls can be made to
-// fail.
+// Helpers for the tests that write files: a fresh directory or file per
+// test, whole-file reads and writes, and a file layer whose calls can be
+// made to fail.
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include "output/file_writer.h"
+#include "base/file_ops.h"
 
 namespace quire::testing {
 
@@ -141,13 +141,15 @@ class UmaskScope {
 };
 
 // The real calls, with faults on request and a record of the writes.
-class FaultyFileOps : public output::FileOps {
+class FaultyFileOps : public base::FileOps {
  public:
   std::optional<std::size_t> accept_bytes;  // then writes fail with ENOSPC (a full disk)
   bool fail_fsync = false;
   bool fail_close = false;
   bool fail_rename = false;
   bool fail_make_temp = false;              // as in a directory that may not be written
+  bool fail_reserve = false;                // ENOSPC when room is set aside
+  std::function<void(const std::string&)> on_unlink;  // called before each removal
 
   std::vector<std::size_t> write_sizes;     // the count asked for, one per call
   std::size_t written = 0;
@@ -190,6 +192,17 @@ class FaultyFileOps : public output::FileOps {
       return -1;
     }
     return FileOps::Rename(from, to);
+  }
+  int Reserve(int fd, off_t size) override {
+    if (fail_reserve) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return FileOps::Reserve(fd, size);
+  }
+  int Unlink(const std::string& path) override {
+    if (on_unlink) on_unlink(path);
+    return FileOps::Unlink(path);
   }
   int MakeTemp(std::string& path_template) override {
     if (fail_make_temp) {

@@ -1,0 +1,265 @@
+#include "base/replacing_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace quire::base {
+namespace {
+
+std::string_view KindOf(mode_t mode) {
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+}  // namespace
+
+bool NameExists(FileOps& ops, const std::string& name) {
+  struct stat st {};
+  return !name.empty() && ops.Stat(name, st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::string ResolveLinks(FileOps& ops, const std::string& name) {
+  // The system gives up after 40 links too; what is left then fails to
+  // stat with ELOOP and so cannot be created.
+  constexpr int kMaxLinks = 40;
+  std::string path = name;
+  for (int hop = 0; hop < kMaxLinks; ++hop) {
+    struct stat st {};
+    if (ops.Lstat(path, st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target;
+    if (ops.ReadLink(path, target) < 0 || target.empty()) return path;
+    if (target.front() == '/') {
+      path = target;
+    } else {
+      const std::size_t slash = path.rfind('/');
+      path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
+    }
+  }
+  return path;
+}
+
+std::optional<FileId> FileIdOf(FileOps& ops, const std::string& name) {
+  struct stat st {};
+  if (name.empty() || ops.Stat(name, st) != 0) return std::nullopt;
+  return FileId::Of(st);
+}
+
+mode_t NewFileMode(FileKind kind, mode_t umask) {
+  return (kind == FileKind::Program ? 0777 : 0666) & ~umask;
+}
+
+mode_t ReplacedFileMode(FileKind kind, mode_t old_mode, mode_t umask) {
+  const mode_t kept = old_mode & 07777;
+  return kind == FileKind::Program ? kept | (0111 & ~umask) : kept;
+}
+
+ReplacingFile::~ReplacingFile() { Abandon(); }
+
+bool ReplacingFile::Fail(std::string message) {
+  error_ = std::move(message);
+  failed_ = true;
+  return false;
+}
+
+bool ReplacingFile::FailWithErrno(std::string_view what) {
+  return Fail(std::string(what) + ": " + std::strerror(errno));
+}
+
+bool ReplacingFile::Create(const std::string& name) {
+  Abandon();
+  failed_ = false;
+  error_.clear();
+  used_ = 0;
+  size_ = 0;
+  delivery_ = Delivery::Rename;
+  if (name.empty()) return Fail("no file name");
+
+  target_ = ResolveLinks(ops_, name);
+  const std::size_t slash = target_.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+  const std::string base = target_.substr(dir.size());
+  if (base.empty()) return Fail("names a directory, not a file");
+
+  // The name itself, not the resolved path, decides what it is: the system
+  // follows links that no path can spell (/dev/stdout to a pipe).
+  struct stat st {};
+  if (ops_.Stat(name, st) == 0) {
+    if (S_ISDIR(st.st_mode)) return Fail("is a directory");
+    if (!S_ISREG(st.st_mode)) {
+      if (rules_.special == SpecialFiles::Refuse || S_ISSOCK(st.st_mode)) {
+        return Fail("is " + std::string(KindOf(st.st_mode)) + "; only a regular file can be replaced");
+      }
+      fd_ = ops_.OpenForWriting(name);
+      if (fd_ < 0) return FailWithErrno("cannot open for writing");
+      delivery_ = Delivery::InPlace;
+      return true;
+    }
+    // The rename goes to the resolved path, so it must be this very file.
+    struct stat resolved {};
+    if (ops_.Stat(target_, resolved) != 0 || FileId::Of(resolved) != FileId::Of(st)) {
+      return Fail("is a link that cannot be followed to its file");
+    }
+    // Truncating a read-only file would fail; replacing it through its
+    // directory would not, and must not quietly do so either.
+    if (ops_.Access(target_, W_OK) != 0) return FailWithErrno("cannot be written");
+    mode_ = ReplacedFileMode(rules_.kind, st.st_mode, ops_.Umask());
+    if (st.st_nlink > 1) delivery_ = Delivery::CopyIn;
+  } else {
+    if (errno != ENOENT) return FailWithErrno("cannot be created");  // ENOTDIR, EACCES, ELOOP, ...
+    mode_ = NewFileMode(rules_.kind, ops_.Umask());
+  }
+
+  std::string path = dir + "." + base + ".XXXXXX";
+  fd_ = ops_.MakeTemp(path);
+  if (fd_ < 0) {
+    return FailWithErrno("cannot create a temporary file in " + (dir.empty() ? std::string(".") : dir));
+  }
+  temp_path_ = path;
+  // mkstemp makes the file 0600; it must end with the mode a plain create
+  // would give, or the mode of the file it replaces. A temporary that is
+  // only copied from keeps 0600.
+  if (delivery_ == Delivery::Rename && ops_.Fchmod(fd_, mode_) != 0) {
+    FailWithErrno("cannot set the file mode");
+    Abandon();
+    return false;
+  }
+  return true;
+}
+
+void ReplacingFile::Put(uint8_t byte) {
+  if (fd_ < 0 || failed_) return;
+  buffer_[used_++] = static_cast<char>(byte);
+  if (used_ == kFileBufferSize) Flush();
+}
+
+void ReplacingFile::Put(std::string_view bytes) {
+  for (char c : bytes) Put(static_cast<uint8_t>(c));
+}
+
+void ReplacingFile::Put(std::span<const uint8_t> bytes) {
+  for (uint8_t b : bytes) Put(b);
+}
+
+bool ReplacingFile::Flush() {
+  std::size_t done = 0;
+  while (!failed_ && done < used_) {
+    const ssize_t n = ops_.Write(fd_, buffer_ + done, used_ - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0) {
+      FailWithErrno("cannot write");
+    } else {
+      Fail("cannot write: no byte was taken");  // a write of 0 would never get further either
+    }
+  }
+  size_ += static_cast<off_t>(done);
+  used_ = 0;
+  return !failed_;
+}
+
+bool ReplacingFile::CopyIntoTarget() {
+  const int out = ops_.OpenForWriting(target_);
+  if (out < 0) return FailWithErrno("cannot open for writing");
+  const auto give_up = [&](std::string_view what) {
+    FailWithErrno(what);
+    ops_.Close(out);
+    return false;
+  };
+  struct stat st {};
+  if (ops_.Fstat(out, st) != 0) return give_up("cannot look at the file");
+  if (!S_ISREG(st.st_mode)) {
+    ops_.Close(out);
+    return Fail("is " + std::string(KindOf(st.st_mode)) + " now; only a regular file can be replaced");
+  }
+  // The old text is overwritten from here on; a full disk must show before
+  // that. File systems without the call only lose this early warning.
+  if (ops_.Reserve(out, size_) != 0 && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
+    return give_up("cannot set aside room for the new text");
+  }
+  char chunk[65536];
+  for (off_t at = 0; at < size_;) {
+    const ssize_t got = ops_.ReadAt(fd_, chunk, sizeof chunk, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return give_up("cannot read back the temporary file");
+    if (got == 0) {
+      ops_.Close(out);
+      return Fail("the temporary file came out short");
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t n = ops_.Write(out, chunk + done, static_cast<std::size_t>(got - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n == 0) errno = EIO;
+        return give_up("cannot write");
+      }
+      done += n;
+    }
+    at += got;
+  }
+  if (ops_.Truncate(out, size_) != 0) return give_up("cannot cut the file to its new length");
+  if ((st.st_mode & 07777) != mode_ && ops_.Fchmod(out, mode_) != 0) return give_up("cannot set the file mode");
+  if (ops_.Fsync(out) != 0) return give_up("cannot flush to disk");
+  if (ops_.Close(out) != 0) return FailWithErrno("cannot close");
+  return true;
+}
+
+bool ReplacingFile::Commit() {
+  if (fd_ < 0) return false;
+  bool ok = !failed_ && Flush();
+  switch (delivery_) {
+    case Delivery::InPlace:
+      // Devices and pipes have nothing to sync (fsync fails with EINVAL there).
+      if (ops_.Close(fd_) != 0 && ok) ok = FailWithErrno("cannot close");
+      fd_ = -1;
+      break;
+    case Delivery::CopyIn:
+      ok = ok && CopyIntoTarget();
+      CloseQuietly();
+      ops_.Unlink(temp_path_);
+      temp_path_.clear();
+      break;
+    case Delivery::Rename: {
+      if (ok && ops_.Fsync(fd_) != 0) ok = FailWithErrno("cannot flush to disk");
+      // Linux releases the descriptor even when close fails.
+      if (ops_.Close(fd_) != 0 && ok) ok = FailWithErrno("cannot close");
+      fd_ = -1;
+      // Whatever took the name since Create, only a regular file is renamed over.
+      struct stat st {};
+      if (ok && ops_.Lstat(target_, st) == 0 && !S_ISREG(st.st_mode)) {
+        ok = Fail("is " + std::string(S_ISDIR(st.st_mode) ? "a directory" : KindOf(st.st_mode)) +
+                  " now; only a regular file can be replaced");
+      }
+      if (ok && ops_.Rename(temp_path_, target_) != 0) ok = FailWithErrno("cannot rename into place");
+      if (!ok) ops_.Unlink(temp_path_);
+      temp_path_.clear();
+      break;
+    }
+  }
+  failed_ = !ok;
+  if (ok) error_.clear();
+  return ok;
+}
+
+void ReplacingFile::Abandon() {
+  CloseQuietly();
+  if (!temp_path_.empty()) {
+    ops_.Unlink(temp_path_);
+    temp_path_.clear();
+  }
+  used_ = 0;
+}
+
+void ReplacingFile::CloseQuietly() {
+  if (fd_ >= 0) ops_.Close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace quire::base

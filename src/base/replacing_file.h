@@ -1,0 +1,145 @@
+#pragma once
+// A named file replaced as a whole or not at all. The bytes go to a
+// temporary file in the same directory, through a 1024-byte buffer that
+// reaches the operating system once per kilobyte; only when every byte is
+// written, flushed to the disk and closed does the temporary take the name.
+// Cancelling or any failure removes the temporary, so a file that already
+// had the name stays exactly as it was.
+//
+// Only a regular file or a missing name is ever renamed over. A symbolic
+// link is followed to the file it points at (a link to nothing creates its
+// target) and stays a link. A file with other hard links is not split from
+// them: the finished text is copied into it where it is, so every name
+// shows the new text. What a device or a FIFO means depends on the writer
+// (SpecialFiles); a directory or a socket can never be written.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/file_ops.h"
+
+namespace quire::base {
+
+// What a name that leads to a device or a FIFO is taken to mean.
+enum class SpecialFiles : uint8_t {
+  // The bytes go to it as they come, with nothing to replace and nothing to
+  // remove: a reader sending text to /dev/null, a printer port or a pipe.
+  WriteInPlace,
+  // Refused, with a message: a program or an image never goes to a device.
+  Refuse,
+};
+
+// What the finished file is, for its mode.
+enum class FileKind : uint8_t {
+  Text,     // a new file gets 0666 less the umask
+  Program,  // 0777 less the umask; a replaced file gains the execute bits the umask allows
+};
+
+struct ReplaceRules {
+  SpecialFiles special;
+  FileKind kind;
+};
+
+// Does `name` exist as something that can be overwritten: a file (also one
+// that may only be written, not read), a device, a pipe. A directory does
+// not count: it can never be replaced by a file.
+bool NameExists(FileOps& ops, const std::string& name);
+
+// Where the bytes for `name` really go: symbolic links followed to the file
+// they point at (also a link to a file that does not exist yet), relative
+// links taken from the link's own directory. Gives the name itself when it
+// is no link.
+std::string ResolveLinks(FileOps& ops, const std::string& name);
+
+// Which file a name leads to, links followed: two names with the same
+// identity are one file, whatever the names look like.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  static FileId Of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+// Nothing when the name leads to no file.
+std::optional<FileId> FileIdOf(FileOps& ops, const std::string& name);
+
+// The mode a file made under a missing name gets, and the mode a replaced
+// file with mode `old_mode` keeps.
+mode_t NewFileMode(FileKind kind, mode_t umask);
+mode_t ReplacedFileMode(FileKind kind, mode_t old_mode, mode_t umask);
+
+inline constexpr std::size_t kFileBufferSize = 1024;
+
+class ReplacingFile {
+ public:
+  ReplacingFile(FileOps& ops, ReplaceRules rules) : ops_(ops), rules_(rules) {}
+  ~ReplacingFile();  // an uncommitted file is abandoned
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // Opens the temporary beside the file `name` leads to (or the device it
+  // names, when the rules write devices in place). False when nothing can
+  // be written under that name: an empty name, a directory, a socket, a
+  // refused device or FIFO, a missing or unwritable directory, an existing
+  // file that may not be written. error() says which.
+  bool Create(const std::string& name);
+
+  // Buffers bytes; a full buffer goes to the system. After the first
+  // failure nothing more is written and failed() stays set.
+  void Put(uint8_t byte);
+  void Put(std::string_view bytes);
+  void Put(std::span<const uint8_t> bytes);
+  bool failed() const { return failed_; }
+
+  // Writes what is buffered, flushes it to the disk, closes, and gives the
+  // temporary the name (or copies it into a file with other links). False
+  // if any step, or any earlier write, failed; the temporary is then gone
+  // and the old file untouched.
+  bool Commit();
+
+  // Closes and removes the temporary. An old file keeps its contents.
+  void Abandon();
+
+  // The temporary's name while one is open (tests look for leftovers).
+  const std::string& temp_path() const { return temp_path_; }
+
+  // Why Create or the writing failed, for a person: "is a directory",
+  // "cannot write: No space left on device". Empty after success.
+  const std::string& error() const { return error_; }
+
+ private:
+  // How the finished bytes reach the name.
+  enum class Delivery : uint8_t {
+    Rename,   // the temporary takes the name
+    InPlace,  // a device or FIFO, written directly; no temporary
+    CopyIn,   // copied from the temporary into the file, which keeps its inode
+  };
+
+  bool Fail(std::string message);
+  bool FailWithErrno(std::string_view what);
+  bool Flush();
+  bool CopyIntoTarget();
+  void CloseQuietly();
+
+  FileOps& ops_;
+  ReplaceRules rules_;
+  int fd_ = -1;
+  Delivery delivery_ = Delivery::Rename;
+  bool failed_ = false;
+  std::string target_;      // the name the finished file takes
+  std::string temp_path_;   // empty unless a temporary exists
+  mode_t mode_ = 0;         // the finished file's mode
+  off_t size_ = 0;          // bytes that reached the system
+  std::string error_;
+  char buffer_[kFileBufferSize] = {};
+  std::size_t used_ = 0;
+};
+
+}  // namespace quire::base

@@ -1,0 +1,519 @@
+#include "base/replacing_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+
+#include <cctype>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "file_test_support.h"
+
+namespace quire::testing {
+namespace {
+
+using base::FileKind;
+using base::ReplaceRules;
+using base::ReplacingFile;
+using base::SpecialFiles;
+
+// The reader's T command: devices and FIFOs are written where they are.
+constexpr ReplaceRules kText{SpecialFiles::WriteInPlace, FileKind::Text};
+
+const std::vector<std::string> kNothing;
+
+TEST(ReplacingFile, WritesOncePerKilobyteAndNamesTheFileAtTheEnd) {
+  TempDir dir;
+  FaultyFileOps ops;
+  const std::string name = dir.File("out.txt");
+  const std::string bytes(2500, 'x');
+  {
+    ReplacingFile file(ops, kText);
+    ASSERT_TRUE(file.Create(name));
+    file.Put(bytes);
+    EXPECT_EQ(ops.write_sizes, (std::vector<std::size_t>{1024, 1024}));
+    EXPECT_FALSE(ReadWholeFile(name)) << "the name appears only when the file is complete";
+    ASSERT_TRUE(file.Commit());
+  }
+  EXPECT_EQ(ops.write_sizes, (std::vector<std::size_t>{1024, 1024, 452}));
+  EXPECT_EQ(ops.fsyncs, 1);
+  EXPECT_EQ(ReadWholeFile(name), bytes);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.txt"});
+}
+
+TEST(ReplacingFile, AbandoningKeepsTheOldFileAsItWas) {
+  TempDir dir;
+  const std::string name = dir.File("old.txt");
+  WriteWholeFile(name, "old contents", 0640);
+  {
+    ReplacingFile file(base::SystemFileOps(), kText);
+    ASSERT_TRUE(file.Create(name));
+    file.Put(std::string(3000, 'n'));
+    file.Abandon();
+  }
+  EXPECT_EQ(ReadWholeFile(name), "old contents");
+  EXPECT_EQ(ModeOf(name), 0640u);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"old.txt"});
+}
+
+TEST(ReplacingFile, AnUncommittedFileIsAbandonedWhenItGoes) {
+  TempDir dir;
+  {
+    ReplacingFile file(base::SystemFileOps(), kText);
+    ASSERT_TRUE(file.Create(dir.File("new.txt")));
+    file.Put("half");
+  }
+  EXPECT_EQ(dir.Entries(), kNothing);
+}
+
+struct FaultCase {
+  const char* name;
+  void (*arm)(FaultyFileOps&);
+  friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FinalStepFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FinalStepFaultTest, FailsAndLeavesTheOldFile) {
+  const FaultCase& c = GetParam();
+  TempDir dir;
+  FaultyFileOps ops;
+  c.arm(ops);
+  const std::string name = dir.File("old.txt");
+  WriteWholeFile(name, "old contents");
+  ReplacingFile file(ops, kText);
+  ASSERT_TRUE(file.Create(name)) << c.name;
+  file.Put(std::string(1500, 'n'));
+  EXPECT_FALSE(file.Commit()) << c.name;
+  EXPECT_TRUE(file.failed()) << c.name;
+  EXPECT_EQ(ReadWholeFile(name), "old contents") << c.name;
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"old.txt"}) << c.name << ": no temporary left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FinalStepFaultTest,
+    ::testing::Values(
+        FaultCase{"disk full in the first kilobyte", [](FaultyFileOps& o) { o.accept_bytes = 100; }},
+        FaultCase{"disk full in the last part", [](FaultyFileOps& o) { o.accept_bytes = 1024; }},
+        FaultCase{"fsync", [](FaultyFileOps& o) { o.fail_fsync = true; }},
+        FaultCase{"close", [](FaultyFileOps& o) { o.fail_close = true; }},
+        FaultCase{"rename", [](FaultyFileOps& o) { o.fail_rename = true; }}));
+
+TEST(ReplacingFile, NothingIsWrittenAfterTheFirstFailure) {
+  TempDir dir;
+  FaultyFileOps ops;
+  ops.accept_bytes = 1000;
+  ReplacingFile file(ops, kText);
+  ASSERT_TRUE(file.Create(dir.File("f")));
+  file.Put(std::string(1024, 'a'));
+  EXPECT_TRUE(file.failed());
+  const std::size_t calls = ops.write_sizes.size();
+  file.Put(std::string(5000, 'b'));
+  EXPECT_EQ(ops.write_sizes.size(), calls);
+  EXPECT_FALSE(file.Commit());
+  EXPECT_EQ(ops.renames, 0);
+}
+
+struct ModeCase {
+  mode_t umask;
+  mode_t mode;
+  FileKind kind = FileKind::Text;
+  friend void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << (c.kind == FileKind::Program ? "program" : "text") << ", umask " << std::oct << c.umask;
+  }
+};
+
+class NewFileModeTest : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(NewFileModeTest, ANewFileGetsTheUmasksMode) {
+  const ModeCase& c = GetParam();
+  TempDir dir;
+  UmaskScope mask(c.umask);
+  ReplacingFile file(base::SystemFileOps(), {SpecialFiles::Refuse, c.kind});
+  ASSERT_TRUE(file.Create(dir.File("new.txt")));
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(ModeOf(dir.File("new.txt")), c.mode) << std::oct << c.umask;
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, NewFileModeTest,
+                         ::testing::Values(ModeCase{022, 0644}, ModeCase{077, 0600},
+                                           ModeCase{0, 0666}, ModeCase{027, 0640},
+                                           ModeCase{022, 0755, FileKind::Program},
+                                           ModeCase{077, 0700, FileKind::Program},
+                                           ModeCase{0, 0777, FileKind::Program},
+                                           ModeCase{027, 0750, FileKind::Program}));
+
+TEST(ReplacingFile, AReplacedFileKeepsItsMode) {
+  for (mode_t mode : {0600, 0640, 0604, 0200}) {
+    TempDir dir;
+    UmaskScope mask(077);
+    const std::string name = dir.File("old.txt");
+    WriteWholeFile(name, "old", mode);
+    ReplacingFile file(base::SystemFileOps(), kText);
+    ASSERT_TRUE(file.Create(name)) << std::oct << mode;
+    file.Put("new");
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(ModeOf(name), mode) << std::oct << mode;
+    ::chmod(name.c_str(), 0600);
+    EXPECT_EQ(ReadWholeFile(name), "new");
+  }
+}
+
+// A replaced program keeps its mode and gains the execute bits the umask
+// lets a new program have.
+TEST(ReplacingFile, AReplacedProgramKeepsItsModeAndCanBeRun) {
+  struct Case {
+    mode_t old_mode, umask, mode;
+  } cases[] = {{0755, 022, 0755}, {0644, 022, 0755}, {0600, 077, 0700},
+               {0640, 027, 0750}, {0700, 022, 0711}, {0664, 002, 0775}};
+  for (const Case& c : cases) {
+    for (bool linked : {false, true}) {
+      TempDir dir;
+      UmaskScope mask(c.umask);
+      const std::string name = dir.File("reader");
+      WriteWholeFile(name, "old", c.old_mode);
+      if (linked) {
+        ASSERT_EQ(::link(name.c_str(), dir.File("other").c_str()), 0);
+      }
+      ReplacingFile file(base::SystemFileOps(), {SpecialFiles::Refuse, FileKind::Program});
+      ASSERT_TRUE(file.Create(name)) << std::oct << c.old_mode;
+      file.Put("new");
+      ASSERT_TRUE(file.Commit()) << file.error();
+      EXPECT_EQ(ModeOf(name), c.mode) << std::oct << c.old_mode << " umask " << c.umask
+                                      << (linked ? " with another link" : "");
+    }
+  }
+}
+
+TEST(ReplacingFile, ALinkIsFollowedAndStaysALink) {
+  TempDir dir;
+  WriteWholeFile(dir.File("target.txt"), "old");
+  ASSERT_EQ(::symlink("target.txt", dir.File("link").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.File("link").c_str(), dir.File("link2").c_str()), 0);
+  ReplacingFile file(base::SystemFileOps(), kText);
+  ASSERT_TRUE(file.Create(dir.File("link2")));
+  file.Put("new");
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(ReadWholeFile(dir.File("target.txt")), "new");
+  struct stat st {};
+  ASSERT_EQ(::lstat(dir.File("link").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::lstat(dir.File("link2").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST(ReplacingFile, ALinkToNothingCreatesItsTarget) {
+  TempDir dir;
+  ASSERT_EQ(::symlink("made.txt", dir.File("link").c_str()), 0);
+  ReplacingFile file(base::SystemFileOps(), kText);
+  ASSERT_TRUE(file.Create(dir.File("link")));
+  file.Put("new");
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(ReadWholeFile(dir.File("made.txt")), "new");
+}
+
+TEST(ReplacingFile, CannotCreate) {
+  TempDir dir;
+  WriteWholeFile(dir.File("plain"), "x");
+  ::mkdir(dir.File("sub").c_str(), 0755);
+  for (const std::string& name :
+       {std::string(), dir.path(), dir.File("sub"), dir.File("sub/"), dir.File("no/such.txt"),
+        dir.File("plain/x"), dir.File("new/")}) {
+    ReplacingFile file(base::SystemFileOps(), kText);
+    EXPECT_FALSE(file.Create(name)) << "'" << name << "'";
+    EXPECT_FALSE(file.Commit()) << name;
+  }
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"plain", "sub"}));
+}
+
+TEST(ReplacingFile, CannotCreateInADirectoryThatMayNotBeWritten) {
+  TempDir dir;
+  FaultyFileOps ops;
+  ops.fail_make_temp = true;
+  ReplacingFile file(ops, kText);
+  EXPECT_FALSE(file.Create(dir.File("new.txt")));
+}
+
+TEST(ReplacingFile, PermissionsAreRespected) {
+  TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);  // so the unprivileged user can look inside
+  WriteWholeFile(dir.File("ro.txt"), "keep", 0444);
+  ::mkdir(dir.File("locked").c_str(), 0555);
+  for (const std::string& name : {dir.File("ro.txt"), dir.File("locked/new.txt")}) {
+    EXPECT_TRUE(AsUnprivilegedUser([&] {
+      ReplacingFile file(base::SystemFileOps(), kText);
+      return !file.Create(name);
+    })) << name;
+  }
+  EXPECT_EQ(ReadWholeFile(dir.File("ro.txt")), "keep");
+}
+
+TEST(ReplacingFile, ADeviceIsWrittenInPlace) {
+  {
+    ReplacingFile file(base::SystemFileOps(), kText);
+    ASSERT_TRUE(file.Create("/dev/null"));
+    file.Put(std::string(3000, 'x'));
+    EXPECT_TRUE(file.Commit());
+  }
+  {
+    ReplacingFile file(base::SystemFileOps(), kText);
+    ASSERT_TRUE(file.Create("/dev/full"));
+    file.Put("a few bytes, sent at the end");
+    EXPECT_FALSE(file.Commit()) << "the final write fails";
+  }
+  struct stat st {};
+  EXPECT_EQ(::stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device is never removed";
+}
+
+TEST(ReplacingFile, APipeThatNobodyReadsCannotBeCreated) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  ReplacingFile file(base::SystemFileOps(), kText);
+  EXPECT_FALSE(file.Create(dir.File("fifo"))) << "and does not hang";
+}
+
+TEST(NameExists, AFileOrADeviceButNoDirectory) {
+  TempDir dir;
+  WriteWholeFile(dir.File("wo"), "x", 0200);
+  ASSERT_EQ(::symlink("nothing", dir.File("dangling").c_str()), 0);
+  base::FileOps& ops = base::SystemFileOps();
+  EXPECT_TRUE(base::NameExists(ops, dir.File("wo"))) << "a write-only file exists";
+  EXPECT_TRUE(base::NameExists(ops, "/dev/null"));
+  EXPECT_FALSE(base::NameExists(ops, dir.path()));
+  EXPECT_FALSE(base::NameExists(ops, dir.File("missing")));
+  EXPECT_FALSE(base::NameExists(ops, dir.File("dangling")));
+  EXPECT_FALSE(base::NameExists(ops, ""));
+}
+
+TEST(ResolveLinks, FollowsRelativeAndAbsoluteLinks) {
+  TempDir dir;
+  ::mkdir(dir.File("d").c_str(), 0755);
+  ASSERT_EQ(::symlink("t.txt", dir.File("d/rel").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.File("d/rel").c_str(), dir.File("abs").c_str()), 0);
+  ASSERT_EQ(::symlink("loop", dir.File("loop").c_str()), 0);
+  base::FileOps& ops = base::SystemFileOps();
+  EXPECT_EQ(base::ResolveLinks(ops, dir.File("abs")), dir.File("d/t.txt"));
+  EXPECT_EQ(base::ResolveLinks(ops, dir.File("plain")), dir.File("plain"));
+  ReplacingFile file(ops, kText);
+  EXPECT_FALSE(file.Create(dir.File("loop"))) << "a loop of links cannot be created";
+}
+
+// --- What a name leads to -------------------------------------------------
+
+constexpr ReplaceRules kProgram{SpecialFiles::Refuse, FileKind::Program};
+
+// A character device like /dev/null, made with mknod: only root may.
+bool MakeNullDevice(const std::string& path) {
+  return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}
+
+bool MakeSocket(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
+
+struct NameCase {
+  const char* name;
+  // Lays out the directory; false when it cannot (the case is then
+  // skipped, with the reason).
+  bool (*setup)(const TempDir& dir);
+  const char* written;   // the name handed to Create, in the directory
+  ReplaceRules rules;
+  const char* error;     // nullptr: the new text arrives; otherwise part of error()
+  const char* target;    // where the new text is then read; after a refusal, what must be unchanged
+  std::string expected;  // what `target` holds at the end
+  std::vector<std::string> entries;  // the directory at the end: no temporary, nothing renamed over
+  friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+};
+
+bool Nothing(const TempDir&) { return true; }
+bool OldFile(const TempDir& d) {
+  WriteWholeFile(d.File("out"), "old", 0640);
+  return true;
+}
+bool LinkToOldFile(const TempDir& d) { return OldFile(d) && ::symlink("out", d.File("link").c_str()) == 0; }
+bool DanglingLink(const TempDir& d) { return ::symlink("out", d.File("link").c_str()) == 0; }
+bool Device(const TempDir& d) { return MakeNullDevice(d.File("null")); }
+bool LinkToDevice(const TempDir& d) { return Device(d) && ::symlink("null", d.File("link").c_str()) == 0; }
+bool Fifo(const TempDir& d) { return ::mkfifo(d.File("fifo").c_str(), 0600) == 0; }
+bool Directory(const TempDir& d) { return ::mkdir(d.File("sub").c_str(), 0755) == 0; }
+bool Socket(const TempDir& d) { return MakeSocket(d.File("sock")); }
+bool HardLinks(const TempDir& d) { return OldFile(d) && ::link(d.File("out").c_str(), d.File("h2").c_str()) == 0; }
+
+class NameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(NameTest, OnlyARegularFileOrAMissingNameIsReplaced) {
+  const NameCase& c = GetParam();
+  TempDir dir;
+  UmaskScope mask(022);
+  if (!c.setup(dir)) GTEST_SKIP() << c.name << ": cannot be made here (a device needs root): " << std::strerror(errno);
+  ReplacingFile file(base::SystemFileOps(), c.rules);
+  const bool created = file.Create(dir.File(c.written));
+  if (c.error == nullptr) {
+    ASSERT_TRUE(created) << c.name << ": " << file.error();
+    file.Put("new text");
+    ASSERT_TRUE(file.Commit()) << c.name << ": " << file.error();
+    EXPECT_EQ(file.error(), "") << c.name;
+  } else {
+    EXPECT_FALSE(created) << c.name;
+    EXPECT_NE(file.error().find(c.error), std::string::npos) << c.name << ": " << file.error();
+    EXPECT_FALSE(file.Commit()) << c.name;
+  }
+  if (c.target != nullptr) {
+    EXPECT_EQ(ReadWholeFile(dir.File(c.target)), c.expected) << c.name;
+  }
+  EXPECT_EQ(dir.Entries(), c.entries) << c.name;
+}
+
+const std::vector<std::string> kOut = {"out"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameTest,
+    ::testing::Values(
+        NameCase{"a new file", Nothing, "out", kProgram, nullptr, "out", "new text", kOut},
+        NameCase{"an existing file", OldFile, "out", kProgram, nullptr, "out", "new text", kOut},
+        NameCase{"a link to a file", LinkToOldFile, "link", kProgram, nullptr, "out", "new text",
+                 {"link", "out"}},
+        NameCase{"a link to nothing", DanglingLink, "link", kProgram, nullptr, "out", "new text",
+                 {"link", "out"}},
+        NameCase{"a file with another link", HardLinks, "out", kProgram, nullptr, "h2", "new text",
+                 {"h2", "out"}},
+        NameCase{"a device, refused", Device, "null", kProgram, "is a character device", nullptr, "",
+                 {"null"}},
+        NameCase{"a link to a device, refused", LinkToDevice, "link", kProgram, "is a character device",
+                 nullptr, "", {"link", "null"}},
+        NameCase{"a device, written in place", Device, "null", kText, nullptr, nullptr, "", {"null"}},
+        NameCase{"a FIFO, refused", Fifo, "fifo", kProgram, "is a FIFO", nullptr, "", {"fifo"}},
+        NameCase{"a FIFO nobody reads", Fifo, "fifo", kText, "cannot open for writing", nullptr, "",
+                 {"fifo"}},
+        NameCase{"a directory", Directory, "sub", kProgram, "is a directory", nullptr, "", {"sub"}},
+        NameCase{"a directory, for text", Directory, "sub", kText, "is a directory", nullptr, "", {"sub"}},
+        NameCase{"a socket", Socket, "sock", kProgram, "is a socket", nullptr, "", {"sock"}},
+        NameCase{"a socket, for text", Socket, "sock", kText, "is a socket", nullptr, "", {"sock"}},
+        NameCase{"a missing directory", Nothing, "none/out", kProgram, "cannot create a temporary file",
+                 nullptr, "", {}},
+        NameCase{"a file as a directory", OldFile, "out/x", kProgram, "Not a directory", "out", "old",
+                 kOut}),
+    [](const ::testing::TestParamInfo<NameCase>& info) {
+      std::string id;
+      for (const char* p = info.param.name; *p != '\0'; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) id += *p;
+      }
+      return id;
+    });
+
+TEST(ReplacingFile, ADeviceStaysADevice) {
+  TempDir dir;
+  if (!MakeNullDevice(dir.File("null"))) GTEST_SKIP() << "mknod needs root: " << std::strerror(errno);
+  for (const ReplaceRules rules : {kProgram, kText}) {
+    ReplacingFile file(base::SystemFileOps(), rules);
+    if (file.Create(dir.File("null"))) {
+      file.Put("text");
+      EXPECT_TRUE(file.Commit());
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.File("null").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "never renamed over";
+  }
+}
+
+// --- Hard links -----------------------------------------------------------
+
+struct Linked {
+  TempDir dir;
+  std::string h1 = dir.File("h1"), h2 = dir.File("h2");
+  ino_t inode = 0;
+  Linked() {
+    WriteWholeFile(h1, "OLD\n", 0644);
+    EXPECT_EQ(::link(h1.c_str(), h2.c_str()), 0);
+    struct stat st {};
+    EXPECT_EQ(::stat(h1.c_str(), &st), 0);
+    inode = st.st_ino;
+  }
+  void ExpectBoth(const std::string& text, const std::string& context) const {
+    EXPECT_EQ(ReadWholeFile(h1), text) << context;
+    EXPECT_EQ(ReadWholeFile(h2), text) << context;
+    struct stat st {};
+    ASSERT_EQ(::stat(h1.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, inode) << context << ": still the one file";
+    EXPECT_EQ(st.st_nlink, 2u) << context;
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"h1", "h2"})) << context << ": no temporary";
+  }
+};
+
+TEST(HardLinks, EveryNameShowsTheNewText) {
+  for (const std::string& text : {std::string("NEW\n"), std::string(), std::string(200000, 'n')}) {
+    Linked l;
+    FaultyFileOps ops;
+    ReplacingFile file(ops, kText);
+    ASSERT_TRUE(file.Create(l.h1));
+    file.Put(text);
+    EXPECT_EQ(ReadWholeFile(l.h2), "OLD\n") << "nothing reaches the file before the end";
+    ASSERT_TRUE(file.Commit()) << file.error();
+    EXPECT_EQ(ops.fsyncs, 1);
+    l.ExpectBoth(text, std::to_string(text.size()) + " bytes");
+  }
+}
+
+TEST(HardLinks, AbandoningLeavesTheOldText) {
+  Linked l;
+  ReplacingFile file(base::SystemFileOps(), kText);
+  ASSERT_TRUE(file.Create(l.h2));
+  file.Put(std::string(5000, 'n'));
+  file.Abandon();
+  l.ExpectBoth("OLD\n", "abandoned");
+}
+
+class HardLinkFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(HardLinkFaultTest, FailsBeforeTheOldTextIsTouched) {
+  const FaultCase& c = GetParam();
+  Linked l;
+  FaultyFileOps ops;
+  c.arm(ops);
+  ReplacingFile file(ops, kText);
+  ASSERT_TRUE(file.Create(l.h1)) << c.name;
+  file.Put(std::string(3000, 'n'));
+  EXPECT_FALSE(file.Commit()) << c.name;
+  EXPECT_NE(file.error(), "") << c.name;
+  l.ExpectBoth("OLD\n", c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, HardLinkFaultTest,
+    ::testing::Values(
+        FaultCase{"disk full in the temporary", [](FaultyFileOps& o) { o.accept_bytes = 2000; }},
+        FaultCase{"no room for the copy", [](FaultyFileOps& o) { o.fail_reserve = true; }}));
+
+// --- Same file --------------------------------------------------------------
+
+TEST(FileIdOf, NamesOfOneFileHaveOneIdentity) {
+  TempDir dir;
+  WriteWholeFile(dir.File("a"), "a");
+  WriteWholeFile(dir.File("b"), "a");
+  ASSERT_EQ(::symlink("a", dir.File("sym").c_str()), 0);
+  ASSERT_EQ(::link(dir.File("a").c_str(), dir.File("hard").c_str()), 0);
+  base::FileOps& ops = base::SystemFileOps();
+  const auto a = base::FileIdOf(ops, dir.File("a"));
+  ASSERT_TRUE(a);
+  for (const std::string& same : {dir.File("sym"), dir.File("hard"), dir.path() + "/./a", dir.path() + "//a"}) {
+    EXPECT_EQ(base::FileIdOf(ops, same), a) << same;
+  }
+  EXPECT_NE(base::FileIdOf(ops, dir.File("b")), a) << "the same bytes are another file";
+  EXPECT_FALSE(base::FileIdOf(ops, dir.File("missing")));
+  EXPECT_FALSE(base::FileIdOf(ops, ""));
+}
+
+}  // namespace
+}  // namespace quire::testing
