@@ -70,8 +70,10 @@ bool FileSender::EscPressed() {
 }
 
 void FileSender::Fail(base::ReplacingFile& file) {
-  prompts_.ShowMessage("File write error");
+  // The message waits for Esc; a temporary left until then would hold on to
+  // the room a full disk most needs.
   file.Abandon();
+  prompts_.ShowMessage("File write error");
   viewer_.DrawBars();
 }
 

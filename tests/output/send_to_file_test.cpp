@@ -404,6 +404,33 @@ TEST(SendToFile, AWriteFailingPartWayKeepsTheOldFileAndSaysSo) {
   s.ExpectFinished("write error");
 }
 
+// The message waits for Esc; the temporary must be gone by then, or a full
+// disk stays full for as long as the message is up.
+TEST(SendToFile, AFailedWriteRemovesTheTemporaryBeforeTheMessage) {
+  for (const std::size_t accept : {std::size_t{2}, std::size_t{1024}, std::size_t{2500}}) {
+    TempDir dir;
+    TestManuscript m;
+    for (int i = 0; i < 30; ++i) m.Line(std::string(98, 'a'));
+    FaultyFileOps ops;
+    ops.accept_bytes = accept;
+    SendFixture s(m, ops);
+    std::vector<std::string> seen_at_removal;
+    bool message_was_up = false;
+    ops.on_unlink = [&](const std::string&) {
+      seen_at_removal = dir.Entries();
+      message_was_up = s.Showed("File write error");
+    };
+    s.f.terminal.PushText("W" + dir.File("new.txt") + "\r");
+    s.f.terminal.PushPause();
+    s.Send("\x1B");
+    EXPECT_TRUE(s.Showed("  File write error.  Press Esc.  ")) << accept;
+    ASSERT_EQ(seen_at_removal.size(), 1u) << accept << ": the temporary, removed";
+    EXPECT_FALSE(message_was_up) << accept << ": removed only after the message";
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{}) << accept;
+    s.ExpectFinished("write error");
+  }
+}
+
 struct FinalFault {
   const char* name;
   void (*arm)(FaultyFileOps&);
