@@ -169,6 +169,16 @@ TEST(ParseSource, TooManyLinesNamesTheFirstLineOver) {
   EXPECT_TRUE(ParseSource(Repeat("\n", 16800), "big.qs").content);
 }
 
+TEST(ParseSource, TooManyLinesIsOneMessageWithTheCount) {
+  for (int lines : {16801, 17000, 30000}) {
+    const ParseResult r = ParseSource(Repeat("x\n", lines), "big.qs");
+    EXPECT_FALSE(r.content);
+    ASSERT_EQ(r.diagnostics.size(), 1u) << lines;
+    EXPECT_EQ(Format(r.diagnostics[0]), "big.qs:16801: too many lines: the source has " + std::to_string(lines) +
+                                            ", a manuscript holds at most 16800");
+  }
+}
+
 TEST(ParseSource, WideLineIsAWarningWithItsLine) {
   const ParseResult r = ParseSource("@margin 4\nshort\n" + std::string(77, 'w') + "\n**" + std::string(76, 'w') + "**\n",
                                     "w.qs");

@@ -120,6 +120,8 @@ class Parser {
   std::vector<std::string> seen_;
   bool untitled_seen_ = false;
   int pending_section_line_ = 0;  // the @section line waiting for its first text line
+  int surplus_lines_ = 0;         // text lines past the most a manuscript holds
+  int first_surplus_line_ = 0;
 };
 
 std::optional<uint8_t> Parser::Convert(char32_t ch, int column) {
@@ -191,7 +193,8 @@ void Parser::TextLine(const std::u32string& chars) {
     }
   }
   if (c_.lines.size() == m::kMaxLines) {
-    Error(0, "too many lines: a manuscript holds at most 16800");
+    // One message for all of them, given at the first, once the count is known.
+    if (surplus_lines_++ == 0) first_surplus_line_ = line_no_;
     return;
   }
   c_.lines.push_back(std::move(text));
@@ -362,6 +365,11 @@ void Parser::Run(std::string_view source) {
 }
 
 void Parser::Finish() {
+  if (surplus_lines_ > 0) {
+    line_no_ = first_surplus_line_;
+    Error(0, "too many lines: the source has " + std::to_string(m::kMaxLines + surplus_lines_) +
+                 ", a manuscript holds at most " + std::to_string(m::kMaxLines));
+  }
   if (pending_section_line_ != 0) {
     line_no_ = pending_section_line_;
     Error(1, "this section has no lines");
