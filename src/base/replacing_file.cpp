@@ -10,6 +10,7 @@ namespace quire::base {
 namespace {
 
 std::string_view KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
   if (S_ISCHR(mode)) return "a character device";
   if (S_ISBLK(mode)) return "a block device";
   if (S_ISFIFO(mode)) return "a FIFO";
@@ -90,9 +91,8 @@ bool ReplacingFile::Create(const std::string& name) {
   // follows links that no path can spell (/dev/stdout to a pipe).
   struct stat st {};
   if (ops_.Stat(name, st) == 0) {
-    if (S_ISDIR(st.st_mode)) return Fail("is a directory");
     if (!S_ISREG(st.st_mode)) {
-      if (rules_.special == SpecialFiles::Refuse || S_ISSOCK(st.st_mode)) {
+      if (rules_.special == SpecialFiles::Refuse || S_ISDIR(st.st_mode) || S_ISSOCK(st.st_mode)) {
         return Fail("is " + std::string(KindOf(st.st_mode)) + "; only a regular file can be replaced");
       }
       fd_ = ops_.OpenForWriting(name);
@@ -234,8 +234,7 @@ bool ReplacingFile::Commit() {
       // Whatever took the name since Create, only a regular file is renamed over.
       struct stat st {};
       if (ok && ops_.Lstat(target_, st) == 0 && !S_ISREG(st.st_mode)) {
-        ok = Fail("is " + std::string(S_ISDIR(st.st_mode) ? "a directory" : KindOf(st.st_mode)) +
-                  " now; only a regular file can be replaced");
+        ok = Fail("is " + std::string(KindOf(st.st_mode)) + " now; only a regular file can be replaced");
       }
       if (ok && ops_.Rename(temp_path_, target_) != 0) ok = FailWithErrno("cannot rename into place");
       if (!ok) ops_.Unlink(temp_path_);

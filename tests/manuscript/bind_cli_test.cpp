@@ -9,8 +9,16 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -46,6 +54,12 @@ void WriteText(const fs::path& p, std::string_view text) {
   out << text;
 }
 
+// Where a child's standard input comes from and its output goes.
+struct Io {
+  std::string stdin_path;   // empty: the test's own
+  bool stdout_tty = false;  // a pseudo-terminal; its bytes are `out`
+};
+
 class BindCli : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -56,12 +70,22 @@ class BindCli : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  Result Run(const std::string& program, const std::vector<std::string>& args) {
+  Result Run(const std::string& program, const std::vector<std::string>& args, const Io& io = {}) {
     const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int master = -1;
+    if (io.stdout_tty) {
+      master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+      EXPECT_GE(master, 0);
+      EXPECT_EQ(grantpt(master), 0);
+      EXPECT_EQ(unlockpt(master), 0);
+      posix_spawn_file_actions_addopen(&actions, 1, ptsname(master), O_RDWR | O_NOCTTY, 0);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!io.stdin_path.empty()) posix_spawn_file_actions_addopen(&actions, 0, io.stdin_path.c_str(), O_RDONLY, 0);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -74,9 +98,15 @@ class BindCli : public ::testing::Test {
       r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
-    r.out = ReadText(out);
+    if (master >= 0) {
+      char buffer[4096];
+      for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) r.out.append(buffer, static_cast<std::size_t>(n));
+      close(master);
+    } else {
+      r.out = ReadText(out);
+      fs::remove(out);
+    }
     r.err = ReadText(err);
-    fs::remove(out);
     fs::remove(err);
     return r;
   }
@@ -96,7 +126,7 @@ class BindCli : public ::testing::Test {
 TEST_F(BindCli, HelpDescribesEveryOption) {
   const Result r = Bind({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* option : {"-o", "--viewer", "--image", "--extract", "--source", "--help"})
+  for (const char* option : {"-o", "--viewer", "--image", "--extract", "--source", "--help", "--version"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -236,6 +266,309 @@ TEST_F(BindCli, TheGuideHasWhatTheReaderShows) {
   EXPECT_TRUE(all.find('\x82') != std::string::npos || all.find('\x8A') != std::string::npos) << "no accented letter";
   for (const char* word : {"PgUp", "Ctrl-PgDn", "Shift-Tab", "Alt-C", "QUIRE_PRINTER", "/dev/lp0", "quire-bind"})
     EXPECT_NE(all.find(word), std::string::npos) << word;
+}
+
+// --- Never destroying what is read -----------------------------------------
+
+// Every file in the directory with its bytes: what a refusal must leave.
+std::vector<std::pair<std::string, std::string>> Snapshot(const fs::path& dir) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (fs::is_regular_file(e.symlink_status())) files.emplace_back(e.path().filename().string(), ReadText(e.path()));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST_F(BindCli, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
+  const std::string kPrint = PRINT_MANUSCRIPT_PATH;
+  WriteText(P("s.qs"), "@section A\nthe text\n");
+  ASSERT_EQ(Bind({P("s.qs"), "-o", P("r"), "--viewer", kPrint}).status, 0);
+  ASSERT_EQ(Bind({"--extract", P("r"), "-o", P("i")}).status, 0);
+  fs::copy_file(kPrint, P("viewer"));
+  fs::copy_file(kPrint, P("quire"));  // the default viewer of a quire-bind beside it
+  fs::copy_file(QUIRE_BIND_PATH, P("quire-bind"));
+  fs::create_symlink("s.qs", P("s-link"));
+  fs::create_hard_link(P("s.qs"), P("s-hard"));
+  fs::create_symlink("r", P("r-link"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string output, input;  // as the message names them
+    std::string stdin_path = {};
+    std::string program = QUIRE_BIND_PATH;
+  };
+  const Case cases[] = {
+      {{P("s.qs"), "-o", P("s.qs"), "--viewer", kPrint}, P("s.qs"), P("s.qs")},
+      {{P("s.qs"), "-o", P("s-link"), "--viewer", kPrint}, P("s-link"), P("s.qs")},
+      {{P("s-link"), "-o", P("s-hard"), "--viewer", kPrint}, P("s-hard"), P("s-link")},
+      {{P("s.qs"), "-o", dir_.string() + "/./s.qs", "--viewer", kPrint}, dir_.string() + "/./s.qs", P("s.qs")},
+      {{"-", "-o", P("s.qs"), "--viewer", kPrint}, P("s.qs"), "<stdin>", P("s.qs")},
+      {{"--image", P("i"), "-o", P("i"), "--viewer", kPrint}, P("i"), P("i")},
+      {{P("s.qs"), "-o", P("viewer"), "--viewer", P("viewer")}, P("viewer"), P("viewer")},
+      {{P("s.qs"), "-o", P("quire")}, P("quire"), P("quire"), "", P("quire-bind")},
+      {{"--extract", P("r"), "-o", P("r")}, P("r"), P("r")},
+      {{"--extract", P("r"), "--source", "-o", P("r")}, P("r"), P("r")},
+      {{"--extract", P("r"), "--source", "-o", P("r-link")}, P("r-link"), P("r")},
+  };
+  const auto before = Snapshot(dir_);
+  const auto listing = Listing();
+  for (const Case& c : cases) {
+    const Result r = Run(c.program, c.args, {c.stdin_path});
+    const std::string context = c.args[0] + " -o " + c.output;
+    EXPECT_EQ(r.status, 1) << context;
+    EXPECT_NE(r.err.find(c.output + " is the same file as the"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" " + c.input + ";"), std::string::npos) << r.err;
+    EXPECT_TRUE(Snapshot(dir_) == before) << context << ": a file changed";
+    EXPECT_EQ(Listing(), listing) << context;
+  }
+}
+
+TEST_F(BindCli, ALinkIsFollowedToItsFile) {
+  WriteText(P("s.qs"), "followed\n");
+  WriteText(P("old"), "old");
+  fs::create_symlink("old", P("to-old"));
+  fs::create_symlink("new", P("to-new"));
+  for (const char* link : {"to-old", "to-new"}) {
+    const Result r = Bind({P("s.qs"), "-o", P(link), "--viewer", PRINT_MANUSCRIPT_PATH});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(P(link))) << link << " stays a link";
+    EXPECT_EQ(Run(P(link), {}).out, "followed\n") << link;
+  }
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"new", "old", "s.qs", "to-new", "to-old"}));
+}
+
+// What a refused output is, and that it stays so.
+struct Refusal {
+  const char* name;  // in the test's directory
+  const char* message;
+  fs::file_type type;
+};
+
+class BindRefusal : public BindCli {
+ protected:
+  void SetUp() override {
+    BindCli::SetUp();
+    WriteText(P("s.qs"), "x\n");
+    ASSERT_EQ(Bind({P("s.qs"), "-o", P("r"), "--viewer", PRINT_MANUSCRIPT_PATH}).status, 0);
+  }
+
+  // Binding, extracting an image and extracting a source to each: refused
+  // with the message, the thing unchanged, nothing left behind.
+  void ExpectRefused(const std::vector<Refusal>& refusals) {
+    const auto listing = Listing();
+    for (const Refusal& c : refusals) {
+      const std::vector<std::vector<std::string>> runs = {
+          {P("s.qs"), "-o", P(c.name), "--viewer", PRINT_MANUSCRIPT_PATH},
+          {"--extract", P("r"), "-o", P(c.name)},
+          {"--extract", P("r"), "--source", "-o", P(c.name)}};
+      for (const auto& args : runs) {
+        const Result r = Bind(args);
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.err.rfind(P(c.name) + ": " + c.message + "; only a regular file can be replaced", 0), 0u)
+            << r.err;
+        EXPECT_EQ(fs::status(P(c.name)).type(), c.type) << c.name;
+        EXPECT_EQ(Listing(), listing) << c.name << ": nothing left behind";
+      }
+    }
+  }
+};
+
+TEST_F(BindRefusal, AFifoADirectoryOrASocketIsRefused) {
+  ASSERT_EQ(mkfifo(P("fifo").c_str(), 0600), 0);
+  fs::create_directory(P("dir"));
+  fs::create_symlink("fifo", P("to-fifo"));
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  P("sock").copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  close(sock);
+  ExpectRefused({{"fifo", "is a FIFO", fs::file_type::fifo},
+                 {"to-fifo", "is a FIFO", fs::file_type::fifo},
+                 {"dir", "is a directory", fs::file_type::directory},
+                 {"sock", "is a socket", fs::file_type::socket}});
+}
+
+TEST_F(BindRefusal, ADeviceIsRefused) {
+  // A device like /dev/null: only root may make one.
+  if (mknod(P("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "mknod needs root: " << std::strerror(errno);
+  }
+  fs::create_symlink("null", P("to-null"));
+  ExpectRefused({{"null", "is a character device", fs::file_type::character},
+                 {"to-null", "is a character device", fs::file_type::character}});
+}
+
+TEST_F(BindCli, DashIsStandardInputAndOutput) {
+  const std::string kPrint = PRINT_MANUSCRIPT_PATH;
+  WriteText(P("s.qs"), "@section A\nthrough the pipe\n");
+  ASSERT_EQ(Bind({P("s.qs"), "-o", P("r"), "--viewer", kPrint}).status, 0);
+  ASSERT_EQ(Bind({"--extract", P("r"), "-o", P("i")}).status, 0);
+  ASSERT_EQ(Bind({"--extract", P("r"), "--source", "-o", P("back.qs")}).status, 0);
+  const std::string reader = ReadText(P("r")), image = ReadText(P("i")), source = ReadText(P("back.qs"));
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string stdin_path;
+    std::string expected;  // on standard output, or in the file "out"
+  };
+  const Case cases[] = {
+      {{"--extract", P("r"), "-o", "-"}, "", image},
+      {{"--extract", P("r"), "--source", "-o", "-"}, "", source},
+      {{P("s.qs"), "-o", "-", "--viewer", kPrint}, "", reader},
+      {{"-", "-o", P("out"), "--viewer", kPrint}, P("s.qs"), reader},
+      {{"--image", "-", "-o", P("out"), "--viewer", kPrint}, P("i"), reader},
+      {{P("s.qs"), "-o", P("out"), "--viewer", "-"}, kPrint, reader},
+      {{"--extract", "-", "-o", P("out")}, P("r"), image},
+      {{"--extract", "-", "--source", "-o", "-"}, P("r"), source},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(QUIRE_BIND_PATH, c.args, {c.stdin_path});
+    const std::string context = c.args[0] + " " + c.args[1] + " " + c.args[2] + " " + c.args[3];
+    ASSERT_EQ(r.status, 0) << context << ": " << r.err;
+    const bool to_file = std::find(c.args.begin(), c.args.end(), P("out")) != c.args.end();
+    EXPECT_TRUE((to_file ? ReadText(P("out")) : r.out) == c.expected) << context;
+    fs::remove(P("out"));
+  }
+  // A source from standard input is named so in its messages.
+  WriteText(P("bad.qs"), "fine\nab~c\n");
+  const Result bad = Run(QUIRE_BIND_PATH, {"-", "-o", P("out"), "--viewer", kPrint}, {P("bad.qs")});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "<stdin>:2:3: a tilde cannot be shown by the reader\n");
+  const Result both = Run(QUIRE_BIND_PATH, {"-", "-o", P("out"), "--viewer", "-"}, {P("s.qs")});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_NE(both.err.find("only one of the files read can be standard input"), std::string::npos) << both.err;
+}
+
+TEST_F(BindCli, AReaderIsNotWrittenToATerminal) {
+  WriteText(P("s.qs"), "@section A\nto the screen\n");
+  ASSERT_EQ(Bind({P("s.qs"), "-o", P("r"), "--viewer", PRINT_MANUSCRIPT_PATH}).status, 0);
+  const Result reader = Run(QUIRE_BIND_PATH, {P("s.qs"), "-o", "-", "--viewer", PRINT_MANUSCRIPT_PATH}, {"", true});
+  EXPECT_EQ(reader.status, 1);
+  EXPECT_NE(reader.err.find("standard output is a terminal"), std::string::npos) << reader.err;
+  EXPECT_EQ(reader.out, "") << "nothing reaches the terminal";
+  // A source is text: it may be read on the screen.
+  const Result source = Run(QUIRE_BIND_PATH, {"--extract", P("r"), "--source", "-o", "-"}, {"", true});
+  EXPECT_EQ(source.status, 0) << source.err;
+  EXPECT_NE(source.out.find("to the screen"), std::string::npos) << source.out;
+}
+
+TEST_F(BindCli, ModesOfNewAndReplacedFiles) {
+  WriteText(P("s.qs"), "moded\n");
+  ASSERT_EQ(Bind({P("s.qs"), "-o", P("r"), "--viewer", PRINT_MANUSCRIPT_PATH}).status, 0);
+  // The viewer's own mode is no part of the result.
+  fs::copy_file(PRINT_MANUSCRIPT_PATH, P("viewer"));
+  fs::permissions(P("viewer"), fs::perms::owner_all);
+  enum Kind { kReader, kImage, kSource };
+  struct Case {
+    Kind kind;
+    mode_t umask;
+    mode_t old_mode;  // 0: no file there yet
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {kReader, 022, 0, 0755},     {kReader, 077, 0, 0700},     {kReader, 002, 0, 0775},
+      {kReader, 022, 0644, 0755},  {kReader, 077, 0600, 0700},  {kReader, 027, 0640, 0750},
+      {kReader, 077, 0755, 0755},  {kImage, 022, 0, 0644},      {kImage, 027, 0, 0640},
+      {kImage, 022, 0600, 0600},   {kImage, 0, 0666, 0666},     {kSource, 002, 0, 0664},
+      {kSource, 022, 0640, 0640},  {kSource, 077, 0604, 0604},
+  };
+  for (const Case& c : cases) {
+    fs::remove(P("out"));
+    if (c.old_mode != 0) {
+      WriteText(P("out"), "old");
+      chmod(P("out").c_str(), c.old_mode);
+    }
+    const std::vector<std::string> args =
+        c.kind == kReader ? std::vector<std::string>{P("s.qs"), "-o", P("out"), "--viewer", P("viewer")}
+        : c.kind == kImage ? std::vector<std::string>{"--extract", P("r"), "-o", P("out")}
+                           : std::vector<std::string>{"--extract", P("r"), "--source", "-o", P("out")};
+    const mode_t old_umask = umask(c.umask);
+    const Result r = Bind(args);
+    umask(old_umask);
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct stat st{};
+    ASSERT_EQ(stat(P("out").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected)
+        << std::oct << "kind " << c.kind << ", umask " << c.umask << ", old mode " << c.old_mode;
+  }
+}
+
+TEST_F(BindCli, EndlessInputIsCutOffNamingTheLimit) {
+  WriteText(P("s.qs"), "x\n");
+  ASSERT_EQ(Bind({P("s.qs"), "-o", P("r"), "--viewer", PRINT_MANUSCRIPT_PATH}).status, 0);
+  // 40 MiB of nothing, without the disk: the size alone refuses it.
+  { std::ofstream(P("huge")); }
+  fs::resize_file(P("huge"), std::uintmax_t{40} << 20);
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;  // the file the message names
+    std::string stdin_path = {};
+  };
+  const Case cases[] = {
+      {{"/dev/zero", "-o", P("out"), "--viewer", PRINT_MANUSCRIPT_PATH}, "/dev/zero"},
+      {{"--image", "/dev/zero", "-o", P("out"), "--viewer", PRINT_MANUSCRIPT_PATH}, "/dev/zero"},
+      {{P("s.qs"), "-o", P("out"), "--viewer", "/dev/zero"}, "/dev/zero"},
+      {{"--extract", "/dev/zero", "-o", P("out")}, "/dev/zero"},
+      {{"-", "-o", P("out"), "--viewer", PRINT_MANUSCRIPT_PATH}, "<stdin>", "/dev/zero"},
+      {{"--image", P("huge"), "-o", P("out"), "--viewer", PRINT_MANUSCRIPT_PATH}, P("huge")},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(QUIRE_BIND_PATH, c.args, {c.stdin_path});
+    EXPECT_EQ(r.status, 1) << c.named;
+    EXPECT_EQ(r.err.rfind(c.named + ": is larger than 32 MiB", 0), 0u) << r.err;
+    EXPECT_FALSE(fs::exists(P("out"))) << c.named;
+  }
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"huge", "r", "s.qs"}));
+}
+
+TEST_F(BindCli, TooManyLinesIsOneErrorWithTheCount) {
+  std::string text;
+  for (int i = 0; i < 17000; ++i) text += "a line\n";
+  WriteText(P("big.qs"), text);
+  const Result r = Bind({P("big.qs"), "-o", P("out"), "--viewer", PRINT_MANUSCRIPT_PATH});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, P("big.qs") + ":16801: too many lines: the source has 17000, a manuscript holds at most 16800\n");
+  EXPECT_FALSE(fs::exists(P("out")));
+}
+
+// quire-bind where the system cannot say where the program is: a mount
+// namespace with an empty /proc. Only root may make one.
+TEST_F(BindCli, WithoutProcTheWorkingDirectoryIsNoPlaceToLook) {
+  fs::copy_file(PRINT_MANUSCRIPT_PATH, P("quire"));
+  WriteText(P("s.qs"), "x\n");
+  const fs::path err = dir_ / ".stderr";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    constexpr int kCannot = 77;
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/proc", "tmpfs", 0, nullptr) != 0 || chdir(dir_.c_str()) != 0) {
+      _exit(kCannot);
+    }
+    const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || dup2(fd, 2) < 0) _exit(kCannot);
+    char path[] = "PATH=/nonexistent";
+    char* env[] = {path, nullptr};
+    execle(QUIRE_BIND_PATH, QUIRE_BIND_PATH, "s.qs", "-o", "out", static_cast<char*>(nullptr), env);
+    _exit(kCannot);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here (needs root)";
+  const std::string message = ReadText(err);
+  EXPECT_EQ(WEXITSTATUS(status), 1) << message;
+  EXPECT_NE(message.find("no reader program quire found"), std::string::npos) << message;
+  EXPECT_EQ(message.find("./quire"), std::string::npos) << message;
+  EXPECT_FALSE(fs::exists(P("out"))) << "the quire in the working directory was taken";
+}
+
+TEST_F(BindCli, VersionIsLikeTheReaders) {
+  const Result r = Bind({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("quire-bind ") + QUIRE_PROJECT_VERSION + "\n");
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

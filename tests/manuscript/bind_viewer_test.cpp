@@ -96,5 +96,33 @@ TEST_F(ViewerLookup, EmptyPlacesAreSkippedAndAnEmptyPathEntryIsTheWorkingDirecto
   EXPECT_EQ(looked, (std::vector<std::string>{"./quire", Quire("path1")}));
 }
 
+// Without /proc the program's directory is unknown: it is left out, never
+// taken to be the working directory.
+TEST_F(ViewerLookup, AProgramDirectoryThatCannotBeKnownIsLeftOut) {
+  struct Case {
+    const char* link_target;  // nullptr: no link at all
+    std::string expected;
+  } cases[] = {{nullptr, ""},
+               {"/opt/quire/bin/quire-bind", "/opt/quire/bin"},
+               {"/quire-bind", "/"},
+               {"quire-bind", ""}};
+  for (const Case& c : cases) {
+    const fs::path link = root_ / "exe";
+    fs::remove(link);
+    if (c.link_target != nullptr) fs::create_symlink(c.link_target, link);
+    EXPECT_EQ(ProgramDirectory(link.string()), c.expected) << (c.link_target ? c.link_target : "no link");
+  }
+  EXPECT_NE(ProgramDirectory(), "") << "the running test knows its own directory";
+
+  const fs::path cwd = fs::current_path();
+  fs::current_path(root_ / "self");
+  MakeQuire("self");
+  std::vector<std::string> looked;
+  const auto found = FindDefaultViewer({ProgramDirectory((root_ / "no-link").string()), "", Dir("path1")}, looked);
+  fs::current_path(cwd);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(looked, std::vector<std::string>{Quire("path1")}) << "the working directory is not searched";
+}
+
 }  // namespace
 }  // namespace quire::bind

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <variant>
 
+#include "base/replacing_file.h"
 #include "elf_section.h"
 #include "manuscript/embedded.h"
 #include "source_format.h"
@@ -66,64 +67,50 @@ bool PutImageIntoReader(std::vector<uint8_t>& reader, std::span<const uint8_t> i
 }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::string& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool from_stdin = path == "-";
+  const int fd = from_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = SystemError("cannot open");
     return std::nullopt;
   }
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[65536];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = SystemError("cannot read");
-      close(fd);
-      return std::nullopt;
+  const std::string too_big = "is larger than " + std::to_string(kMaxInputSize >> 20) +
+                              " MiB, the most quire-bind reads: no manuscript source, image or reader is that big";
+  std::optional<std::vector<uint8_t>> bytes;
+  struct stat st{};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uintmax_t>(st.st_size) > kMaxInputSize) {
+    error = too_big;
+  } else {
+    bytes.emplace();
+    uint8_t buffer[65536];
+    for (;;) {
+      const ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        error = SystemError("cannot read");
+        bytes.reset();
+        break;
+      }
+      if (got == 0) break;
+      if (bytes->size() + static_cast<std::size_t>(got) > kMaxInputSize) {
+        error = too_big;
+        bytes.reset();
+        break;
+      }
+      bytes->insert(bytes->end(), buffer, buffer + got);
     }
-    if (got == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + got);
   }
-  close(fd);
+  if (!from_stdin) close(fd);
   return bytes;
 }
 
-bool ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, unsigned mode, std::string& error) {
+std::string ProgramDirectory(const std::string& self_link) {
+  std::string path(4096, '\0');
+  const ssize_t n = readlink(self_link.c_str(), path.data(), path.size() - 1);
+  if (n <= 0) return "";
+  path.resize(static_cast<std::size_t>(n));
   const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = (slash == std::string::npos ? std::string() : dir) + "." + base + ".XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = SystemError("cannot create a temporary file in " + dir);
-    return false;
-  }
-  const auto give_up = [&](std::string_view what) {
-    error = SystemError(what);
-    close(fd);
-    unlink(temp.c_str());
-    return false;
-  };
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return give_up("cannot write");
-    done += static_cast<std::size_t>(put);
-  }
-  if (fchmod(fd, static_cast<mode_t>(mode)) != 0) return give_up("cannot set the file mode");
-  if (fsync(fd) != 0) return give_up("cannot flush to disk");
-  if (close(fd) != 0) {
-    error = SystemError("cannot close");
-    unlink(temp.c_str());
-    return false;
-  }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    error = SystemError("cannot rename into place");
-    unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string_view HelpText() {
@@ -139,17 +126,23 @@ std::string_view HelpText() {
          "      Writes the raw image carried by READER.\n"
          "  quire-bind --extract READER --source -o SOURCE\n"
          "      Writes a source that binds back to the manuscript carried by READER.\n"
-         "  quire-bind --help\n"
-         "      Shows this text.\n"
+         "  quire-bind --help | --version\n"
+         "      Shows this text, or the version.\n"
          "\n"
          "Options:\n"
-         "  -o FILE         the file to write; it is replaced only when all went well\n"
+         "  -o FILE         the file to write; it is replaced only when all went well,\n"
+         "                  and only a regular file is: a device, a FIFO, a socket or a\n"
+         "                  directory is refused, and so is a FILE that is one of the\n"
+         "                  files read. A link is followed to its file. -o - writes to\n"
+         "                  standard output (a READER only when that is no terminal)\n"
          "  --viewer QUIRE  the reader program to copy (with SOURCE or --image)\n"
          "  --image IMAGE   bind a raw image instead of a source\n"
          "  --extract FILE  read the manuscript out of a reader instead of binding\n"
          "  --source        with --extract: write a source, not an image\n"
          "  -h, --help      show this text\n"
+         "  --version       show the version\n"
          "\n"
+         "A lone - as SOURCE, IMAGE, QUIRE or the --extract FILE reads standard input.\n"
          "Errors are reported as FILE:LINE:COLUMN: message, and the exit status is then 1.\n"
          "The source format is described in docs/manuscript-format.md.\n";
 }
@@ -158,10 +151,51 @@ namespace {
 
 struct Options {
   std::string source, image, extract, output, viewer;
-  bool want_source = false, help = false;
+  bool want_source = false, help = false, version = false;
 };
 
+// Standard input and output as messages name them.
+std::string Shown(const std::string& path, std::string_view stdio) {
+  return path == "-" ? std::string(stdio) : path;
+}
+std::string InputName(const std::string& path) { return Shown(path, "<stdin>"); }
+std::string OutputName(const std::string& path) { return Shown(path, "<stdout>"); }
+
 std::string JoinMessage(const std::string& file, const std::string& message) { return file + ": " + message + "\n"; }
+
+// A file read, and what it is to the user.
+struct Input {
+  std::string_view role;
+  std::string path;
+};
+
+// Which file an input is; standard input by its descriptor.
+std::optional<base::FileId> InputId(const std::string& path) {
+  struct stat st{};
+  if (path == "-") return fstat(STDIN_FILENO, &st) == 0 ? std::optional(base::FileId::Of(st)) : std::nullopt;
+  return base::FileIdOf(base::SystemFileOps(), path);
+}
+
+// Which file the output is. Standard output counts only as a regular file
+// (`>> source`): a terminal or a pipe is no file that was read.
+std::optional<base::FileId> OutputId(const std::string& path) {
+  struct stat st{};
+  if (path == "-") {
+    return fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) ? std::optional(base::FileId::Of(st))
+                                                                  : std::nullopt;
+  }
+  return base::FileIdOf(base::SystemFileOps(), path);
+}
+
+// The input that the output would overwrite, if any.
+const Input* SameFileAsOutput(const std::string& output, const std::vector<Input>& inputs) {
+  const std::optional<base::FileId> out = OutputId(output);
+  if (!out) return nullptr;
+  for (const Input& input : inputs) {
+    if (InputId(input.path) == out) return &input;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -205,6 +239,8 @@ int RunBindTool(const std::vector<std::string>& args, const ViewerPlaces& places
     };
     if (a == "-h" || a == "--help") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "-o") {
       if (!value(o.output)) return usage("-o needs a file name");
     } else if (a == "--viewer") {
@@ -227,49 +263,23 @@ int RunBindTool(const std::vector<std::string>& args, const ViewerPlaces& places
     out += HelpText();
     return 0;
   }
+  if (o.version) {
+    out += "quire-bind " QUIRE_VERSION "\n";
+    return 0;
+  }
   const int inputs = !o.source.empty() + !o.image.empty() + !o.extract.empty();
   if (inputs == 0) return usage("nothing to do: give a SOURCE, --image or --extract");
   if (inputs > 1) return usage("give only one of SOURCE, --image and --extract");
   if (o.output.empty()) return usage("-o names the file to write");
   if (o.want_source && o.extract.empty()) return usage("--source goes with --extract");
   if (!o.extract.empty() && !o.viewer.empty()) return usage("--viewer goes with SOURCE or --image, not --extract");
-
-  std::string error;
-  if (!o.extract.empty()) {
-    auto reader = ReadWholeFile(o.extract, error);
-    if (!reader) return err += JoinMessage(o.extract, error), 1;
-    auto image = ImageOfReader(*reader, error);
-    if (!image) return err += JoinMessage(o.extract, error), 1;
-    if (auto problem = ValidateImage(*image)) return err += JoinMessage(o.extract, *problem), 1;
-    std::vector<uint8_t> bytes = std::move(*image);
-    if (o.want_source) {
-      Image copy = bytes;
-      auto source = WriteSource(ReadContent(ManuscriptOver(copy)), error);
-      if (!source) return err += JoinMessage(o.extract, error), 1;
-      bytes.assign(source->begin(), source->end());
-    }
-    if (!ReplaceFile(o.output, bytes, 0644, error)) return err += JoinMessage(o.output, error), 1;
-    return 0;
+  if (o.viewer == "-" && (o.source == "-" || o.image == "-")) {
+    return usage("only one of the files read can be standard input");
   }
 
-  std::optional<Image> image;
-  if (!o.source.empty()) {
-    auto text = ReadWholeFile(o.source, error);
-    if (!text) return err += JoinMessage(o.source, error), 1;
-    std::vector<Diagnostic> diagnostics;
-    image = CompileSource(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()), o.source,
-                          diagnostics);
-    for (const Diagnostic& d : diagnostics) err += Format(d) + "\n";
-    if (!image) return 1;
-  } else {
-    auto bytes = ReadWholeFile(o.image, error);
-    if (!bytes) return err += JoinMessage(o.image, error), 1;
-    if (auto problem = ValidateImage(*bytes)) return err += JoinMessage(o.image, *problem), 1;
-    image = std::move(*bytes);
-  }
-
+  const bool binding = o.extract.empty();
   std::string viewer = o.viewer;
-  if (viewer.empty()) {
+  if (binding && viewer.empty()) {
     std::vector<std::string> looked;
     std::optional<std::string> found = FindDefaultViewer(places, looked);
     if (!found) {
@@ -280,14 +290,81 @@ int RunBindTool(const std::vector<std::string>& args, const ViewerPlaces& places
     }
     viewer = *found;
   }
+
+  // Writing over a file that is still to be read would leave neither.
+  std::vector<Input> read;
+  if (!o.source.empty()) read.push_back({"source", o.source});
+  if (!o.image.empty()) read.push_back({"image", o.image});
+  if (!o.extract.empty()) read.push_back({"reader", o.extract});
+  if (!viewer.empty()) read.push_back({"reader program", viewer});
+  if (const Input* same = SameFileAsOutput(o.output, read)) {
+    err += "quire-bind: " + OutputName(o.output) + " is the same file as the " + std::string(same->role) + " " +
+           InputName(same->path) + "; writing it would destroy what is read. Name another -o FILE.\n";
+    return 1;
+  }
+
+  // The output is checked before anything is read, so that a refused name
+  // costs no work. The temporary goes again if anything fails.
+  const bool to_stdout = o.output == "-";
+  if (to_stdout && binding && isatty(STDOUT_FILENO)) {
+    err += "quire-bind: standard output is a terminal: a reader program is not written there. "
+           "Redirect it, or name a file with -o FILE.\n";
+    return 1;
+  }
+  base::ReplacingFile file(base::SystemFileOps(), {base::SpecialFiles::Refuse,
+                                                   binding ? base::FileKind::Program : base::FileKind::Text});
+  if (!to_stdout && !file.Create(o.output)) return err += JoinMessage(o.output, file.error()), 1;
+  const auto write = [&](std::span<const uint8_t> bytes) {
+    if (to_stdout) {
+      out.append(bytes.begin(), bytes.end());
+      return 0;
+    }
+    file.Put(bytes);
+    if (!file.Commit()) return err += JoinMessage(o.output, file.error()), 1;
+    return 0;
+  };
+
+  std::string error;
+  if (!binding) {
+    const std::string name = InputName(o.extract);
+    auto reader = ReadWholeFile(o.extract, error);
+    if (!reader) return err += JoinMessage(name, error), 1;
+    auto image = ImageOfReader(*reader, error);
+    if (!image) return err += JoinMessage(name, error), 1;
+    if (auto problem = ValidateImage(*image)) return err += JoinMessage(name, *problem), 1;
+    std::vector<uint8_t> bytes = std::move(*image);
+    if (o.want_source) {
+      Image copy = bytes;
+      auto source = WriteSource(ReadContent(ManuscriptOver(copy)), error);
+      if (!source) return err += JoinMessage(name, error), 1;
+      bytes.assign(source->begin(), source->end());
+    }
+    return write(bytes);
+  }
+
+  std::optional<Image> image;
+  if (!o.source.empty()) {
+    const std::string name = InputName(o.source);
+    auto text = ReadWholeFile(o.source, error);
+    if (!text) return err += JoinMessage(name, error), 1;
+    std::vector<Diagnostic> diagnostics;
+    image = CompileSource(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()), name,
+                          diagnostics);
+    for (const Diagnostic& d : diagnostics) err += Format(d) + "\n";
+    if (!image) return 1;
+  } else {
+    const std::string name = InputName(o.image);
+    auto bytes = ReadWholeFile(o.image, error);
+    if (!bytes) return err += JoinMessage(name, error), 1;
+    if (auto problem = ValidateImage(*bytes)) return err += JoinMessage(name, *problem), 1;
+    image = std::move(*bytes);
+  }
+
+  const std::string viewer_name = InputName(viewer);
   auto reader = ReadWholeFile(viewer, error);
-  if (!reader) return err += JoinMessage(viewer, error), 1;
-  if (!PutImageIntoReader(*reader, *image, error)) return err += JoinMessage(viewer, error), 1;
-  struct stat st{};
-  if (stat(viewer.c_str(), &st) != 0) return err += JoinMessage(viewer, SystemError("cannot stat")), 1;
-  const unsigned mode = (st.st_mode & 0777) | S_IXUSR;
-  if (!ReplaceFile(o.output, *reader, mode, error)) return err += JoinMessage(o.output, error), 1;
-  return 0;
+  if (!reader) return err += JoinMessage(viewer_name, error), 1;
+  if (!PutImageIntoReader(*reader, *image, error)) return err += JoinMessage(viewer_name, error), 1;
+  return write(*reader);
 }
 
 }  // namespace quire::bind

@@ -2,6 +2,7 @@
 // quire-bind's work, apart from main() so that tests can run it on files and
 // bytes of their own.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -24,12 +25,18 @@ std::optional<Image> ImageOfReader(std::span<const uint8_t> reader, std::string&
 // Writes `image` into the reader executable's section, in place.
 bool PutImageIntoReader(std::vector<uint8_t>& reader, std::span<const uint8_t> image, std::string& error);
 
+// The most any input is read to: a reader program is a few MiB (more when
+// built with sanitizers), a source or an image far less; what goes on
+// beyond that is no manuscript (/dev/zero, say).
+inline constexpr std::size_t kMaxInputSize = std::size_t{32} << 20;
+
+// The bytes of `path`, or of standard input for "-", up to kMaxInputSize.
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::string& error);
 
-// Writes a temporary file beside `path`, flushes it to disk and renames it
-// over `path`, so that an existing file is replaced only whole; on failure
-// nothing is left behind.
-bool ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, unsigned mode, std::string& error);
+// The directory of the running program, from the link `self_link` (the
+// system's /proc/self/exe); empty when that cannot be read, so that the
+// place is left out instead of guessed.
+std::string ProgramDirectory(const std::string& self_link = "/proc/self/exe");
 
 // Where the default viewer, `quire`, is looked for, in this order: beside
 // quire-bind (a build tree, or an installation moved as a whole), the bin
@@ -46,7 +53,8 @@ struct ViewerPlaces {
 std::optional<std::string> FindDefaultViewer(const ViewerPlaces& places,
                                              std::vector<std::string>& looked);
 
-// The whole command line (without the program name).
+// The whole command line (without the program name). What is written with
+// "-o -" is appended to `out`, like the help text.
 int RunBindTool(const std::vector<std::string>& args, const ViewerPlaces& places, std::string& out,
                 std::string& err);
 

@@ -1,37 +1,26 @@
 // quire-bind: makes a reader that carries a manuscript, and reads one back.
 
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "bind_tool.h"
 
-namespace {
-
-// The directory of this executable, the first place the default reader
-// `quire` is looked for.
-std::string SelfDirectory() {
-  std::string path(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (n <= 0) return ".";
-  path.resize(static_cast<std::size_t>(n));
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string out, err;
   const char* path = std::getenv("PATH");
-  const quire::bind::ViewerPlaces places{SelfDirectory(), QUIRE_INSTALL_BINDIR,
+  const quire::bind::ViewerPlaces places{quire::bind::ProgramDirectory(), QUIRE_INSTALL_BINDIR,
                                          path != nullptr ? path : ""};
-  const int status = quire::bind::RunBindTool(args, places, out, err);
-  std::fputs(out.c_str(), stdout);
+  int status = quire::bind::RunBindTool(args, places, out, err);
+  // What -o - writes is binary: written by size, and checked.
+  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+    err += std::string("quire-bind: cannot write to standard output: ") + std::strerror(errno) + "\n";
+    status = 1;
+  }
   std::fputs(err.c_str(), stderr);
   return status;
 }
