@@ -405,9 +405,9 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr, "", {}},
         NameCase{"a file as a directory", OldFile, "out/x", kProgram, "Not a directory", "out", "old",
                  kOut}),
-    [](const ::testing::TestParamInfo<NameCase>& info) {
+    [](const ::testing::TestParamInfo<NameCase>& param_info) {
       std::string id;
-      for (const char* p = info.param.name; *p != '\0'; ++p) {
+      for (const char* p = param_info.param.name; *p != '\0'; ++p) {
         if (std::isalnum(static_cast<unsigned char>(*p))) id += *p;
       }
       return id;
