@@ -398,14 +398,18 @@ inline std::string CellsText(const PtyTerminal& t, int column, int row, int coun
   return out;
 }
 
-inline ::testing::AssertionResult EndedWithZero(PtyTerminal& t, Millis limit = Millis(2000)) {
+inline ::testing::AssertionResult EndedWith(PtyTerminal& t, int code, Millis limit = Millis(2000)) {
   const auto status = t.Wait(limit);
   if (!status) return ::testing::AssertionFailure() << "still running";
   if (!WIFEXITED(*status)) return ::testing::AssertionFailure() << "ended by a signal";
-  if (WEXITSTATUS(*status) != 0) {
+  if (WEXITSTATUS(*status) != code) {
     return ::testing::AssertionFailure() << "exit code " << WEXITSTATUS(*status);
   }
   return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult EndedWithZero(PtyTerminal& t, Millis limit = Millis(2000)) {
+  return EndedWith(t, 0, limit);
 }
 
 // A fresh directory for one test, removed with it.

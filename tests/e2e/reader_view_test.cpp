@@ -247,15 +247,25 @@ TEST(ReaderView, PageDownNeverQuits) {
 
 class ReaderBadArgument : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(ReaderBadArgument, AnsweredOnTheNormalScreenWithExitZero) {
+TEST_P(ReaderBadArgument, AnsweredOnTheNormalScreenWithExitTwo) {
   auto t = StartReader(Basic({GetParam()}));
-  EXPECT_TRUE(EndedWithZero(*t));
+  EXPECT_TRUE(EndedWith(*t, 2));
   EXPECT_FALSE(t->AlternateScreen());
   EXPECT_EQ(t->RowText(1), std::string(80, ' '));
   EXPECT_EQ(CellsText(*t, 1, 2, 20), "Valid colours 0..18 ");
   // Nothing but the two lines reached the terminal: no screen set-up.
   EXPECT_EQ(t->BytesWritten(), std::string("\r\nValid colours 0..18\r\n").size());
   EXPECT_TRUE(SameModes(t->Modes(), t->ModesAtStart()));
+}
+
+TEST_P(ReaderBadArgument, AnsweredOnStandardError) {
+  PtyOptions options;
+  options.argv = {QUIRE_E2E_BASIC_READER, GetParam()};
+  options.capture_stderr = true;
+  PtyTerminal t(options);
+  EXPECT_TRUE(EndedWith(t, 2));
+  EXPECT_EQ(t.ErrorOutput(), "\nValid colours 0..18\n");
+  EXPECT_EQ(t.BytesWritten(), 0u) << "nothing on standard output:\n" << t.ScreenText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ReaderBadArgument,
