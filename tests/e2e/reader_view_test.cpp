@@ -341,6 +341,29 @@ TEST(ReaderView, LinuxConsoleShowsBrightBackgroundAsBlink) {
   EXPECT_TRUE(Shows(*t, BasicScreen(0, kScheme15), Depth::kEight));
 }
 
+// The Linux console has no second screen: what the reader clears last is
+// what the shell finds, and it must be in the console's own colours, not in
+// the scheme's.
+TEST(ReaderView, QLeavesTheLinuxConsoleClearInItsOwnColours) {
+  ReaderRun run = Basic({"10"});  // white on blue text
+  run.term = "linux";
+  auto t = StartAndSettle(run);
+  ASSERT_TRUE(Shows(*t, BasicScreen(0, {0x1F, 0x1E, 0x90}), Depth::kEight));
+  t->Send("q");
+  EXPECT_TRUE(EndedWithZero(*t));
+  EXPECT_TRUE(TerminalRestored(*t));
+  int wrong = 0;
+  for (int row = 1; row <= t->Rows(); ++row) {
+    for (int column = 1; column <= t->Columns(); ++column) {
+      const ScreenCell cell = t->CellAt(column, row);
+      if (!CellShows(cell, U' ', 0x07, Depth::kEight) && ++wrong <= 5) {
+        ADD_FAILURE() << "column " << column << " row " << row << ": " << Describe(cell);
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << t->ScreenText();
+}
+
 TEST(ReaderView, MonochromeDisplayUsesSchemeZeroAndIgnoresAltC) {
   ReaderRun run = Basic({});
   run.environment = {{"NO_COLOR", "1"}};
