@@ -140,23 +140,29 @@ TEST(ReaderView, CtrlPageDownActsAsEndAndCtrlPageUpAsHome) {
   EXPECT_TRUE(Shows(*t, BasicScreen(0)));
 }
 
-// The first page with 8 columns hidden at the left. With margin 2, elements
-// are passed over until their column exceeds 8: the eighth character stands
-// in column 2, column 1 stays blank. Only lines stored as they are (accents,
-// frames: lines 4..8) tell where each element starts; packed lines may hold
-// tokens, which move whole, so their rows are left open.
+// The first page with 8 columns hidden at the left. With margin 2,
+// character i of a line (from 0) stands in column i - 5 once it is right of
+// the hidden columns (i >= 7), however the binder packed the line into
+// tokens; column 1 stays blank. A style switched on left of the view does
+// not colour it.
 ExpectedScreen SidewaysScreen() {
+  constexpr int kFirstShown = 7;
   ExpectedScreen want = BasicScreen();
   for (int row = 2; row <= 24; ++row) {
-    for (int column = 1; column <= 80; ++column) want.Ignore(column, row);
-  }
-  for (int n = 4; n <= 8; ++n) {
-    const int row = n + 1;
     want.Fill(1, row, 80, kScheme0.normal);
-    const std::u32string line = DecodeUtf8(BasicManuscript::Line(n));
-    for (std::size_t i = 7; i < line.size(); ++i) {
-      want.At(static_cast<int>(i) - 5, row) = {line[i], kScheme0.normal, true};
+    uint8_t attr = kScheme0.normal;
+    int i = 0;
+    for (char32_t ch : DecodeUtf8(BasicManuscript::Line(row - 1))) {
+      if (ch < 0x20 && IsStyleCode(static_cast<char>(ch))) {
+        if (i >= kFirstShown) {
+          attr = IsStyleOn(static_cast<char>(ch)) ? kScheme0.emphasis : kScheme0.normal;
+        }
+        continue;
+      }
+      if (i >= kFirstShown) want.At(i - 5, row) = {ch, attr, true};
+      ++i;
     }
+    if (i > kFirstShown) want.Fill(i - 5, row, 81 - (i - 5), attr);
   }
   return want;
 }
