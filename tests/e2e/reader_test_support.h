@@ -137,8 +137,9 @@ inline uint8_t Cp437(char32_t c) {
 
 // --- Colours ----------------------------------------------------------------
 
-// xterm-256color and screen-256color; linux; any terminal under NO_COLOR.
-enum class Depth { kSixteen, kEight, kMonochrome };
+// xterm-256color and screen-256color; linux; xterm (8 colours, and neither
+// bold nor blink made bright); vt100 or any terminal under NO_COLOR.
+enum class Depth { kSixteen, kEight, kEightPlain, kMonochrome };
 
 // PC colour order (blue 1, red 4) to the terminal's (red 1, blue 4).
 constexpr int PcToAnsi(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc >> 2) & 1); }
@@ -150,27 +151,43 @@ inline bool CellShows(const ScreenCell& cell, char32_t glyph, uint8_t attr, Dept
   const int bg = attr >> 4;
   if (depth == Depth::kMonochrome) {
     // As a monochrome adapter shows attributes: black on light grey
-    // reversed, blue underlined, intensity bold, black on black hidden.
-    const bool hidden = (fg & 7) == 0 && (bg & 7) == 0;
-    return cell.glyph == (hidden ? U' ' : glyph) && !cell.italic &&
-           cell.reverse == ((fg & 7) == 0 && (bg & 7) == 7) &&
+    // reversed, blue underlined, intensity bold, black on black hidden;
+    // black on dark grey reversed too, since the adapter would hide it.
+    const bool hidden = (fg & 7) == 0 && fg == bg;
+    const bool reverse = ((fg & 7) == 0 && (bg & 7) == 7) || (fg == 0 && bg == 8);
+    return cell.glyph == (hidden ? U' ' : glyph) && !cell.italic && cell.reverse == reverse &&
            cell.underline == ((fg & 7) == 1) && cell.bold == ((fg & 8) != 0) &&
            cell.foreground == Colour::Default() && cell.background == Colour::Default();
   }
   if (cell.glyph != glyph || cell.reverse || cell.underline || cell.italic) return false;
-  if (attr == 0x07 && !cell.bold && !cell.blink && cell.foreground == Colour::Default() &&
+  int shown_fg = fg, shown_bg = bg;
+  bool bold = false, blink = false;
+  if (depth == Depth::kEight) {
+    // The intensity of the letters is bold, that of the background blink
+    // (which the Linux console shows as a bright background).
+    bold = (fg & 8) != 0;
+    blink = (bg & 8) != 0;
+  } else if (depth == Depth::kEightPlain) {
+    // The background loses its intensity; where intensity alone told the
+    // letters from it, the bright one of the two shows light grey, or black
+    // beside light grey.
+    if (fg != bg && (fg & 7) == (bg & 7)) {
+      const int stand_in = (fg & 7) == 7 ? 0 : 7;
+      (fg > 7 ? shown_fg : shown_bg) = stand_in;
+    }
+    bold = (shown_fg & 8) != 0;
+  }
+  if (depth != Depth::kSixteen) {
+    shown_fg &= 7;
+    shown_bg &= 7;
+  }
+  if (cell.bold != bold || cell.blink != blink) return false;
+  if (shown_fg == 7 && shown_bg == 0 && cell.foreground == Colour::Default() &&
       cell.background == Colour::Default()) {
     return true;  // light grey on black may be the terminal's own colours
   }
-  if (depth == Depth::kSixteen) {
-    return !cell.bold && !cell.blink && cell.foreground == Colour::Indexed(PcToAnsi(fg)) &&
-           cell.background == Colour::Indexed(PcToAnsi(bg));
-  }
-  // Eight colours: the intensity of the letters is bold, that of the
-  // background blink (which the Linux console shows as a bright background).
-  return cell.bold == ((fg & 8) != 0) && cell.blink == ((bg & 8) != 0) &&
-         cell.foreground == Colour::Indexed(PcToAnsi(fg & 7)) &&
-         cell.background == Colour::Indexed(PcToAnsi(bg & 7));
+  return cell.foreground == Colour::Indexed(static_cast<uint8_t>(PcToAnsi(shown_fg))) &&
+         cell.background == Colour::Indexed(static_cast<uint8_t>(PcToAnsi(shown_bg)));
 }
 
 inline std::string Describe(const ScreenCell& cell) {

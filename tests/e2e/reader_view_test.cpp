@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "reader_test_support.h"
 
@@ -401,6 +402,76 @@ TEST(ReaderView, MonochromeDisplayTakesTheArgument) {
   EXPECT_TRUE(t->CellAt(1, 1).bold);
   EXPECT_FALSE(t->CellAt(1, 1).reverse);
 }
+
+// Whether every cell that holds a character shows it: its letters differ
+// from its background as the terminal draws them (the terminal's own
+// colours are light grey on black), or the cell is reversed.
+::testing::AssertionResult EveryCharacterVisible(const PtyTerminal& t) {
+  auto index = [](const Colour& c, int own) { return c.kind == Colour::Kind::kIndexed ? c.index : own; };
+  std::string report;
+  int wrong = 0;
+  for (int row = 1; row <= t.Rows(); ++row) {
+    for (int column = 1; column <= t.Columns(); ++column) {
+      const ScreenCell cell = t.CellAt(column, row);
+      if (cell.glyph == U' ' || cell.reverse) continue;
+      if (index(cell.foreground, 7) != index(cell.background, 0)) continue;
+      if (++wrong <= 5) {
+        report += "\n  column " + std::to_string(column) + " row " + std::to_string(row) + ": " +
+                  Describe(cell);
+      }
+    }
+  }
+  if (wrong == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << wrong << " cells unreadable:" << report << "\nscreen:\n"
+                                       << t.ScreenText();
+}
+
+// Every scheme on a terminal of 8 colours and on one without colours: the
+// menu, both bars, a prompt in the scheme's prompt colour and the quit
+// question can all be read.
+class ReaderColours : public ::testing::TestWithParam<std::tuple<const char*, int>> {};
+
+TEST_P(ReaderColours, MenuBarsAndPromptsAreReadable) {
+  const auto& [term, scheme] = GetParam();
+  ReaderRun run;
+  run.program = QUIRE_E2E_MENU_READER;
+  run.args = {std::to_string(scheme)};
+  run.term = term;
+  auto t = StartAndSettle(run, "Use arrow keys or type letters: ");
+  ASSERT_TRUE(t->WaitForText("Bread and butter"));
+  EXPECT_TRUE(EveryCharacterVisible(*t)) << "the menu";
+
+  t->Send("\033");
+  ASSERT_TRUE(t->WaitFor([&] { return CellsText(*t, 73, 25, 8) == " <Q>uit "; })) << t->ScreenText();
+  EXPECT_EQ(CellsText(*t, 1, 1, 9), "Menu Test");
+  EXPECT_EQ(CellsText(*t, 65, 1, 16), " <I>nfo, <M>enu ");
+  EXPECT_EQ(CellsText(*t, 1, 25, 14), " L:   23  45% ");
+  EXPECT_TRUE(EveryCharacterVisible(*t)) << "the bars";
+
+  t->Send("f");
+  ASSERT_TRUE(t->WaitForText(" Text to find: ")) << t->ScreenText();
+  EXPECT_TRUE(EveryCharacterVisible(*t)) << "the prompt";
+  t->Send("x\r");
+  ASSERT_TRUE(t->WaitForText(" <G>lobal or <L>ocal search? G ")) << t->ScreenText();
+  EXPECT_TRUE(EveryCharacterVisible(*t)) << "the question";
+  t->Send("\033");
+  ASSERT_TRUE(t->WaitFor([&] { return CellsText(*t, 1, 25, 4) == " L: "; })) << t->ScreenText();
+
+  t->Send("\033");
+  ASSERT_TRUE(t->WaitForText("  Quit? (Y/N) Y  ")) << t->ScreenText();
+  EXPECT_TRUE(EveryCharacterVisible(*t)) << "the quit question";
+  t->Send("y");
+  EXPECT_TRUE(EndedWithZero(*t));
+  EXPECT_TRUE(TerminalRestored(*t));
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, ReaderColours,
+                         ::testing::Combine(::testing::Values("xterm", "vt100"),
+                                            ::testing::Range(0, 19)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param)) + "_scheme_" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 TEST(ReaderView, QuireOpensOnItsGuide) {
   ReaderRun run;
