@@ -468,9 +468,9 @@ TEST_P(ReaderColours, MenuBarsAndPromptsAreReadable) {
 INSTANTIATE_TEST_SUITE_P(Schemes, ReaderColours,
                          ::testing::Combine(::testing::Values("xterm", "vt100"),
                                             ::testing::Range(0, 19)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param)) + "_scheme_" +
-                                  std::to_string(std::get<1>(info.param));
+                         [](const auto& test) {
+                           return std::string(std::get<0>(test.param)) + "_scheme_" +
+                                  std::to_string(std::get<1>(test.param));
                          });
 
 TEST(ReaderView, QuireOpensOnItsGuide) {
