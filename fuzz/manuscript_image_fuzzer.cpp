@@ -150,7 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The section menu's layout and moves, and the menu itself.
   const int titles = std::min<int>(m.TitleCount(), manuscript::kMaxTitles);
   if (titles > 0) {
-    const dialogs::MenuLayout layout = dialogs::ComputeMenuLayout(titles, viewer.state().TitleWidth);
+    const dialogs::MenuLayout layout = dialogs::ComputeMenuLayout(titles, viewer.state().TitleWidth,
+                                                                 viewer.view().ScreenRows);
     for (int k = 1; k <= titles; ++k) {
       const int left = dialogs::MenuLeft(layout, titles, k);
       const int right = dialogs::MenuRight(layout, titles, k);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/keys.h"
+#include "manuscript/sections.h"
 
 namespace quire::dialogs {
 
@@ -29,14 +30,14 @@ int MenuLayout::RowOf(int k) const {
   return base + (k - before);
 }
 
-MenuLayout ComputeMenuLayout(int n, int w) {
+MenuLayout ComputeMenuLayout(int n, int w, int screen_rows) {
   MenuLayout l;
-  if (n <= 15) {
+  if (manuscript::MenuColumnCount(n) == 1) {
     l.columns = 1;
     l.count = {n, 0, 0};
     l.start = {41 - w / 2, 0, 0};
     l.base = 13 - n / 2 - (n < 9 ? 1 : 0);
-  } else if (n <= 30) {
+  } else if (manuscript::MenuColumnCount(n) == 2) {
     l.columns = 2;
     const int c1 = n - n / 2;
     l.count = {c1, n - c1, 0};
@@ -50,6 +51,9 @@ MenuLayout ComputeMenuLayout(int n, int w) {
     l.start = {17 - w / 2, 41 - w / 2, 65 - w / 2};
     l.base = 13 - c1 / 2;
   }
+  // Rows laid out for 25 screen rows reach row 23 with 19 entries a column,
+  // which on 24 rows is the prompt's: such a column moves up just enough.
+  l.base = std::min(l.base, screen_rows - 2 - l.count[0]);
   return l;
 }
 
@@ -153,23 +157,26 @@ void SectionMenu::ChooseSection() {
   manuscript::Manuscript& m = viewer_.manuscript();
   viewer::ViewerState& vs = viewer_.state();
   const int n = std::max<int>(m.TitleCount(), 1);
-  MenuLayout layout = ComputeMenuLayout(n, vs.TitleWidth);
-  if (layout.columns == 3) {
+  const int rows = viewer_.view().ScreenRows;
+  // Titles too wide for the columns are cut for the rest of the run, so the
+  // top bar shows them as the menu does. Three columns are always laid out
+  // at their full width, whatever the titles' own.
+  const int fits = manuscript::MenuTitleWidth(n);
+  if (vs.TitleWidth > fits || manuscript::MenuColumnCount(n) == 3) {
     for (int k = 1; k <= n; ++k) {
       const std::string title = m.SectionTitle(k);
-      if (title.size() > kThreeColumnTitleWidth) {
-        m.SetSectionTitle(k, std::string_view(title).substr(0, kThreeColumnTitleWidth));
+      if (title.size() > static_cast<std::size_t>(fits)) {
+        m.SetSectionTitle(k, std::string_view(title).substr(0, static_cast<std::size_t>(fits)));
       }
     }
-    vs.TitleWidth = kThreeColumnTitleWidth;
-    layout = ComputeMenuLayout(n, vs.TitleWidth);
+    vs.TitleWidth = static_cast<uint8_t>(fits);
   }
+  const MenuLayout layout = ComputeMenuLayout(n, vs.TitleWidth, rows);
   state_.MenuChoice = static_cast<uint8_t>(std::clamp<int>(state_.MenuChoice, 1, n));
 
   // Drawing.
   const uint8_t colour = state_.MenuColour;
   const int fg = colour & 0x0F, bg = colour >> 4;
-  const int rows = viewer_.view().ScreenRows;
   state_.TypedPrefix.clear();
   console_.DrawBox(1, 1, console::kColumns, rows, fg, bg, 1);
   for (int k = 1; k <= std::min<int>(m.HeadingCount(), manuscript::kMaxHeadings); ++k) {

@@ -12,7 +12,6 @@
 namespace quire::dialogs {
 
 inline constexpr int kMaxTypedPrefix = 20;
-inline constexpr int kThreeColumnTitleWidth = 22;
 
 // Where the entries stand: entries fill the columns top to bottom, left to
 // right; the entry at position r of column c stands on row base + r from
@@ -30,7 +29,9 @@ struct MenuLayout {
   int ColumnStartOf(int k) const { return start[ColumnOf(k)]; }
 };
 
-MenuLayout ComputeMenuLayout(int n, int title_width);
+// The layout of n titles of `title_width` characters on a screen of
+// `screen_rows` rows.
+MenuLayout ComputeMenuLayout(int n, int title_width, int screen_rows);
 
 // The entry that Left or Right moves to from entry k of n.
 int MenuLeft(const MenuLayout& layout, int n, int k);

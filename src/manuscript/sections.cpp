@@ -42,4 +42,14 @@ uint8_t NormaliseTitles(Manuscript& m) {
   return static_cast<uint8_t>(width);
 }
 
+int MenuColumnCount(int title_count) { return title_count <= 15 ? 1 : title_count <= 30 ? 2 : 3; }
+
+int MenuTitleWidth(int title_count) {
+  switch (MenuColumnCount(title_count)) {
+    case 1: return kTitleCapacity;
+    case 2: return kTwoColumnTitleWidth;
+    default: return kThreeColumnTitleWidth;
+  }
+}
+
 }  // namespace quire::manuscript

@@ -24,4 +24,14 @@ uint16_t SectionLastLine(const Manuscript& m, uint16_t current_line);
 // one's length; returns that length (TitleWidth), 0 without titles.
 uint8_t NormaliseTitles(Manuscript& m);
 
+// The section menu lays `title_count` titles out in one column (up to 15),
+// two (up to 30) or three. Its columns start 40 apart in two columns and 24
+// apart in three, so titles wider than two less than that would run into
+// the next column or over the frame; the menu cuts them to this width.
+inline constexpr int kTwoColumnTitleWidth = 38;
+inline constexpr int kThreeColumnTitleWidth = 22;
+int MenuColumnCount(int title_count);
+// The widest a title shows whole in the menu of `title_count` titles.
+int MenuTitleWidth(int title_count);
+
 }  // namespace quire::manuscript

@@ -10,10 +10,12 @@
 
 namespace quire::viewer {
 
-// Visits every element of line n in order as visit(element, column, cells):
-// column is the screen column the element stands at, 0 for an element
-// passed over left of the view; cells is how many cells it fills there (0
-// for an element that takes no column or does not fit). Returns the column
+// Visits every element of line n in order as visit(element, column, cells,
+// skipped): column is the screen column the element's first shown cell
+// stands at, 0 for an element passed over left of the view; cells is how
+// many cells it fills there (0 for an element that takes no column or does
+// not fit); skipped is how many of its leading cells lie left of the view,
+// above 0 only for a token or a tab cut by the left edge. Returns the column
 // behind the last element, or 0 when nothing of the line is in view.
 template <typename Visit>
 int LayoutLine(const manuscript::Manuscript& m, int offset, int n, Visit&& visit) {
@@ -24,28 +26,33 @@ int LayoutLine(const manuscript::Manuscript& m, int offset, int n, Visit&& visit
   manuscript::Element e;
   bool have = walker.Next(e);
   int col = margin + 1;
+  int skipped = 0;
   if (offset > 0) {
-    // Every element that starts at or left of the hidden columns is passed
-    // over, so column 1 never shows text while the view is scrolled.
+    // Column 1 never shows text while the view is scrolled: the cells at or
+    // left of the hidden columns are passed over. A token or a tab that
+    // reaches past them is cut, not passed over, so which characters show
+    // does not depend on how the binder packed the line.
     int w = margin;
-    while (have && w <= offset) {
-      visit(e, 0, 0);
+    while (have && w + std::max(e.width, 1) - 1 <= offset) {
+      visit(e, 0, 0, 0);
       w += e.width;
       have = walker.Next(e);
     }
     if (!have) return 0;
-    col = w - offset + 1;
+    skipped = std::max(offset + 1 - w, 0);
+    col = w + skipped - offset + 1;
   }
-  for (; have; have = walker.Next(e)) {
+  for (; have; have = walker.Next(e), skipped = 0) {
+    const int width = e.width - skipped;
     int cells = 0;
     switch (e.kind) {
       case ElementKind::Tab:
         // Too near the edge for eight columns, a tab takes one.
-        cells = col < 73 ? 8 : col <= kLastColumn ? 1 : 0;
+        cells = col < 73 ? width : col <= kLastColumn ? 1 : 0;
         break;
       case ElementKind::Token:
-        // A token is drawn whole or not at all.
-        cells = col + e.width <= kLastColumn + 1 ? e.width : 0;
+        // A token is drawn whole or not at all at the right edge.
+        cells = col + width <= kLastColumn + 1 ? width : 0;
         break;
       case ElementKind::Character:
         cells = col <= kLastColumn ? 1 : 0;
@@ -54,7 +61,7 @@ int LayoutLine(const manuscript::Manuscript& m, int offset, int n, Visit&& visit
       case ElementKind::SectionMark:
         break;
     }
-    visit(e, col, cells);
+    visit(e, col, cells, skipped);
     col += cells;
   }
   return col;

@@ -21,6 +21,9 @@
 
 namespace {
 
+// The exit status of a command line the reader cannot take.
+constexpr int kUsageError = 2;
+
 constexpr const char* kUsage =
     "Usage: %s [SCHEME]\n"
     "Shows the manuscript bound into this reader full-screen.\n"
@@ -53,11 +56,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   // A rejected argument is answered on the normal screen, before the
-  // terminal is touched.
+  // terminal is touched, and fails like any other usage error, so a script
+  // that passes a bad scheme finds out.
   const viewer::SchemeChoice choice = viewer::ChooseSchemeArgument(args);
   if (choice.rejected) {
-    std::printf("\nValid colours 0..18\n");
-    return 0;
+    std::fprintf(stderr, "\nValid colours 0..18\n");
+    return kUsageError;
   }
 
 #ifdef QUIRE_TEST_HOOKS

@@ -41,7 +41,7 @@ void Viewer::RenderLine(uint16_t n, uint8_t row) {
 
   uint8_t attr = p.NormalColour;
   const int end = LayoutLine(manuscript_, state_.view.ColumnOffset, n,
-                             [&](const Element& e, int col, int cells) {
+                             [&](const Element& e, int col, int cells, int skipped) {
     if (col == 0) return;  // left of the view: not even its style counts
     switch (e.kind) {
       case ElementKind::Style:
@@ -51,7 +51,9 @@ void Viewer::RenderLine(uint16_t n, uint8_t row) {
         console_.PutString(col, row, attr, kBlankRow.substr(0, cells));
         break;
       case ElementKind::Token:
-        if (cells > 0) console_.PutString(col, row, attr, e.text);
+        if (cells > 0) {
+          console_.PutString(col, row, attr, e.text.substr(static_cast<std::size_t>(skipped)));
+        }
         break;
       case ElementKind::Character:
         if (cells > 0) {
@@ -81,13 +83,16 @@ void Viewer::HighlightPlainRange(uint16_t n, uint8_t row, int first, int count, 
   if (n == 0 || n > state_.view.LineCount || count <= 0) return;
   const int last = first + count;  // one past the last highlighted character
   int index = 0;                   // position in the line's plain text
-  LayoutLine(manuscript_, state_.view.ColumnOffset, n, [&](const Element& e, int col, int cells) {
+  LayoutLine(manuscript_, state_.view.ColumnOffset, n,
+             [&](const Element& e, int col, int cells, int skipped) {
     const int length = PlainLength(e);
     if (col > 0 && cells > 0) {
-      // A tab cut down to one cell shows only its first blank.
-      const int shown = std::min(length, cells);
+      // An element cut by the left edge shows its characters from `skipped`
+      // on; a tab cut down to one cell at the right edge only its first blank.
+      const int shown = std::min(length - skipped, cells);
       for (int j = 0; j < shown; ++j) {
-        if (index + j >= first && index + j < last) console_.PutAttrs(col + j, row, attr, 1);
+        const int at = index + skipped + j;
+        if (at >= first && at < last) console_.PutAttrs(col + j, row, attr, 1);
       }
     }
     index += length;

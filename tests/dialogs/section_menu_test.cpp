@@ -20,20 +20,22 @@ struct LayoutCase {
   int columns;
   std::vector<int> counts, starts;
   int first_row;  // row of entry 1
+  int rows = 25;  // screen rows
 };
 
 class MenuLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(MenuLayoutTest, ColumnsAndRows) {
   const LayoutCase& c = GetParam();
-  const MenuLayout l = ComputeMenuLayout(c.n, c.width);
+  const MenuLayout l = ComputeMenuLayout(c.n, c.width, c.rows);
   EXPECT_EQ(l.columns, c.columns) << c.n << " titles";
   for (int i = 0; i < c.columns; ++i) {
     EXPECT_EQ(l.count[i], c.counts[i]) << c.n << " titles, column " << i + 1;
     EXPECT_EQ(l.start[i], c.starts[i]) << c.n << " titles, column " << i + 1;
   }
-  EXPECT_EQ(l.RowOf(1), c.first_row) << c.n << " titles";
+  EXPECT_EQ(l.RowOf(1), c.first_row) << c.n << " titles, " << c.rows << " rows";
   EXPECT_EQ(l.RowOf(c.counts[0]), c.first_row + c.counts[0] - 1);
+  EXPECT_LT(l.RowOf(c.counts[0]), c.rows - 1) << "an entry on the prompt's row";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MenuLayoutTest,
@@ -44,7 +46,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, MenuLayoutTest,
                                            LayoutCase{17, 12, 2, {9, 8}, {15, 55}, 10},
                                            LayoutCase{30, 12, 2, {15, 15}, {15, 55}, 7},
                                            LayoutCase{31, 22, 3, {11, 10, 10}, {6, 30, 54}, 9},
-                                           LayoutCase{56, 22, 3, {19, 19, 18}, {6, 30, 54}, 5}));
+                                           LayoutCase{56, 22, 3, {19, 19, 18}, {6, 30, 54}, 5},
+                                           // 19 entries a column move up a row on 24 rows.
+                                           LayoutCase{56, 22, 3, {19, 19, 18}, {6, 30, 54}, 4, 24},
+                                           LayoutCase{55, 22, 3, {19, 18, 18}, {6, 30, 54}, 4, 24},
+                                           LayoutCase{54, 22, 3, {18, 18, 18}, {6, 30, 54}, 5, 24},
+                                           LayoutCase{56, 22, 3, {19, 19, 18}, {6, 30, 54}, 5, 50},
+                                           LayoutCase{15, 10, 1, {15}, {36}, 7, 24},
+                                           LayoutCase{30, 12, 2, {15, 15}, {15, 55}, 7, 24},
+                                           LayoutCase{30, 38, 2, {15, 15}, {2, 42}, 7}));
 
 struct MoveCase {
   int n;
@@ -56,7 +66,7 @@ class MenuLeftRightTest : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(MenuLeftRightTest, KeepTheRow) {
   const MoveCase& c = GetParam();
-  const MenuLayout l = ComputeMenuLayout(c.n, 10);
+  const MenuLayout l = ComputeMenuLayout(c.n, 10, 25);
   EXPECT_EQ(dialogs::MenuLeft(l, c.n, c.from), c.left) << c.n << " titles, from " << c.from;
   EXPECT_EQ(dialogs::MenuRight(l, c.n, c.from), c.right) << c.n << " titles, from " << c.from;
 }
@@ -75,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MenuLeftRightTest,
 // A reader whose manuscript has the given titles, one section of ten lines
 // each, started on its menu.
 struct MenuFixture {
-  explicit MenuFixture(const std::vector<std::string>& titles) : f(Build(titles)) {}
+  explicit MenuFixture(const std::vector<std::string>& titles, int rows = 25)
+      : f(Build(titles), rows) {}
 
   TestManuscript& Build(const std::vector<std::string>& titles) {
     for (std::size_t i = 0; i < titles.size(); ++i) m.Section(static_cast<uint16_t>(10 * i + 1), titles[i]);
@@ -149,7 +160,7 @@ TEST(SectionMenu, TypingSequenceHighlights) {
   mf.f.Start();
   // The highlight after each key, read from the attribute of the entries.
   const auto& attrs = mf.f.terminal.presented_attrs();
-  const MenuLayout l = ComputeMenuLayout(3, 5);
+  const MenuLayout l = ComputeMenuLayout(3, 5, 25);
   ASSERT_GE(attrs.size(), steps.size() + 1);
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const int k = steps[i].choice;
@@ -210,6 +221,55 @@ TEST(SectionMenu, ThreeColumnMenuCutsTitlesForTheRestOfTheRun) {
       << "the top bar shows the cut title";
 }
 
+TEST(SectionMenu, FiftySixTitlesOnTwentyFourRowsStayOffThePromptRow) {
+  std::vector<std::string> titles;
+  for (int i = 1; i <= 56; ++i) titles.push_back("Title " + std::to_string(i));
+  MenuFixture mf(titles, 24);
+  mf.m.Heading("One").Heading("Two").Heading("Three");
+  mf.Start({Plain(27)});
+  const auto& first = mf.f.terminal.presented_rows().front();
+  // c1 = 19: entries 1..19 on rows 4..22, below the headings and above the
+  // prompt on row 23.
+  EXPECT_EQ(first.at(2).substr(37, 5), "Three");
+  EXPECT_EQ(first.at(3).substr(5, 8), "Title 1 ");
+  EXPECT_EQ(first.at(21).substr(5, 8), "Title 19");
+  EXPECT_EQ(first.at(21).substr(29, 8), "Title 38");
+  EXPECT_EQ(first.at(20).substr(53, 8), "Title 56");  // the third column holds 18
+  EXPECT_EQ(first.at(22).substr(1, 49), std::string(16, ' ') + "Use arrow keys or type letters: " + " ");
+  EXPECT_EQ(first.at(22).substr(50, 29), std::string(29, ' '));
+}
+
+// Two columns start 40 columns apart, so 38 characters fit between the
+// frame and the other column.
+TEST(SectionMenu, TwoColumnMenuCutsLongTitlesForTheRestOfTheRun) {
+  std::vector<std::string> titles;
+  for (int i = 1; i <= 20; ++i) {
+    titles.push_back((i < 10 ? "0" : "") + std::to_string(i) + " " + std::string(37, 'x'));
+  }
+  MenuFixture mf(titles);
+  mf.Start({Plain(27)});
+  const std::string cut1 = titles[0].substr(0, 38), cut11 = titles[10].substr(0, 38);
+  EXPECT_EQ(mf.m.Get().SectionTitle(1), cut1);
+  EXPECT_EQ(mf.f.reader.viewer().state().TitleWidth, 38);
+  const auto& first = mf.f.terminal.presented_rows().front();
+  // c1 = 10, B = 8: entries 1 and 11 on row 9, from columns 2 and 42.
+  EXPECT_EQ(first.at(8), "\xB3" + cut1 + "  " + cut11 + "\xB3");
+  for (int row = 2; row <= 24; ++row) {
+    EXPECT_EQ(first.at(row - 1)[0], '\xB3') << "the frame on row " << row;
+    EXPECT_EQ(first.at(row - 1)[79], '\xB3') << "the frame on row " << row;
+  }
+  EXPECT_NE(mf.f.Row(1).find("\x15-" + cut1), std::string::npos) << "the top bar shows the cut title";
+}
+
+TEST(SectionMenu, OneColumnKeepsTitlesOfFortyCharacters) {
+  std::vector<std::string> titles;
+  for (int i = 1; i <= 15; ++i) titles.push_back(std::string(39, 'a' + static_cast<char>(i)) + "z");
+  MenuFixture mf(titles);
+  mf.Start({Plain(27)});
+  EXPECT_EQ(mf.m.Get().SectionTitle(15), titles[14]);
+  EXPECT_EQ(mf.f.terminal.presented_rows().front().at(6).substr(20, 40), titles[0]);  // B = 6
+}
+
 TEST(SectionMenu, HeadingsAndColoursByStyle) {
   MenuFixture mf({"One", "Two"});
   mf.m.Heading("The Heading").Heading("Second").MenuStyle(3);
@@ -220,7 +280,7 @@ TEST(SectionMenu, HeadingsAndColoursByStyle) {
   EXPECT_EQ(attrs.at(0)[34], 0x4E) << "yellow on the menu's background";
   EXPECT_EQ(rows.at(1).substr(37, 6), "Second");
   EXPECT_EQ(attrs.at(5)[5], 0x4F) << "style 3: white on red";
-  const MenuLayout l = ComputeMenuLayout(2, 3);
+  const MenuLayout l = ComputeMenuLayout(2, 3, 25);
   EXPECT_EQ(attrs.at(l.RowOf(1) - 1)[l.ColumnStartOf(1) - 1], 0x70) << "highlight black on grey";
 }
 

@@ -86,7 +86,10 @@ TEST(FaultExit, RejectedArgumentLeavesTheTerminalAlone) {
   PtyOptions options = Reader();
   options.argv.push_back("19");
   PtyTerminal t(options);
-  EXPECT_TRUE(ExitedWithZero(t.Wait(Millis(2000))));
+  const std::optional<int> status = t.Wait(Millis(2000));
+  ASSERT_TRUE(status.has_value()) << "still running";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal";
+  EXPECT_EQ(WEXITSTATUS(*status), 2);
   EXPECT_TRUE(t.ScreenContains("Valid colours 0..18")) << t.ScreenText();
   EXPECT_TRUE(TerminalRestored(t));
 }

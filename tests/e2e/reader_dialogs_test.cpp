@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "reader_test_support.h"
@@ -32,8 +33,8 @@ ReaderRun BasicReader() {
 int EntryColumn(int k) { return k <= 9 ? 13 : 53; }
 int EntryRow(int k) { return 9 + (k <= 9 ? k : k - 9); }
 
-ExpectedScreen MenuScreen(int highlighted, std::string_view typed = "", int rows = 25) {
-  ExpectedScreen s(rows);
+// The menu's frame on the screen's edge, blank inside.
+void PutMenuFrame(ExpectedScreen& s, int rows) {
   s.Fill(1, 1, 1, kMenuColour, U'┌');
   s.Fill(2, 1, 78, kMenuColour, U'─');
   s.Fill(80, 1, 1, kMenuColour, U'┐');
@@ -45,6 +46,11 @@ ExpectedScreen MenuScreen(int highlighted, std::string_view typed = "", int rows
   s.Fill(1, rows, 1, kMenuColour, U'└');
   s.Fill(2, rows, 78, kMenuColour, U'─');
   s.Fill(80, rows, 1, kMenuColour, U'┘');
+}
+
+ExpectedScreen MenuScreen(int highlighted, std::string_view typed = "", int rows = 25) {
+  ExpectedScreen s(rows);
+  PutMenuFrame(s, rows);
   for (int k = 1; k <= 3; ++k) s.Centre(1, 80, k, 0x1E, M::kHeadings[k - 1]);  // yellow on blue
   for (int k = 1; k <= M::kTitleCount; ++k) {
     s.Put(EntryColumn(k), EntryRow(k), k == highlighted ? kMenuHighlight : kMenuColour,
@@ -95,6 +101,59 @@ TEST(ReaderMenu, FiftyRowsKeepTheEntriesAndMoveThePromptDown) {
   auto t = StartAndSettle(run, kMenuPrompt);
   EXPECT_TRUE(Shows(*t, MenuScreen(1, "", 50)));
   EXPECT_TRUE(CursorAt(*t, 18 + static_cast<int>(kMenuPrompt.size()), 49));
+}
+
+// A manuscript of `count` titled sections of one line each.
+std::string SectionsSource(int count, const std::function<std::string(int)>& title) {
+  std::string source = "@label Many\n@output none\n";
+  for (int k = 1; k <= count; ++k) source += "@section " + title(k) + "\nLine " + std::to_string(k) + "\n";
+  return source;
+}
+
+std::string Numbered(const char* prefix, int k) { return prefix + std::string(k < 10 ? "0" : "") + std::to_string(k); }
+
+TEST(ReaderMenu, FiftySixTitlesOnTwentyFourRowsLeaveThePromptRowAlone) {
+  TempDir dir;
+  ReaderRun run;
+  run.program = BindReader(dir, SectionsSource(56, [](int k) { return Numbered("Title ", k); }));
+  run.rows = 24;
+  auto t = StartAndSettle(run, kMenuPrompt);
+  // Columns of 19, 19 and 18 from columns 6, 30 and 54; entries 1..19 on
+  // rows 4..22, the prompt alone on row 23.
+  ExpectedScreen want(24);
+  PutMenuFrame(want, 24);
+  for (int k = 1; k <= 56; ++k) {
+    const int column = (k - 1) / 19, position = (k - 1) % 19 + 1;
+    want.Put(6 + 24 * column, 3 + position, k == 1 ? kMenuHighlight : kMenuColour, Numbered("Title ", k));
+  }
+  want.Put(18, 23, kMenuColour, kMenuPrompt);
+  EXPECT_TRUE(Shows(*t, want));
+}
+
+TEST(ReaderMenu, TwoColumnsCutLongTitlesAndQuireBindWarns) {
+  TempDir dir;
+  const auto title = [](int k) { return Numbered("", k) + " " + std::string(37, 'x'); };
+  std::string said;
+  ReaderRun run;
+  run.program = BindReader(dir, SectionsSource(20, title), &said);
+  EXPECT_NE(said.find("manuscript.txt:3: warning: the title is 40 characters long; a menu of 20 "
+                      "titles in 2 columns shows its first 38"),
+            std::string::npos)
+      << said;
+  auto t = StartAndSettle(run, kMenuPrompt);
+  // Columns of 10 from columns 2 and 42, between the frame and each other.
+  ExpectedScreen want(25);
+  PutMenuFrame(want, 25);
+  for (int k = 1; k <= 20; ++k) {
+    want.Put(k <= 10 ? 2 : 42, 8 + (k - 1) % 10 + 1, k == 1 ? kMenuHighlight : kMenuColour,
+             title(k).substr(0, 38));
+  }
+  want.Put(18, 24, kMenuColour, kMenuPrompt);
+  EXPECT_TRUE(Shows(*t, want));
+  t->Send("\033");  // the top bar names the section by its cut title
+  EXPECT_TRUE(t->WaitForText("<Q>uit")) << t->ScreenText();
+  EXPECT_TRUE(t->WaitFor([&] { return CellsText(*t, 24, 1, 40) == "§-" + title(1).substr(0, 38); }))
+      << t->ScreenText();
 }
 
 TEST(ReaderMenu, TypedLettersPickTheTitleAndEnterJumpsThere) {

@@ -4,6 +4,8 @@
 // and an expected screen of 80 columns, glyph and PC attribute per cell, to
 // hold against what the terminal shows.
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,8 +137,9 @@ inline uint8_t Cp437(char32_t c) {
 
 // --- Colours ----------------------------------------------------------------
 
-// xterm-256color and screen-256color; linux; any terminal under NO_COLOR.
-enum class Depth { kSixteen, kEight, kMonochrome };
+// xterm-256color and screen-256color; linux; xterm (8 colours, and neither
+// bold nor blink made bright); vt100 or any terminal under NO_COLOR.
+enum class Depth { kSixteen, kEight, kEightPlain, kMonochrome };
 
 // PC colour order (blue 1, red 4) to the terminal's (red 1, blue 4).
 constexpr int PcToAnsi(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc >> 2) & 1); }
@@ -148,27 +151,43 @@ inline bool CellShows(const ScreenCell& cell, char32_t glyph, uint8_t attr, Dept
   const int bg = attr >> 4;
   if (depth == Depth::kMonochrome) {
     // As a monochrome adapter shows attributes: black on light grey
-    // reversed, blue underlined, intensity bold, black on black hidden.
-    const bool hidden = (fg & 7) == 0 && (bg & 7) == 0;
-    return cell.glyph == (hidden ? U' ' : glyph) && !cell.italic &&
-           cell.reverse == ((fg & 7) == 0 && (bg & 7) == 7) &&
+    // reversed, blue underlined, intensity bold, black on black hidden;
+    // black on dark grey reversed too, since the adapter would hide it.
+    const bool hidden = (fg & 7) == 0 && fg == bg;
+    const bool reverse = ((fg & 7) == 0 && (bg & 7) == 7) || (fg == 0 && bg == 8);
+    return cell.glyph == (hidden ? U' ' : glyph) && !cell.italic && cell.reverse == reverse &&
            cell.underline == ((fg & 7) == 1) && cell.bold == ((fg & 8) != 0) &&
            cell.foreground == Colour::Default() && cell.background == Colour::Default();
   }
   if (cell.glyph != glyph || cell.reverse || cell.underline || cell.italic) return false;
-  if (attr == 0x07 && !cell.bold && !cell.blink && cell.foreground == Colour::Default() &&
+  int shown_fg = fg, shown_bg = bg;
+  bool bold = false, blink = false;
+  if (depth == Depth::kEight) {
+    // The intensity of the letters is bold, that of the background blink
+    // (which the Linux console shows as a bright background).
+    bold = (fg & 8) != 0;
+    blink = (bg & 8) != 0;
+  } else if (depth == Depth::kEightPlain) {
+    // The background loses its intensity; where intensity alone told the
+    // letters from it, the bright one of the two shows light grey, or black
+    // beside light grey.
+    if (fg != bg && (fg & 7) == (bg & 7)) {
+      const int stand_in = (fg & 7) == 7 ? 0 : 7;
+      (fg > 7 ? shown_fg : shown_bg) = stand_in;
+    }
+    bold = (shown_fg & 8) != 0;
+  }
+  if (depth != Depth::kSixteen) {
+    shown_fg &= 7;
+    shown_bg &= 7;
+  }
+  if (cell.bold != bold || cell.blink != blink) return false;
+  if (shown_fg == 7 && shown_bg == 0 && cell.foreground == Colour::Default() &&
       cell.background == Colour::Default()) {
     return true;  // light grey on black may be the terminal's own colours
   }
-  if (depth == Depth::kSixteen) {
-    return !cell.bold && !cell.blink && cell.foreground == Colour::Indexed(PcToAnsi(fg)) &&
-           cell.background == Colour::Indexed(PcToAnsi(bg));
-  }
-  // Eight colours: the intensity of the letters is bold, that of the
-  // background blink (which the Linux console shows as a bright background).
-  return cell.bold == ((fg & 8) != 0) && cell.blink == ((bg & 8) != 0) &&
-         cell.foreground == Colour::Indexed(PcToAnsi(fg & 7)) &&
-         cell.background == Colour::Indexed(PcToAnsi(bg & 7));
+  return cell.foreground == Colour::Indexed(static_cast<uint8_t>(PcToAnsi(shown_fg))) &&
+         cell.background == Colour::Indexed(static_cast<uint8_t>(PcToAnsi(shown_bg)));
 }
 
 inline std::string Describe(const ScreenCell& cell) {
@@ -398,14 +417,18 @@ inline std::string CellsText(const PtyTerminal& t, int column, int row, int coun
   return out;
 }
 
-inline ::testing::AssertionResult EndedWithZero(PtyTerminal& t, Millis limit = Millis(2000)) {
+inline ::testing::AssertionResult EndedWith(PtyTerminal& t, int code, Millis limit = Millis(2000)) {
   const auto status = t.Wait(limit);
   if (!status) return ::testing::AssertionFailure() << "still running";
   if (!WIFEXITED(*status)) return ::testing::AssertionFailure() << "ended by a signal";
-  if (WEXITSTATUS(*status) != 0) {
+  if (WEXITSTATUS(*status) != code) {
     return ::testing::AssertionFailure() << "exit code " << WEXITSTATUS(*status);
   }
   return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult EndedWithZero(PtyTerminal& t, Millis limit = Millis(2000)) {
+  return EndedWith(t, 0, limit);
 }
 
 // A fresh directory for one test, removed with it.
@@ -431,6 +454,37 @@ class TempDir {
 inline std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A reader for a manuscript the test writes: `source` bound by the build's
+// quire-bind into the build's unbound reader, in `dir`. Gives the reader's
+// path, and what quire-bind said (its warnings) in `messages`.
+inline std::string BindReader(const TempDir& dir, std::string_view source,
+                              std::string* messages = nullptr) {
+  const std::string source_path = (dir.Path() / "manuscript.txt").string();
+  const std::string reader = (dir.Path() / "reader").string();
+  const std::string said = (dir.Path() / "bind-messages").string();
+  std::ofstream(source_path, std::ios::binary) << source;
+  const std::string bind = BuiltProgram("quire-bind");
+  const std::string viewer = BuiltProgram("quire-unbound");
+  std::vector<std::string> args = {bind, source_path, "-o", reader, "--viewer", viewer};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, said.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  int status = -1;
+  if (posix_spawn(&pid, bind.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    waitpid(pid, &status, 0);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  if (messages != nullptr) *messages = ReadBytes(said);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "quire-bind failed: " << ReadBytes(said);
+  return reader;
 }
 
 }  // namespace quire::e2e

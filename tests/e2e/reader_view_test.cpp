@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "reader_test_support.h"
 
@@ -140,23 +141,29 @@ TEST(ReaderView, CtrlPageDownActsAsEndAndCtrlPageUpAsHome) {
   EXPECT_TRUE(Shows(*t, BasicScreen(0)));
 }
 
-// The first page with 8 columns hidden at the left. With margin 2, elements
-// are passed over until their column exceeds 8: the eighth character stands
-// in column 2, column 1 stays blank. Only lines stored as they are (accents,
-// frames: lines 4..8) tell where each element starts; packed lines may hold
-// tokens, which move whole, so their rows are left open.
+// The first page with 8 columns hidden at the left. With margin 2,
+// character i of a line (from 0) stands in column i - 5 once it is right of
+// the hidden columns (i >= 7), however the binder packed the line into
+// tokens; column 1 stays blank. A style switched on left of the view does
+// not colour it.
 ExpectedScreen SidewaysScreen() {
+  constexpr int kFirstShown = 7;
   ExpectedScreen want = BasicScreen();
   for (int row = 2; row <= 24; ++row) {
-    for (int column = 1; column <= 80; ++column) want.Ignore(column, row);
-  }
-  for (int n = 4; n <= 8; ++n) {
-    const int row = n + 1;
     want.Fill(1, row, 80, kScheme0.normal);
-    const std::u32string line = DecodeUtf8(BasicManuscript::Line(n));
-    for (std::size_t i = 7; i < line.size(); ++i) {
-      want.At(static_cast<int>(i) - 5, row) = {line[i], kScheme0.normal, true};
+    uint8_t attr = kScheme0.normal;
+    int i = 0;
+    for (char32_t ch : DecodeUtf8(BasicManuscript::Line(row - 1))) {
+      if (ch < 0x20 && IsStyleCode(static_cast<char>(ch))) {
+        if (i >= kFirstShown) {
+          attr = IsStyleOn(static_cast<char>(ch)) ? kScheme0.emphasis : kScheme0.normal;
+        }
+        continue;
+      }
+      if (i >= kFirstShown) want.At(i - 5, row) = {ch, attr, true};
+      ++i;
     }
+    if (i > kFirstShown) want.Fill(i - 5, row, 81 - (i - 5), attr);
   }
   return want;
 }
@@ -247,15 +254,25 @@ TEST(ReaderView, PageDownNeverQuits) {
 
 class ReaderBadArgument : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(ReaderBadArgument, AnsweredOnTheNormalScreenWithExitZero) {
+TEST_P(ReaderBadArgument, AnsweredOnTheNormalScreenWithExitTwo) {
   auto t = StartReader(Basic({GetParam()}));
-  EXPECT_TRUE(EndedWithZero(*t));
+  EXPECT_TRUE(EndedWith(*t, 2));
   EXPECT_FALSE(t->AlternateScreen());
   EXPECT_EQ(t->RowText(1), std::string(80, ' '));
   EXPECT_EQ(CellsText(*t, 1, 2, 20), "Valid colours 0..18 ");
   // Nothing but the two lines reached the terminal: no screen set-up.
   EXPECT_EQ(t->BytesWritten(), std::string("\r\nValid colours 0..18\r\n").size());
   EXPECT_TRUE(SameModes(t->Modes(), t->ModesAtStart()));
+}
+
+TEST_P(ReaderBadArgument, AnsweredOnStandardError) {
+  PtyOptions options;
+  options.argv = {QUIRE_E2E_BASIC_READER, GetParam()};
+  options.capture_stderr = true;
+  PtyTerminal t(options);
+  EXPECT_TRUE(EndedWith(t, 2));
+  EXPECT_EQ(t.ErrorOutput(), "\nValid colours 0..18\n");
+  EXPECT_EQ(t.BytesWritten(), 0u) << "nothing on standard output:\n" << t.ScreenText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ReaderBadArgument,
@@ -331,6 +348,29 @@ TEST(ReaderView, LinuxConsoleShowsBrightBackgroundAsBlink) {
   EXPECT_TRUE(Shows(*t, BasicScreen(0, kScheme15), Depth::kEight));
 }
 
+// The Linux console has no second screen: what the reader clears last is
+// what the shell finds, and it must be in the console's own colours, not in
+// the scheme's.
+TEST(ReaderView, QLeavesTheLinuxConsoleClearInItsOwnColours) {
+  ReaderRun run = Basic({"10"});  // white on blue text
+  run.term = "linux";
+  auto t = StartAndSettle(run);
+  ASSERT_TRUE(Shows(*t, BasicScreen(0, {0x1F, 0x1E, 0x90}), Depth::kEight));
+  t->Send("q");
+  EXPECT_TRUE(EndedWithZero(*t));
+  EXPECT_TRUE(TerminalRestored(*t));
+  int wrong = 0;
+  for (int row = 1; row <= t->Rows(); ++row) {
+    for (int column = 1; column <= t->Columns(); ++column) {
+      const ScreenCell cell = t->CellAt(column, row);
+      if (!CellShows(cell, U' ', 0x07, Depth::kEight) && ++wrong <= 5) {
+        ADD_FAILURE() << "column " << column << " row " << row << ": " << Describe(cell);
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << t->ScreenText();
+}
+
 TEST(ReaderView, MonochromeDisplayUsesSchemeZeroAndIgnoresAltC) {
   ReaderRun run = Basic({});
   run.environment = {{"NO_COLOR", "1"}};
@@ -362,6 +402,76 @@ TEST(ReaderView, MonochromeDisplayTakesTheArgument) {
   EXPECT_TRUE(t->CellAt(1, 1).bold);
   EXPECT_FALSE(t->CellAt(1, 1).reverse);
 }
+
+// Whether every cell that holds a character shows it: its letters differ
+// from its background as the terminal draws them (the terminal's own
+// colours are light grey on black), or the cell is reversed.
+::testing::AssertionResult EveryCharacterVisible(const PtyTerminal& t) {
+  auto index = [](const Colour& c, int own) { return c.kind == Colour::Kind::kIndexed ? c.index : own; };
+  std::string report;
+  int wrong = 0;
+  for (int row = 1; row <= t.Rows(); ++row) {
+    for (int column = 1; column <= t.Columns(); ++column) {
+      const ScreenCell cell = t.CellAt(column, row);
+      if (cell.glyph == U' ' || cell.reverse) continue;
+      if (index(cell.foreground, 7) != index(cell.background, 0)) continue;
+      if (++wrong <= 5) {
+        report += "\n  column " + std::to_string(column) + " row " + std::to_string(row) + ": " +
+                  Describe(cell);
+      }
+    }
+  }
+  if (wrong == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << wrong << " cells unreadable:" << report << "\nscreen:\n"
+                                       << t.ScreenText();
+}
+
+// Every scheme on a terminal of 8 colours and on one without colours: the
+// menu, both bars, a prompt in the scheme's prompt colour and the quit
+// question can all be read.
+class ReaderColours : public ::testing::TestWithParam<std::tuple<const char*, int>> {};
+
+TEST_P(ReaderColours, MenuBarsAndPromptsAreReadable) {
+  const auto& [term, scheme] = GetParam();
+  ReaderRun run;
+  run.program = QUIRE_E2E_MENU_READER;
+  run.args = {std::to_string(scheme)};
+  run.term = term;
+  auto t = StartAndSettle(run, "Use arrow keys or type letters: ");
+  ASSERT_TRUE(t->WaitForText("Bread and butter"));
+  EXPECT_TRUE(EveryCharacterVisible(*t)) << "the menu";
+
+  t->Send("\033");
+  ASSERT_TRUE(t->WaitFor([&] { return CellsText(*t, 73, 25, 8) == " <Q>uit "; })) << t->ScreenText();
+  EXPECT_EQ(CellsText(*t, 1, 1, 9), "Menu Test");
+  EXPECT_EQ(CellsText(*t, 65, 1, 16), " <I>nfo, <M>enu ");
+  EXPECT_EQ(CellsText(*t, 1, 25, 14), " L:   23  45% ");
+  EXPECT_TRUE(EveryCharacterVisible(*t)) << "the bars";
+
+  t->Send("f");
+  ASSERT_TRUE(t->WaitForText(" Text to find: ")) << t->ScreenText();
+  EXPECT_TRUE(EveryCharacterVisible(*t)) << "the prompt";
+  t->Send("x\r");
+  ASSERT_TRUE(t->WaitForText(" <G>lobal or <L>ocal search? G ")) << t->ScreenText();
+  EXPECT_TRUE(EveryCharacterVisible(*t)) << "the question";
+  t->Send("\033");
+  ASSERT_TRUE(t->WaitFor([&] { return CellsText(*t, 1, 25, 4) == " L: "; })) << t->ScreenText();
+
+  t->Send("\033");
+  ASSERT_TRUE(t->WaitForText("  Quit? (Y/N) Y  ")) << t->ScreenText();
+  EXPECT_TRUE(EveryCharacterVisible(*t)) << "the quit question";
+  t->Send("y");
+  EXPECT_TRUE(EndedWithZero(*t));
+  EXPECT_TRUE(TerminalRestored(*t));
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, ReaderColours,
+                         ::testing::Combine(::testing::Values("xterm", "vt100"),
+                                            ::testing::Range(0, 19)),
+                         [](const auto& test) {
+                           return std::string(std::get<0>(test.param)) + "_scheme_" +
+                                  std::to_string(std::get<1>(test.param));
+                         });
 
 TEST(ReaderView, QuireOpensOnItsGuide) {
   ReaderRun run;

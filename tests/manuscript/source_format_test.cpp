@@ -189,6 +189,40 @@ TEST(ParseSource, WideLineIsAWarningWithItsLine) {
   EXPECT_EQ(Format(r.diagnostics[0]), "w.qs:3: warning: the line is 77 columns wide; 76 fit beside the left margin");
 }
 
+// The reader's menu cuts titles wider than its columns: up to 15 titles
+// show 40 characters, up to 30 show 38, more show 22.
+TEST(ParseSource, TitleTheMenuWillCutIsAWarningWithItsLine) {
+  const struct {
+    int titles;
+    std::string long_title;  // the last title, as written after @section
+    std::string warning;     // empty: none
+  } cases[] = {
+      {15, std::string(40, 'a'), ""},
+      {16, std::string(38, 'a'), ""},
+      {16, std::string(39, 'a'), "the title is 39 characters long; a menu of 16 titles in 2 columns shows its first 38"},
+      {30, std::string(40, 'a'), "the title is 40 characters long; a menu of 30 titles in 2 columns shows its first 38"},
+      {31, std::string(22, 'a'), ""},
+      {31, std::string(23, 'a'), "the title is 23 characters long; a menu of 31 titles in 3 columns shows its first 22"},
+      {31, "\"" + std::string(22, 'a') + "      \"", ""},  // the reader trims the blanks
+      {1, std::string(40, 'a'), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.titles << " titles, the last " << c.long_title);
+    std::string source;
+    for (int k = 1; k < c.titles; ++k) source += "@section T" + std::to_string(k) + "\nline\n";
+    source += "@section " + c.long_title + "\nline\n";
+    const ParseResult r = ParseSource(source, "t.qs");
+    ASSERT_TRUE(r.content);
+    if (c.warning.empty()) {
+      EXPECT_TRUE(r.diagnostics.empty()) << Format(r.diagnostics.front());
+      continue;
+    }
+    ASSERT_EQ(r.diagnostics.size(), 1u);
+    EXPECT_TRUE(r.diagnostics[0].warning);
+    EXPECT_EQ(Format(r.diagnostics[0]), "t.qs:" + std::to_string(2 * c.titles - 1) + ": warning: " + c.warning);
+  }
+}
+
 TEST(Format, NamesFileLineAndColumn) {
   EXPECT_EQ(Format({"a.qs", 3, 7, "bad", false}), "a.qs:3:7: bad");
   EXPECT_EQ(Format({"a.qs", 3, 0, "bad", false}), "a.qs:3: bad");

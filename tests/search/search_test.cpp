@@ -131,6 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"after a section mark", "~x~ needle", "needle", 0, 0, Span(3, 8)},
         MatchCase{"on a row scrolled sideways", "0123456789 needle", "needle", 0, 5, Span(7, 12)},
         MatchCase{"partly scrolled out of view", "needle and more", "needle", 0, 3, Span(2, 3)},
+        MatchCase{"in a token cut by the left edge", "\x88s here", "thing", 0, 2, Span(2, 3)},
+        MatchCase{"over a tab cut by the left edge", "a\tb", "a        b", 0, 3, Span(2, 7)},
         MatchCase{"nothing beyond column 80", std::string(77, '.') + "needle", "needle", 0, 0,
                   Span(78, 80)},
         MatchCase{"lower case typed finds capitals", "A NEEDLE", "nEEdle", 0, 0, Span(3, 8)}));

@@ -20,6 +20,7 @@ struct MoveCase {
   std::vector<Key> keys;
   uint16_t current_line;
   uint8_t column_offset;
+  int rows = 25;
 };
 
 class NavigationTest : public ::testing::TestWithParam<MoveCase> {};
@@ -28,7 +29,7 @@ TEST_P(NavigationTest, MovesTheView) {
   const MoveCase& c = GetParam();
   TestManuscript m;
   m.NumberedLines(c.lines);
-  ReaderFixture f(m);
+  ReaderFixture f(m, c.rows);
   f.Start();
   f.reader.viewer().MoveTo(c.start_line);
   f.view().ColumnOffset = c.start_offset;
@@ -46,6 +47,13 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"no Down once the last line is above the bottom row", 100, 89, 0,
                  {Extended(80), Plain(' ')}, 89, 0},
         MoveCase{"End puts the last line on the bottom row", 100, 1, 0, {Extended(79)}, 78, 0},
+        // After End a page more would reach exactly the last line.
+        MoveCase{"no PgDn after End", 100, 1, 0, {Extended(79), Extended(81)}, 78, 0},
+        MoveCase{"no Down or Space after End", 100, 1, 0,
+                 {Extended(79), Extended(80), Plain(' ')}, 78, 0},
+        MoveCase{"no PgDn after End, 50 rows", 100, 1, 0, {Extended(79), Extended(81)}, 53, 0, 50},
+        MoveCase{"no Down or Space after End, 50 rows", 100, 1, 0,
+                 {Extended(79), Extended(80), Plain(' ')}, 53, 0, 50},
         MoveCase{"Ctrl-PgDn is End", 100, 1, 0, {Extended(118)}, 78, 0},
         MoveCase{"Ctrl-PgUp is Home", 100, 50, 0, {Extended(132)}, 1, 0},
         MoveCase{"PgUp from line 23", 100, 23, 0, {Extended(73)}, 1, 0},
@@ -88,6 +96,35 @@ TEST(KeyLoop, RunEndsOnQAndShutsDown) {
   EXPECT_EQ(f.console.state().cursor_shape, (console::CursorShape{6, 7})) << "cursor shown";
   EXPECT_EQ(f.Row(1), std::string(80, ' ')) << "screen cleared";
   EXPECT_EQ(f.Attr(1, 1), 0x07);
+}
+
+// The screen is cleared in the attribute the console had when the reader
+// started, whatever the scheme's colours: a terminal without a second
+// screen leaves that clear to the shell.
+TEST(KeyLoop, ShutDownClearsInTheAttributeFoundAtStart) {
+  const struct {
+    uint8_t scheme;
+    uint8_t attr_at_start;
+  } cases[] = {{10, 0x07}, {17, 0x07}, {0, 0x1E}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "scheme " << int{c.scheme} << ", found 0x" << std::hex
+                                      << int{c.attr_at_start});
+    TestManuscript m;
+    m.NumberedLines(100).ColourScheme(c.scheme);
+    ReaderFixture f(m);
+    f.console.SetOutputAttr(c.attr_at_start);
+    f.terminal.Push(Extended(81));
+    f.terminal.Push(Plain('q'));
+    f.reader.Run(std::nullopt);
+    ASSERT_NE(f.reader.viewer().palette().NormalColour, c.attr_at_start);
+    EXPECT_EQ(f.console.OutputAttr(), c.attr_at_start);
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(f.Row(row), std::string(80, ' ')) << "row " << row;
+      for (int column = 1; column <= 80; ++column) {
+        ASSERT_EQ(f.Attr(column, row), c.attr_at_start) << "column " << column << " row " << row;
+      }
+    }
+  }
 }
 
 struct QuitCase {

@@ -54,7 +54,14 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"characters stop at column 80", 0, 0, std::string(90, 'y'), std::string(80, 'y')},
         RowCase{"section mark takes no column", 0, 0, "a~b", "ab"},
         RowCase{"style codes take no column", 0, 0, "a\x06" "b\x05" "c", "abc"},
-        RowCase{"token passed over by the offset", 0, 3, "\x84" "ab", "  ab"},
+        // Scrolled sideways, a token or a tab shows the cells right of
+        // column 1 however the binder packed the line: "thing" is 136.
+        RowCase{"token cut by the offset", 0, 2, "\x88Z", " ngZ"},
+        RowCase{"token starting in column 1", 0, 1, "a\x88Z", " hingZ"},
+        RowCase{"token cut inside the margin", 3, 4, "\x88Z", " ingZ"},
+        RowCase{"token wholly left of the view", 0, 4, "\x88" "ab", " ab"},
+        RowCase{"token of blanks cut by the offset", 0, 3, "\x84" "ab", "  ab"},
+        RowCase{"tab cut by the offset", 0, 3, "\tZ", Blanks(5) + "Z"},
         RowCase{"token 153 is four blanks", 1, 0, "\x99|", "     |"}));
 
 TEST(RenderLine, StyleCodesSwitchTheEmphasisColour) {
@@ -82,14 +89,20 @@ TEST(RenderLine, AStyleLeftOnDoesNotCarryIntoTheNextLine) {
 }
 
 TEST(RenderLine, AStyleSwitchedOnLeftOfTheViewDoesNotColourIt) {
-  TestManuscript m;
-  m.Line("\x06" "abcd");
-  ReaderFixture f(m);
-  f.Start();
-  f.view().ColumnOffset = 2;
-  f.reader.viewer().RenderLine(1, 2);
-  EXPECT_EQ(f.Row(2).substr(0, 3), " d ");
-  EXPECT_EQ(f.Attr(2, 2), f.palette().NormalColour);
+  const struct {
+    std::string line;
+    std::string shown;  // columns 1..3
+  } cases[] = {{"\x06" "abcd", " d "}, {"\x06\x88", " ng"}};
+  for (const auto& c : cases) {
+    TestManuscript m;
+    m.Line(c.line);
+    ReaderFixture f(m);
+    f.Start();
+    f.view().ColumnOffset = 2;
+    f.reader.viewer().RenderLine(1, 2);
+    EXPECT_EQ(f.Row(2).substr(0, 3), c.shown) << c.shown;
+    EXPECT_EQ(f.Attr(2, 2), f.palette().NormalColour) << c.shown;
+  }
 }
 
 TEST(RenderLine, LiteralLineShowsBytesAboveCodeOneHundredTwentySix) {

@@ -6,6 +6,7 @@
 
 #include "console/cp437.h"
 #include "manuscript/manuscript.h"
+#include "manuscript/sections.h"
 
 namespace quire::bind {
 
@@ -119,6 +120,7 @@ class Parser {
   bool failed_ = false;
   std::vector<std::string> seen_;
   bool untitled_seen_ = false;
+  std::vector<int> title_lines_;  // the source line of each title
   int pending_section_line_ = 0;  // the @section line waiting for its first text line
   int surplus_lines_ = 0;         // text lines past the most a manuscript holds
   int first_surplus_line_ = 0;
@@ -330,6 +332,7 @@ void Parser::Directive(const std::u32string& chars) {
       auto title = TextArgument(chars, arg, m::kTitleCapacity, "a section title");
       if (!title) return;
       c_.titles.push_back(*title);
+      title_lines_.push_back(line_no_);
     } else {
       untitled_seen_ = true;
     }
@@ -389,6 +392,21 @@ void Parser::Finish() {
                                      "the line is " + std::to_string(width) + " columns wide; " +
                                          std::to_string(room) + " fit beside the left margin",
                                      true});
+    }
+  }
+  // The reader cuts titles to what its menu layout for this many titles
+  // has room for, and its top bar then shows them cut too.
+  const int titles = static_cast<int>(c_.titles.size());
+  const std::size_t fits = static_cast<std::size_t>(m::MenuTitleWidth(titles));
+  for (std::size_t i = 0; titles > 1 && i < c_.titles.size(); ++i) {
+    const std::size_t width = c_.titles[i].find_last_not_of(' ') + 1;  // as the reader trims it
+    if (width > fits) {
+      result_.diagnostics.push_back(
+          {std::string(file_), title_lines_[i], 0,
+           "the title is " + std::to_string(width) + " characters long; a menu of " +
+               std::to_string(titles) + " titles in " + std::to_string(m::MenuColumnCount(titles)) +
+               " columns shows its first " + std::to_string(fits),
+           true});
     }
   }
   std::stable_sort(result_.diagnostics.begin(), result_.diagnostics.end(),

@@ -24,11 +24,17 @@ CellLook LookOf(uint8_t attr, const DisplayFacts& display, bool bright_backgroun
 
   switch (display.depth) {
     case ColourDepth::kMonochrome: {
-      // As a monochrome adapter shows attributes: black on black hides the
-      // character, black on light grey is reversed, blue underlines.
+      // As a monochrome adapter shows attributes: black letters on light
+      // grey are reversed, blue underlines, intensity is bold, and letters
+      // as dark as their background are hidden. Bit 7 blinks here, but the
+      // schemes mean it as a dark grey background: black letters on that
+      // are reversed as on light grey, where the adapter would hide them,
+      // so that a scheme's bars stay readable.
       const int fg3 = fg & 7;
       if (fg3 == 0 && bg == 0) {
-        look.invisible = true;
+        const int dark_bg = bit7 ? 8 : 0;
+        look.invisible = fg == dark_bg;
+        look.reverse = fg < dark_bg;
       } else if (fg3 == 0 && bg == 7) {
         look.reverse = true;
       } else if (fg3 == 1) {
@@ -38,11 +44,29 @@ CellLook LookOf(uint8_t attr, const DisplayFacts& display, bool bright_backgroun
       look.blink = bit7;
       break;
     }
-    case ColourDepth::kEight:
-      look.pair = PairNumber(PcToAnsi(fg & 7), PcToAnsi(bg), 8);
-      look.bold = (fg & 8) != 0;
+    case ColourDepth::kEight: {
+      int shown_fg = fg;
+      int shown_bg = bg | (bit7 && bright_background ? 8 : 0);
+      // Eight colours keep only the base colour of a bright background, and
+      // bold need not brighten the letters, so where intensity alone tells
+      // the letters from the background they would come out the same. The
+      // bright one of the two stands in as light grey, or as black beside
+      // light grey. The Linux console shows both intensities (bold and
+      // blink), so it keeps the colours.
+      if (!display.blink_shows_bright_background && shown_fg != shown_bg &&
+          (shown_fg & 7) == (shown_bg & 7)) {
+        const int stand_in = (shown_fg & 7) == 7 ? 0 : 7;
+        if (shown_fg > 7) {
+          shown_fg = stand_in;
+        } else {
+          shown_bg = stand_in;
+        }
+      }
+      look.pair = PairNumber(PcToAnsi(shown_fg & 7), PcToAnsi(shown_bg & 7), 8);
+      look.bold = (shown_fg & 8) != 0;
       look.blink = bit7 && (!bright_background || display.blink_shows_bright_background);
       break;
+    }
     case ColourDepth::kSixteen: {
       const int full_bg = bg | (bit7 && bright_background ? 8 : 0);
       look.pair = PairNumber(PcToAnsi(fg), PcToAnsi(full_bg), 16);

@@ -52,8 +52,23 @@ TEST(ColourMap, LookOfAttributes) {
       {"8 colours: bright fg as bold", 0x1F, eight, true, {pair8(7, 1), true, false, false, false, false}},
       {"8 colours: bright bg dropped", 0xC7, eight, true, {pair8(7, 4), false, false, false, false, false}},
       {"8 colours: blink", 0xC7, eight, false, {pair8(7, 4), false, true, false, false, false}},
+      // Where only intensity tells letters from background, the bright one
+      // stands in as light grey, or as black beside light grey.
+      {"8 colours: black on dark grey", 0x80, eight, true, {pair8(0, 7), false, false, false, false, false}},
+      {"8 colours: dark grey on black", 0x08, eight, true, {pair8(7, 0), false, false, false, false, false}},
+      {"8 colours: blue on light blue", 0x91, eight, true, {pair8(1, 7), false, false, false, false, false}},
+      {"8 colours: light blue on blue", 0x19, eight, true, {pair8(7, 1), false, false, false, false, false}},
+      {"8 colours: light grey on white", 0xF7, eight, true, {pair8(7, 0), false, false, false, false, false}},
+      {"8 colours: white on light grey", 0x7F, eight, true, {pair8(0, 7), false, false, false, false, false}},
+      {"8 colours: blinking dark grey on black", 0x88, eight, false,
+       {pair8(7, 0), false, true, false, false, false}},
+      {"8 colours: the same colours stay the same", 0x88, eight, true,
+       {pair8(0, 0), true, false, false, false, false}},
+      {"8 colours: white on dark grey", 0x8F, eight, true, {pair8(7, 0), true, false, false, false, false}},
       {"linux console: bright bg through blink", 0xC7, linux_console, true,
        {pair8(7, 4), false, true, false, false, false}},
+      {"linux console: black on dark grey through blink", 0x80, linux_console, true,
+       {pair8(0, 0), false, true, false, false, false}},
       {"mono: normal", 0x07, mono, true, {0, false, false, false, false, false}},
       {"mono: intense", 0x0F, mono, true, {0, true, false, false, false, false}},
       {"mono: reversed", 0x70, mono, true, {0, false, false, true, false, false}},
@@ -62,9 +77,35 @@ TEST(ColourMap, LookOfAttributes) {
       {"mono: hidden", 0x00, mono, true, {0, false, false, false, false, true}},
       {"mono: colours of a scheme show plain", 0x1E, mono, true, {0, true, false, false, false, false}},
       {"mono: blink", 0x87, mono, true, {0, false, true, false, false, false}},
+      {"mono: black on dark grey reversed", 0x80, mono, false, {0, false, true, true, false, false}},
+      {"mono: dark grey on black", 0x08, mono, false, {0, true, false, false, false, false}},
+      {"mono: dark grey on dark grey hidden", 0x88, mono, false, {0, true, true, false, false, true}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LookOf(c.attr, c.display, c.bright_background), c.look) << c.what;
+  }
+}
+
+// Every attribute, with bit 7 as a bright background and as blink: the
+// letters and the background never come out alike unless the attribute
+// itself gives them the same colour.
+TEST(ColourMap, LettersStandOutUnlessTheAttributeMakesThemAlike) {
+  const DisplayFacts eight{ColourDepth::kEight, false};
+  const DisplayFacts mono{ColourDepth::kMonochrome, false};
+  for (const bool bright_background : {true, false}) {
+    for (int attr = 0; attr < 256; ++attr) {
+      const int fg = attr & 0x0F;
+      const int bg = bright_background ? attr >> 4 : (attr >> 4) & 7;
+      const auto a = static_cast<uint8_t>(attr);
+      const int shown = LookOf(a, eight, bright_background).pair ^ 7;  // bg * 8 + fg
+      EXPECT_EQ(shown / 8 == shown % 8, fg == bg)
+          << "8 colours, attribute " << attr << (bright_background ? "" : ", blinking");
+      // A monochrome display blinks bit 7, but a scheme means it as the
+      // background's intensity: black on dark grey is no black on black.
+      if (LookOf(a, mono, bright_background).invisible) {
+        EXPECT_EQ(fg, attr >> 4) << "monochrome, attribute " << attr << " hidden";
+      }
+    }
   }
 }
 
