@@ -2,13 +2,18 @@
 // and the bytes that arrive, compared with the file format and the printer
 // stream built here from the manuscript's lines.
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "reader_test_support.h"
 
@@ -39,6 +44,27 @@ ReaderRun BasicReader() {
   ReaderRun run;
   run.program = QUIRE_E2E_BASIC_READER;
   return run;
+}
+
+ReaderRun LongReader() {
+  ReaderRun run;
+  run.program = QUIRE_E2E_LONG_READER;
+  return run;
+}
+
+ExpectedScreen LongScreen() {
+  return ReaderScreen<LongManuscript>({25, LongManuscript::kLabel, "", 3}, kScheme0, 0,
+                                      LongManuscript::kMargin);
+}
+
+// The names in a directory, sorted: a temporary left behind shows here.
+std::vector<std::string> NamesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // --- Send to file ------------------------------------------------------------
@@ -142,6 +168,63 @@ TEST(ReaderSendToFile, ScreenScopeAndTheOverwriteQuestion) {
   EXPECT_TRUE(WaitForBytes(*t, dir.Path() / "out.txt", want.size())) << t->ScreenText();
   EXPECT_TRUE(Shows(*t, BasicScreen()));
   EXPECT_EQ(ReadBytes(dir.Path() / "out.txt"), want);
+}
+
+// A write that would once have ended the reader by a signal: the reader
+// says so, stays on its screen, and Q still gives the terminal back.
+void ExpectWriteErrorThenQuit(PtyTerminal& t, const ExpectedScreen& screen) {
+  ExpectedScreen want = screen;
+  want.Put(1, 25, 0x1F, "  File write error.  Press Esc.  ");
+  EXPECT_TRUE(Shows(t, want));
+  t.Send("\033");
+  EXPECT_TRUE(Shows(t, screen));
+  t.Send("q");
+  EXPECT_TRUE(EndedWithZero(t));
+  EXPECT_TRUE(TerminalRestored(t));
+}
+
+TEST(ReaderSendToFile, AFifoWhoseReaderGoesAwayIsAWriteError) {
+  TempDir dir;
+  InDirectory in(dir.Path());
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  // Open before the reader writes (a FIFO that nobody reads cannot be
+  // opened for writing at all), and one page small, so that the long
+  // manuscript fills it and the reader waits in a write.
+  const int fifo = ::open("fifo", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  const int capacity = ::fcntl(fifo, F_SETPIPE_SZ, 4096);
+  ASSERT_GT(capacity, 0);
+  auto t = StartAndSettle(LongReader());
+  ASSERT_TRUE(Shows(*t, LongScreen()));
+  SendToFile(*t, "W", "fifo");
+  ASSERT_TRUE(t->WaitForText(" File already exists, Overwrite? (Y/N) Y ")) << t->ScreenText();
+  t->Send("y");
+  ASSERT_TRUE(t->WaitFor(
+      [&] {
+        int queued = 0;
+        return ::ioctl(fifo, FIONREAD, &queued) == 0 && queued >= capacity;
+      },
+      Millis(3000)))
+      << t->ScreenText();
+  // Like `head -c1`: one byte, and gone.
+  char byte = 0;
+  EXPECT_EQ(::read(fifo, &byte, 1), 1);
+  ::close(fifo);
+  ExpectWriteErrorThenQuit(*t, LongScreen());
+  EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"fifo"});
+}
+
+TEST(ReaderSendToFile, AFileSizeLimitIsAWriteError) {
+  TempDir dir;
+  InDirectory in(dir.Path());
+  ReaderRun run = BasicReader();
+  // The whole manuscript is about three times this.
+  run.file_size_limit = 1024;
+  auto t = StartAndSettle(run);
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  SendToFile(*t, "W", "out.txt");
+  ExpectWriteErrorThenQuit(*t, BasicScreen());
+  EXPECT_TRUE(NamesIn(dir.Path()).empty()) << "left behind: " << NamesIn(dir.Path()).front();
 }
 
 // --- Printing ------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +97,15 @@ struct MenuManuscript {
       default: return "";
     }
   }
+};
+
+// long.txt, written by tests/e2e/CMakeLists.txt: a thousand numbered lines,
+// no sections, margin 0, output both.
+struct LongManuscript {
+  static constexpr int kLineCount = 1000;
+  static constexpr int kMargin = 0;
+  static constexpr std::string_view kLabel = "Long Test";
+  static std::string Line(int n) { return "Long manuscript line " + std::to_string(n); }
 };
 
 // --- Characters ------------------------------------------------------------
@@ -356,6 +366,7 @@ struct ReaderRun {
   int rows = 25;
   std::string term = "xterm-256color";
   std::vector<std::pair<std::string, std::string>> environment;
+  std::optional<rlim_t> file_size_limit;
 };
 
 inline std::unique_ptr<PtyTerminal> StartReader(const ReaderRun& run) {
@@ -365,6 +376,7 @@ inline std::unique_ptr<PtyTerminal> StartReader(const ReaderRun& run) {
   options.rows = run.rows;
   options.term = run.term;
   options.environment = run.environment;
+  options.file_size_limit = run.file_size_limit;
   return std::make_unique<PtyTerminal>(options);
 }
 
