@@ -231,8 +231,12 @@ TEST(ReaderSendToFile, AFileSizeLimitIsAWriteError) {
 
 struct PrinterFamily {
   std::string bold_on, bold_off, italic_on, italic_off, underline_on, underline_off;
-  bool form_feed;  // the page end: a form feed, or six line ends
+  bool form_feed;  // the page end, also the last one's: a form feed, or line ends
 };
+
+// The page-length code for 66 lines and the page set-up behind it.
+const std::string kEpsonStart66 = "\x1B" "C\x42" "\x1B" "t" "\x01";
+const std::string kHpStart66 = "\x1B&l66P" "\x1B&l7.8806C" "\x1B&l1E" "\x1B&l66F" "\x1B(10U";
 
 const PrinterFamily kEpson = {"\x1B" "E", "\x1B" "F", "\x1B" "4", "\x1B" "5",
                               std::string("\x1B-\x01"), std::string("\x1B-\x00", 3), true};
@@ -267,10 +271,9 @@ std::string PageHeader(int page) {
 }
 
 // The stream for lines first..last at page length 66: 54 text lines a page.
-std::string ExpectedPrint(int first, int last, const PrinterFamily& f,
-                          const std::string& page_length_code) {
+std::string ExpectedPrint(int first, int last, const PrinterFamily& f, const std::string& start) {
   constexpr int kPageLength = 66;
-  std::string bytes = page_length_code;
+  std::string bytes = start;
   int page = 1;
   int on_page = 0;
   bytes += PageHeader(page);
@@ -283,6 +286,7 @@ std::string ExpectedPrint(int first, int last, const PrinterFamily& f,
     bytes += PrintedLine(n, f);
     ++on_page;
   }
+  if (f.form_feed) return bytes + "\f";
   for (int i = 0; i < kPageLength - 6 - on_page; ++i) bytes += "\r\n";
   return bytes;
 }
@@ -314,13 +318,16 @@ TEST(ReaderPrint, EpsonWholeManuscriptByteForByte) {
   auto t = StartAndSettle(PrintingReader(printer));
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   Print(*t, "E", "W");
-  // ESC C 66, then two pages: 54 lines, a form feed, 26 lines and 34 line ends.
-  const std::string want = ExpectedPrint(1, B::kLineCount, kEpson, "\x1B" "C\x42");
+  // ESC C 66 ESC t 1, then two pages: 54 lines, a form feed, 26 lines and a
+  // form feed.
+  const std::string want = ExpectedPrint(1, B::kLineCount, kEpson, kEpsonStart66);
   ASSERT_TRUE(WaitForBytes(*t, printer, want.size()))
       << "the printer file did not reach " << want.size() << " bytes\n" << t->ScreenText();
   EXPECT_TRUE(Shows(*t, BasicScreen()));
   EXPECT_EQ(ReadBytes(printer), want);
-  EXPECT_EQ(want.substr(3, 76), std::string(72, ' ') + "1.\r\n");
+  EXPECT_EQ(want.substr(6, 76), std::string(72, ' ') + "1.\r\n");
+  const std::string last_line = PrintedLine(B::kLineCount, kEpson);
+  EXPECT_EQ(want.substr(want.size() - last_line.size() - 1), last_line + "\f");
 }
 
 TEST(ReaderPrint, HpSectionScopeAppendsToThePrinterFile) {
@@ -334,7 +341,7 @@ TEST(ReaderPrint, HpSectionScopeAppendsToThePrinterFile) {
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   Print(*t, "h", "\r");  // Enter: the section, lines 1..50
   const std::string want =
-      "earlier job" + ExpectedPrint(1, B::kSecondSectionStart - 1, kHp, "\x1B&l66P");
+      "earlier job" + ExpectedPrint(1, B::kSecondSectionStart - 1, kHp, kHpStart66);
   ASSERT_TRUE(WaitForBytes(*t, printer, want.size())) << t->ScreenText();
   EXPECT_TRUE(Shows(*t, BasicScreen()));
   EXPECT_EQ(ReadBytes(printer), want);
@@ -358,7 +365,7 @@ TEST(ReaderPrint, NoAtTheContinueQuestionEndsAfterTheFirstPage) {
   ASSERT_TRUE(t->WaitForText(" Continue with next page ? (Y/N) Y ")) << t->ScreenText();
   t->Send("n");
   // The first page and its form feed; no second header.
-  std::string want = "\x1B" "C\x42" + PageHeader(1);
+  std::string want = kEpsonStart66 + PageHeader(1);
   for (int n = 1; n <= 54; ++n) want += PrintedLine(n, kEpson);
   want += "\f";
   EXPECT_TRUE(WaitForBytes(*t, printer, want.size())) << t->ScreenText();
@@ -367,22 +374,47 @@ TEST(ReaderPrint, NoAtTheContinueQuestionEndsAfterTheFirstPage) {
   EXPECT_EQ(ReadBytes(printer), want);
 }
 
-TEST(ReaderPrint, PrinterNotReadyAsksNothing) {
+struct NotReadyCase {
+  const char* name;
+  const char* setting;  // QUIRE_PRINTER, relative to the test's directory
+  const char* message;  // the bottom row
+};
+
+class ReaderPrinterNotReady : public ::testing::TestWithParam<NotReadyCase> {};
+
+TEST_P(ReaderPrinterNotReady, SaysWhyAndAsksNothing) {
   TempDir dir;
-  const std::filesystem::path printer = dir.Path() / "no-such-printer";
-  auto t = StartAndSettle(PrintingReader(printer));
+  InDirectory in(dir.Path());
+  ReaderRun run = BasicReader();
+  run.environment = {{"QUIRE_PRINTER", GetParam().setting}};
+  auto t = StartAndSettle(run);
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   t->Send("p");
   ExpectedScreen want = BasicScreen();
-  want.Put(1, 25, 0x1F, "  Printer not ready.  Press Esc.  ");
+  want.Put(1, 25, 0x1F, GetParam().message);
   EXPECT_TRUE(Shows(*t, want));
   t->Send("\r");  // only Esc ends a message
   t->Settle(Millis(40));
   EXPECT_TRUE(Shows(*t, want));
   t->Send("\033");
   EXPECT_TRUE(Shows(*t, BasicScreen()));
-  EXPECT_FALSE(std::filesystem::exists(printer)) << "a mistyped printer became a file";
+  EXPECT_TRUE(NamesIn(dir.Path()).empty()) << "a mistyped printer became a file";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, ReaderPrinterNotReady,
+    ::testing::Values(
+        NotReadyCase{"file", "out.prn",
+                     "  Printer not ready (out.prn does not exist: create it first).  Press Esc.  "},
+        NotReadyCase{"device", "/dev/quire-no-such-lp",
+                     "  Printer not ready (/dev/quire-no-such-lp: no such device).  Press Esc.  "},
+        NotReadyCase{"command", "|quire-no-such-spooler -o raw",
+                     "  Printer not ready (quire-no-such-spooler: command not found).  Press Esc.  "},
+        // Cut at its start to keep to the 80 columns.
+        NotReadyCase{"long", "not/yet/made/for/this/reader/out.prn",
+                     "  Printer not ready (.../out.prn does not exist: create it first).  Press "
+                     "Esc.  "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReaderSendToFile, NameThatCannotBeCreated) {
   TempDir dir;

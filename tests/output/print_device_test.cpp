@@ -1,6 +1,7 @@
 #include "output/printer_device.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,8 +20,23 @@ namespace quire::testing {
 namespace {
 
 using output::BiosStatusFromLp;
+using output::JobStatus;
 using output::PrinterDevice;
 using output::PrinterStatusReady;
+
+// The wait of a print command at which no key is ever typed: the
+// descriptor, or the time, for real.
+bool JustWait(int fd, console::Readiness readiness, int milliseconds) {
+  pollfd p = {fd, static_cast<short>(readiness == console::Readiness::kWritable ? POLLOUT : POLLIN), 0};
+  ::poll(&p, fd >= 0 ? 1 : 0, milliseconds);
+  return true;
+}
+
+bool Wrote(PrinterDevice& device, std::string_view bytes) {
+  return device.Write(bytes, JustWait) == JobStatus::kOk;
+}
+
+bool Ended(PrinterDevice& device) { return device.EndJob(JustWait) == JobStatus::kOk; }
 
 struct StatusCase {
   const char* name;
@@ -95,9 +111,9 @@ TEST(PrinterDevice, AppendsToAnExistingFile) {
   PrinterDevice device(file.path());
   ASSERT_TRUE(device.Ready());
   ASSERT_TRUE(device.BeginJob());
-  EXPECT_TRUE(device.Write(std::string("\x1B" "C\x42", 3)));
-  EXPECT_TRUE(device.Write(std::string("a\0b\r\n", 5)));
-  EXPECT_TRUE(device.EndJob());
+  EXPECT_TRUE(Wrote(device, std::string("\x1B" "C\x42", 3)));
+  EXPECT_TRUE(Wrote(device, std::string("a\0b\r\n", 5)));
+  EXPECT_TRUE(Ended(device));
   EXPECT_EQ(file.Read(), std::string("earlier print\n\x1B" "C\x42" "a\0b\r\n", 22));
   EXPECT_LT(device.state().job_fd, 0) << "the file is closed after the job";
 }
@@ -138,8 +154,8 @@ TEST(PrinterDevice, ACharacterDeviceIsOpenedOnceAndAskedForItsStatus) {
   EXPECT_EQ(asked[1], asked[0]);
   EXPECT_EQ(asked[2], asked[0]) << "the device stays open";
   ASSERT_TRUE(device.BeginJob());
-  EXPECT_TRUE(device.Write("text\r\n"));
-  EXPECT_TRUE(device.EndJob());
+  EXPECT_TRUE(Wrote(device, "text\r\n"));
+  EXPECT_TRUE(Ended(device));
   EXPECT_EQ(device.state().device_fd, asked[0]) << "kept after the job";
 }
 
@@ -155,12 +171,12 @@ TEST(PrinterDevice, AFullDeviceFailsAtTheFirstWrite) {
   PrinterDevice device("/dev/full", [](int) -> std::optional<int> { return 0xD8; });
   ASSERT_TRUE(device.Ready());
   ASSERT_TRUE(device.BeginJob());
-  EXPECT_FALSE(device.Write("page"));
-  EXPECT_FALSE(device.Write("more")) << "nothing is tried after a failure";
-  EXPECT_FALSE(device.EndJob());
+  EXPECT_FALSE(Wrote(device, "page"));
+  EXPECT_FALSE(Wrote(device, "more")) << "nothing is tried after a failure";
+  EXPECT_FALSE(Ended(device));
   ASSERT_TRUE(device.BeginJob()) << "the next print starts afresh";
-  EXPECT_FALSE(device.Write("x"));
-  EXPECT_FALSE(device.EndJob());
+  EXPECT_FALSE(Wrote(device, "x"));
+  EXPECT_FALSE(Ended(device));
 }
 
 TEST(PrinterDevice, ACommandTakesTheStreamOnItsInput) {
@@ -169,8 +185,8 @@ TEST(PrinterDevice, ACommandTakesTheStreamOnItsInput) {
   ASSERT_TRUE(device.Ready());
   ASSERT_TRUE(device.BeginJob());
   EXPECT_GT(device.state().child, 0);
-  EXPECT_TRUE(device.Write(std::string("\x1B&l66P\0\x0C", 8)));
-  EXPECT_TRUE(device.EndJob());
+  EXPECT_TRUE(Wrote(device, std::string("\x1B&l66P\0\x0C", 8)));
+  EXPECT_TRUE(Ended(device));
   EXPECT_EQ(file.Read(), std::string("\x1B&l66P\0\x0C", 8)) << "complete once the command has ended";
   EXPECT_EQ(device.state().child, -1);
 }
@@ -188,8 +204,8 @@ TEST(PrinterDevice, ACommandThatFailsIsAFailedPrint) {
   PrinterDevice device("|false");
   ASSERT_TRUE(device.Ready());
   ASSERT_TRUE(device.BeginJob());
-  device.Write("a short page\r\n");  // may still fit the pipe before false has gone
-  EXPECT_FALSE(device.EndJob());
+  Wrote(device, "a short page\r\n");  // may still fit the pipe before false has gone
+  EXPECT_FALSE(Ended(device));
 }
 
 TEST(PrinterDevice, ACommandThatStopsReadingFailsTheWriteWithoutEndingTheReader) {
@@ -200,9 +216,9 @@ TEST(PrinterDevice, ACommandThatStopsReadingFailsTheWriteWithoutEndingTheReader)
   // More than a pipe holds: once true has exited, a write meets the closed pipe.
   const std::string block(64 * 1024, 'x');
   bool failed = false;
-  for (int i = 0; i < 64 && !failed; ++i) failed = !device.Write(block);
+  for (int i = 0; i < 64 && !failed; ++i) failed = !Wrote(device, block);
   EXPECT_TRUE(failed);
-  EXPECT_FALSE(device.EndJob());
+  EXPECT_FALSE(Ended(device));
   struct sigaction after {};
   ::sigaction(SIGPIPE, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler) << "SIGPIPE handling restored";
@@ -216,8 +232,8 @@ TEST(PrinterDevice, ACommandDoesNotWriteToTheScreen) {
   {
     PrinterDevice device("|sh -c cat;echo>&2;echo");
     ASSERT_TRUE(device.BeginJob());
-    device.Write("visible?\n");
-    EXPECT_TRUE(device.EndJob());
+    Wrote(device, "visible?\n");
+    EXPECT_TRUE(Ended(device));
   }
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");

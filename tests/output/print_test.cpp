@@ -18,6 +18,7 @@ namespace {
 
 using console::Extended;
 using console::Plain;
+using output::JobStatus;
 using output::Printing;
 
 // The printer as tests see it: bytes collected in memory, readiness and
@@ -25,25 +26,32 @@ using output::Printing;
 class MemoryPrinter : public output::PrinterPort {
  public:
   bool Ready() override { return ready; }
+  std::string NotReadyCause() const override { return cause; }
   bool BeginJob() override {
     ++jobs_begun;
     in_job = true;
     return can_begin;
   }
-  bool Write(std::string_view data) override {
+  JobStatus Write(std::string_view data, const output::PrinterWait&) override {
     EXPECT_TRUE(in_job) << "written outside a job";
     ++writes;
-    if (fail_at_write && writes >= *fail_at_write) return false;
+    if (fail_at_write && writes >= *fail_at_write) return JobStatus::kFailed;
     bytes += data;
-    return true;
+    return JobStatus::kOk;
   }
-  bool EndJob() override {
+  JobStatus EndJob(const output::PrinterWait&) override {
     ++jobs_ended;
     in_job = false;
-    return !fail_at_end && !(fail_at_write && writes >= *fail_at_write);
+    const bool failed = fail_at_end || (fail_at_write && writes >= *fail_at_write);
+    return failed ? JobStatus::kFailed : JobStatus::kOk;
+  }
+  void CancelJob() override {
+    if (in_job) ++jobs_cancelled;
+    in_job = false;
   }
 
   bool ready = true;
+  std::string cause;                 // what the ready test found wrong
   bool can_begin = true;
   std::optional<int> fail_at_write;  // this write and all later ones fail
   bool fail_at_end = false;          // as a spooler that exits with a failure
@@ -51,6 +59,7 @@ class MemoryPrinter : public output::PrinterPort {
   int writes = 0;
   int jobs_begun = 0;
   int jobs_ended = 0;
+  int jobs_cancelled = 0;
   bool in_job = false;
 };
 
@@ -111,7 +120,12 @@ std::string Lines(int first, int last) {
   for (int n = first; n <= last; ++n) s += "Line " + std::to_string(n) + "\r\n";
   return s;
 }
-std::string EpsonLength(int n) { return std::string("\x1B" "C") + static_cast<char>(n); }
+// The page-length code and the set-up that follows it.
+std::string EpsonStart(int n) {
+  return std::string("\x1B" "C") + static_cast<char>(n) + "\x1B" "t" "\x01";
+}
+const std::string kHpStart66 = "\x1B&l66P" "\x1B&l7.8806C" "\x1B&l1E" "\x1B&l66F" "\x1B(10U";
+const std::string kHpStart72 = "\x1B&l72P" "\x1B&l7.8904C" "\x1B&l1E" "\x1B&l72F" "\x1B(10U";
 const std::string kFormFeed = "\x0C";
 
 // Printer kind Epson, whole manuscript, page length as typed, no pauses.
@@ -140,8 +154,8 @@ TEST(Printing, EpsonPagesOfSixtySixLines) {
   m.NumberedLines(55);
   PrintFixture p(m);
   EXPECT_EQ(p.Print(EpsonWhole()),
-            EpsonLength(66) + Header(1) + Lines(1, 54) + kFormFeed + Header(2) + Lines(55, 55) +
-                LineEnds(66 - 6 - 1));
+            EpsonStart(66) + Header(1) + Lines(1, 54) + kFormFeed + Header(2) + Lines(55, 55) +
+                kFormFeed);
   EXPECT_EQ(p.memory.jobs_begun, 1);
   EXPECT_EQ(p.memory.jobs_ended, 1);
   EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
@@ -152,14 +166,15 @@ TEST(Printing, HpPagesEndWithSixLineEnds) {
   TestManuscript m;
   m.NumberedLines(55);
   PrintFixture p(m);
-  EXPECT_EQ(p.Print("HW\rN"), "\x1B&l66P" + Header(1) + Lines(1, 54) + LineEnds(6) + Header(2) +
+  EXPECT_EQ(p.Print("HW\rN"), kHpStart66 + Header(1) + Lines(1, 54) + LineEnds(6) + Header(2) +
                                    Lines(55, 55) + LineEnds(66 - 6 - 1));
 }
 
 struct CodesCase {
   const char* keys;
-  std::string length_code;
+  std::string length_code;  // and the page set-up
   std::string line;  // the printed form of the styled line
+  std::string last_page_end;
 };
 
 class PrinterCodesTest : public ::testing::TestWithParam<CodesCase> {};
@@ -170,62 +185,70 @@ TEST_P(PrinterCodesTest, StyleCodesBecomeTheFamilysSequences) {
   m.Line("\x06" "b" "\x05" " \x10" "i" "\x11" " \x03" "u" "\x04");
   PrintFixture p(m);
   const std::string stream = p.Print(GetParam().keys);
-  EXPECT_EQ(stream, GetParam().length_code + Header(1) + GetParam().line + LineEnds(72 - 6 - 1));
+  EXPECT_EQ(stream,
+            GetParam().length_code + Header(1) + GetParam().line + GetParam().last_page_end);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Families, PrinterCodesTest,
     ::testing::Values(
-        CodesCase{"HW72\rN", "\x1B&l72P",
-                  "\x1B(s5Bb\x1B(s0B \x1B(s1Si\x1B(s0S \x1B&dDu\x1B&d@\r\n"},
-        CodesCase{"EW72\rN", "\x1B" "C" "\x48",
+        CodesCase{"HW72\rN", kHpStart72,
+                  "\x1B(s5Bb\x1B(s0B \x1B(s1Si\x1B(s0S \x1B&dDu\x1B&d@\r\n", LineEnds(72 - 6 - 1)},
+        CodesCase{"EW72\rN", "\x1B" "C" "\x48" "\x1B" "t" "\x01",
                   "\x1B" "Eb\x1B" "F \x1B" "4i\x1B" "5 " + std::string("\x1B-\x01u\x1B-\x00", 7) +
-                      "\r\n"},
-        CodesCase{"\rW72\rN", "\x1B" "C" "\x48",  // Enter is Epson
+                      "\r\n",
+                  kFormFeed},
+        CodesCase{"\rW72\rN", "\x1B" "C" "\x48" "\x1B" "t" "\x01",  // Enter is Epson
                   "\x1B" "Eb\x1B" "F \x1B" "4i\x1B" "5 " + std::string("\x1B-\x01u\x1B-\x00", 7) +
-                      "\r\n"}));
+                      "\r\n",
+                  kFormFeed}));
 
 TEST(Printing, ABoldWordOnEpson) {
   TestManuscript m;
   m.Line("a \x06" "bold" "\x05" " word");
   PrintFixture p(m);
   const std::string stream = p.Print(EpsonWhole());
-  EXPECT_EQ(stream.substr(3 + Header(1).size()), "a \x1B" "Ebold\x1B" "F word\r\n" + LineEnds(59));
+  EXPECT_EQ(stream.substr(EpsonStart(66).size() + Header(1).size()),
+            "a \x1B" "Ebold\x1B" "F word\r\n" + kFormFeed);
 }
 
 TEST(Printing, StylesAreNotResetAtLineOrPageEnds) {
   TestManuscript m;
   m.Line("\x06" "on").Line("still");
   PrintFixture p(m);
-  EXPECT_EQ(p.Print(EpsonWhole("13")), EpsonLength(13) + Header(1) + "\x1B" "Eon\r\n" + kFormFeed +
-                                           Header(2) + "still\r\n" + LineEnds(6));
+  EXPECT_EQ(p.Print(EpsonWhole("13")), EpsonStart(13) + Header(1) + "\x1B" "Eon\r\n" + kFormFeed +
+                                           Header(2) + "still\r\n" + kFormFeed);
 }
 
-TEST(Printing, TenLinesFillTheirPageWithoutAFormFeed) {
+TEST(Printing, TenLinesFillTheirPageOnHpAndEndWithAFormFeedOnEpson) {
   TestManuscript m;
   m.NumberedLines(10);
   PrintFixture p(m);
-  EXPECT_EQ(p.Print(EpsonWhole()), EpsonLength(66) + Header(1) + Lines(1, 10) + LineEnds(50));
+  EXPECT_EQ(p.Print("HW\rN"), kHpStart66 + Header(1) + Lines(1, 10) + LineEnds(50));
+  TestManuscript epson;
+  epson.NumberedLines(10);
+  PrintFixture q(epson);
+  EXPECT_EQ(q.Print(EpsonWhole()), EpsonStart(66) + Header(1) + Lines(1, 10) + kFormFeed);
 }
 
 TEST(Printing, AFullLastPageGetsNoPageEnd) {
   TestManuscript m;
   m.NumberedLines(54);
   PrintFixture p(m);
-  EXPECT_EQ(p.Print(EpsonWhole()), EpsonLength(66) + Header(1) + Lines(1, 54) + LineEnds(6));
+  EXPECT_EQ(p.Print(EpsonWhole()), EpsonStart(66) + Header(1) + Lines(1, 54) + kFormFeed);
   TestManuscript hp;
   hp.NumberedLines(54);
   PrintFixture q(hp);
-  EXPECT_EQ(q.Print("HW\rN"), "\x1B&l66P" + Header(1) + Lines(1, 54) + LineEnds(6));
+  EXPECT_EQ(q.Print("HW\rN"), kHpStart66 + Header(1) + Lines(1, 54) + LineEnds(6));
 }
 
 TEST(Printing, ThePageLengthThirteenGivesOneLinePerPage) {
   TestManuscript m;
   m.NumberedLines(3);
   PrintFixture p(m);
-  EXPECT_EQ(p.Print(EpsonWhole("13")), EpsonLength(13) + Header(1) + Lines(1, 1) + kFormFeed +
+  EXPECT_EQ(p.Print(EpsonWhole("13")), EpsonStart(13) + Header(1) + Lines(1, 1) + kFormFeed +
                                            Header(2) + Lines(2, 2) + kFormFeed + Header(3) +
-                                           Lines(3, 3) + LineEnds(6));
+                                           Lines(3, 3) + kFormFeed);
 }
 
 TEST(Printing, TheHeaderOfPageTwelve) {
@@ -261,8 +284,7 @@ TEST_P(PageLengthTest, AsksAgainUntilAccepted) {
   const std::string stream = p.Print(keys);
   EXPECT_EQ(p.f.terminal.pending_keys(), 0u) << c.name << ": one scope question per answer";
   EXPECT_EQ(p.printing.state().PageLength, c.accepted) << c.name;
-  EXPECT_EQ(stream.substr(0, 3), EpsonLength(c.accepted)) << c.name;
-  EXPECT_EQ(stream.size(), 3 + Header(1).size() + 8 + 2 * (c.accepted - 7u)) << c.name;
+  EXPECT_EQ(stream, EpsonStart(c.accepted) + Header(1) + Lines(1, 1) + kFormFeed) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -337,15 +359,15 @@ TEST(Printing, ADoubleFramePrintsWithBlanksHyphensAndBars) {
   m.Line("\x01\xC9\xCD\xCD\xCD\xBB").Line("\x01\xBA" "box" "\xBA").Line("\x01\xC8\xCD\xCD\xCD\xBC");
   PrintFixture p(m);
   EXPECT_EQ(p.Print(EpsonWhole()),
-            EpsonLength(66) + Header(1) + " --- \r\n|box|\r\n --- \r\n" + LineEnds(57));
+            EpsonStart(66) + Header(1) + " --- \r\n|box|\r\n --- \r\n" + kFormFeed);
 }
 
 TEST(Printing, TheMarginGoesAheadOfEveryLineAndTheWholeIsCutAt255) {
   TestManuscript m;
   m.LeftMargin(3).Line("short").Line(std::string(254, 'x'));
   PrintFixture p(m);
-  EXPECT_EQ(p.Print(EpsonWhole()), EpsonLength(66) + Header(1) + "   short\r\n" + "   " +
-                                       std::string(252, 'x') + "\r\n" + LineEnds(58));
+  EXPECT_EQ(p.Print(EpsonWhole()), EpsonStart(66) + Header(1) + "   short\r\n" + "   " +
+                                       std::string(252, 'x') + "\r\n" + kFormFeed);
 }
 
 TEST(Printing, PrintsTheChosenScope) {
@@ -353,7 +375,7 @@ TEST(Printing, PrintsTheChosenScope) {
   m.Section(4, "First").Section(30, "Second").NumberedLines(50);
   PrintFixture p(m, nullptr, "\x1B");  // leaves the start-up menu
   p.f.reader.viewer().MoveTo(10);
-  EXPECT_EQ(p.Print("ES\rN"), EpsonLength(66) + Header(1) + Lines(4, 29) + LineEnds(66 - 6 - 26));
+  EXPECT_EQ(p.Print("ES\rN"), EpsonStart(66) + Header(1) + Lines(4, 29) + kFormFeed);
   EXPECT_EQ(p.f.reader.scope().range(), (manuscript::LineRange{4, 29}));
 }
 
@@ -365,7 +387,7 @@ TEST(Printing, PausesAskBetweenPagesAndANoEndsAfterThePageEnd) {
   p.f.terminal.PushText("EW13\rY");
   p.TypeLater(Plain('Y'));
   p.TypeLater(Plain('n'));
-  EXPECT_EQ(p.Print(""), EpsonLength(13) + Header(1) + Lines(1, 1) + kFormFeed +
+  EXPECT_EQ(p.Print(""), EpsonStart(13) + Header(1) + Lines(1, 1) + kFormFeed +
                                        Header(2) + Lines(2, 2) + kFormFeed);
   EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
   EXPECT_TRUE(p.Showed(" Continue with next page ? (Y/N) Y "));
@@ -392,8 +414,9 @@ TEST(Printing, EscStopsAtOnceInMidPage) {
     p.f.terminal.Push(Extended(59));
     p.f.terminal.Push(esc);
     p.printing.PrintText();
-    EXPECT_EQ(p.memory.bytes, EpsonLength(66) + Header(1) + Lines(1, 3)) << "no fill, no page end";
-    EXPECT_EQ(p.memory.jobs_ended, 1);
+    EXPECT_EQ(p.memory.bytes, EpsonStart(66) + Header(1) + Lines(1, 3)) << "no fill, no page end";
+    EXPECT_EQ(p.memory.jobs_cancelled, 1) << "a spooler must not print the cut stream";
+    EXPECT_EQ(p.memory.jobs_ended, 0);
     EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
     EXPECT_EQ(p.f.Row(25).substr(0, 4), " L: ");
   }
@@ -440,9 +463,9 @@ TEST(Printing, AFailedWriteStopsThePrintAndSaysSo) {
   p.TypeLater(Plain(27));  // leaves the message
   p.printing.PrintText();
   EXPECT_EQ(p.memory.writes, 3) << "nothing tried after the failure";
-  EXPECT_EQ(p.memory.bytes, EpsonLength(66) + Header(1) + Lines(1, 1));
+  EXPECT_EQ(p.memory.bytes, EpsonStart(66) + Header(1) + Lines(1, 1));
   EXPECT_TRUE(p.Showed("  Printer write error.  Press Esc.  "));
-  EXPECT_EQ(p.memory.jobs_ended, 1);
+  EXPECT_EQ(p.memory.jobs_cancelled, 1) << "a failed job is ended at once";
   EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
   EXPECT_EQ(p.f.Row(25).substr(0, 4), " L: ");
 }
@@ -482,7 +505,7 @@ TEST(PrintingToAFile, EachPrintIsAppended) {
   PrintFixture p(m, &device);
   p.Print(EpsonWhole());
   p.Print(EpsonWhole());
-  const std::string one = EpsonLength(66) + Header(1) + Lines(1, 10) + LineEnds(50);
+  const std::string one = EpsonStart(66) + Header(1) + Lines(1, 10) + kFormFeed;
   EXPECT_EQ(file.Read(), one + one);
 }
 
@@ -493,7 +516,10 @@ TEST(PrintingToAFile, AMissingFileIsNotReady) {
   PrintFixture p(m, &device);
   p.f.terminal.Push(Plain(27));
   p.printing.PrintText();
-  EXPECT_TRUE(p.Showed("  Printer not ready.  Press Esc.  "));
+  // The temporary path is too long for the row: its start is cut.
+  EXPECT_TRUE(p.Showed("  Printer not ready (..."));
+  EXPECT_TRUE(p.Showed(std::to_string(::getpid()) +
+                       " does not exist: create it first).  Press Esc.  "));
   EXPECT_EQ(p.f.terminal.beep_count(), 1);
 }
 
@@ -516,7 +542,7 @@ TEST(PrintingToACommand, TheStreamReachesTheCommand) {
   m.NumberedLines(10);
   PrintFixture p(m, &device);
   p.Print("HW\rN");
-  EXPECT_EQ(file.Read(), "\x1B&l66P" + Header(1) + Lines(1, 10) + LineEnds(50));
+  EXPECT_EQ(file.Read(), kHpStart66 + Header(1) + Lines(1, 10) + LineEnds(50));
 }
 
 TEST(PrintingToADevice, AFullDeviceIsAWriteError) {
