@@ -1,5 +1,10 @@
 #include "output/printing.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,10 +13,12 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file_test_support.h"
 #include "reader_fixture.h"
+#include "test_spooler.h"
 
 namespace quire::testing {
 namespace {
@@ -131,6 +138,49 @@ const std::string kFormFeed = "\x0C";
 // Printer kind Epson, whole manuscript, page length as typed, no pauses.
 std::string EpsonWhole(std::string_view length = "") {
   return "EW" + std::string(length) + "\rN";
+}
+
+struct NotReadyCase {
+  const char* name;
+  std::string cause;
+  std::string message;
+};
+
+class NotReadyMessageTest : public ::testing::TestWithParam<NotReadyCase> {};
+
+TEST_P(NotReadyMessageTest, NamesTheCauseWithinTheRow) {
+  const NotReadyCase& c = GetParam();
+  const std::string message = output::NotReadyMessage(c.cause);
+  EXPECT_EQ(message, c.message) << c.name;
+  // As ShowMessage frames it.
+  EXPECT_LE(("  " + message + ".  Press Esc.  ").size(), 80u) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotReadyMessageTest,
+    ::testing::Values(
+        NotReadyCase{"NoCause", "", "Printer not ready"},
+        NotReadyCase{"Device", "/dev/lp0: no such device",
+                     "Printer not ready (/dev/lp0: no such device)"},
+        NotReadyCase{"FillsTheRow", std::string(43, 'c'),
+                     "Printer not ready (" + std::string(43, 'c') + ")"},
+        NotReadyCase{"OneTooMany", "x" + std::string(43, 'c'),
+                     "Printer not ready (..." + std::string(40, 'c') + ")"},
+        NotReadyCase{"LongPath", "/home/someone/printers/office/second-floor/out.prn does not "
+                                 "exist: create it first",
+                     "Printer not ready (.../out.prn does not exist: create it first)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Printing, NotReadyShowsThePortsCause) {
+  TestManuscript m;
+  m.NumberedLines(5);
+  PrintFixture p(m);
+  p.memory.ready = false;
+  p.memory.cause = "/dev/lp0: out of paper";
+  p.f.terminal.Push(Plain(27));
+  p.printing.PrintText();
+  EXPECT_TRUE(p.Showed("  Printer not ready (/dev/lp0: out of paper).  Press Esc.  "));
+  EXPECT_EQ(p.f.terminal.beep_count(), 1);
 }
 
 TEST(Printing, NotReadyBeepsAndSaysSoWithoutAnyQuestion) {
@@ -260,6 +310,35 @@ TEST(Printing, TheHeaderOfPageTwelve) {
   EXPECT_NE(stream.find(kFormFeed + header12 + "Line 12\r\n"), std::string::npos);
   EXPECT_EQ(header12, Header(12));
   EXPECT_EQ(Header(1).substr(0, 75), std::string(72, ' ') + "1.\r");
+}
+
+struct MotionIndexCase {
+  int16_t page_length;
+  const char* index;
+};
+
+class HpMotionIndexTest : public ::testing::TestWithParam<MotionIndexCase> {};
+
+// 8n/(n+1) to four decimals, trailing zeros left out.
+TEST_P(HpMotionIndexTest, FitsThePageLengthAndAMarginLineIntoThePage) {
+  EXPECT_EQ(output::HpMotionIndex(GetParam().page_length), GetParam().index)
+      << GetParam().page_length;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HpMotionIndexTest,
+    ::testing::Values(MotionIndexCase{13, "7.4286"}, MotionIndexCase{15, "7.5"},
+                      MotionIndexCase{39, "7.8"}, MotionIndexCase{60, "7.8689"},
+                      MotionIndexCase{63, "7.875"}, MotionIndexCase{66, "7.8806"},
+                      MotionIndexCase{70, "7.8873"}, MotionIndexCase{72, "7.8904"},
+                      MotionIndexCase{79, "7.9"}, MotionIndexCase{199, "7.96"}));
+
+TEST(Printing, HpSetsUpThePageForA4) {
+  TestManuscript m;
+  m.NumberedLines(1);
+  PrintFixture p(m);
+  EXPECT_EQ(p.Print("HW70\rN"), "\x1B&l70P" "\x1B&l7.8873C" "\x1B&l1E" "\x1B&l70F" "\x1B(10U" +
+                                    Header(1) + Lines(1, 1) + LineEnds(70 - 6 - 1));
 }
 
 struct LengthCase {
@@ -555,6 +634,222 @@ TEST(PrintingToADevice, AFullDeviceIsAWriteError) {
   p.printing.PrintText();
   EXPECT_TRUE(p.Showed("  Printer write error.  Press Esc.  "));
   EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
+}
+
+// --- A printer or a spooler that takes no more ------------------------------
+
+// The real device, keeping the process id of every spooler it starts, so a
+// test can see that each one is gone afterwards. With a test spooler, each
+// job goes on only once the spooler has set itself up (its pid recorded).
+class WatchedDevice : public output::PrinterPort {
+ public:
+  explicit WatchedDevice(std::string setting, const TestSpooler* spooler = nullptr)
+      : device_(std::move(setting)), spooler_(spooler) {}
+  bool Ready() override { return device_.Ready(); }
+  std::string NotReadyCause() const override { return device_.NotReadyCause(); }
+  bool BeginJob() override {
+    const bool begun = device_.BeginJob();
+    if (begun) spoolers.push_back(device_.state().child);
+    if (begun && spooler_ != nullptr) {
+      EXPECT_EQ(spooler_->AwaitPid(), device_.state().child) << "the spooler did not start";
+    }
+    return begun;
+  }
+  JobStatus Write(std::string_view bytes, const output::PrinterWait& wait) override {
+    return device_.Write(bytes, wait);
+  }
+  JobStatus EndJob(const output::PrinterWait& wait) override { return device_.EndJob(wait); }
+  void CancelJob() override { device_.CancelJob(); }
+
+  std::vector<pid_t> spoolers;
+
+ private:
+  output::PrinterDevice device_;
+  const TestSpooler* spooler_;
+};
+
+// At page length 13 every line is a page of its own: a thousand lines are
+// some 100 KB, more than a pipe holds.
+constexpr int kMoreThanAPipeHolds = 1000;
+
+struct StalledCase {
+  const char* name;
+  TestSpooler::Input input;
+  int lines;
+  bool ignores_sigterm;
+};
+
+class PrintingToAStalledSpooler : public ::testing::TestWithParam<StalledCase> {};
+
+TEST_P(PrintingToAStalledSpooler, EscCancelsAndTheSpoolerIsGone) {
+  const StalledCase& c = GetParam();
+  TestSpooler spooler(c.input, c.ignores_sigterm);
+  WatchedDevice device(spooler.Setting(), &spooler);
+  TestManuscript m;
+  m.NumberedLines(c.lines);
+  PrintFixture p(m, &device);
+  p.f.terminal.PushText(EpsonWhole("13"));
+  // Typed while the print waits: two keys consumed, then the cancel.
+  p.f.terminal.PushPauseUntilBlocked();
+  p.f.terminal.PushText("x");
+  p.f.terminal.Push(Extended(59));
+  p.f.terminal.Push(Plain(27));
+  p.printing.PrintText();
+  EXPECT_GE(p.f.terminal.fd_wait_count(), 1) << c.name;
+  EXPECT_EQ(p.f.terminal.pending_keys(), 0u) << c.name;
+  EXPECT_FALSE(p.Showed("Printer write error")) << c.name << ": a cancel is no error";
+  EXPECT_EQ(p.f.Row(25).substr(0, 4), " L: ") << c.name;
+  ASSERT_EQ(device.spoolers.size(), 1u) << c.name;
+  EXPECT_TRUE(TestSpooler::Gone(device.spoolers[0])) << c.name << ": still there";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrintingToAStalledSpooler,
+    ::testing::Values(
+        StalledCase{"InAWrite", TestSpooler::Input::kReadsNothing, kMoreThanAPipeHolds, false},
+        StalledCase{"WaitingForItsEnd", TestSpooler::Input::kReadsAllThenStays, 10, false},
+        // Killed after the grace.
+        StalledCase{"DeafToSigterm", TestSpooler::Input::kReadsAllThenStays, 10, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrintingToACommand, TheSpoolerIsEndedWhenThePrintIsLeftByAnException) {
+  // No key left for the pause question: the input ends, as when the
+  // terminal hangs up, and the print unwinds.
+  TestSpooler spooler(TestSpooler::Input::kReadsAllThenStays);
+  WatchedDevice device(spooler.Setting(), &spooler);
+  TestManuscript m;
+  m.NumberedLines(3);
+  PrintFixture p(m, &device);
+  p.f.terminal.PushText("EW13\rY");
+  EXPECT_THROW(p.printing.PrintText(), console::InputEnded);
+  ASSERT_EQ(device.spoolers.size(), 1u);
+  EXPECT_TRUE(TestSpooler::Gone(device.spoolers[0]));
+}
+
+TEST(PrintingToACommand, ASlowCommandGetsTheWholeStream) {
+  TempFile file;
+  WatchedDevice device("|tee " + file.path());
+  TestManuscript m;
+  m.NumberedLines(kMoreThanAPipeHolds);
+  PrintFixture p(m, &device);
+  p.Print(EpsonWhole("13"));
+  std::string want = EpsonStart(13);
+  for (int n = 1; n <= kMoreThanAPipeHolds; ++n) {
+    if (n > 1) want += kFormFeed;
+    want += Header(n) + Lines(n, n);
+  }
+  want += kFormFeed;
+  EXPECT_EQ(file.Read(), want);
+  EXPECT_FALSE(p.Showed("Printer write error"));
+  ASSERT_EQ(device.spoolers.size(), 1u);
+  EXPECT_TRUE(TestSpooler::Gone(device.spoolers[0]));
+}
+
+TEST(PrintingToACommand, ACommandThatStopsReadingIsAWriteError) {
+  // head takes one byte and goes; the rest meets a pipe without a reader.
+  WatchedDevice device("|head -c1");
+  TestManuscript m;
+  m.NumberedLines(kMoreThanAPipeHolds);
+  PrintFixture p(m, &device);
+  p.f.terminal.PushText(EpsonWhole("13"));
+  p.TypeLater(Plain(27));
+  p.printing.PrintText();
+  EXPECT_TRUE(p.Showed("  Printer write error.  Press Esc.  "));
+  EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
+  ASSERT_EQ(device.spoolers.size(), 1u);
+  EXPECT_TRUE(TestSpooler::Gone(device.spoolers[0]));
+}
+
+// A terminal's far side stands for a printer port that takes bytes only as
+// fast as it prints them: its writes block (or, non-blocking, fail with
+// EAGAIN) while nobody reads the master.
+class SlowDevice {
+ public:
+  SlowDevice() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+      ADD_FAILURE() << "no pseudo-terminal";
+      return;
+    }
+    path_ = ::ptsname(master_);
+    // Raw, so that the bytes arrive as sent; held open so that the modes stay.
+    slave_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios modes = {};
+    ::tcgetattr(slave_, &modes);
+    ::cfmakeraw(&modes);
+    ::tcsetattr(slave_, TCSANOW, &modes);
+  }
+  ~SlowDevice() {
+    if (reader_.joinable()) reader_.join();
+    ::close(slave_);
+    ::close(master_);
+  }
+  SlowDevice(const SlowDevice&) = delete;
+  SlowDevice& operator=(const SlowDevice&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Reads everything that arrives, in the background, until `size` bytes.
+  void ReadUpTo(std::size_t size) {
+    reader_ = std::thread([this, size] {
+      char buffer[4096];
+      while (received_.size() < size) {
+        // A print that stopped short must not hang the test.
+        pollfd input = {master_, POLLIN, 0};
+        if (::poll(&input, 1, 5000) <= 0) break;
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        received_.append(buffer, static_cast<std::size_t>(n));
+      }
+    });
+  }
+  std::string Received() {
+    reader_.join();
+    return received_;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::string path_;
+  std::thread reader_;
+  std::string received_;
+};
+
+// Ready whatever the terminal says to LPGETSTATUS.
+std::optional<int> ReadyStatus(int) { return 0xD8; }
+
+TEST(PrintingToADevice, EscCancelsWhileTheDeviceTakesNoMore) {
+  SlowDevice slow;
+  output::PrinterDevice device(slow.path(), ReadyStatus);
+  TestManuscript m;
+  m.NumberedLines(kMoreThanAPipeHolds);
+  PrintFixture p(m, &device);
+  p.f.terminal.PushText(EpsonWhole("13"));
+  p.f.terminal.PushPauseUntilBlocked();
+  p.f.terminal.Push(Plain(27));
+  p.printing.PrintText();
+  EXPECT_GE(p.f.terminal.fd_wait_count(), 1);
+  EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
+  EXPECT_FALSE(p.Showed("Printer write error"));
+  EXPECT_EQ(p.f.Row(25).substr(0, 4), " L: ");
+}
+
+TEST(PrintingToADevice, ASlowDeviceGetsTheWholeStream) {
+  SlowDevice slow;
+  output::PrinterDevice device(slow.path(), ReadyStatus);
+  TestManuscript m;
+  m.NumberedLines(kMoreThanAPipeHolds);
+  PrintFixture p(m, &device);
+  std::string want = EpsonStart(13);
+  for (int n = 1; n <= kMoreThanAPipeHolds; ++n) {
+    if (n > 1) want += kFormFeed;
+    want += Header(n) + Lines(n, n);
+  }
+  want += kFormFeed;
+  slow.ReadUpTo(want.size());
+  p.Print(EpsonWhole("13"));
+  EXPECT_EQ(slow.Received(), want);
+  EXPECT_FALSE(p.Showed("Printer write error"));
 }
 
 }  // namespace
