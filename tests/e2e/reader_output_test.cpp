@@ -3,6 +3,7 @@
 // stream built here from the manuscript's lines.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,14 +17,12 @@
 #include <vector>
 
 #include "reader_test_support.h"
+#include "test_spooler.h"
 
 namespace quire::e2e {
 namespace {
 
 using B = BasicManuscript;
-
-constexpr std::string_view kScopeQuestion =
-    " <W>hole manuscript, <S>ection only, or s<C>reen only ? (or Esc) S ";
 
 // Runs the rest of a test with the working directory in `dir`: file names
 // typed into the reader are relative to it.
@@ -415,6 +414,115 @@ INSTANTIATE_TEST_SUITE_P(
                      "  Printer not ready (.../out.prn does not exist: create it first).  Press "
                      "Esc.  "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- Printing that waits --------------------------------------------------------
+
+ReaderRun SpoolingReader(const TestSpooler& spooler, bool long_manuscript) {
+  ReaderRun run = long_manuscript ? LongReader() : BasicReader();
+  run.environment = {{"QUIRE_PRINTER", spooler.Setting()}};
+  return run;
+}
+
+ExpectedScreen ScreenOf(bool long_manuscript) {
+  return long_manuscript ? LongScreen() : BasicScreen();
+}
+
+bool GoneSoon(PtyTerminal& t, pid_t pid) {
+  return t.WaitFor([&] { return TestSpooler::Gone(pid); }, Millis(2000));
+}
+
+struct StalledPrintCase {
+  const char* name;
+  bool long_manuscript;  // the reader waits in a write; otherwise for the spooler's end
+  bool ignores_sigterm;
+};
+
+class ReaderPrintToAStalledSpooler : public ::testing::TestWithParam<StalledPrintCase> {};
+
+TEST_P(ReaderPrintToAStalledSpooler, EscCancelsAtOnceAndTheSpoolerIsGone) {
+  const StalledPrintCase& c = GetParam();
+  TestSpooler spooler(c.long_manuscript ? TestSpooler::Input::kReadsNothing
+                                        : TestSpooler::Input::kReadsAllThenStays,
+                      c.ignores_sigterm);
+  auto t = StartAndSettle(SpoolingReader(spooler, c.long_manuscript));
+  ASSERT_TRUE(Shows(*t, ScreenOf(c.long_manuscript)));
+  const std::optional<pid_t> pid = StartPrint(*t, spooler);
+  ASSERT_TRUE(pid);
+  ASSERT_TRUE(ReaderWaits(*t, spooler, c.long_manuscript ? PrintWait::kWrite
+                                                          : PrintWait::kSpoolerEnd));
+  t->Send("\033");
+  // The bars back, no message: a cancel is no error.
+  EXPECT_TRUE(Shows(*t, ScreenOf(c.long_manuscript)));
+  EXPECT_TRUE(GoneSoon(*t, *pid));
+  t->Send("q");
+  EXPECT_TRUE(EndedWithZero(*t));
+  EXPECT_TRUE(TerminalRestored(*t));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderPrintToAStalledSpooler,
+    ::testing::Values(StalledPrintCase{"InAWrite", true, false},
+                      StalledPrintCase{"WaitingForItsEnd", false, false},
+                      StalledPrintCase{"DeafToSigterm", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EndDuringPrintCase {
+  const char* name;
+  PrintWait wait;
+  int signal_number;  // 0: the terminal hangs up
+};
+
+class ReaderEndsDuringAPrint : public ::testing::TestWithParam<EndDuringPrintCase> {};
+
+TEST_P(ReaderEndsDuringAPrint, AtOnceWithTheTerminalRestoredAndNoSpoolerLeft) {
+  const EndDuringPrintCase& c = GetParam();
+  const bool long_manuscript = c.wait == PrintWait::kWrite;
+  TestSpooler spooler(long_manuscript ? TestSpooler::Input::kReadsNothing
+                                      : TestSpooler::Input::kReadsAllThenStays);
+  auto t = StartAndSettle(SpoolingReader(spooler, long_manuscript));
+  ASSERT_TRUE(Shows(*t, ScreenOf(long_manuscript)));
+  const std::optional<pid_t> pid = StartPrint(*t, spooler, c.wait == PrintWait::kPauseQuestion);
+  ASSERT_TRUE(pid);
+  ASSERT_TRUE(ReaderWaits(*t, spooler, c.wait));
+  if (c.signal_number == 0) {
+    t->Hangup();
+    EXPECT_TRUE(t->Wait(Millis(2000)).has_value()) << "still running";
+  } else {
+    t->Signal(c.signal_number);
+    EXPECT_TRUE(EndedBySignal(*t, c.signal_number));
+    EXPECT_TRUE(TerminalRestored(*t));
+  }
+  EXPECT_TRUE(TestSpooler::Gone(*pid)) << "the spooler outlived the reader";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderEndsDuringAPrint,
+    ::testing::Values(EndDuringPrintCase{"SigtermInAWrite", PrintWait::kWrite, SIGTERM},
+                      EndDuringPrintCase{"SigintInAWrite", PrintWait::kWrite, SIGINT},
+                      EndDuringPrintCase{"SighupInAWrite", PrintWait::kWrite, SIGHUP},
+                      EndDuringPrintCase{"HangupInAWrite", PrintWait::kWrite, 0},
+                      EndDuringPrintCase{"SigtermWaitingForItsEnd", PrintWait::kSpoolerEnd,
+                                         SIGTERM},
+                      EndDuringPrintCase{"SigtermAtThePauseQuestion", PrintWait::kPauseQuestion,
+                                         SIGTERM}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReaderPrint, ASpoolerThatStopsReadingIsAWriteError) {
+  // head takes one byte and goes: the rest meets a pipe without a reader.
+  ReaderRun run = LongReader();
+  run.environment = {{"QUIRE_PRINTER", "|head -c1"}};
+  auto t = StartAndSettle(run);
+  ASSERT_TRUE(Shows(*t, LongScreen()));
+  t->Send("pew13\rn");
+  ExpectedScreen want = LongScreen();
+  want.Put(1, 25, 0x1F, "  Printer write error.  Press Esc.  ");
+  EXPECT_TRUE(Shows(*t, want, Depth::kSixteen, Millis(3000)));
+  t->Send("\033");
+  EXPECT_TRUE(Shows(*t, LongScreen()));
+  t->Send("q");
+  EXPECT_TRUE(EndedWithZero(*t));
+  EXPECT_TRUE(TerminalRestored(*t));
+}
 
 TEST(ReaderSendToFile, NameThatCannotBeCreated) {
   TempDir dir;

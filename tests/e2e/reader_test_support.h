@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "pty_terminal.h"
+#include "test_spooler.h"
 
 namespace quire::e2e {
 
@@ -416,6 +417,76 @@ inline ::testing::AssertionResult EndedWithZero(PtyTerminal& t, Millis limit = M
   if (!WIFEXITED(*status)) return ::testing::AssertionFailure() << "ended by a signal";
   if (WEXITSTATUS(*status) != 0) {
     return ::testing::AssertionFailure() << "exit code " << WEXITSTATUS(*status);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult EndedBySignal(PtyTerminal& t, int signal_number,
+                                                Millis limit = Millis(2000)) {
+  const auto status = t.Wait(limit);
+  if (!status) return ::testing::AssertionFailure() << "still running";
+  if (!WIFSIGNALED(*status)) {
+    return ::testing::AssertionFailure()
+           << "exited with " << (WIFEXITED(*status) ? WEXITSTATUS(*status) : -1);
+  }
+  if (WTERMSIG(*status) != signal_number) {
+    return ::testing::AssertionFailure() << "ended by signal " << WTERMSIG(*status);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// --- Printing ------------------------------------------------------------------
+
+using quire::testing::TestSpooler;
+
+inline constexpr std::string_view kScopeQuestion =
+    " <W>hole manuscript, <S>ection only, or s<C>reen only ? (or Esc) S ";
+
+inline constexpr std::string_view kPrintBanner = "  PRINTING (press Esc to cancel)  ";
+
+// Prints the whole manuscript on Epson at page length 13 (one text line a
+// page: the long manuscript is then far more than a pipe holds) and returns
+// the spooler's pid once it runs and the banner is up.
+inline std::optional<pid_t> StartPrint(PtyTerminal& t, const TestSpooler& spooler,
+                                       bool pause = false) {
+  t.Send("p");
+  EXPECT_TRUE(t.WaitForText("<E>pson dot matrix compatible ? E ")) << t.ScreenText();
+  t.Send("e");
+  EXPECT_TRUE(t.WaitForText(kScopeQuestion)) << t.ScreenText();
+  t.Send("w");
+  EXPECT_TRUE(t.WaitForText("Printing page length: ")) << t.ScreenText();
+  t.Send("13\r");
+  EXPECT_TRUE(t.WaitForText(" Pause after each page ? (Y/N) Y ")) << t.ScreenText();
+  t.Send(pause ? "y" : "n");
+  EXPECT_TRUE(t.WaitForText(pause ? " Continue with next page ? (Y/N) Y " : kPrintBanner))
+      << t.ScreenText();
+  std::optional<pid_t> pid;
+  EXPECT_TRUE(t.WaitFor([&] { return (pid = spooler.RecordedPid()).has_value(); }, Millis(3000)))
+      << "the spooler did not start";
+  return pid;
+}
+
+enum class PrintWait { kWrite, kSpoolerEnd, kPauseQuestion };
+
+// Waits until the reader must be waiting where `wait` says: the spooler's
+// pipe full, the spooler done reading (the stream closed), or the question
+// on the screen; the banner (or the question) still up.
+inline ::testing::AssertionResult ReaderWaits(PtyTerminal& t, const TestSpooler& spooler,
+                                              PrintWait wait) {
+  const bool there = t.WaitFor(
+      [&] {
+        switch (wait) {
+          case PrintWait::kWrite: return spooler.InputFull();
+          case PrintWait::kSpoolerEnd: return spooler.DoneReading();
+          case PrintWait::kPauseQuestion: return true;
+        }
+        return false;
+      },
+      Millis(3000));
+  if (!there) return ::testing::AssertionFailure() << "the print did not get to its wait";
+  if (!t.ScreenContains(wait == PrintWait::kPauseQuestion ? " Continue with next page ? (Y/N) Y "
+                                                          : kPrintBanner)) {
+    return ::testing::AssertionFailure() << "the print is not waiting:\n" << t.ScreenText();
   }
   return ::testing::AssertionSuccess();
 }

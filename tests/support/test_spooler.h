@@ -6,6 +6,8 @@
 // reader never hangs on it and that it is gone afterwards. Header-only: the
 // unit tests and the end-to-end tests both use it.
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -74,6 +76,31 @@ class TestSpooler {
       if (std::chrono::steady_clock::now() >= end) return std::nullopt;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+  }
+
+  // A spooler that reads nothing: whether its input pipe is full, so that
+  // whoever writes to it now waits. Asked through a writing end of our own:
+  // only a writer can tell.
+  bool InputFull() const {
+    const std::optional<pid_t> pid = RecordedPid();
+    if (!pid) return false;
+    const std::string input = "/proc/" + std::to_string(*pid) + "/fd/0";
+    const int fd = ::open(input.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    pollfd room = {fd, POLLOUT, 0};
+    const bool full = ::poll(&room, 1, 0) == 0;
+    ::close(fd);
+    return full;
+  }
+
+  // A spooler that reads all: whether it has read its input to the end and
+  // now only stays.
+  bool DoneReading() const {
+    const std::optional<pid_t> pid = RecordedPid();
+    if (!pid) return false;
+    std::ifstream comm("/proc/" + std::to_string(*pid) + "/comm");
+    std::string name;
+    return std::getline(comm, name) && name == "sleep";
   }
 
   // Whether no process has this id any more: ended and reaped. A zombie
