@@ -34,17 +34,18 @@ class MemoryPrinter : public output::PrinterPort {
     in_job_ = true;
     return true;
   }
-  bool Write(std::string_view bytes) override {
+  output::JobStatus Write(std::string_view bytes, const output::PrinterWait&) override {
     Require(in_job_, "printer written outside a job");
     // Bounded: a stream is at most a few bytes per character of 16 800 lines.
     bytes_ += bytes.size();
-    return true;
+    return output::JobStatus::kOk;
   }
-  bool EndJob() override {
+  output::JobStatus EndJob(const output::PrinterWait&) override {
     Require(in_job_, "a print job ended that never began");
     in_job_ = false;
-    return true;
+    return output::JobStatus::kOk;
   }
+  void CancelJob() override { in_job_ = false; }
   std::size_t bytes() const { return bytes_; }
   bool in_job() const { return in_job_; }
 

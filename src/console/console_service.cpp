@@ -80,6 +80,11 @@ bool Console::KeyPressed() {
   return terminal_.KeyWaiting();
 }
 
+WaitEnd Console::WaitForKeyOr(int fd, Readiness readiness, int milliseconds) {
+  Present();
+  return terminal_.WaitForKeyOr(fd, readiness, milliseconds);
+}
+
 void Console::Delay(int milliseconds) {
   Present();
   terminal_.Delay(milliseconds);

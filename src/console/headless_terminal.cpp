@@ -1,22 +1,33 @@
 #include "console/headless_terminal.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 
 namespace quire::console {
 
 HeadlessTerminal::HeadlessTerminal(int rows, bool colour, bool ega_or_vga)
     : rows_(rows), colour_(colour), ega_or_vga_(ega_or_vga) {}
 
-void HeadlessTerminal::Push(Key key) { script_.push_back(ScriptEntry{key, false, std::nullopt}); }
+void HeadlessTerminal::Push(Key key) {
+  script_.push_back(ScriptEntry{key, false, false, std::nullopt});
+}
 
 void HeadlessTerminal::PushText(std::string_view text) {
   for (const char c : text) Push(Plain(static_cast<uint8_t>(c)));
 }
 
-void HeadlessTerminal::PushPause() { script_.push_back(ScriptEntry{Key{}, true, std::nullopt}); }
+void HeadlessTerminal::PushPause() {
+  script_.push_back(ScriptEntry{Key{}, true, false, std::nullopt});
+}
+
+void HeadlessTerminal::PushPauseUntilBlocked() {
+  script_.push_back(ScriptEntry{Key{}, true, true, std::nullopt});
+}
 
 void HeadlessTerminal::PushResize(int columns, int rows) {
-  script_.push_back(ScriptEntry{Key{}, false, WindowSize{columns, rows}});
+  script_.push_back(ScriptEntry{Key{}, false, false, WindowSize{columns, rows}});
 }
 
 std::size_t HeadlessTerminal::pending_keys() const {
@@ -103,6 +114,34 @@ Key HeadlessTerminal::ReadKey() {
   const Key key = script_.front().key;
   script_.pop_front();
   return key;
+}
+
+namespace {
+
+bool DescriptorReady(int fd, Readiness readiness, int milliseconds) {
+  pollfd p = {fd, static_cast<short>(readiness == Readiness::kWritable ? POLLOUT : POLLIN), 0};
+  for (;;) {
+    const int n = poll(&p, 1, milliseconds);
+    if (n < 0 && errno == EINTR) continue;
+    return n > 0;
+  }
+}
+
+}  // namespace
+
+WaitEnd HeadlessTerminal::WaitForKeyOr(int fd, Readiness readiness, int milliseconds) {
+  ++fd_wait_count_;
+  if (KeyWaiting()) return WaitEnd::kKey;
+  if (fd >= 0 && DescriptorReady(fd, readiness, 0)) return WaitEnd::kReady;
+  if (!script_.empty() && script_.front().until_blocked) {
+    script_.pop_front();
+    if (KeyWaiting()) return WaitEnd::kKey;
+  }
+  if (fd >= 0) {
+    return DescriptorReady(fd, readiness, milliseconds) ? WaitEnd::kReady : WaitEnd::kTimeout;
+  }
+  total_delay_ms_ += std::max(milliseconds, 0);
+  return WaitEnd::kTimeout;
 }
 
 void HeadlessTerminal::Delay(int milliseconds) { total_delay_ms_ += milliseconds; }

@@ -46,6 +46,10 @@ class HeadlessTerminal : public Terminal {
   // Keys pushed after a pause are typed only once the program waits for
   // them: KeyWaiting is false while a pause is next, ReadKey passes it.
   void PushPause();
+  // Keys pushed after this are typed once the program is blocked on a
+  // descriptor (WaitForKeyOr, say for a printer that takes no more), or
+  // waits for a key; KeyWaiting is false while it is next.
+  void PushPauseUntilBlocked();
   // The terminal changes to `columns` x `rows` when the program's waiting
   // reaches this point of the script: a ReadKey passes it (the change then
   // pending), a ReadKeyOrResize stops at it. KeyWaiting is false while it is
@@ -64,6 +68,8 @@ class HeadlessTerminal : public Terminal {
   const std::vector<ScrollHintCall>& scroll_hints() const { return scroll_hints_; }
   int total_delay_ms() const { return total_delay_ms_; }
   int beep_count() const { return beep_count_; }
+  // WaitForKeyOr calls: how often the program waited for a descriptor.
+  int fd_wait_count() const { return fd_wait_count_; }
   void ClearRecords();
   // Long runs (benchmarks, fuzzing) switch the per-Present snapshots off;
   // the other records stay.
@@ -77,6 +83,11 @@ class HeadlessTerminal : public Terminal {
   void ScrollHint(int top, int bottom, int lines) override;
   bool KeyWaiting() override;
   Key ReadKey() override;
+  // A key that is next ends the wait at once; so does `fd` when it is
+  // ready now. Otherwise keys pushed after PushPauseUntilBlocked are typed
+  // now, during the wait. With no key to come, `fd` is waited for for real
+  // (up to `milliseconds`); the time alone is only recorded, as by Delay.
+  WaitEnd WaitForKeyOr(int fd, Readiness readiness, int milliseconds) override;
   void Delay(int milliseconds) override;
   void Beep() override;
   std::optional<WindowSize> PendingResize() override;
@@ -86,6 +97,7 @@ class HeadlessTerminal : public Terminal {
   struct ScriptEntry {
     Key key;
     bool pause = false;
+    bool until_blocked = false;  // a pause that a descriptor wait passes too
     std::optional<WindowSize> resize;
   };
   // Drops pauses and carries out resizes up to the next key.
@@ -104,6 +116,7 @@ class HeadlessTerminal : public Terminal {
   bool recording_ = true;
   int total_delay_ms_ = 0;
   int beep_count_ = 0;
+  int fd_wait_count_ = 0;
 };
 
 }  // namespace quire::console

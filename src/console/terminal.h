@@ -44,6 +44,12 @@ struct Frame {
   bool bright_background = false;  // bit 7: bright background (true) or blink (false)
 };
 
+// What a descriptor is waited for in WaitForKeyOr.
+enum class Readiness : uint8_t { kWritable, kReadable };
+
+// What ended a WaitForKeyOr.
+enum class WaitEnd : uint8_t { kKey, kReady, kTimeout };
+
 // Thrown by ReadKey when no key can ever come again: the terminal went away,
 // standard input ended, or a test script ran out. Every loop that waits for a
 // key ends through it, so the program can unwind to its single exit path.
@@ -74,6 +80,14 @@ class Terminal {
   // and throws InputEnded once no key can come.
   virtual bool KeyWaiting() = 0;
   virtual Key ReadKey() = 0;
+
+  // Waits, without using the CPU, until a key is waiting (it stays there
+  // for ReadKey), `fd` is ready for `readiness`, or `milliseconds` have
+  // passed (negative: no limit). An error or hangup on `fd` counts as ready:
+  // the caller's next call on it tells. With `fd` -1 only a key or the time
+  // ends the wait. Long operations wait here for a printer or a spooler, so
+  // signals and Ctrl-Z are followed as in ReadKey, which this throws like.
+  virtual WaitEnd WaitForKeyOr(int fd, Readiness readiness, int milliseconds) = 0;
 
   // Resizing. Until the program lays out anew, the terminal goes on showing
   // the frames it is given, cut to its new size. PendingResize gives the new

@@ -9,13 +9,23 @@
 //     be opened for appending;
 //   - "|COMMAND": a spooler such as "lp -d QUEUE -o raw", started for each
 //     print with the stream as its standard input; ready when the command is
-//     found. Its words are split at blanks; no shell is involved.
+//     found. Its words are split at blanks; no shell is involved. It runs in
+//     a process group of its own, so the terminal's Ctrl-C and Ctrl-Z reach
+//     the reader alone, and a job that does not end normally (a cancel, a
+//     failed write, the reader ending) ends it: SIGTERM to its group, SIGKILL
+//     after a short grace, and it is reaped. No spooler outlives the reader.
 // A path that names nothing is not ready: a mistyped device must not
 // silently turn into a file.
+//
+// The printer never blocks the reader: every write is non-blocking, and
+// while the printer or the spooler takes no more (or a spooler has not
+// finished) the port waits through the print command, which watches the
+// keyboard meanwhile and so can cancel, and follows signals and Ctrl-Z.
+// SIGPIPE must be ignored (the reader's exit chain does so): a spooler that
+// stops reading is then a failed write.
 
 #include <sys/types.h>
 
-#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -23,7 +33,22 @@
 #include <string_view>
 #include <vector>
 
+#include "console/terminal.h"
+
 namespace quire::output {
+
+// How a job, or one step of it, ended.
+enum class JobStatus : uint8_t {
+  kOk,
+  kFailed,     // a write failed, or the command exited with a failure
+  kCancelled,  // the reader pressed Esc while the port waited
+};
+
+// How a port waits while the printer takes no more bytes, or the spooler
+// has not finished: until `fd` is ready for `readiness` or `milliseconds`
+// have passed (negative: no limit; `fd` -1: the time alone). True when the
+// port should try again, false when the reader cancelled.
+using PrinterWait = std::function<bool(int fd, console::Readiness readiness, int milliseconds)>;
 
 class PrinterPort {
  public:
@@ -31,13 +56,21 @@ class PrinterPort {
 
   // The ready test, made before the reader is asked anything.
   virtual bool Ready() = 0;
+  // Why the last ready test failed, naming the printer setting
+  // ("/dev/lp0: no such device"); empty when it did not.
+  virtual std::string NotReadyCause() const { return {}; }
   // Starts one print command's stream; false when it cannot start.
   virtual bool BeginJob() = 0;
-  // Hands bytes to the printer; false once a write has failed.
-  virtual bool Write(std::string_view bytes) = 0;
-  // Ends the stream (a command's input closed and its exit awaited); false
-  // when any write failed or the command exited with a failure.
-  virtual bool EndJob() = 0;
+  // Hands bytes to the printer, waiting through `wait` while it takes no
+  // more. kFailed once a write has failed.
+  virtual JobStatus Write(std::string_view bytes, const PrinterWait& wait) = 0;
+  // Ends the stream: a command's input is closed and its end awaited
+  // through `wait`. kFailed when any write failed or the command exited
+  // with a failure; after kCancelled the job is still open for CancelJob.
+  virtual JobStatus EndJob(const PrinterWait& wait) = 0;
+  // Ends an open job at once: a command is terminated and reaped. Nothing
+  // when no job is open.
+  virtual void CancelJob() = 0;
 };
 
 inline constexpr const char* kDefaultPrinter = "/dev/lp0";
@@ -55,6 +88,10 @@ constexpr bool PrinterStatusReady(uint8_t bios_status, bool has_busy_bit = true)
   return has_busy_bit ? (bios_status & 0xB8) == 0x90 : (bios_status & 0x38) == 0x10;
 }
 
+// What keeps a printer with this BIOS status from being ready, in the words
+// of the message ("out of paper", "off line", ...); empty when it is ready.
+std::string_view PrinterStatusProblem(uint8_t bios_status, bool has_busy_bit = true);
+
 // Reads the raw port status of an open printer device; nothing when the
 // device cannot tell. Replaceable so that tests can feed status bytes.
 using StatusReader = std::function<std::optional<int>(int fd)>;
@@ -67,39 +104,53 @@ std::vector<std::string> CommandWords(std::string_view command);
 // file when it holds a slash, otherwise one found on `search_path`.
 bool CommandFound(const std::string& word, std::string_view search_path);
 
+// How long a terminated spooler has to end before it is killed.
+inline constexpr int kSpoolerGraceMs = 500;
+
 struct PrinterDeviceState {
   std::string setting;           // the device, file or "|COMMAND"
   int device_fd = -1;            // the character device, kept once opened
   bool device_has_busy_bit = true;  // false for a USB printer
-  int job_fd = -1;               // where the running job writes
+  int job_fd = -1;               // where the running job writes (non-blocking)
   bool job_owns_fd = false;      // the job's fd is closed when it ends
-  pid_t child = -1;              // the running command
+  pid_t child = -1;              // the running command, leader of its own group
+  int child_fd = -1;             // a pidfd for it: readable once it has exited
   bool job_failed = false;
   bool in_job = false;
-  bool sigpipe_saved = false;    // SIGPIPE is ignored while a command runs
-  struct sigaction saved_sigpipe {};
+  std::string not_ready_cause;   // why the last ready test failed
 };
 
 class PrinterDevice : public PrinterPort {
  public:
   // An empty setting means the first parallel port.
   explicit PrinterDevice(std::string setting, StatusReader read_status = ReadLpStatus);
-  ~PrinterDevice() override;
+  ~PrinterDevice() override;  // an open job is cancelled
   PrinterDevice(const PrinterDevice&) = delete;
   PrinterDevice& operator=(const PrinterDevice&) = delete;
 
   bool Ready() override;
+  std::string NotReadyCause() const override { return state_.not_ready_cause; }
   bool BeginJob() override;
-  bool Write(std::string_view bytes) override;
-  bool EndJob() override;
+  JobStatus Write(std::string_view bytes, const PrinterWait& wait) override;
+  JobStatus EndJob(const PrinterWait& wait) override;
+  void CancelJob() override;
 
   const PrinterDeviceState& state() const { return state_; }
 
  private:
   enum class Target { Device, File, Command, None };
   Target Classify() const;
+  // Opens the device once; false with the reason in not_ready_cause.
   bool OpenDevice();
+  bool TestReady();
   bool StartCommand();
+  void CloseJobFd(bool& ok);
+  // Waits through `wait` for the command to exit and reaps it.
+  JobStatus AwaitCommand(const PrinterWait& wait);
+  // Whether the command has exited (reaped, `status` set), waiting up to
+  // `milliseconds` without watching the keyboard.
+  bool CommandExited(int milliseconds, int& status);
+  void ForgetCommand();
 
   PrinterDeviceState state_;
   StatusReader read_status_;

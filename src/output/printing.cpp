@@ -21,36 +21,82 @@ constexpr std::array<std::string_view, kPrinterCodeCount> kEpsonCodes = {
     "\x1B" "C",
 };
 
+// Right behind the page-length code.
+// HP: ESC & l n P also sets the top margin to half an inch and the text
+// length to the page less an inch, with perforation skip on: the printer
+// would end each page six lines before the stream does, and every page
+// would start lower than the last. A vertical motion index that fits n + 1
+// lines into the page (see HpMotionIndex), a top margin of one line and a
+// text length of n lines make the printer's pages the stream's; the margin
+// line keeps the header off the edge that older printers lose. ESC ( 10U
+// selects PC-8, which is code page 437, for accented letters and frames on
+// printers whose default is Roman-8.
+// Epson: ESC t 1 selects the graphics character table, code page 437.
+constexpr std::string_view kHpPageControl = "\x1B&l";
+constexpr std::string_view kHpTopMarginOneLine = "\x1B&l1E";
+constexpr std::string_view kHpSymbolSetPc8 = "\x1B(10U";
+constexpr std::string_view kEpsonGraphicsTable = "\x1B" "t" "\x01";
+
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr char kFormFeed = '\x0C';
 constexpr int kPageNumberField = 73;
 constexpr uint8_t kBannerAttr = 0x1E;  // yellow on blue
 constexpr std::string_view kBanner = "  PRINTING (press Esc to cancel)  ";
+constexpr std::string_view kNotReady = "Printer not ready";
+// ShowMessage frames a text with two blanks before it and this after it, on
+// the one bottom row.
+constexpr std::string_view kMessageEnd = ".  Press Esc.  ";
+constexpr std::size_t kMessageRoom = console::kColumns - 2 - kMessageEnd.size();
 
-// A job that is ended on every way out of the print command, a key script
-// that runs dry included, so no command is left running.
+// A job that is cancelled on every way out of the print command that did
+// not end it (a signal or a hang-up thrown from a wait, a key script that
+// runs dry), so no spooler is left running.
 class JobScope {
  public:
   explicit JobScope(PrinterPort& port) : port_(port) {}
-  ~JobScope() {
-    if (open_) port_.EndJob();
-  }
+  ~JobScope() { port_.CancelJob(); }
   JobScope(const JobScope&) = delete;
   JobScope& operator=(const JobScope&) = delete;
-  bool End() {
-    open_ = false;
-    return port_.EndJob();
-  }
+  JobStatus End(const PrinterWait& wait) { return port_.EndJob(wait); }
+  void Cancel() { port_.CancelJob(); }
 
  private:
   PrinterPort& port_;
-  bool open_ = true;
 };
 
 }  // namespace
 
 const std::array<std::string_view, kPrinterCodeCount>& CodesFor(PrinterKind kind) {
   return kind == PrinterKind::Hp ? kHpCodes : kEpsonCodes;
+}
+
+std::string HpMotionIndex(int16_t page_length) {
+  const long n = page_length;
+  // 8n/(n+1) in ten-thousandths, rounded half up, in integers so that no
+  // binary fraction decides a digit.
+  const long scaled = (2 * 80000 * n + (n + 1)) / (2 * (n + 1));
+  std::string text = std::to_string(scaled / 10000);
+  std::string decimals = std::to_string(10000 + scaled % 10000).substr(1);
+  while (!decimals.empty() && decimals.back() == '0') decimals.pop_back();
+  if (!decimals.empty()) text += "." + decimals;
+  return text;
+}
+
+std::string NotReadyMessage(std::string_view cause) {
+  std::string message(kNotReady);
+  if (cause.empty()) return message;
+  constexpr std::size_t kRoom = kMessageRoom - kNotReady.size() - 3;  // " (" and ")"
+  constexpr std::string_view kCut = "...";
+  message += " (";
+  if (cause.size() > kRoom) {
+    // The end says what is wrong; the start of a long path says least.
+    message += kCut;
+    message += cause.substr(cause.size() - (kRoom - kCut.size()));
+  } else {
+    message += cause;
+  }
+  message += ')';
+  return message;
 }
 
 std::optional<int16_t> ParsePageLength(std::string_view answer) {
@@ -95,7 +141,10 @@ void MapPrintByte(uint8_t byte, const std::array<std::string, kPrinterCodeCount>
 Printing::Printing(viewer::Viewer& viewer, dialogs::Prompts& prompts, OutputScope& scope,
                    PrinterPort& printer)
     : viewer_(viewer), console_(viewer.console()), prompts_(prompts), scope_(scope),
-      printer_(printer) {}
+      printer_(printer),
+      wait_([this](int fd, console::Readiness readiness, int milliseconds) {
+        return WaitForPrinter(fd, readiness, milliseconds);
+      }) {}
 
 bool Printing::PrinterReady() { return printer_.Ready(); }
 
@@ -125,13 +174,24 @@ void Printing::SendLineEnds(int count) {
 
 void Printing::SendPageLengthCode() {
   const std::string& code = state_.PrinterCodes[kPageLengthCode];
+  std::string& out = state_.pending;
   if (state_.Kind == PrinterKind::Hp) {
-    state_.pending += code.substr(0, code.size() - 1);
-    state_.pending += std::to_string(state_.PageLength);
-    state_.pending += code.back();
+    const std::string lines = std::to_string(state_.PageLength);
+    out += code.substr(0, code.size() - 1);
+    out += lines;
+    out += code.back();
+    out += kHpPageControl;
+    out += HpMotionIndex(state_.PageLength);
+    out += 'C';
+    out += kHpTopMarginOneLine;
+    out += kHpPageControl;
+    out += lines;
+    out += 'F';
+    out += kHpSymbolSetPc8;
   } else {
-    state_.pending += code;
-    state_.pending += static_cast<char>(static_cast<uint8_t>(state_.PageLength));
+    out += code;
+    out += static_cast<char>(static_cast<uint8_t>(state_.PageLength));
+    out += kEpsonGraphicsTable;
   }
 }
 
@@ -143,12 +203,31 @@ void Printing::SendPageEnd() {
   }
 }
 
+void Printing::SendLastPageEnd() {
+  if (state_.Kind == PrinterKind::Hp) {
+    // The printer ejects the page once its text length is full.
+    SendLineEnds(state_.PageLength - kPageHeaderLines - state_.LinesOnPage);
+  } else {
+    // On continuous paper a form feed goes to the same top of form as the
+    // padding would; a single sheet only leaves the printer by it.
+    state_.pending += kFormFeed;
+  }
+}
+
 bool Printing::Flush() {
-  if (!state_.write_failed && !state_.pending.empty()) {
-    state_.write_failed = !printer_.Write(state_.pending);
+  if (state_.status == JobStatus::kOk && !state_.pending.empty()) {
+    state_.status = printer_.Write(state_.pending, wait_);
   }
   state_.pending.clear();
-  return !state_.write_failed;
+  return state_.status == JobStatus::kOk;
+}
+
+bool Printing::WaitForPrinter(int fd, console::Readiness readiness, int milliseconds) {
+  for (;;) {
+    if (console_.WaitForKeyOr(fd, readiness, milliseconds) != console::WaitEnd::kKey) return true;
+    // As between lines: code 27 cancels, extended or not; others are consumed.
+    if (console_.ReadKeyCode() == console::kEsc) return false;
+  }
 }
 
 bool Printing::AskRangeAndPageLength() {
@@ -173,7 +252,7 @@ bool Printing::AskRangeAndPageLength() {
 void Printing::PrintText() {
   if (!PrinterReady()) {
     console_.Beep();
-    prompts_.ShowMessage("Printer not ready");
+    prompts_.ShowMessage(NotReadyMessage(printer_.NotReadyCause()));
     viewer_.DrawBars();
     return;
   }
@@ -194,7 +273,7 @@ void Printing::PrintText() {
 
 void Printing::SendStream() {
   state_.pending.clear();
-  state_.write_failed = false;
+  state_.status = JobStatus::kOk;
   if (!printer_.BeginJob()) {
     prompts_.ShowMessage("Printer write error");
     return;
@@ -210,14 +289,13 @@ void Printing::SendStream() {
   const std::string& margin = viewer_.state().MarginString;
   const manuscript::LineRange range = scope_.range();
   const int text_lines = state_.PageLength - kPageMarginLines;
-  bool cancelled = false;
   bool finished = true;  // false when the reader stopped at a pause
   std::string line;
   std::string plain;
   for (uint32_t n = range.first; n <= range.last; ++n) {
     if (!Flush()) break;
     if (console_.KeyPressed() && console_.ReadKeyCode() == console::kEsc) {
-      cancelled = true;
+      state_.status = JobStatus::kCancelled;
       break;
     }
     if (state_.LinesOnPage == text_lines) {
@@ -243,22 +321,21 @@ void Printing::SendStream() {
     PrintChar(manuscript::kCarriageReturn);
     ++state_.LinesOnPage;
   }
-  if (!cancelled && finished && !state_.write_failed) {
-    SendLineEnds(state_.PageLength - kPageHeaderLines - state_.LinesOnPage);
-  }
-  if (cancelled) {
-    // The reader asked to stop: nothing more is sent, and a spooler that
-    // objects to the cut stream has nothing to tell them.
-    state_.pending.clear();
-    job.End();
-    viewer_.DrawBars();
-    return;
-  }
-  const bool sent = Flush();
-  const bool ended = job.End();
-  if (!sent || !ended) {
-    prompts_.ShowMessage("Printer write error");
-    return;
+  if (state_.status == JobStatus::kOk && finished) SendLastPageEnd();
+  // After a cancel nothing more is sent.
+  if (Flush()) state_.status = job.End(wait_);
+  switch (state_.status) {
+    case JobStatus::kOk:
+      break;
+    case JobStatus::kCancelled:
+      // A spooler must not print the cut stream; the reader asked for
+      // nothing to be said.
+      job.Cancel();
+      break;
+    case JobStatus::kFailed:
+      job.Cancel();
+      prompts_.ShowMessage("Printer write error");
+      return;
   }
   viewer_.DrawBars();
 }

@@ -6,6 +6,8 @@
 //
 // The stream is collected line by line and handed to a PrinterPort, which
 // is the real printer channel in the reader and a memory buffer in tests.
+// While the port waits for the printer or its spooler, the keyboard is
+// watched as between lines: Esc cancels, other keys are consumed.
 
 #include <array>
 #include <cstdint>
@@ -41,11 +43,22 @@ struct PrintingState {
   uint16_t LinesOnPage = 0;                 // text lines printed on the current page
   bool PauseAfterPage = false;
   std::string pending;                      // stream bytes not yet handed to the port
-  bool write_failed = false;                // the port refused a write in this command
+  JobStatus status = JobStatus::kOk;        // how this command's job stands
 };
 
 // The escape sequences of a printer family.
 const std::array<std::string_view, kPrinterCodeCount>& CodesFor(PrinterKind kind);
+
+// The HP vertical motion index (in 1/48 inch) that fits the page length
+// plus one line of top margin into the page: 8n/(n+1), rounded to four
+// decimals with trailing zeros (and a trailing point) left out, as the PCL
+// value field takes it. 66 gives "7.8806", 79 gives "7.9".
+std::string HpMotionIndex(int16_t page_length);
+
+// The message for a printer that is not ready: "Printer not ready", and
+// the cause in brackets when there is one, its start cut (marked "...") so
+// that the whole message keeps to the bottom row.
+std::string NotReadyMessage(std::string_view cause);
 
 // A page-length answer as a decimal integer: leading blanks and a sign are
 // allowed, nothing may follow the digits, and it must fit 16 bits.
@@ -61,6 +74,8 @@ class Printing {
  public:
   Printing(viewer::Viewer& viewer, dialogs::Prompts& prompts, OutputScope& scope,
            PrinterPort& printer);
+  Printing(const Printing&) = delete;  // the port's wait refers to this one
+  Printing& operator=(const Printing&) = delete;
 
   PrintingState& state() { return state_; }
 
@@ -79,11 +94,18 @@ class Printing {
   // The scope and page-length questions until the length is accepted;
   // false when the reader cancelled one of them.
   bool AskRangeAndPageLength();
+  // The page-length code and the page set-up that goes with it.
   void SendPageLengthCode();
   void SendPageEnd();
+  // What follows the last text line: the rest of the last page.
+  void SendLastPageEnd();
   void SendLineEnds(int count);
-  // Hands the pending bytes to the port; false once a write has failed.
+  // Hands the pending bytes to the port; false once the job failed or the
+  // reader cancelled it.
   bool Flush();
+  // How the port waits: for `fd` or the time, watching the keyboard; false
+  // when the reader pressed Esc.
+  bool WaitForPrinter(int fd, console::Readiness readiness, int milliseconds);
   void SendStream();
 
   viewer::Viewer& viewer_;
@@ -92,6 +114,7 @@ class Printing {
   OutputScope& scope_;
   PrinterPort& printer_;
   PrintingState state_;
+  PrinterWait wait_;
 };
 
 }  // namespace quire::output

@@ -3,10 +3,12 @@
 // after a crash. Only a build that defines QUIRE_TEST_HOOKS has them (the
 // tests' own copy of the reader, quire-with-test-hooks); `quire` has none.
 //
-// QUIRE_TEST_FAULT=abort or =segv arms SIGUSR1: when it arrives the reader
-// aborts, or writes to a page it may not touch, wherever it happens to be.
-// A real bad access rather than raise(SIGSEGV), so the crash handler meets
-// the fault as the kernel delivers it.
+// QUIRE_TEST_FAULT=abort, =segv, =ill, =trap or =sys arms SIGUSR1: when it
+// arrives the reader aborts, writes to a page it may not touch, executes an
+// illegal instruction, or raises SIGTRAP or SIGSYS, wherever it happens to
+// be. A real bad access and a real illegal instruction rather than raise(),
+// so the crash handler meets those faults as the kernel delivers them; a
+// breakpoint and a bad system call have no portable way to happen.
 
 #ifdef QUIRE_TEST_HOOKS
 
@@ -21,6 +23,12 @@ namespace quire::viewer {
 namespace test_hooks {
 
 inline void AbortNow(int) { std::abort(); }
+
+inline void ExecuteIllegalInstruction(int) { __builtin_trap(); }
+
+inline void RaiseTrap(int) { raise(SIGTRAP); }
+
+inline void RaiseBadSystemCall(int) { raise(SIGSYS); }
 
 inline void TouchForbiddenPage(int) {
   void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -38,6 +46,12 @@ inline void InstallTestFault(const char* fault) {
     action.sa_handler = test_hooks::AbortNow;
   } else if (std::strcmp(fault, "segv") == 0) {
     action.sa_handler = test_hooks::TouchForbiddenPage;
+  } else if (std::strcmp(fault, "ill") == 0) {
+    action.sa_handler = test_hooks::ExecuteIllegalInstruction;
+  } else if (std::strcmp(fault, "trap") == 0) {
+    action.sa_handler = test_hooks::RaiseTrap;
+  } else if (std::strcmp(fault, "sys") == 0) {
+    action.sa_handler = test_hooks::RaiseBadSystemCall;
   } else {
     return;
   }

@@ -1,7 +1,11 @@
 #include "console/headless_terminal.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace quire::console {
@@ -29,6 +33,95 @@ TEST(HeadlessTerminal, OnlyPausesLeftMeansInputEnded) {
   t.PushPause();
   EXPECT_EQ(t.pending_keys(), 0u);
   EXPECT_THROW(t.ReadKey(), InputEnded);
+}
+
+// A pipe whose ends are in a known state for WaitForKeyOr.
+class TestPipe {
+ public:
+  TestPipe() {
+    if (pipe2(fds_, O_NONBLOCK | O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
+  }
+  ~TestPipe() {
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  TestPipe(const TestPipe&) = delete;
+  TestPipe& operator=(const TestPipe&) = delete;
+  int read_end() const { return fds_[0]; }
+  int write_end() const { return fds_[1]; }
+  void Fill() {
+    const std::string block(4096, 'x');
+    while (write(fds_[1], block.data(), block.size()) > 0) {
+    }
+  }
+  void PutByte() { EXPECT_EQ(write(fds_[1], "x", 1), 1); }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+enum class Script { kNothing, kKey, kPauseThenKey, kPauseUntilBlockedThenKey };
+enum class Watched { kNone, kWritable, kFull, kReadable, kEmpty };
+
+struct WaitCase {
+  const char* name;
+  Script script;
+  Watched watched;
+  WaitEnd end;
+  std::size_t keys_left;
+};
+
+class HeadlessWait : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(HeadlessWait, EndsAsTheScriptAndTheDescriptorSay) {
+  const WaitCase& c = GetParam();
+  HeadlessTerminal t;
+  if (c.script == Script::kPauseThenKey) t.PushPause();
+  if (c.script == Script::kPauseUntilBlockedThenKey) t.PushPauseUntilBlocked();
+  if (c.script != Script::kNothing) t.Push(Plain(27));
+  TestPipe pipe;
+  int fd = -1;
+  Readiness readiness = Readiness::kWritable;
+  switch (c.watched) {
+    case Watched::kNone: break;
+    case Watched::kWritable: fd = pipe.write_end(); break;
+    case Watched::kFull: pipe.Fill(); fd = pipe.write_end(); break;
+    case Watched::kReadable: pipe.PutByte(); [[fallthrough]];
+    case Watched::kEmpty: fd = pipe.read_end(); readiness = Readiness::kReadable; break;
+  }
+  // A time limit, so that a descriptor that never gets ready ends the wait.
+  EXPECT_EQ(t.WaitForKeyOr(fd, readiness, 20), c.end) << c.name;
+  EXPECT_EQ(t.pending_keys(), c.keys_left) << c.name;
+  EXPECT_EQ(t.fd_wait_count(), 1) << c.name;
+  if (c.end == WaitEnd::kKey) {
+    EXPECT_EQ(t.ReadKey(), Plain(27)) << c.name << ": the key is still there to read";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeadlessWait,
+    ::testing::Values(
+        WaitCase{"KeyTypedFirst", Script::kKey, Watched::kWritable, WaitEnd::kKey, 1},
+        WaitCase{"WritablePipe", Script::kNothing, Watched::kWritable, WaitEnd::kReady, 0},
+        WaitCase{"ReadablePipe", Script::kNothing, Watched::kReadable, WaitEnd::kReady, 0},
+        WaitCase{"FullPipeTimesOut", Script::kNothing, Watched::kFull,
+                 WaitEnd::kTimeout, 0},
+        WaitCase{"EmptyPipeTimesOut", Script::kNothing, Watched::kEmpty,
+                 WaitEnd::kTimeout, 0},
+        WaitCase{"PauseKeepsItsKeyForAKeyWait", Script::kPauseThenKey,
+                 Watched::kFull, WaitEnd::kTimeout, 1},
+        WaitCase{"KeyAfterPauseUntilBlockedTypedNow",
+                 Script::kPauseUntilBlockedThenKey, Watched::kFull, WaitEnd::kKey, 1},
+        WaitCase{"ReadyDescriptorBeforeThatKey", Script::kPauseUntilBlockedThenKey,
+                 Watched::kWritable, WaitEnd::kReady, 1},
+        WaitCase{"NoDescriptorTimeAlone", Script::kNothing, Watched::kNone,
+                 WaitEnd::kTimeout, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HeadlessTerminal, AWaitForTheTimeAloneIsRecordedAsADelay) {
+  HeadlessTerminal t;
+  EXPECT_EQ(t.WaitForKeyOr(-1, Readiness::kWritable, 50), WaitEnd::kTimeout);
+  EXPECT_EQ(t.total_delay_ms(), 50);
 }
 
 TEST(HeadlessTerminal, RecordsEachPresentAndClearsTheDirtyRows) {

@@ -117,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(Quit, FaultSignal, ::testing::Values(SIGINT, SIGTERM, S
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 // Crashes, raised on demand by the tests' own copy of the reader (see
-// src/viewer/test_hooks.h): SIGUSR1 makes it abort or touch a forbidden page.
+// src/viewer/test_hooks.h): SIGUSR1 makes it abort, touch a forbidden page,
+// execute an illegal instruction, or raise SIGTRAP or SIGSYS.
 struct CrashCase {
   const char* fault;
   int signal_number;
@@ -140,7 +141,9 @@ TEST_P(FaultCrash, RestoresTheTerminalAndDiesByTheFault) {
   PtyOptions options = Reader("quire-with-test-hooks");
   options.environment = {{"QUIRE_TEST_FAULT", GetParam().fault},
                          // The sanitizer build's reports must not take the fault over.
-                         {"ASAN_OPTIONS", "handle_segv=0:handle_abort=0:detect_leaks=0"}};
+                         {"ASAN_OPTIONS",
+                          "handle_segv=0:handle_abort=0:handle_sigill=0:handle_sigtrap=0:"
+                          "detect_leaks=0"}};
   auto t = StartReader(options);
   t->Signal(SIGUSR1);
   EXPECT_TRUE(EndedBy(t->Wait(Millis(3000)), GetParam().signal_number));
@@ -148,7 +151,9 @@ TEST_P(FaultCrash, RestoresTheTerminalAndDiesByTheFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Crash, FaultCrash,
-                         ::testing::Values(CrashCase{"abort", SIGABRT}, CrashCase{"segv", SIGSEGV}),
+                         ::testing::Values(CrashCase{"abort", SIGABRT}, CrashCase{"segv", SIGSEGV},
+                                           CrashCase{"ill", SIGILL}, CrashCase{"trap", SIGTRAP},
+                                           CrashCase{"sys", SIGSYS}),
                          [](const auto& info) { return std::string(info.param.fault); });
 
 TEST(FaultExit, WithoutTheHookSigusr1IsNoTestFault) {

@@ -47,6 +47,12 @@ Colour ColourOf(const VTermColor& c, bool foreground) {
   // Signals that dump core must not leave core files behind the tests.
   rlimit no_core = {0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
+  if (options.file_size_limit) {
+    rlimit size = {};
+    getrlimit(RLIMIT_FSIZE, &size);
+    size.rlim_cur = *options.file_size_limit;
+    setrlimit(RLIMIT_FSIZE, &size);
+  }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

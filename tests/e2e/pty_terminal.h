@@ -8,6 +8,7 @@
 // libvterm gives no end-of-frame signal: wait for a quiet period (Settle)
 // or poll for what you expect (WaitFor, WaitForText).
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -60,6 +61,8 @@ struct PtyOptions {
   bool capture_stderr = false;
   // Start with SIGHUP ignored, as under nohup.
   bool ignore_hangup = false;
+  // A file-size limit in bytes (RLIMIT_FSIZE), as `ulimit -f` sets one.
+  std::optional<rlim_t> file_size_limit;
 };
 
 class PtyTerminal {

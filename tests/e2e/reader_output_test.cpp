@@ -2,23 +2,27 @@
 // and the bytes that arrive, compared with the file format and the printer
 // stream built here from the manuscript's lines.
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "reader_test_support.h"
+#include "test_spooler.h"
 
 namespace quire::e2e {
 namespace {
 
 using B = BasicManuscript;
-
-constexpr std::string_view kScopeQuestion =
-    " <W>hole manuscript, <S>ection only, or s<C>reen only ? (or Esc) S ";
 
 // Runs the rest of a test with the working directory in `dir`: file names
 // typed into the reader are relative to it.
@@ -39,6 +43,27 @@ ReaderRun BasicReader() {
   ReaderRun run;
   run.program = QUIRE_E2E_BASIC_READER;
   return run;
+}
+
+ReaderRun LongReader() {
+  ReaderRun run;
+  run.program = QUIRE_E2E_LONG_READER;
+  return run;
+}
+
+ExpectedScreen LongScreen() {
+  return ReaderScreen<LongManuscript>({25, LongManuscript::kLabel, "", 3}, kScheme0, 0,
+                                      LongManuscript::kMargin);
+}
+
+// The names in a directory, sorted: a temporary left behind shows here.
+std::vector<std::string> NamesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // --- Send to file ------------------------------------------------------------
@@ -144,12 +169,73 @@ TEST(ReaderSendToFile, ScreenScopeAndTheOverwriteQuestion) {
   EXPECT_EQ(ReadBytes(dir.Path() / "out.txt"), want);
 }
 
+// A write that would once have ended the reader by a signal: the reader
+// says so, stays on its screen, and Q still gives the terminal back.
+void ExpectWriteErrorThenQuit(PtyTerminal& t, const ExpectedScreen& screen) {
+  ExpectedScreen want = screen;
+  want.Put(1, 25, 0x1F, "  File write error.  Press Esc.  ");
+  EXPECT_TRUE(Shows(t, want));
+  t.Send("\033");
+  EXPECT_TRUE(Shows(t, screen));
+  t.Send("q");
+  EXPECT_TRUE(EndedWithZero(t));
+  EXPECT_TRUE(TerminalRestored(t));
+}
+
+TEST(ReaderSendToFile, AFifoWhoseReaderGoesAwayIsAWriteError) {
+  TempDir dir;
+  InDirectory in(dir.Path());
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  // Open before the reader writes (a FIFO that nobody reads cannot be
+  // opened for writing at all), and one page small, so that the long
+  // manuscript fills it and the reader waits in a write.
+  const int fifo = ::open("fifo", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  const int capacity = ::fcntl(fifo, F_SETPIPE_SZ, 4096);
+  ASSERT_GT(capacity, 0);
+  auto t = StartAndSettle(LongReader());
+  ASSERT_TRUE(Shows(*t, LongScreen()));
+  SendToFile(*t, "W", "fifo");
+  ASSERT_TRUE(t->WaitForText(" File already exists, Overwrite? (Y/N) Y ")) << t->ScreenText();
+  t->Send("y");
+  ASSERT_TRUE(t->WaitFor(
+      [&] {
+        int queued = 0;
+        return ::ioctl(fifo, FIONREAD, &queued) == 0 && queued >= capacity;
+      },
+      Millis(3000)))
+      << t->ScreenText();
+  // Like `head -c1`: one byte, and gone.
+  char byte = 0;
+  EXPECT_EQ(::read(fifo, &byte, 1), 1);
+  ::close(fifo);
+  ExpectWriteErrorThenQuit(*t, LongScreen());
+  EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"fifo"});
+}
+
+TEST(ReaderSendToFile, AFileSizeLimitIsAWriteError) {
+  TempDir dir;
+  InDirectory in(dir.Path());
+  ReaderRun run = BasicReader();
+  // The whole manuscript is about three times this.
+  run.file_size_limit = 1024;
+  auto t = StartAndSettle(run);
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  SendToFile(*t, "W", "out.txt");
+  ExpectWriteErrorThenQuit(*t, BasicScreen());
+  EXPECT_TRUE(NamesIn(dir.Path()).empty()) << "left behind: " << NamesIn(dir.Path()).front();
+}
+
 // --- Printing ------------------------------------------------------------------
 
 struct PrinterFamily {
   std::string bold_on, bold_off, italic_on, italic_off, underline_on, underline_off;
-  bool form_feed;  // the page end: a form feed, or six line ends
+  bool form_feed;  // the page end, also the last one's: a form feed, or line ends
 };
+
+// The page-length code for 66 lines and the page set-up behind it.
+const std::string kEpsonStart66 = "\x1B" "C\x42" "\x1B" "t" "\x01";
+const std::string kHpStart66 = "\x1B&l66P" "\x1B&l7.8806C" "\x1B&l1E" "\x1B&l66F" "\x1B(10U";
 
 const PrinterFamily kEpson = {"\x1B" "E", "\x1B" "F", "\x1B" "4", "\x1B" "5",
                               std::string("\x1B-\x01"), std::string("\x1B-\x00", 3), true};
@@ -184,10 +270,9 @@ std::string PageHeader(int page) {
 }
 
 // The stream for lines first..last at page length 66: 54 text lines a page.
-std::string ExpectedPrint(int first, int last, const PrinterFamily& f,
-                          const std::string& page_length_code) {
+std::string ExpectedPrint(int first, int last, const PrinterFamily& f, const std::string& start) {
   constexpr int kPageLength = 66;
-  std::string bytes = page_length_code;
+  std::string bytes = start;
   int page = 1;
   int on_page = 0;
   bytes += PageHeader(page);
@@ -200,6 +285,7 @@ std::string ExpectedPrint(int first, int last, const PrinterFamily& f,
     bytes += PrintedLine(n, f);
     ++on_page;
   }
+  if (f.form_feed) return bytes + "\f";
   for (int i = 0; i < kPageLength - 6 - on_page; ++i) bytes += "\r\n";
   return bytes;
 }
@@ -231,13 +317,16 @@ TEST(ReaderPrint, EpsonWholeManuscriptByteForByte) {
   auto t = StartAndSettle(PrintingReader(printer));
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   Print(*t, "E", "W");
-  // ESC C 66, then two pages: 54 lines, a form feed, 26 lines and 34 line ends.
-  const std::string want = ExpectedPrint(1, B::kLineCount, kEpson, "\x1B" "C\x42");
+  // ESC C 66 ESC t 1, then two pages: 54 lines, a form feed, 26 lines and a
+  // form feed.
+  const std::string want = ExpectedPrint(1, B::kLineCount, kEpson, kEpsonStart66);
   ASSERT_TRUE(WaitForBytes(*t, printer, want.size()))
       << "the printer file did not reach " << want.size() << " bytes\n" << t->ScreenText();
   EXPECT_TRUE(Shows(*t, BasicScreen()));
   EXPECT_EQ(ReadBytes(printer), want);
-  EXPECT_EQ(want.substr(3, 76), std::string(72, ' ') + "1.\r\n");
+  EXPECT_EQ(want.substr(6, 76), std::string(72, ' ') + "1.\r\n");
+  const std::string last_line = PrintedLine(B::kLineCount, kEpson);
+  EXPECT_EQ(want.substr(want.size() - last_line.size() - 1), last_line + "\f");
 }
 
 TEST(ReaderPrint, HpSectionScopeAppendsToThePrinterFile) {
@@ -251,7 +340,7 @@ TEST(ReaderPrint, HpSectionScopeAppendsToThePrinterFile) {
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   Print(*t, "h", "\r");  // Enter: the section, lines 1..50
   const std::string want =
-      "earlier job" + ExpectedPrint(1, B::kSecondSectionStart - 1, kHp, "\x1B&l66P");
+      "earlier job" + ExpectedPrint(1, B::kSecondSectionStart - 1, kHp, kHpStart66);
   ASSERT_TRUE(WaitForBytes(*t, printer, want.size())) << t->ScreenText();
   EXPECT_TRUE(Shows(*t, BasicScreen()));
   EXPECT_EQ(ReadBytes(printer), want);
@@ -275,7 +364,7 @@ TEST(ReaderPrint, NoAtTheContinueQuestionEndsAfterTheFirstPage) {
   ASSERT_TRUE(t->WaitForText(" Continue with next page ? (Y/N) Y ")) << t->ScreenText();
   t->Send("n");
   // The first page and its form feed; no second header.
-  std::string want = "\x1B" "C\x42" + PageHeader(1);
+  std::string want = kEpsonStart66 + PageHeader(1);
   for (int n = 1; n <= 54; ++n) want += PrintedLine(n, kEpson);
   want += "\f";
   EXPECT_TRUE(WaitForBytes(*t, printer, want.size())) << t->ScreenText();
@@ -284,21 +373,155 @@ TEST(ReaderPrint, NoAtTheContinueQuestionEndsAfterTheFirstPage) {
   EXPECT_EQ(ReadBytes(printer), want);
 }
 
-TEST(ReaderPrint, PrinterNotReadyAsksNothing) {
+struct NotReadyCase {
+  const char* name;
+  const char* setting;  // QUIRE_PRINTER, relative to the test's directory
+  const char* message;  // the bottom row
+};
+
+class ReaderPrinterNotReady : public ::testing::TestWithParam<NotReadyCase> {};
+
+TEST_P(ReaderPrinterNotReady, SaysWhyAndAsksNothing) {
   TempDir dir;
-  const std::filesystem::path printer = dir.Path() / "no-such-printer";
-  auto t = StartAndSettle(PrintingReader(printer));
+  InDirectory in(dir.Path());
+  ReaderRun run = BasicReader();
+  run.environment = {{"QUIRE_PRINTER", GetParam().setting}};
+  auto t = StartAndSettle(run);
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   t->Send("p");
   ExpectedScreen want = BasicScreen();
-  want.Put(1, 25, 0x1F, "  Printer not ready.  Press Esc.  ");
+  want.Put(1, 25, 0x1F, GetParam().message);
   EXPECT_TRUE(Shows(*t, want));
   t->Send("\r");  // only Esc ends a message
   t->Settle(Millis(40));
   EXPECT_TRUE(Shows(*t, want));
   t->Send("\033");
   EXPECT_TRUE(Shows(*t, BasicScreen()));
-  EXPECT_FALSE(std::filesystem::exists(printer)) << "a mistyped printer became a file";
+  EXPECT_TRUE(NamesIn(dir.Path()).empty()) << "a mistyped printer became a file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, ReaderPrinterNotReady,
+    ::testing::Values(
+        NotReadyCase{"file", "out.prn",
+                     "  Printer not ready (out.prn does not exist: create it first).  Press Esc.  "},
+        NotReadyCase{"device", "/dev/quire-no-such-lp",
+                     "  Printer not ready (/dev/quire-no-such-lp: no such device).  Press Esc.  "},
+        NotReadyCase{"command", "|quire-no-such-spooler -o raw",
+                     "  Printer not ready (quire-no-such-spooler: command not found).  Press Esc.  "},
+        // Cut at its start to keep to the 80 columns.
+        NotReadyCase{"long", "not/yet/made/for/this/reader/out.prn",
+                     "  Printer not ready (.../out.prn does not exist: create it first).  Press "
+                     "Esc.  "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Printing that waits --------------------------------------------------------
+
+ReaderRun SpoolingReader(const TestSpooler& spooler, bool long_manuscript) {
+  ReaderRun run = long_manuscript ? LongReader() : BasicReader();
+  run.environment = {{"QUIRE_PRINTER", spooler.Setting()}};
+  return run;
+}
+
+ExpectedScreen ScreenOf(bool long_manuscript) {
+  return long_manuscript ? LongScreen() : BasicScreen();
+}
+
+bool GoneSoon(PtyTerminal& t, pid_t pid) {
+  return t.WaitFor([&] { return TestSpooler::Gone(pid); }, Millis(2000));
+}
+
+struct StalledPrintCase {
+  const char* name;
+  bool long_manuscript;  // the reader waits in a write; otherwise for the spooler's end
+  bool ignores_sigterm;
+};
+
+class ReaderPrintToAStalledSpooler : public ::testing::TestWithParam<StalledPrintCase> {};
+
+TEST_P(ReaderPrintToAStalledSpooler, EscCancelsAtOnceAndTheSpoolerIsGone) {
+  const StalledPrintCase& c = GetParam();
+  TestSpooler spooler(c.long_manuscript ? TestSpooler::Input::kReadsNothing
+                                        : TestSpooler::Input::kReadsAllThenStays,
+                      c.ignores_sigterm);
+  auto t = StartAndSettle(SpoolingReader(spooler, c.long_manuscript));
+  ASSERT_TRUE(Shows(*t, ScreenOf(c.long_manuscript)));
+  const std::optional<pid_t> pid = StartPrint(*t, spooler);
+  ASSERT_TRUE(pid);
+  ASSERT_TRUE(ReaderWaits(*t, spooler, c.long_manuscript ? PrintWait::kWrite
+                                                          : PrintWait::kSpoolerEnd));
+  t->Send("\033");
+  // The bars back, no message: a cancel is no error.
+  EXPECT_TRUE(Shows(*t, ScreenOf(c.long_manuscript)));
+  EXPECT_TRUE(GoneSoon(*t, *pid));
+  t->Send("q");
+  EXPECT_TRUE(EndedWithZero(*t));
+  EXPECT_TRUE(TerminalRestored(*t));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderPrintToAStalledSpooler,
+    ::testing::Values(StalledPrintCase{"InAWrite", true, false},
+                      StalledPrintCase{"WaitingForItsEnd", false, false},
+                      StalledPrintCase{"DeafToSigterm", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EndDuringPrintCase {
+  const char* name;
+  PrintWait wait;
+  int signal_number;  // 0: the terminal hangs up
+};
+
+class ReaderEndsDuringAPrint : public ::testing::TestWithParam<EndDuringPrintCase> {};
+
+TEST_P(ReaderEndsDuringAPrint, AtOnceWithTheTerminalRestoredAndNoSpoolerLeft) {
+  const EndDuringPrintCase& c = GetParam();
+  const bool long_manuscript = c.wait == PrintWait::kWrite;
+  TestSpooler spooler(long_manuscript ? TestSpooler::Input::kReadsNothing
+                                      : TestSpooler::Input::kReadsAllThenStays);
+  auto t = StartAndSettle(SpoolingReader(spooler, long_manuscript));
+  ASSERT_TRUE(Shows(*t, ScreenOf(long_manuscript)));
+  const std::optional<pid_t> pid = StartPrint(*t, spooler, c.wait == PrintWait::kPauseQuestion);
+  ASSERT_TRUE(pid);
+  ASSERT_TRUE(ReaderWaits(*t, spooler, c.wait));
+  if (c.signal_number == 0) {
+    t->Hangup();
+    EXPECT_TRUE(t->Wait(Millis(2000)).has_value()) << "still running";
+  } else {
+    t->Signal(c.signal_number);
+    EXPECT_TRUE(EndedBySignal(*t, c.signal_number));
+    EXPECT_TRUE(TerminalRestored(*t));
+  }
+  EXPECT_TRUE(TestSpooler::Gone(*pid)) << "the spooler outlived the reader";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderEndsDuringAPrint,
+    ::testing::Values(EndDuringPrintCase{"SigtermInAWrite", PrintWait::kWrite, SIGTERM},
+                      EndDuringPrintCase{"SigintInAWrite", PrintWait::kWrite, SIGINT},
+                      EndDuringPrintCase{"SighupInAWrite", PrintWait::kWrite, SIGHUP},
+                      EndDuringPrintCase{"HangupInAWrite", PrintWait::kWrite, 0},
+                      EndDuringPrintCase{"SigtermWaitingForItsEnd", PrintWait::kSpoolerEnd,
+                                         SIGTERM},
+                      EndDuringPrintCase{"SigtermAtThePauseQuestion", PrintWait::kPauseQuestion,
+                                         SIGTERM}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReaderPrint, ASpoolerThatStopsReadingIsAWriteError) {
+  // head takes one byte and goes: the rest meets a pipe without a reader.
+  ReaderRun run = LongReader();
+  run.environment = {{"QUIRE_PRINTER", "|head -c1"}};
+  auto t = StartAndSettle(run);
+  ASSERT_TRUE(Shows(*t, LongScreen()));
+  t->Send("pew13\rn");
+  ExpectedScreen want = LongScreen();
+  want.Put(1, 25, 0x1F, "  Printer write error.  Press Esc.  ");
+  EXPECT_TRUE(Shows(*t, want, Depth::kSixteen, Millis(3000)));
+  t->Send("\033");
+  EXPECT_TRUE(Shows(*t, LongScreen()));
+  t->Send("q");
+  EXPECT_TRUE(EndedWithZero(*t));
+  EXPECT_TRUE(TerminalRestored(*t));
 }
 
 TEST(ReaderSendToFile, NameThatCannotBeCreated) {

@@ -17,11 +17,13 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pty_terminal.h"
+#include "test_spooler.h"
 
 namespace quire::e2e {
 
@@ -98,6 +100,15 @@ struct MenuManuscript {
       default: return "";
     }
   }
+};
+
+// long.txt, written by tests/e2e/CMakeLists.txt: a thousand numbered lines,
+// no sections, margin 0, output both.
+struct LongManuscript {
+  static constexpr int kLineCount = 1000;
+  static constexpr int kMargin = 0;
+  static constexpr std::string_view kLabel = "Long Test";
+  static std::string Line(int n) { return "Long manuscript line " + std::to_string(n); }
 };
 
 // --- Characters ------------------------------------------------------------
@@ -375,6 +386,7 @@ struct ReaderRun {
   int rows = 25;
   std::string term = "xterm-256color";
   std::vector<std::pair<std::string, std::string>> environment;
+  std::optional<rlim_t> file_size_limit;
 };
 
 inline std::unique_ptr<PtyTerminal> StartReader(const ReaderRun& run) {
@@ -384,6 +396,7 @@ inline std::unique_ptr<PtyTerminal> StartReader(const ReaderRun& run) {
   options.rows = run.rows;
   options.term = run.term;
   options.environment = run.environment;
+  options.file_size_limit = run.file_size_limit;
   return std::make_unique<PtyTerminal>(options);
 }
 
@@ -429,6 +442,76 @@ inline ::testing::AssertionResult EndedWith(PtyTerminal& t, int code, Millis lim
 
 inline ::testing::AssertionResult EndedWithZero(PtyTerminal& t, Millis limit = Millis(2000)) {
   return EndedWith(t, 0, limit);
+}
+
+inline ::testing::AssertionResult EndedBySignal(PtyTerminal& t, int signal_number,
+                                                Millis limit = Millis(2000)) {
+  const auto status = t.Wait(limit);
+  if (!status) return ::testing::AssertionFailure() << "still running";
+  if (!WIFSIGNALED(*status)) {
+    return ::testing::AssertionFailure()
+           << "exited with " << (WIFEXITED(*status) ? WEXITSTATUS(*status) : -1);
+  }
+  if (WTERMSIG(*status) != signal_number) {
+    return ::testing::AssertionFailure() << "ended by signal " << WTERMSIG(*status);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// --- Printing ------------------------------------------------------------------
+
+using quire::testing::TestSpooler;
+
+inline constexpr std::string_view kScopeQuestion =
+    " <W>hole manuscript, <S>ection only, or s<C>reen only ? (or Esc) S ";
+
+inline constexpr std::string_view kPrintBanner = "  PRINTING (press Esc to cancel)  ";
+
+// Prints the whole manuscript on Epson at page length 13 (one text line a
+// page: the long manuscript is then far more than a pipe holds) and returns
+// the spooler's pid once it runs and the banner is up.
+inline std::optional<pid_t> StartPrint(PtyTerminal& t, const TestSpooler& spooler,
+                                       bool pause = false) {
+  t.Send("p");
+  EXPECT_TRUE(t.WaitForText("<E>pson dot matrix compatible ? E ")) << t.ScreenText();
+  t.Send("e");
+  EXPECT_TRUE(t.WaitForText(kScopeQuestion)) << t.ScreenText();
+  t.Send("w");
+  EXPECT_TRUE(t.WaitForText("Printing page length: ")) << t.ScreenText();
+  t.Send("13\r");
+  EXPECT_TRUE(t.WaitForText(" Pause after each page ? (Y/N) Y ")) << t.ScreenText();
+  t.Send(pause ? "y" : "n");
+  EXPECT_TRUE(t.WaitForText(pause ? " Continue with next page ? (Y/N) Y " : kPrintBanner))
+      << t.ScreenText();
+  std::optional<pid_t> pid;
+  EXPECT_TRUE(t.WaitFor([&] { return (pid = spooler.RecordedPid()).has_value(); }, Millis(3000)))
+      << "the spooler did not start";
+  return pid;
+}
+
+enum class PrintWait { kWrite, kSpoolerEnd, kPauseQuestion };
+
+// Waits until the reader must be waiting where `wait` says: the spooler's
+// pipe full, the spooler done reading (the stream closed), or the question
+// on the screen; the banner (or the question) still up.
+inline ::testing::AssertionResult ReaderWaits(PtyTerminal& t, const TestSpooler& spooler,
+                                              PrintWait wait) {
+  const bool there = t.WaitFor(
+      [&] {
+        switch (wait) {
+          case PrintWait::kWrite: return spooler.InputFull();
+          case PrintWait::kSpoolerEnd: return spooler.DoneReading();
+          case PrintWait::kPauseQuestion: return true;
+        }
+        return false;
+      },
+      Millis(3000));
+  if (!there) return ::testing::AssertionFailure() << "the print did not get to its wait";
+  if (!t.ScreenContains(wait == PrintWait::kPauseQuestion ? " Continue with next page ? (Y/N) Y "
+                                                          : kPrintBanner)) {
+    return ::testing::AssertionFailure() << "the print is not waiting:\n" << t.ScreenText();
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // A fresh directory for one test, removed with it.

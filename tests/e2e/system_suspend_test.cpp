@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -58,9 +59,11 @@ TEST(SystemSuspend, CtrlZGivesTheTerminalBackAndFgRedraws) {
   EXPECT_TRUE(t->WaitFor([&] {
     return t->RowText(2).rfind("  " + BasicManuscript::Line(24), 0) == 0;
   })) << t->ScreenText();
-  // And a second time.
+  // And a second time. The normal screen comes back before the tty modes
+  // do: wait for both.
   t->Send("\x1a");
   ASSERT_TRUE(t->WaitFor([&] { return !t->AlternateScreen(); })) << t->ScreenText();
+  EXPECT_TRUE(t->WaitFor([&] { return static_cast<bool>(TerminalRestored(*t)); }));
   EXPECT_TRUE(TerminalRestored(*t));
   t->Send("\n");
   EXPECT_TRUE(t->WaitFor([&] { return t->AlternateScreen() && t->ScreenContains("<Q>uit"); }));
@@ -112,6 +115,37 @@ TEST(SystemSuspend, StoppedFromOutsideIsRedrawnOnContinue) {
   t->Settle(Millis(100));
   EXPECT_TRUE(ShowsPageFrom23(*t)) << t->ScreenText();
   EXPECT_GT(t->BytesWritten() - before, 1000u) << "the screen was not sent anew";
+  QuitAndExpectExitZero(*t);
+}
+
+TEST(SystemSuspend, CtrlZDuringAPrintStopsTheReaderAndNotTheSpooler) {
+  TestSpooler spooler(TestSpooler::Input::kReadsNothing);
+  PtyOptions options;
+  options.argv = {QUIRE_E2E_JOB_SHELL, QUIRE_E2E_LONG_READER};
+  options.environment = {{"QUIRE_PRINTER", spooler.Setting()}};
+  auto t = std::make_unique<PtyTerminal>(options);
+  ASSERT_TRUE(t->WaitForText("<Q>uit", Millis(4000))) << t->ScreenText();
+  const std::optional<pid_t> pid = StartPrint(*t, spooler);
+  ASSERT_TRUE(pid);
+  ASSERT_TRUE(ReaderWaits(*t, spooler, PrintWait::kWrite));  // blocked in a write
+
+  t->Send("\x1a");
+  ASSERT_TRUE(t->WaitForText("[job stopped]")) << t->ScreenText();
+  EXPECT_TRUE(TerminalRestored(*t));
+  // In a group of its own, out of the terminal's reach.
+  std::ifstream stat("/proc/" + std::to_string(*pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  EXPECT_EQ(line.substr(line.rfind(')') + 2, 1), "S") << line;
+
+  t->Send("\n");  // fg: the banner again, the print still waiting
+  EXPECT_TRUE(t->WaitFor([&] { return t->AlternateScreen() && t->ScreenContains(kPrintBanner); }))
+      << t->ScreenText();
+  t->Send("\033");
+  EXPECT_TRUE(t->WaitFor([&] {
+    return t->RowText(25).find("<Q>uit") != std::string::npos && !t->ScreenContains(kPrintBanner);
+  })) << t->ScreenText();
+  EXPECT_TRUE(t->WaitFor([&] { return TestSpooler::Gone(*pid); }));
   QuitAndExpectExitZero(*t);
 }
 

@@ -1,6 +1,8 @@
 #include "output/printer_device.h"
 
 #include <fcntl.h>
+#include <sys/sysmacros.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,18 +11,36 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "file_test_support.h"
+#include "test_spooler.h"
 
 namespace quire::testing {
 namespace {
 
 using output::BiosStatusFromLp;
+using output::JobStatus;
 using output::PrinterDevice;
 using output::PrinterStatusReady;
+
+// The wait of a print command at which no key is ever typed: the
+// descriptor, or the time, for real.
+bool JustWait(int fd, console::Readiness readiness, int milliseconds) {
+  pollfd p = {fd, static_cast<short>(readiness == console::Readiness::kWritable ? POLLOUT : POLLIN), 0};
+  ::poll(&p, fd >= 0 ? 1 : 0, milliseconds);
+  return true;
+}
+
+bool Wrote(PrinterDevice& device, std::string_view bytes) {
+  return device.Write(bytes, JustWait) == JobStatus::kOk;
+}
+
+bool Ended(PrinterDevice& device) { return device.EndJob(JustWait) == JobStatus::kOk; }
 
 struct StatusCase {
   const char* name;
@@ -28,6 +48,7 @@ struct StatusCase {
   uint8_t bios;     // the PC BIOS status byte it stands for
   bool ready;       // parallel port
   bool usb_ready;   // the same byte from a USB printer, which has no busy bit
+  const char* problem;  // what the message says of a parallel port
 };
 
 class PrinterStatusTest : public ::testing::TestWithParam<StatusCase> {};
@@ -37,23 +58,26 @@ TEST_P(PrinterStatusTest, ConvertsAndTests) {
   EXPECT_EQ(BiosStatusFromLp(c.raw), c.bios) << c.name;
   EXPECT_EQ(PrinterStatusReady(BiosStatusFromLp(c.raw)), c.ready) << c.name;
   EXPECT_EQ(PrinterStatusReady(BiosStatusFromLp(c.raw), false), c.usb_ready) << c.name;
+  EXPECT_EQ(output::PrinterStatusProblem(BiosStatusFromLp(c.raw)), c.problem) << c.name;
+  EXPECT_EQ(output::PrinterStatusProblem(BiosStatusFromLp(c.raw), false).empty(), c.usb_ready)
+      << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrinterStatusTest,
     ::testing::Values(
         // not busy, acknowledge idle (high), selected, error line high (no error)
-        StatusCase{"ready", 0xD8, 0x90, true, true},
-        StatusCase{"busy", 0x58, 0x10, false, true},
-        StatusCase{"out of paper", 0xF8, 0xB0, false, false},
-        StatusCase{"not selected", 0xC8, 0x80, false, false},
-        StatusCase{"I/O error", 0xD0, 0x98, false, false},
-        StatusCase{"acknowledge pulse ignored", 0x98, 0xD0, true, true},
-        StatusCase{"low bits ignored", 0xDF, 0x90, true, true},
-        StatusCase{"switched off", 0x00, 0x48, false, false},
+        StatusCase{"ready", 0xD8, 0x90, true, true, ""},
+        StatusCase{"busy", 0x58, 0x10, false, true, "busy"},
+        StatusCase{"out of paper", 0xF8, 0xB0, false, false, "out of paper"},
+        StatusCase{"not selected", 0xC8, 0x80, false, false, "off line"},
+        StatusCase{"I/O error", 0xD0, 0x98, false, false, "printer error"},
+        StatusCase{"acknowledge pulse ignored", 0x98, 0xD0, true, true, ""},
+        StatusCase{"low bits ignored", 0xDF, 0x90, true, true, ""},
+        StatusCase{"switched off", 0x00, 0x48, false, false, "off line"},
         // A USB printer reports select and not-error only.
-        StatusCase{"USB ready", 0x18, 0x50, false, true},
-        StatusCase{"USB paper empty", 0x38, 0x70, false, false}));
+        StatusCase{"USB ready", 0x18, 0x50, false, true, "busy"},
+        StatusCase{"USB paper empty", 0x38, 0x70, false, false, "out of paper"}));
 
 TEST(CommandWords, SplitsAtBlanks) {
   EXPECT_EQ(output::CommandWords("lp -d QUEUE -o raw"),
@@ -95,9 +119,9 @@ TEST(PrinterDevice, AppendsToAnExistingFile) {
   PrinterDevice device(file.path());
   ASSERT_TRUE(device.Ready());
   ASSERT_TRUE(device.BeginJob());
-  EXPECT_TRUE(device.Write(std::string("\x1B" "C\x42", 3)));
-  EXPECT_TRUE(device.Write(std::string("a\0b\r\n", 5)));
-  EXPECT_TRUE(device.EndJob());
+  EXPECT_TRUE(Wrote(device, std::string("\x1B" "C\x42", 3)));
+  EXPECT_TRUE(Wrote(device, std::string("a\0b\r\n", 5)));
+  EXPECT_TRUE(Ended(device));
   EXPECT_EQ(file.Read(), std::string("earlier print\n\x1B" "C\x42" "a\0b\r\n", 22));
   EXPECT_LT(device.state().job_fd, 0) << "the file is closed after the job";
 }
@@ -138,8 +162,8 @@ TEST(PrinterDevice, ACharacterDeviceIsOpenedOnceAndAskedForItsStatus) {
   EXPECT_EQ(asked[1], asked[0]);
   EXPECT_EQ(asked[2], asked[0]) << "the device stays open";
   ASSERT_TRUE(device.BeginJob());
-  EXPECT_TRUE(device.Write("text\r\n"));
-  EXPECT_TRUE(device.EndJob());
+  EXPECT_TRUE(Wrote(device, "text\r\n"));
+  EXPECT_TRUE(Ended(device));
   EXPECT_EQ(device.state().device_fd, asked[0]) << "kept after the job";
 }
 
@@ -155,12 +179,12 @@ TEST(PrinterDevice, AFullDeviceFailsAtTheFirstWrite) {
   PrinterDevice device("/dev/full", [](int) -> std::optional<int> { return 0xD8; });
   ASSERT_TRUE(device.Ready());
   ASSERT_TRUE(device.BeginJob());
-  EXPECT_FALSE(device.Write("page"));
-  EXPECT_FALSE(device.Write("more")) << "nothing is tried after a failure";
-  EXPECT_FALSE(device.EndJob());
+  EXPECT_FALSE(Wrote(device, "page"));
+  EXPECT_FALSE(Wrote(device, "more")) << "nothing is tried after a failure";
+  EXPECT_FALSE(Ended(device));
   ASSERT_TRUE(device.BeginJob()) << "the next print starts afresh";
-  EXPECT_FALSE(device.Write("x"));
-  EXPECT_FALSE(device.EndJob());
+  EXPECT_FALSE(Wrote(device, "x"));
+  EXPECT_FALSE(Ended(device));
 }
 
 TEST(PrinterDevice, ACommandTakesTheStreamOnItsInput) {
@@ -169,8 +193,8 @@ TEST(PrinterDevice, ACommandTakesTheStreamOnItsInput) {
   ASSERT_TRUE(device.Ready());
   ASSERT_TRUE(device.BeginJob());
   EXPECT_GT(device.state().child, 0);
-  EXPECT_TRUE(device.Write(std::string("\x1B&l66P\0\x0C", 8)));
-  EXPECT_TRUE(device.EndJob());
+  EXPECT_TRUE(Wrote(device, std::string("\x1B&l66P\0\x0C", 8)));
+  EXPECT_TRUE(Ended(device));
   EXPECT_EQ(file.Read(), std::string("\x1B&l66P\0\x0C", 8)) << "complete once the command has ended";
   EXPECT_EQ(device.state().child, -1);
 }
@@ -188,8 +212,8 @@ TEST(PrinterDevice, ACommandThatFailsIsAFailedPrint) {
   PrinterDevice device("|false");
   ASSERT_TRUE(device.Ready());
   ASSERT_TRUE(device.BeginJob());
-  device.Write("a short page\r\n");  // may still fit the pipe before false has gone
-  EXPECT_FALSE(device.EndJob());
+  Wrote(device, "a short page\r\n");  // may still fit the pipe before false has gone
+  EXPECT_FALSE(Ended(device));
 }
 
 TEST(PrinterDevice, ACommandThatStopsReadingFailsTheWriteWithoutEndingTheReader) {
@@ -200,9 +224,9 @@ TEST(PrinterDevice, ACommandThatStopsReadingFailsTheWriteWithoutEndingTheReader)
   // More than a pipe holds: once true has exited, a write meets the closed pipe.
   const std::string block(64 * 1024, 'x');
   bool failed = false;
-  for (int i = 0; i < 64 && !failed; ++i) failed = !device.Write(block);
+  for (int i = 0; i < 64 && !failed; ++i) failed = !Wrote(device, block);
   EXPECT_TRUE(failed);
-  EXPECT_FALSE(device.EndJob());
+  EXPECT_FALSE(Ended(device));
   struct sigaction after {};
   ::sigaction(SIGPIPE, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler) << "SIGPIPE handling restored";
@@ -216,12 +240,190 @@ TEST(PrinterDevice, ACommandDoesNotWriteToTheScreen) {
   {
     PrinterDevice device("|sh -c cat;echo>&2;echo");
     ASSERT_TRUE(device.BeginJob());
-    device.Write("visible?\n");
-    EXPECT_TRUE(device.EndJob());
+    Wrote(device, "visible?\n");
+    EXPECT_TRUE(Ended(device));
   }
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
+
+// --- Why a printer is not ready ------------------------------------------------
+
+struct CauseCase {
+  const char* name;
+  std::function<std::string(const TempDir&)> setting;  // made in the test's directory
+  std::function<std::string(const TempDir&)> cause;
+  std::optional<int> raw_status;                       // for a device; nothing: none readable
+};
+
+class NotReadyCauseTest : public ::testing::TestWithParam<CauseCase> {};
+
+TEST_P(NotReadyCauseTest, NamesTheSettingAndWhatIsWrong) {
+  const CauseCase& c = GetParam();
+  TempDir dir;
+  const std::optional<int> raw = c.raw_status;
+  PrinterDevice device(c.setting(dir), [raw](int) { return raw; });
+  const std::string cause = c.cause(dir);
+  EXPECT_EQ(device.Ready(), cause.empty()) << c.name;
+  EXPECT_EQ(device.NotReadyCause(), cause) << c.name;
+}
+
+std::function<std::string(const TempDir&)> Text(std::string text) {
+  return [text](const TempDir&) { return text; };
+}
+std::function<std::string(const TempDir&)> InDir(std::string name, std::string after = "") {
+  return [name, after](const TempDir& dir) { return dir.File(name) + after; };
+}
+std::string Fifo(const TempDir& dir) {
+  ::mkfifo(dir.File("fifo").c_str(), 0600);
+  return dir.File("fifo");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotReadyCauseTest,
+    ::testing::Values(
+        CauseCase{"MissingDevice", Text("/dev/quire-no-such-lp"),
+                  Text("/dev/quire-no-such-lp: no such device"), 0xD8},
+        CauseCase{"MissingFile", InDir("out.prn"),
+                  InDir("out.prn", " does not exist: create it first"), std::nullopt},
+        CauseCase{"MissingDirectory", InDir("spool/out.prn"),
+                  InDir("spool/out.prn", " does not exist: create it first"), std::nullopt},
+        CauseCase{"Directory", InDir("."), InDir(".", " is a directory"), std::nullopt},
+        CauseCase{"Fifo", Fifo, InDir("fifo", " is no printer device or file"), std::nullopt},
+        CauseCase{"UnknownCommand", Text("|quire-no-such-spooler -o raw"),
+                  Text("quire-no-such-spooler: command not found"), std::nullopt},
+        CauseCase{"NoCommand", Text("|  "), Text("no command after the |"), std::nullopt},
+        CauseCase{"CommandFound", Text("|sh -c exit"), Text(""), std::nullopt},
+        CauseCase{"DeviceReady", Text("/dev/null"), Text(""), 0xD8},
+        CauseCase{"NoStatus", Text("/dev/null"), Text("/dev/null: no printer status"),
+                  std::nullopt},
+        CauseCase{"OutOfPaper", Text("/dev/null"), Text("/dev/null: out of paper"), 0xF8},
+        CauseCase{"OffLine", Text("/dev/null"), Text("/dev/null: off line"), 0xC8},
+        CauseCase{"PrinterError", Text("/dev/null"), Text("/dev/null: printer error"), 0xD0},
+        CauseCase{"Busy", Text("/dev/null"), Text("/dev/null: busy"), 0x58}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NotReadyCause, AFileThatMayNotBeWritten) {
+  TempFile file;
+  ::chmod(file.path().c_str(), 0444);
+  EXPECT_TRUE(AsUnprivilegedUser([&] {
+    PrinterDevice device(file.path());
+    return !device.Ready() && device.NotReadyCause() == file.path() + ": permission denied";
+  }));
+}
+
+TEST(NotReadyCause, ADeviceWithoutItsHardware) {
+  // A node of an unused major: what /dev/lp0 is on a machine without a
+  // parallel port. Making one takes root.
+  TempDir dir;
+  const std::string node = dir.File("lp9");
+  if (::mknod(node.c_str(), S_IFCHR | 0600, ::makedev(241, 9)) != 0) {
+    GTEST_SKIP() << "cannot make a device node here";
+  }
+  PrinterDevice device(node);
+  EXPECT_FALSE(device.Ready());
+  EXPECT_EQ(device.NotReadyCause(), node + ": no such device");
+}
+
+TEST(NotReadyCause, ClearedOnceReady) {
+  int raw = 0xF8;
+  PrinterDevice device("/dev/null", [&](int) -> std::optional<int> { return raw; });
+  EXPECT_FALSE(device.Ready());
+  EXPECT_EQ(device.NotReadyCause(), "/dev/null: out of paper");
+  raw = 0xD8;
+  EXPECT_TRUE(device.Ready());
+  EXPECT_EQ(device.NotReadyCause(), "");
+}
+
+// --- The spooler ------------------------------------------------------------------
+
+TEST(PrinterDevice, TheSpoolerLeadsAProcessGroupOfItsOwn) {
+  TestSpooler spooler(TestSpooler::Input::kReadsAllThenStays);
+  PrinterDevice device(spooler.Setting());
+  ASSERT_TRUE(device.BeginJob());
+  const pid_t pid = device.state().child;
+  ASSERT_EQ(spooler.AwaitPid(), pid);
+  EXPECT_EQ(::getpgid(pid), pid);
+  EXPECT_NE(::getpgid(pid), ::getpgrp());
+  device.CancelJob();
+  EXPECT_TRUE(TestSpooler::Gone(pid));
+  EXPECT_EQ(device.state().child, -1);
+}
+
+struct CancelCase {
+  const char* name;
+  TestSpooler::Input input;
+  bool ignores_sigterm;
+  bool by_destructor;
+};
+
+class SpoolerCancelTest : public ::testing::TestWithParam<CancelCase> {};
+
+TEST_P(SpoolerCancelTest, EndsAndReapsIt) {
+  const CancelCase& c = GetParam();
+  TestSpooler spooler(c.input, c.ignores_sigterm);
+  pid_t pid = -1;
+  {
+    PrinterDevice device(spooler.Setting());
+    ASSERT_TRUE(device.BeginJob());
+    pid = device.state().child;
+    ASSERT_EQ(spooler.AwaitPid(), pid) << c.name;
+    EXPECT_TRUE(Wrote(device, "a page\r\n"));
+    if (!c.by_destructor) {
+      device.CancelJob();
+      EXPECT_TRUE(TestSpooler::Gone(pid)) << c.name;
+      EXPECT_EQ(Wrote(device, "more"), false) << c.name << ": no job after the cancel";
+    }
+  }
+  EXPECT_TRUE(TestSpooler::Gone(pid)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpoolerCancelTest,
+    ::testing::Values(CancelCase{"ReadsNothing", TestSpooler::Input::kReadsNothing, false, false},
+                      CancelCase{"ReadsAll", TestSpooler::Input::kReadsAllThenStays, false, false},
+                      CancelCase{"DeafToSigterm", TestSpooler::Input::kReadsNothing, true, false},
+                      CancelCase{"ByTheDestructor", TestSpooler::Input::kReadsNothing, false,
+                                 true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrinterDevice, AWaitThatCancelsLeavesTheJobForCancelJob) {
+  TestSpooler spooler(TestSpooler::Input::kReadsAllThenStays);
+  PrinterDevice device(spooler.Setting());
+  ASSERT_TRUE(device.BeginJob());
+  const pid_t pid = device.state().child;
+  int waits = 0;
+  const output::PrinterWait cancel = [&](int fd, console::Readiness readiness, int) {
+    ++waits;
+    EXPECT_GE(fd, 0) << "waits for the spooler's end, not for the time";
+    EXPECT_EQ(readiness, console::Readiness::kReadable);
+    return false;
+  };
+  EXPECT_EQ(device.EndJob(cancel), JobStatus::kCancelled);
+  EXPECT_EQ(waits, 1);
+  EXPECT_FALSE(TestSpooler::Gone(pid)) << "still running until cancelled";
+  device.CancelJob();
+  EXPECT_TRUE(TestSpooler::Gone(pid));
+}
+
+// Programs the reader starts must not inherit what it ignores for itself.
+class SpoolerSignalTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SpoolerSignalTest, HasItsDefaultActionBack) {
+  TempDir dir;
+  const std::string script = dir.File("spooler");
+  const std::string log = dir.File("log");
+  std::ofstream(script) << "#!/bin/sh\necho started > " << log << "\nkill -" << GetParam()
+                        << " $$\necho survived >> " << log << "\n";
+  ::chmod(script.c_str(), 0755);
+  PrinterDevice device("|" + script);
+  ASSERT_TRUE(device.BeginJob());
+  EXPECT_FALSE(Ended(device)) << "ended by the signal";
+  EXPECT_EQ(ReadWholeFile(log), "started\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SpoolerSignalTest, ::testing::Values("PIPE", "XFSZ"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace quire::testing

@@ -1,5 +1,10 @@
 #include "output/printing.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,16 +13,19 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file_test_support.h"
 #include "reader_fixture.h"
+#include "test_spooler.h"
 
 namespace quire::testing {
 namespace {
 
 using console::Extended;
 using console::Plain;
+using output::JobStatus;
 using output::Printing;
 
 // The printer as tests see it: bytes collected in memory, readiness and
@@ -25,25 +33,32 @@ using output::Printing;
 class MemoryPrinter : public output::PrinterPort {
  public:
   bool Ready() override { return ready; }
+  std::string NotReadyCause() const override { return cause; }
   bool BeginJob() override {
     ++jobs_begun;
     in_job = true;
     return can_begin;
   }
-  bool Write(std::string_view data) override {
+  JobStatus Write(std::string_view data, const output::PrinterWait&) override {
     EXPECT_TRUE(in_job) << "written outside a job";
     ++writes;
-    if (fail_at_write && writes >= *fail_at_write) return false;
+    if (fail_at_write && writes >= *fail_at_write) return JobStatus::kFailed;
     bytes += data;
-    return true;
+    return JobStatus::kOk;
   }
-  bool EndJob() override {
+  JobStatus EndJob(const output::PrinterWait&) override {
     ++jobs_ended;
     in_job = false;
-    return !fail_at_end && !(fail_at_write && writes >= *fail_at_write);
+    const bool failed = fail_at_end || (fail_at_write && writes >= *fail_at_write);
+    return failed ? JobStatus::kFailed : JobStatus::kOk;
+  }
+  void CancelJob() override {
+    if (in_job) ++jobs_cancelled;
+    in_job = false;
   }
 
   bool ready = true;
+  std::string cause;                 // what the ready test found wrong
   bool can_begin = true;
   std::optional<int> fail_at_write;  // this write and all later ones fail
   bool fail_at_end = false;          // as a spooler that exits with a failure
@@ -51,6 +66,7 @@ class MemoryPrinter : public output::PrinterPort {
   int writes = 0;
   int jobs_begun = 0;
   int jobs_ended = 0;
+  int jobs_cancelled = 0;
   bool in_job = false;
 };
 
@@ -111,12 +127,60 @@ std::string Lines(int first, int last) {
   for (int n = first; n <= last; ++n) s += "Line " + std::to_string(n) + "\r\n";
   return s;
 }
-std::string EpsonLength(int n) { return std::string("\x1B" "C") + static_cast<char>(n); }
+// The page-length code and the set-up that follows it.
+std::string EpsonStart(int n) {
+  return std::string("\x1B" "C") + static_cast<char>(n) + "\x1B" "t" "\x01";
+}
+const std::string kHpStart66 = "\x1B&l66P" "\x1B&l7.8806C" "\x1B&l1E" "\x1B&l66F" "\x1B(10U";
+const std::string kHpStart72 = "\x1B&l72P" "\x1B&l7.8904C" "\x1B&l1E" "\x1B&l72F" "\x1B(10U";
 const std::string kFormFeed = "\x0C";
 
 // Printer kind Epson, whole manuscript, page length as typed, no pauses.
 std::string EpsonWhole(std::string_view length = "") {
   return "EW" + std::string(length) + "\rN";
+}
+
+struct NotReadyCase {
+  const char* name;
+  std::string cause;
+  std::string message;
+};
+
+class NotReadyMessageTest : public ::testing::TestWithParam<NotReadyCase> {};
+
+TEST_P(NotReadyMessageTest, NamesTheCauseWithinTheRow) {
+  const NotReadyCase& c = GetParam();
+  const std::string message = output::NotReadyMessage(c.cause);
+  EXPECT_EQ(message, c.message) << c.name;
+  // As ShowMessage frames it.
+  EXPECT_LE(("  " + message + ".  Press Esc.  ").size(), 80u) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotReadyMessageTest,
+    ::testing::Values(
+        NotReadyCase{"NoCause", "", "Printer not ready"},
+        NotReadyCase{"Device", "/dev/lp0: no such device",
+                     "Printer not ready (/dev/lp0: no such device)"},
+        NotReadyCase{"FillsTheRow", std::string(43, 'c'),
+                     "Printer not ready (" + std::string(43, 'c') + ")"},
+        NotReadyCase{"OneTooMany", "x" + std::string(43, 'c'),
+                     "Printer not ready (..." + std::string(40, 'c') + ")"},
+        NotReadyCase{"LongPath", "/home/someone/printers/office/second-floor/out.prn does not "
+                                 "exist: create it first",
+                     "Printer not ready (.../out.prn does not exist: create it first)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Printing, NotReadyShowsThePortsCause) {
+  TestManuscript m;
+  m.NumberedLines(5);
+  PrintFixture p(m);
+  p.memory.ready = false;
+  p.memory.cause = "/dev/lp0: out of paper";
+  p.f.terminal.Push(Plain(27));
+  p.printing.PrintText();
+  EXPECT_TRUE(p.Showed("  Printer not ready (/dev/lp0: out of paper).  Press Esc.  "));
+  EXPECT_EQ(p.f.terminal.beep_count(), 1);
 }
 
 TEST(Printing, NotReadyBeepsAndSaysSoWithoutAnyQuestion) {
@@ -140,8 +204,8 @@ TEST(Printing, EpsonPagesOfSixtySixLines) {
   m.NumberedLines(55);
   PrintFixture p(m);
   EXPECT_EQ(p.Print(EpsonWhole()),
-            EpsonLength(66) + Header(1) + Lines(1, 54) + kFormFeed + Header(2) + Lines(55, 55) +
-                LineEnds(66 - 6 - 1));
+            EpsonStart(66) + Header(1) + Lines(1, 54) + kFormFeed + Header(2) + Lines(55, 55) +
+                kFormFeed);
   EXPECT_EQ(p.memory.jobs_begun, 1);
   EXPECT_EQ(p.memory.jobs_ended, 1);
   EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
@@ -152,14 +216,15 @@ TEST(Printing, HpPagesEndWithSixLineEnds) {
   TestManuscript m;
   m.NumberedLines(55);
   PrintFixture p(m);
-  EXPECT_EQ(p.Print("HW\rN"), "\x1B&l66P" + Header(1) + Lines(1, 54) + LineEnds(6) + Header(2) +
+  EXPECT_EQ(p.Print("HW\rN"), kHpStart66 + Header(1) + Lines(1, 54) + LineEnds(6) + Header(2) +
                                    Lines(55, 55) + LineEnds(66 - 6 - 1));
 }
 
 struct CodesCase {
   const char* keys;
-  std::string length_code;
+  std::string length_code;  // and the page set-up
   std::string line;  // the printed form of the styled line
+  std::string last_page_end;
 };
 
 class PrinterCodesTest : public ::testing::TestWithParam<CodesCase> {};
@@ -170,62 +235,70 @@ TEST_P(PrinterCodesTest, StyleCodesBecomeTheFamilysSequences) {
   m.Line("\x06" "b" "\x05" " \x10" "i" "\x11" " \x03" "u" "\x04");
   PrintFixture p(m);
   const std::string stream = p.Print(GetParam().keys);
-  EXPECT_EQ(stream, GetParam().length_code + Header(1) + GetParam().line + LineEnds(72 - 6 - 1));
+  EXPECT_EQ(stream,
+            GetParam().length_code + Header(1) + GetParam().line + GetParam().last_page_end);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Families, PrinterCodesTest,
     ::testing::Values(
-        CodesCase{"HW72\rN", "\x1B&l72P",
-                  "\x1B(s5Bb\x1B(s0B \x1B(s1Si\x1B(s0S \x1B&dDu\x1B&d@\r\n"},
-        CodesCase{"EW72\rN", "\x1B" "C" "\x48",
+        CodesCase{"HW72\rN", kHpStart72,
+                  "\x1B(s5Bb\x1B(s0B \x1B(s1Si\x1B(s0S \x1B&dDu\x1B&d@\r\n", LineEnds(72 - 6 - 1)},
+        CodesCase{"EW72\rN", "\x1B" "C" "\x48" "\x1B" "t" "\x01",
                   "\x1B" "Eb\x1B" "F \x1B" "4i\x1B" "5 " + std::string("\x1B-\x01u\x1B-\x00", 7) +
-                      "\r\n"},
-        CodesCase{"\rW72\rN", "\x1B" "C" "\x48",  // Enter is Epson
+                      "\r\n",
+                  kFormFeed},
+        CodesCase{"\rW72\rN", "\x1B" "C" "\x48" "\x1B" "t" "\x01",  // Enter is Epson
                   "\x1B" "Eb\x1B" "F \x1B" "4i\x1B" "5 " + std::string("\x1B-\x01u\x1B-\x00", 7) +
-                      "\r\n"}));
+                      "\r\n",
+                  kFormFeed}));
 
 TEST(Printing, ABoldWordOnEpson) {
   TestManuscript m;
   m.Line("a \x06" "bold" "\x05" " word");
   PrintFixture p(m);
   const std::string stream = p.Print(EpsonWhole());
-  EXPECT_EQ(stream.substr(3 + Header(1).size()), "a \x1B" "Ebold\x1B" "F word\r\n" + LineEnds(59));
+  EXPECT_EQ(stream.substr(EpsonStart(66).size() + Header(1).size()),
+            "a \x1B" "Ebold\x1B" "F word\r\n" + kFormFeed);
 }
 
 TEST(Printing, StylesAreNotResetAtLineOrPageEnds) {
   TestManuscript m;
   m.Line("\x06" "on").Line("still");
   PrintFixture p(m);
-  EXPECT_EQ(p.Print(EpsonWhole("13")), EpsonLength(13) + Header(1) + "\x1B" "Eon\r\n" + kFormFeed +
-                                           Header(2) + "still\r\n" + LineEnds(6));
+  EXPECT_EQ(p.Print(EpsonWhole("13")), EpsonStart(13) + Header(1) + "\x1B" "Eon\r\n" + kFormFeed +
+                                           Header(2) + "still\r\n" + kFormFeed);
 }
 
-TEST(Printing, TenLinesFillTheirPageWithoutAFormFeed) {
+TEST(Printing, TenLinesFillTheirPageOnHpAndEndWithAFormFeedOnEpson) {
   TestManuscript m;
   m.NumberedLines(10);
   PrintFixture p(m);
-  EXPECT_EQ(p.Print(EpsonWhole()), EpsonLength(66) + Header(1) + Lines(1, 10) + LineEnds(50));
+  EXPECT_EQ(p.Print("HW\rN"), kHpStart66 + Header(1) + Lines(1, 10) + LineEnds(50));
+  TestManuscript epson;
+  epson.NumberedLines(10);
+  PrintFixture q(epson);
+  EXPECT_EQ(q.Print(EpsonWhole()), EpsonStart(66) + Header(1) + Lines(1, 10) + kFormFeed);
 }
 
 TEST(Printing, AFullLastPageGetsNoPageEnd) {
   TestManuscript m;
   m.NumberedLines(54);
   PrintFixture p(m);
-  EXPECT_EQ(p.Print(EpsonWhole()), EpsonLength(66) + Header(1) + Lines(1, 54) + LineEnds(6));
+  EXPECT_EQ(p.Print(EpsonWhole()), EpsonStart(66) + Header(1) + Lines(1, 54) + kFormFeed);
   TestManuscript hp;
   hp.NumberedLines(54);
   PrintFixture q(hp);
-  EXPECT_EQ(q.Print("HW\rN"), "\x1B&l66P" + Header(1) + Lines(1, 54) + LineEnds(6));
+  EXPECT_EQ(q.Print("HW\rN"), kHpStart66 + Header(1) + Lines(1, 54) + LineEnds(6));
 }
 
 TEST(Printing, ThePageLengthThirteenGivesOneLinePerPage) {
   TestManuscript m;
   m.NumberedLines(3);
   PrintFixture p(m);
-  EXPECT_EQ(p.Print(EpsonWhole("13")), EpsonLength(13) + Header(1) + Lines(1, 1) + kFormFeed +
+  EXPECT_EQ(p.Print(EpsonWhole("13")), EpsonStart(13) + Header(1) + Lines(1, 1) + kFormFeed +
                                            Header(2) + Lines(2, 2) + kFormFeed + Header(3) +
-                                           Lines(3, 3) + LineEnds(6));
+                                           Lines(3, 3) + kFormFeed);
 }
 
 TEST(Printing, TheHeaderOfPageTwelve) {
@@ -237,6 +310,35 @@ TEST(Printing, TheHeaderOfPageTwelve) {
   EXPECT_NE(stream.find(kFormFeed + header12 + "Line 12\r\n"), std::string::npos);
   EXPECT_EQ(header12, Header(12));
   EXPECT_EQ(Header(1).substr(0, 75), std::string(72, ' ') + "1.\r");
+}
+
+struct MotionIndexCase {
+  int16_t page_length;
+  const char* index;
+};
+
+class HpMotionIndexTest : public ::testing::TestWithParam<MotionIndexCase> {};
+
+// 8n/(n+1) to four decimals, trailing zeros left out.
+TEST_P(HpMotionIndexTest, FitsThePageLengthAndAMarginLineIntoThePage) {
+  EXPECT_EQ(output::HpMotionIndex(GetParam().page_length), GetParam().index)
+      << GetParam().page_length;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HpMotionIndexTest,
+    ::testing::Values(MotionIndexCase{13, "7.4286"}, MotionIndexCase{15, "7.5"},
+                      MotionIndexCase{39, "7.8"}, MotionIndexCase{60, "7.8689"},
+                      MotionIndexCase{63, "7.875"}, MotionIndexCase{66, "7.8806"},
+                      MotionIndexCase{70, "7.8873"}, MotionIndexCase{72, "7.8904"},
+                      MotionIndexCase{79, "7.9"}, MotionIndexCase{199, "7.96"}));
+
+TEST(Printing, HpSetsUpThePageForA4) {
+  TestManuscript m;
+  m.NumberedLines(1);
+  PrintFixture p(m);
+  EXPECT_EQ(p.Print("HW70\rN"), "\x1B&l70P" "\x1B&l7.8873C" "\x1B&l1E" "\x1B&l70F" "\x1B(10U" +
+                                    Header(1) + Lines(1, 1) + LineEnds(70 - 6 - 1));
 }
 
 struct LengthCase {
@@ -261,8 +363,7 @@ TEST_P(PageLengthTest, AsksAgainUntilAccepted) {
   const std::string stream = p.Print(keys);
   EXPECT_EQ(p.f.terminal.pending_keys(), 0u) << c.name << ": one scope question per answer";
   EXPECT_EQ(p.printing.state().PageLength, c.accepted) << c.name;
-  EXPECT_EQ(stream.substr(0, 3), EpsonLength(c.accepted)) << c.name;
-  EXPECT_EQ(stream.size(), 3 + Header(1).size() + 8 + 2 * (c.accepted - 7u)) << c.name;
+  EXPECT_EQ(stream, EpsonStart(c.accepted) + Header(1) + Lines(1, 1) + kFormFeed) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -337,15 +438,15 @@ TEST(Printing, ADoubleFramePrintsWithBlanksHyphensAndBars) {
   m.Line("\x01\xC9\xCD\xCD\xCD\xBB").Line("\x01\xBA" "box" "\xBA").Line("\x01\xC8\xCD\xCD\xCD\xBC");
   PrintFixture p(m);
   EXPECT_EQ(p.Print(EpsonWhole()),
-            EpsonLength(66) + Header(1) + " --- \r\n|box|\r\n --- \r\n" + LineEnds(57));
+            EpsonStart(66) + Header(1) + " --- \r\n|box|\r\n --- \r\n" + kFormFeed);
 }
 
 TEST(Printing, TheMarginGoesAheadOfEveryLineAndTheWholeIsCutAt255) {
   TestManuscript m;
   m.LeftMargin(3).Line("short").Line(std::string(254, 'x'));
   PrintFixture p(m);
-  EXPECT_EQ(p.Print(EpsonWhole()), EpsonLength(66) + Header(1) + "   short\r\n" + "   " +
-                                       std::string(252, 'x') + "\r\n" + LineEnds(58));
+  EXPECT_EQ(p.Print(EpsonWhole()), EpsonStart(66) + Header(1) + "   short\r\n" + "   " +
+                                       std::string(252, 'x') + "\r\n" + kFormFeed);
 }
 
 TEST(Printing, PrintsTheChosenScope) {
@@ -353,7 +454,7 @@ TEST(Printing, PrintsTheChosenScope) {
   m.Section(4, "First").Section(30, "Second").NumberedLines(50);
   PrintFixture p(m, nullptr, "\x1B");  // leaves the start-up menu
   p.f.reader.viewer().MoveTo(10);
-  EXPECT_EQ(p.Print("ES\rN"), EpsonLength(66) + Header(1) + Lines(4, 29) + LineEnds(66 - 6 - 26));
+  EXPECT_EQ(p.Print("ES\rN"), EpsonStart(66) + Header(1) + Lines(4, 29) + kFormFeed);
   EXPECT_EQ(p.f.reader.scope().range(), (manuscript::LineRange{4, 29}));
 }
 
@@ -365,7 +466,7 @@ TEST(Printing, PausesAskBetweenPagesAndANoEndsAfterThePageEnd) {
   p.f.terminal.PushText("EW13\rY");
   p.TypeLater(Plain('Y'));
   p.TypeLater(Plain('n'));
-  EXPECT_EQ(p.Print(""), EpsonLength(13) + Header(1) + Lines(1, 1) + kFormFeed +
+  EXPECT_EQ(p.Print(""), EpsonStart(13) + Header(1) + Lines(1, 1) + kFormFeed +
                                        Header(2) + Lines(2, 2) + kFormFeed);
   EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
   EXPECT_TRUE(p.Showed(" Continue with next page ? (Y/N) Y "));
@@ -392,8 +493,9 @@ TEST(Printing, EscStopsAtOnceInMidPage) {
     p.f.terminal.Push(Extended(59));
     p.f.terminal.Push(esc);
     p.printing.PrintText();
-    EXPECT_EQ(p.memory.bytes, EpsonLength(66) + Header(1) + Lines(1, 3)) << "no fill, no page end";
-    EXPECT_EQ(p.memory.jobs_ended, 1);
+    EXPECT_EQ(p.memory.bytes, EpsonStart(66) + Header(1) + Lines(1, 3)) << "no fill, no page end";
+    EXPECT_EQ(p.memory.jobs_cancelled, 1) << "a spooler must not print the cut stream";
+    EXPECT_EQ(p.memory.jobs_ended, 0);
     EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
     EXPECT_EQ(p.f.Row(25).substr(0, 4), " L: ");
   }
@@ -440,9 +542,9 @@ TEST(Printing, AFailedWriteStopsThePrintAndSaysSo) {
   p.TypeLater(Plain(27));  // leaves the message
   p.printing.PrintText();
   EXPECT_EQ(p.memory.writes, 3) << "nothing tried after the failure";
-  EXPECT_EQ(p.memory.bytes, EpsonLength(66) + Header(1) + Lines(1, 1));
+  EXPECT_EQ(p.memory.bytes, EpsonStart(66) + Header(1) + Lines(1, 1));
   EXPECT_TRUE(p.Showed("  Printer write error.  Press Esc.  "));
-  EXPECT_EQ(p.memory.jobs_ended, 1);
+  EXPECT_EQ(p.memory.jobs_cancelled, 1) << "a failed job is ended at once";
   EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
   EXPECT_EQ(p.f.Row(25).substr(0, 4), " L: ");
 }
@@ -482,7 +584,7 @@ TEST(PrintingToAFile, EachPrintIsAppended) {
   PrintFixture p(m, &device);
   p.Print(EpsonWhole());
   p.Print(EpsonWhole());
-  const std::string one = EpsonLength(66) + Header(1) + Lines(1, 10) + LineEnds(50);
+  const std::string one = EpsonStart(66) + Header(1) + Lines(1, 10) + kFormFeed;
   EXPECT_EQ(file.Read(), one + one);
 }
 
@@ -493,7 +595,10 @@ TEST(PrintingToAFile, AMissingFileIsNotReady) {
   PrintFixture p(m, &device);
   p.f.terminal.Push(Plain(27));
   p.printing.PrintText();
-  EXPECT_TRUE(p.Showed("  Printer not ready.  Press Esc.  "));
+  // The temporary path is too long for the row: its start is cut.
+  EXPECT_TRUE(p.Showed("  Printer not ready (..."));
+  EXPECT_TRUE(p.Showed(std::to_string(::getpid()) +
+                       " does not exist: create it first).  Press Esc.  "));
   EXPECT_EQ(p.f.terminal.beep_count(), 1);
 }
 
@@ -516,7 +621,7 @@ TEST(PrintingToACommand, TheStreamReachesTheCommand) {
   m.NumberedLines(10);
   PrintFixture p(m, &device);
   p.Print("HW\rN");
-  EXPECT_EQ(file.Read(), "\x1B&l66P" + Header(1) + Lines(1, 10) + LineEnds(50));
+  EXPECT_EQ(file.Read(), kHpStart66 + Header(1) + Lines(1, 10) + LineEnds(50));
 }
 
 TEST(PrintingToADevice, AFullDeviceIsAWriteError) {
@@ -529,6 +634,222 @@ TEST(PrintingToADevice, AFullDeviceIsAWriteError) {
   p.printing.PrintText();
   EXPECT_TRUE(p.Showed("  Printer write error.  Press Esc.  "));
   EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
+}
+
+// --- A printer or a spooler that takes no more ------------------------------
+
+// The real device, keeping the process id of every spooler it starts, so a
+// test can see that each one is gone afterwards. With a test spooler, each
+// job goes on only once the spooler has set itself up (its pid recorded).
+class WatchedDevice : public output::PrinterPort {
+ public:
+  explicit WatchedDevice(std::string setting, const TestSpooler* spooler = nullptr)
+      : device_(std::move(setting)), spooler_(spooler) {}
+  bool Ready() override { return device_.Ready(); }
+  std::string NotReadyCause() const override { return device_.NotReadyCause(); }
+  bool BeginJob() override {
+    const bool begun = device_.BeginJob();
+    if (begun) spoolers.push_back(device_.state().child);
+    if (begun && spooler_ != nullptr) {
+      EXPECT_EQ(spooler_->AwaitPid(), device_.state().child) << "the spooler did not start";
+    }
+    return begun;
+  }
+  JobStatus Write(std::string_view bytes, const output::PrinterWait& wait) override {
+    return device_.Write(bytes, wait);
+  }
+  JobStatus EndJob(const output::PrinterWait& wait) override { return device_.EndJob(wait); }
+  void CancelJob() override { device_.CancelJob(); }
+
+  std::vector<pid_t> spoolers;
+
+ private:
+  output::PrinterDevice device_;
+  const TestSpooler* spooler_;
+};
+
+// At page length 13 every line is a page of its own: a thousand lines are
+// some 100 KB, more than a pipe holds.
+constexpr int kMoreThanAPipeHolds = 1000;
+
+struct StalledCase {
+  const char* name;
+  TestSpooler::Input input;
+  int lines;
+  bool ignores_sigterm;
+};
+
+class PrintingToAStalledSpooler : public ::testing::TestWithParam<StalledCase> {};
+
+TEST_P(PrintingToAStalledSpooler, EscCancelsAndTheSpoolerIsGone) {
+  const StalledCase& c = GetParam();
+  TestSpooler spooler(c.input, c.ignores_sigterm);
+  WatchedDevice device(spooler.Setting(), &spooler);
+  TestManuscript m;
+  m.NumberedLines(c.lines);
+  PrintFixture p(m, &device);
+  p.f.terminal.PushText(EpsonWhole("13"));
+  // Typed while the print waits: two keys consumed, then the cancel.
+  p.f.terminal.PushPauseUntilBlocked();
+  p.f.terminal.PushText("x");
+  p.f.terminal.Push(Extended(59));
+  p.f.terminal.Push(Plain(27));
+  p.printing.PrintText();
+  EXPECT_GE(p.f.terminal.fd_wait_count(), 1) << c.name;
+  EXPECT_EQ(p.f.terminal.pending_keys(), 0u) << c.name;
+  EXPECT_FALSE(p.Showed("Printer write error")) << c.name << ": a cancel is no error";
+  EXPECT_EQ(p.f.Row(25).substr(0, 4), " L: ") << c.name;
+  ASSERT_EQ(device.spoolers.size(), 1u) << c.name;
+  EXPECT_TRUE(TestSpooler::Gone(device.spoolers[0])) << c.name << ": still there";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrintingToAStalledSpooler,
+    ::testing::Values(
+        StalledCase{"InAWrite", TestSpooler::Input::kReadsNothing, kMoreThanAPipeHolds, false},
+        StalledCase{"WaitingForItsEnd", TestSpooler::Input::kReadsAllThenStays, 10, false},
+        // Killed after the grace.
+        StalledCase{"DeafToSigterm", TestSpooler::Input::kReadsAllThenStays, 10, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrintingToACommand, TheSpoolerIsEndedWhenThePrintIsLeftByAnException) {
+  // No key left for the pause question: the input ends, as when the
+  // terminal hangs up, and the print unwinds.
+  TestSpooler spooler(TestSpooler::Input::kReadsAllThenStays);
+  WatchedDevice device(spooler.Setting(), &spooler);
+  TestManuscript m;
+  m.NumberedLines(3);
+  PrintFixture p(m, &device);
+  p.f.terminal.PushText("EW13\rY");
+  EXPECT_THROW(p.printing.PrintText(), console::InputEnded);
+  ASSERT_EQ(device.spoolers.size(), 1u);
+  EXPECT_TRUE(TestSpooler::Gone(device.spoolers[0]));
+}
+
+TEST(PrintingToACommand, ASlowCommandGetsTheWholeStream) {
+  TempFile file;
+  WatchedDevice device("|tee " + file.path());
+  TestManuscript m;
+  m.NumberedLines(kMoreThanAPipeHolds);
+  PrintFixture p(m, &device);
+  p.Print(EpsonWhole("13"));
+  std::string want = EpsonStart(13);
+  for (int n = 1; n <= kMoreThanAPipeHolds; ++n) {
+    if (n > 1) want += kFormFeed;
+    want += Header(n) + Lines(n, n);
+  }
+  want += kFormFeed;
+  EXPECT_EQ(file.Read(), want);
+  EXPECT_FALSE(p.Showed("Printer write error"));
+  ASSERT_EQ(device.spoolers.size(), 1u);
+  EXPECT_TRUE(TestSpooler::Gone(device.spoolers[0]));
+}
+
+TEST(PrintingToACommand, ACommandThatStopsReadingIsAWriteError) {
+  // head takes one byte and goes; the rest meets a pipe without a reader.
+  WatchedDevice device("|head -c1");
+  TestManuscript m;
+  m.NumberedLines(kMoreThanAPipeHolds);
+  PrintFixture p(m, &device);
+  p.f.terminal.PushText(EpsonWhole("13"));
+  p.TypeLater(Plain(27));
+  p.printing.PrintText();
+  EXPECT_TRUE(p.Showed("  Printer write error.  Press Esc.  "));
+  EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
+  ASSERT_EQ(device.spoolers.size(), 1u);
+  EXPECT_TRUE(TestSpooler::Gone(device.spoolers[0]));
+}
+
+// A terminal's far side stands for a printer port that takes bytes only as
+// fast as it prints them: its writes block (or, non-blocking, fail with
+// EAGAIN) while nobody reads the master.
+class SlowDevice {
+ public:
+  SlowDevice() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+      ADD_FAILURE() << "no pseudo-terminal";
+      return;
+    }
+    path_ = ::ptsname(master_);
+    // Raw, so that the bytes arrive as sent; held open so that the modes stay.
+    slave_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios modes = {};
+    ::tcgetattr(slave_, &modes);
+    ::cfmakeraw(&modes);
+    ::tcsetattr(slave_, TCSANOW, &modes);
+  }
+  ~SlowDevice() {
+    if (reader_.joinable()) reader_.join();
+    ::close(slave_);
+    ::close(master_);
+  }
+  SlowDevice(const SlowDevice&) = delete;
+  SlowDevice& operator=(const SlowDevice&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Reads everything that arrives, in the background, until `size` bytes.
+  void ReadUpTo(std::size_t size) {
+    reader_ = std::thread([this, size] {
+      char buffer[4096];
+      while (received_.size() < size) {
+        // A print that stopped short must not hang the test.
+        pollfd input = {master_, POLLIN, 0};
+        if (::poll(&input, 1, 5000) <= 0) break;
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        received_.append(buffer, static_cast<std::size_t>(n));
+      }
+    });
+  }
+  std::string Received() {
+    reader_.join();
+    return received_;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::string path_;
+  std::thread reader_;
+  std::string received_;
+};
+
+// Ready whatever the terminal says to LPGETSTATUS.
+std::optional<int> ReadyStatus(int) { return 0xD8; }
+
+TEST(PrintingToADevice, EscCancelsWhileTheDeviceTakesNoMore) {
+  SlowDevice slow;
+  output::PrinterDevice device(slow.path(), ReadyStatus);
+  TestManuscript m;
+  m.NumberedLines(kMoreThanAPipeHolds);
+  PrintFixture p(m, &device);
+  p.f.terminal.PushText(EpsonWhole("13"));
+  p.f.terminal.PushPauseUntilBlocked();
+  p.f.terminal.Push(Plain(27));
+  p.printing.PrintText();
+  EXPECT_GE(p.f.terminal.fd_wait_count(), 1);
+  EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
+  EXPECT_FALSE(p.Showed("Printer write error"));
+  EXPECT_EQ(p.f.Row(25).substr(0, 4), " L: ");
+}
+
+TEST(PrintingToADevice, ASlowDeviceGetsTheWholeStream) {
+  SlowDevice slow;
+  output::PrinterDevice device(slow.path(), ReadyStatus);
+  TestManuscript m;
+  m.NumberedLines(kMoreThanAPipeHolds);
+  PrintFixture p(m, &device);
+  std::string want = EpsonStart(13);
+  for (int n = 1; n <= kMoreThanAPipeHolds; ++n) {
+    if (n > 1) want += kFormFeed;
+    want += Header(n) + Lines(n, n);
+  }
+  want += kFormFeed;
+  slow.ReadUpTo(want.size());
+  p.Print(EpsonWhole("13"));
+  EXPECT_EQ(slow.Received(), want);
+  EXPECT_FALSE(p.Showed("Printer write error"));
 }
 
 }  // namespace

@@ -16,8 +16,13 @@ namespace quire::testing {
 struct AbsentPrinter : output::PrinterPort {
   bool Ready() override { return false; }
   bool BeginJob() override { return false; }
-  bool Write(std::string_view) override { return false; }
-  bool EndJob() override { return false; }
+  output::JobStatus Write(std::string_view, const output::PrinterWait&) override {
+    return output::JobStatus::kFailed;
+  }
+  output::JobStatus EndJob(const output::PrinterWait&) override {
+    return output::JobStatus::kFailed;
+  }
+  void CancelJob() override {}
 };
 
 struct ReaderFixture {

@@ -478,6 +478,43 @@ bool CursesTerminal::KeyWaiting() {
   return false;
 }
 
+WaitEnd CursesTerminal::WaitForKeyOr(int fd, Readiness readiness, int milliseconds) {
+  using Clock = std::chrono::steady_clock;
+  CursesState& s = *state_;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+  for (;;) {
+    ExitChain::ThrowIfInterrupted();
+    FollowJobControl();
+    if (s.waiting) return WaitEnd::kKey;
+    Key key;
+    if (TakeBufferedKey(key)) {
+      s.waiting = key;
+      return WaitEnd::kKey;
+    }
+    int timeout = -1;
+    if (milliseconds >= 0) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0) return WaitEnd::kTimeout;
+      timeout = static_cast<int>(left);
+    }
+    pollfd fds[2] = {
+        {STDIN_FILENO, POLLIN, 0},
+        {fd, static_cast<short>(readiness == Readiness::kWritable ? POLLOUT : POLLIN), 0}};
+    const int n = poll(fds, fd >= 0 ? 2 : 1, timeout);
+    if (n < 0) {
+      if (errno == EINTR) continue;  // a signal: looked at on top
+      throw InputEnded();
+    }
+    if (n == 0) return WaitEnd::kTimeout;
+    if (fd >= 0 && fds[1].revents != 0) return WaitEnd::kReady;
+    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) throw InputEnded();
+    int available = 0;
+    if (ioctl(STDIN_FILENO, FIONREAD, &available) == 0 && available == 0) throw InputEnded();
+    // Bytes of a key: curses makes the key of them on top, or waits for
+    // the rest of a sequence.
+  }
+}
+
 void CursesTerminal::Delay(int milliseconds) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);

@@ -20,7 +20,11 @@ namespace quire::console {
 namespace {
 
 constexpr std::array kQuitSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP};
+// A reader that went away (a pipe, a FIFO) and a file-size limit end a
+// program by default; ignored, they are a failed write, which the writer
+// reports.
+constexpr std::array kIgnoredSignals = {SIGPIPE, SIGXFSZ};
 constexpr std::array kJobSignals = {SIGTSTP, SIGCONT};
 constexpr std::size_t kMaxReset = 1024;
 
@@ -41,9 +45,11 @@ struct EmergencyState {
   struct sigaction previous_quit[kQuitSignals.size()] = {};
   struct sigaction previous_crash[kCrashSignals.size()] = {};
   struct sigaction previous_job[kJobSignals.size()] = {};
+  struct sigaction previous_ignored[kIgnoredSignals.size()] = {};
   bool installed_quit[kQuitSignals.size()] = {};
   bool installed_crash[kCrashSignals.size()] = {};
   bool installed_job[kJobSignals.size()] = {};
+  bool installed_ignored[kIgnoredSignals.size()] = {};
 };
 EmergencyState g_emergency;
 
@@ -153,6 +159,10 @@ ExitChain::ExitChain() {
   for (std::size_t i = 0; i < kJobSignals.size(); ++i) {
     Install(kJobSignals[i], OnJobSignal, g_emergency.previous_job[i], g_emergency.installed_job[i]);
   }
+  for (std::size_t i = 0; i < kIgnoredSignals.size(); ++i) {
+    Install(kIgnoredSignals[i], SIG_IGN, g_emergency.previous_ignored[i],
+            g_emergency.installed_ignored[i]);
+  }
   g_emergency.previous_terminate = std::set_terminate(RunChainOnTerminate);
   if (!g_emergency.atexit_registered) {
     g_emergency.atexit_registered = std::atexit(RunChainAtExit) == 0;
@@ -177,6 +187,12 @@ ExitChain::~ExitChain() {
     if (g_emergency.installed_job[i]) {
       sigaction(kJobSignals[i], &g_emergency.previous_job[i], nullptr);
       g_emergency.installed_job[i] = false;
+    }
+  }
+  for (std::size_t i = 0; i < kIgnoredSignals.size(); ++i) {
+    if (g_emergency.installed_ignored[i]) {
+      sigaction(kIgnoredSignals[i], &g_emergency.previous_ignored[i], nullptr);
+      g_emergency.installed_ignored[i] = false;
     }
   }
   std::set_terminate(g_emergency.previous_terminate);

@@ -16,9 +16,13 @@
 //   ExitChain::EndBySignal(signal_number) once the chain has run. A second
 //   such signal before the program got there restores the terminal at once
 //   (async-signal-safe) and ends the program by the signal;
-// - SIGSEGV, SIGABRT, SIGBUS, SIGFPE: the handler writes the precomputed
-//   reset bytes, restores the saved tty modes, and re-raises the signal with
-//   its default action.
+// - SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP: the handler
+//   writes the precomputed reset bytes, restores the saved tty modes, and
+//   re-raises the signal with its default action.
+// - SIGPIPE and SIGXFSZ are ignored while the chain lives: a write to a pipe
+//   whose reader has gone, or past the file-size limit, then fails with
+//   EPIPE or EFBIG and is reported by whoever wrote. Programs the reader
+//   starts must be given their default actions back.
 // - SIGTSTP (Ctrl-Z) and SIGCONT: the handlers only record them; they too
 //   interrupt a blocking key read, and the terminal's waits then put the
 //   terminal back, stop the program with StopProgram, and take the terminal

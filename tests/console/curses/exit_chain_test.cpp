@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -141,7 +142,7 @@ TEST(ExitChain, IgnoredSignalsStayIgnoredAndHandlersGoWithTheChain) {
 }
 
 TEST(ExitChain, CrashSignalsWriteTheResetBytesAndDieByTheSignal) {
-  for (int signal_number : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) {
+  for (int signal_number : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP}) {
     const ChildResult child = RunInChild([signal_number] {
       static ExitChain chain;
       ExitChain::SetEmergencyReset("RESET");
@@ -150,6 +151,76 @@ TEST(ExitChain, CrashSignalsWriteTheResetBytesAndDieByTheSignal) {
     EXPECT_EQ(child.output, "RESET") << strsignal(signal_number);
     ASSERT_TRUE(WIFSIGNALED(child.status)) << strsignal(signal_number);
     EXPECT_EQ(WTERMSIG(child.status), signal_number);
+  }
+}
+
+// Each case makes one write fail the way that would otherwise end the
+// program by a signal; the writer must see the error instead.
+struct FailedWriteCase {
+  const char* name;
+  int signal_number;
+  int error;
+  std::function<int()> failing_write;  // returns the errno of the write, or 0
+};
+
+int WriteToAPipeWithoutReader() {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  close(fds[0]);
+  const ssize_t n = write(fds[1], "x", 1);
+  const int error = n < 0 ? errno : 0;
+  close(fds[1]);
+  return error;
+}
+
+int WritePastTheFileSizeLimit() {
+  char path[] = "/tmp/quire_fsize_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return -1;
+  unlink(path);
+  rlimit limit = {};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = 4;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const ssize_t first = write(fd, "1234", 4);
+  const ssize_t n = write(fd, "5", 1);
+  const int error = first == 4 && n < 0 ? errno : 0;
+  close(fd);
+  return error;
+}
+
+class ExitChainFailedWrite : public ::testing::TestWithParam<FailedWriteCase> {};
+
+TEST_P(ExitChainFailedWrite, IsAnErrorNotTheEnd) {
+  const FailedWriteCase& c = GetParam();
+  const ChildResult child = RunInChild([&c] {
+    signal(c.signal_number, SIG_DFL);
+    static ExitChain chain;
+    WriteOut(c.failing_write() == c.error ? "reported" : "other error");
+    _exit(0);
+  });
+  EXPECT_EQ(child.output, "reported") << c.name;
+  EXPECT_TRUE(WIFEXITED(child.status)) << c.name << " ended by signal " << WTERMSIG(child.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExitChainFailedWrite,
+    ::testing::Values(FailedWriteCase{"pipe", SIGPIPE, EPIPE, WriteToAPipeWithoutReader},
+                      FailedWriteCase{"fsize", SIGXFSZ, EFBIG, WritePastTheFileSizeLimit}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExitChain, IgnoresSigpipeAndSigxfszWhileItLives) {
+  for (int signal_number : {SIGPIPE, SIGXFSZ}) {
+    struct sigaction before = {};
+    sigaction(signal_number, nullptr, &before);
+    struct sigaction seen = {};
+    {
+      ExitChain chain;
+      sigaction(signal_number, nullptr, &seen);
+      EXPECT_EQ(seen.sa_handler, SIG_IGN) << strsignal(signal_number);
+    }
+    sigaction(signal_number, nullptr, &seen);
+    EXPECT_EQ(seen.sa_handler, before.sa_handler) << strsignal(signal_number);
   }
 }
 
