@@ -297,6 +297,7 @@ bool PrinterDevice::StartCommand() {
     return false;
   }
   state_.child = pid;
+  if (watch_child_) watch_child_(pid);
   // By number: the C library's own wrapper is newer than some of the
   // systems this runs on. -1 on a kernel before 5.3: see AwaitCommand.
   state_.child_fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
@@ -390,6 +391,7 @@ void PrinterDevice::ForgetCommand() {
   if (state_.child_fd >= 0) ::close(state_.child_fd);
   state_.child_fd = -1;
   state_.child = -1;
+  if (watch_child_) watch_child_(0);
 }
 
 void PrinterDevice::CancelJob() {

@@ -137,6 +137,11 @@ class PrinterDevice : public PrinterPort {
 
   const PrinterDeviceState& state() const { return state_; }
 
+  // Told the spooler's process group when one starts, and 0 once it has
+  // been reaped, so that a program that dies without unwinding (a crash)
+  // can still end it.
+  void WatchChild(std::function<void(pid_t group)> watcher) { watch_child_ = std::move(watcher); }
+
  private:
   enum class Target { Device, File, Command, None };
   Target Classify() const;
@@ -153,6 +158,7 @@ class PrinterDevice : public PrinterPort {
   void ForgetCommand();
 
   PrinterDeviceState state_;
+  std::function<void(pid_t group)> watch_child_;
   StatusReader read_status_;
 };
 

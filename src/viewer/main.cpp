@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
 
   const char* printer_setting = std::getenv("QUIRE_PRINTER");
   output::PrinterDevice printer(printer_setting ? printer_setting : "");
+  printer.WatchChild(console::ExitChain::SetChildGroup);
   const output::TextEncoding encoding =
       output::TextEncodingFromSetting(std::getenv("QUIRE_TEXT_ENCODING"));
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "pty_terminal.h"
+#include "test_spooler.h"
 
 namespace quire::e2e {
 namespace {
@@ -155,6 +156,30 @@ INSTANTIATE_TEST_SUITE_P(Crash, FaultCrash,
                                            CrashCase{"ill", SIGILL}, CrashCase{"trap", SIGTRAP},
                                            CrashCase{"sys", SIGSYS}),
                          [](const auto& info) { return std::string(info.param.fault); });
+
+TEST_F(FaultCrash, DuringAPrintTheSpoolerIsEndedToo) {
+  // A crash unwinds nothing: the spooler, which waits for more (it has read
+  // the whole stream and stays), must be ended by the crash handler itself.
+  quire::testing::TestSpooler spooler(quire::testing::TestSpooler::Input::kReadsAllThenStays);
+  PtyOptions options = Reader("quire-with-test-hooks");
+  options.environment = {{"QUIRE_TEST_FAULT", "segv"},
+                         {"QUIRE_PRINTER", spooler.Setting()},
+                         {"ASAN_OPTIONS", "handle_segv=0:detect_leaks=0"}};
+  auto t = StartReader(options);
+  t->Send("\033");  // from the menu to the text
+  ASSERT_TRUE(t->WaitForText("<P>rint")) << t->ScreenText();
+  t->Send("pew13\rn");
+  ASSERT_TRUE(t->WaitForText("PRINTING (press Esc to cancel)")) << t->ScreenText();
+  const std::optional<pid_t> pid = spooler.AwaitPid();
+  ASSERT_TRUE(pid) << "the spooler did not start";
+  // The stream is short; once the spooler has it all the reader waits for
+  // its end, and that is where the crash comes.
+  ASSERT_TRUE(t->WaitFor([&] { return spooler.DoneReading(); }, Millis(3000)));
+  t->Signal(SIGUSR1);
+  EXPECT_TRUE(EndedBy(t->Wait(Millis(3000)), SIGSEGV));
+  EXPECT_TRUE(TerminalRestored(*t));
+  EXPECT_TRUE(quire::testing::TestSpooler::Gone(*pid)) << "the spooler outlived the reader";
+}
 
 TEST(FaultExit, WithoutTheHookSigusr1IsNoTestFault) {
   // The real reader has no hook: the variable means nothing to it, and the

@@ -1,7 +1,9 @@
 #include "console/curses/exit_chain.h"
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +41,7 @@ struct EmergencyState {
   volatile sig_atomic_t reset_length = 0;
   termios saved_modes = {};
   volatile sig_atomic_t modes_saved = 0;
+  volatile sig_atomic_t child_group = 0;
   ExitChain* chain = nullptr;
   bool atexit_registered = false;
   std::terminate_handler previous_terminate = nullptr;
@@ -83,6 +86,32 @@ void EmergencyRestore() {
   _exit(128 + signal_number);
 }
 
+// Async-signal-safe: kill(2), waitpid(2) and nanosleep(2).
+void EndChildGroup() {
+  const pid_t group = g_emergency.child_group;
+  if (group <= 0) return;
+  g_emergency.child_group = 0;
+  const int saved_errno = errno;
+  // A stopped group is continued so that it can act on the signal.
+  kill(-group, SIGTERM);
+  kill(-group, SIGCONT);
+  bool ended = false;
+  for (int i = 0; i < 50 && !ended; ++i) {
+    // Reaped, or no child of ours (any more): either way nothing to wait for.
+    ended = waitpid(group, nullptr, WNOHANG) != 0;
+    if (!ended) {
+      const timespec pause = {0, 10'000'000};
+      nanosleep(&pause, nullptr);
+    }
+  }
+  if (!ended) {
+    kill(-group, SIGKILL);
+    while (waitpid(group, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  errno = saved_errno;
+}
+
 extern "C" void OnQuitSignal(int signal_number) {
   if (g_emergency.pending_signal == 0) {
     g_emergency.pending_signal = signal_number;
@@ -90,11 +119,13 @@ extern "C" void OnQuitSignal(int signal_number) {
   }
   // The program did not get to its exit path after the first signal.
   EmergencyRestore();
+  EndChildGroup();
   DieBy(signal_number);
 }
 
 extern "C" void OnCrashSignal(int signal_number) {
   EmergencyRestore();
+  EndChildGroup();
   DieBy(signal_number);
 }
 
@@ -199,6 +230,7 @@ ExitChain::~ExitChain() {
   g_emergency.previous_terminate = nullptr;
   g_emergency.modes_saved = 0;
   g_emergency.reset_length = 0;
+  g_emergency.child_group = 0;
   g_emergency.chain = nullptr;
 }
 
@@ -240,6 +272,8 @@ void ExitChain::SetEmergencyReset(std::string_view bytes) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   g_emergency.reset_length = static_cast<sig_atomic_t>(n);
 }
+
+void ExitChain::SetChildGroup(pid_t group) { g_emergency.child_group = group > 0 ? group : 0; }
 
 int ExitChain::PendingSignal() { return g_emergency.pending_signal; }
 

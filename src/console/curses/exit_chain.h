@@ -33,6 +33,8 @@
 // Signals ignored when the chain is set up (nohup, a shell without job
 // control) stay ignored.
 
+#include <sys/types.h>
+
 #include <functional>
 #include <vector>
 #include <string_view>
@@ -72,6 +74,12 @@ class ExitChain {
   // alternate screen, show the cursor, reset attributes). Crash handlers
   // write them; empty when nothing needs undoing. Copied, at most 1 KiB.
   static void SetEmergencyReset(std::string_view bytes);
+
+  // The process group of a child the program runs (a print spooler), or 0
+  // for none. A crash, or a second terminating signal, cannot unwind to the
+  // code that would end it, so the handlers end that group themselves:
+  // SIGTERM, SIGKILL after half a second, the leader reaped.
+  static void SetChildGroup(pid_t group);
 
   // The terminating signal received so far, or 0.
   static int PendingSignal();
