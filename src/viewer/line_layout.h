@@ -10,10 +10,13 @@
 
 namespace quire::viewer {
 
-// Visits every element of line n in order as visit(element, column, cells):
+// Visits the elements of line n in order as visit(element, column, cells):
 // column is the screen column the element stands at, 0 for an element
 // passed over left of the view; cells is how many cells it fills there (0
-// for an element that takes no column or does not fit). Returns the column
+// for an element that takes no column or does not fit). The walk ends once
+// the row is full, since nothing further along the line can show; a line
+// that runs on without a carriage return would otherwise be decoded to the
+// end of the text area for every row it is drawn on. Returns the column
 // behind the last element, or 0 when nothing of the line is in view.
 template <typename Visit>
 int LayoutLine(const manuscript::Manuscript& m, int offset, int n, Visit&& visit) {
@@ -36,7 +39,7 @@ int LayoutLine(const manuscript::Manuscript& m, int offset, int n, Visit&& visit
     if (!have) return 0;
     col = w - offset + 1;
   }
-  for (; have; have = walker.Next(e)) {
+  for (; have && col <= kLastColumn; have = walker.Next(e)) {
     int cells = 0;
     switch (e.kind) {
       case ElementKind::Tab:
