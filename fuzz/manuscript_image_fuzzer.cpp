@@ -5,13 +5,27 @@
 // section menu, the Info box, a global search and its repeat, the file lines
 // and the printed stream.
 //
-// The input is the image (header then text), padded with zeros to its full
-// size. Its length also picks the display (25, 43 or 50 rows, colour or
-// monochrome) and which of the passes over every line runs besides
-// PlainLine (the file lines in one of the two encodings, the search, or the
-// prints): each pass over 16 800 lines costs, and one per input keeps the
-// fuzzer fast. The padding bytes choose nothing the manuscript says.
+// The input is the image (header then text), padded to its full size: the
+// header with zeros, which choose nothing the manuscript says, the text area
+// with carriage returns, so that a line ends at the latest where the input's
+// bytes end. Only a whole text area without a carriage return runs a line
+// to the end of the block. The length also picks the display (25, 43 or 50
+// rows, colour or monochrome) and which of the passes over every line runs
+// besides PlainLine (the file lines in one of the two encodings, the
+// search, or the prints).
+//
+// The work of an input is bounded by what it holds. A line begins inside
+// the text bytes and takes its stored bytes and a carriage return there, so
+// the input holds only so many lines, however many the header claims and
+// wherever its index points (16 800 lines all pointing at the same 255
+// characters would cost every pass over the lines four million of them).
+// The reader runs on the manuscript cut to the lines it holds, which is all
+// of a bound manuscript's. A header that claims more is then taken at its
+// word by a second reader, over a text area of empty lines, for what
+// depends on the count alone: start-up, the pane and the bars at the
+// claimed end, and the moves there.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -69,29 +83,54 @@ std::string SearchTextFor(const manuscript::Manuscript& m) {
   return text.empty() ? std::string("E") : text;
 }
 
-}  // namespace
+manuscript::Manuscript ManuscriptOver(std::vector<uint8_t>& header,
+                                      const std::vector<uint8_t>& text) {
+  return manuscript::Manuscript(
+      std::span<uint8_t, manuscript::kHeaderSize>(header.data(), manuscript::kHeaderSize),
+      std::span<const uint8_t, manuscript::kTextSize>(text.data(), manuscript::kTextSize));
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // The two blocks in allocations of their own, so that a read or write
-  // past either one's end is caught, not just past the image's.
-  std::vector<uint8_t> image(manuscript::kImageSize, 0);
-  std::memcpy(image.data(), data, std::min(size, image.size()));
-  std::vector<uint8_t> header(image.begin(), image.begin() + manuscript::kHeaderSize);
-  const std::vector<uint8_t> text(image.begin() + manuscript::kHeaderSize, image.end());
-  manuscript::Manuscript m(std::span<uint8_t, manuscript::kHeaderSize>(header.data(), manuscript::kHeaderSize),
-                           std::span<const uint8_t, manuscript::kTextSize>(text.data(), manuscript::kTextSize));
+// How many lines, from the first, the input's `text_bytes` hold: each line
+// begins inside them and takes its stored bytes and a carriage return (the
+// last one's may be the padding's), within the index. At least one when
+// there are any. The scan stops at the first line that is not held, so it
+// costs no more than the lines it counts.
+int LinesHeld(const manuscript::Manuscript& m, std::size_t text_bytes) {
+  const int count = std::min<int>(m.LineCount(), manuscript::kMaxLines);
+  std::size_t used = 0;
+  int n = 0;
+  while (n < count) {
+    used += m.LineBytes(n + 1).size() + 1;
+    if (n > 0 && (m.LineIndex(n + 1) >= text_bytes || used > text_bytes + 1)) break;
+    ++n;
+  }
+  return n;
+}
 
-  constexpr int kRows[] = {25, 43, 50};
-  const int rows = kRows[size % 3];
-  const bool colour = (size / 3) % 2 == 0;
-  enum class Pass { FileCp437, FileUtf8, Search, Print };
-  const Pass pass = static_cast<Pass>((size / 6) % 4);
-  fuzz::CheckingTerminal terminal(rows, colour, colour);
-  console::Console console(terminal);
-  fuzz::MemoryPrinter printer;
-  viewer::Reader reader(console, m, printer);
+void SetLineCount(std::vector<uint8_t>& header, int count) {
+  header[manuscript::offset::kLineCount] = static_cast<uint8_t>(count & 0xFF);
+  header[manuscript::offset::kLineCount + 1] = static_cast<uint8_t>(count >> 8);
+}
 
-  // Start-up opens the section menu when there are titles; Esc leaves it.
+// The reader changes three things in the header and nothing else: the
+// colour scheme, the menu style and the titles.
+void RequireHeaderKept(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after) {
+  namespace at = manuscript::offset;
+  constexpr std::size_t kTitlesEnd = at::kSectionTitles + 41 * manuscript::kMaxTitles;
+  static_assert(at::kColourScheme < at::kMenuStyle && at::kMenuStyle < at::kSectionTitles);
+  const auto same = [&](std::size_t first, std::size_t end) {
+    return std::memcmp(before.data() + first, after.data() + first, end - first) == 0;
+  };
+  if (!same(0, at::kColourScheme) || !same(at::kColourScheme + 1, at::kMenuStyle) ||
+      !same(at::kMenuStyle + 1, at::kSectionTitles) ||
+      !same(kTitlesEnd, manuscript::kHeaderSize)) {
+    fuzz::Fail("a header byte changed outside the scheme, style and titles");
+  }
+}
+
+// Start-up, with Esc for the section menu it opens when there are titles.
+void StartReader(viewer::Reader& reader, console::Console& console,
+                 fuzz::CheckingTerminal& terminal) {
   terminal.Push(Plain(console::kEsc));
   try {
     reader.StartUp(std::nullopt);
@@ -99,6 +138,97 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   while (terminal.pending_keys() > 0) console.ReadKeyCode();
   fuzz::CheckScreens(console, terminal);
+}
+
+// The pane at the given column offsets, at the top and 20 lines before the
+// end, with the bars (which do not move sideways); then back at the top,
+// unscrolled.
+void ShowPane(viewer::Viewer& viewer, console::Console& console, fuzz::CheckingTerminal& terminal,
+              std::initializer_list<uint8_t> offsets) {
+  const int line_count = viewer.view().LineCount;
+  const uint16_t positions[] = {1, static_cast<uint16_t>(line_count > 20 ? line_count - 20 : 1)};
+  for (const uint16_t line : positions) {
+    viewer.MoveTo(line);
+    for (const uint8_t offset : offsets) {
+      viewer.view().ColumnOffset = offset;
+      viewer.RedrawText();
+    }
+    viewer.DrawBars();
+    viewer.DrawPosition();
+  }
+  viewer.view().ColumnOffset = 0;
+  viewer.MoveTo(1);
+  fuzz::CheckScreens(console, terminal);
+}
+
+// Moves through the key loop: down, to the end and back, sideways.
+constexpr console::Key kMoves[] = {
+    Extended(console::kDown),     Extended(console::kPgDn), Extended(console::kEnd),
+    Extended(console::kUp),       Extended(console::kPgUp), Extended(console::kRight),
+    Plain(console::kTab),         Extended(console::kShiftTab), Extended(console::kLeft),
+    Extended(console::kAltC),     Extended(console::kHome)};
+// The moves whose bounds are the line count's.
+constexpr console::Key kUpAndDown[] = {
+    Extended(console::kDown), Extended(console::kPgDn), Extended(console::kEnd),
+    Extended(console::kUp),   Extended(console::kPgUp), Extended(console::kHome)};
+
+template <std::size_t N>
+void Move(viewer::Reader& reader, console::Console& console, fuzz::CheckingTerminal& terminal,
+          const console::Key (&keys)[N]) {
+  for (const console::Key key : keys) Command(reader, console, terminal, key);
+}
+
+// The header taken at its word, over empty lines: every count, start and
+// offset as it says, at the cost of the screen alone.
+void ReadClaimedLines(std::vector<uint8_t> header, int rows, bool colour) {
+  const std::vector<uint8_t> before = header;
+  const std::vector<uint8_t> text(manuscript::kTextSize, manuscript::kCarriageReturn);
+  manuscript::Manuscript m = ManuscriptOver(header, text);
+  fuzz::CheckingTerminal terminal(rows, colour, colour);
+  console::Console console(terminal);
+  fuzz::MemoryPrinter printer;
+  viewer::Reader reader(console, m, printer);
+  StartReader(reader, console, terminal);
+  // Empty lines look the same at every column offset.
+  ShowPane(reader.viewer(), console, terminal, {0});
+  Move(reader, console, terminal, kUpAndDown);
+  reader.ShutDown();
+  fuzz::CheckScreens(console, terminal);
+  RequireHeaderKept(before, header);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The two blocks in allocations of their own, so that a read or write
+  // past either one's end is caught, not just past the image's.
+  std::vector<uint8_t> image(manuscript::kImageSize, 0);
+  std::fill(image.begin() + manuscript::kHeaderSize, image.end(), manuscript::kCarriageReturn);
+  std::memcpy(image.data(), data, std::min(size, image.size()));
+  const std::vector<uint8_t> claimed(image.begin(), image.begin() + manuscript::kHeaderSize);
+  const std::vector<uint8_t> text(image.begin() + manuscript::kHeaderSize, image.end());
+
+  constexpr int kRows[] = {25, 43, 50};
+  const int rows = kRows[size % 3];
+  const bool colour = (size / 3) % 2 == 0;
+  enum class Pass { FileCp437, FileUtf8, Search, Print };
+  const Pass pass = static_cast<Pass>((size / 6) % 4);
+
+  std::vector<uint8_t> header = claimed;
+  manuscript::Manuscript m = ManuscriptOver(header, text);
+  const int claimed_lines = m.LineCount();
+  const std::size_t text_bytes =
+      size > manuscript::kHeaderSize ? size - manuscript::kHeaderSize : 0;
+  const int held = LinesHeld(m, text_bytes);
+  if (held < claimed_lines) SetLineCount(header, held);  // m reads the header as it is now
+  const std::vector<uint8_t> before = header;
+
+  fuzz::CheckingTerminal terminal(rows, colour, colour);
+  console::Console console(terminal);
+  fuzz::MemoryPrinter printer;
+  viewer::Reader reader(console, m, printer);
+
+  StartReader(reader, console, terminal);
 
   // Every line with its style codes, and its line in a file.
   const int line_count = m.LineCount();
@@ -120,32 +250,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     manuscript::SectionRange(m, static_cast<uint16_t>(n));
   }
 
-  // The pane at several column offsets, at the top and the end (the moves
-  // below show it unscrolled).
   viewer::Viewer& viewer = reader.viewer();
-  constexpr uint8_t kOffsets[] = {1, 79, 193};
-  const uint16_t positions[] = {1, static_cast<uint16_t>(line_count > 20 ? line_count - 20 : 1)};
-  for (const uint16_t line : positions) {
-    viewer.MoveTo(line);
-    for (const uint8_t offset : kOffsets) {
-      viewer.view().ColumnOffset = offset;
-      viewer.RedrawText();
-      viewer.DrawBars();
-      viewer.DrawPosition();
-    }
-  }
-  viewer.view().ColumnOffset = 0;
-  viewer.MoveTo(1);
-  fuzz::CheckScreens(console, terminal);
-
-  // Moves through the key loop: down, to the end and back, sideways.
-  for (const console::Key key :
-       {Extended(console::kDown), Extended(console::kPgDn), Extended(console::kEnd),
-        Extended(console::kUp), Extended(console::kPgUp), Extended(console::kRight),
-        Plain(console::kTab), Extended(console::kShiftTab), Extended(console::kLeft),
-        Extended(console::kAltC), Extended(console::kHome)}) {
-    Command(reader, console, terminal, key);
-  }
+  ShowPane(viewer, console, terminal, {1, 79, 193});
+  Move(reader, console, terminal, kMoves);
 
   // The section menu's layout and moves, and the menu itself.
   const int titles = std::min<int>(m.TitleCount(), manuscript::kMaxTitles);
@@ -197,15 +304,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   reader.ShutDown();
   fuzz::CheckScreens(console, terminal);
+  RequireHeaderKept(before, header);
 
-  // The reader changes three things in the header and nothing else.
-  constexpr std::size_t kTitlesEnd = manuscript::offset::kSectionTitles + 41 * manuscript::kMaxTitles;
-  for (std::size_t i = 0; i < manuscript::kHeaderSize; ++i) {
-    if (i == manuscript::offset::kColourScheme || i == manuscript::offset::kMenuStyle ||
-        (i >= manuscript::offset::kSectionTitles && i < kTitlesEnd)) {
-      continue;
-    }
-    if (header[i] != image[i]) fuzz::Fail("a header byte changed outside the scheme, style and titles");
-  }
+  if (held < claimed_lines) ReadClaimedLines(claimed, rows, colour);
   return 0;
 }

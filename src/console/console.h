@@ -13,6 +13,7 @@
 // row are dropped. Strings are code page 437 bytes.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -173,6 +174,10 @@ class Console {
   const Cell* CellPtr(int x, int y) const;
   void MarkDirty(int y);
   void MarkAllDirty();
+  // Calls write(cell, i) for the count cells from (x, y) on, addressed as
+  // CellPtr does, and marks each row it reaches dirty once.
+  template <typename Write>
+  void WriteCells(int x, int y, std::size_t count, Write&& write);
   // Moves the window's rows from `row` to its bottom by one (down for
   // InsertLine, up for DeleteLine); the row that comes in is blank in
   // OutputAttr.

@@ -75,6 +75,25 @@ void Console::MarkDirty(int y) {
 
 void Console::MarkAllDirty() { std::fill(state_.dirty.begin(), state_.dirty.end(), true); }
 
+// The run is cut to the buffer once instead of each cell being looked up,
+// and each row's dirty flag (a bit) is set once instead of once per cell:
+// every full redraw passes through here. A cell's row is reckoned as
+// y + (column - 1) / 80, which only grows along the run, so the rows marked
+// are those from the first cell's to the last one's.
+template <typename Write>
+void Console::WriteCells(int x, int y, std::size_t count, Write&& write) {
+  const long first = static_cast<long>(y - 1) * kColumns + (x - 1);
+  const long size = static_cast<long>(state_.cells.size());
+  const long begin = std::max(0L, -first);
+  const long end = std::min(static_cast<long>(count), size - first);
+  if (begin >= end) return;
+  for (long i = begin; i < end; ++i) {
+    write(state_.cells[static_cast<std::size_t>(first + i)], static_cast<std::size_t>(i));
+  }
+  const auto row_of = [&](long i) { return y + static_cast<int>((x + i - 1) / kColumns); };
+  for (int row = row_of(begin); row <= row_of(end - 1); ++row) MarkDirty(row);
+}
+
 Cell Console::CellAt(int x, int y) const {
   const Cell* cell = CellPtr(x, y);
   return cell != nullptr ? *cell : Cell{};
@@ -92,33 +111,18 @@ std::string Console::RowText(int y) const {
 uint8_t Console::MakeAttr(int fg, int bg) { return static_cast<uint8_t>((bg << 4) | fg); }
 
 void Console::PutString(int x, int y, uint8_t attr, std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const int column = x + static_cast<int>(i);
-    Cell* cell = CellPtr(column, y);
-    if (cell == nullptr) continue;
-    *cell = Cell{static_cast<uint8_t>(s[i]), attr};
-    MarkDirty(y + (column - 1) / kColumns);
-  }
+  WriteCells(x, y, s.size(),
+             [&](Cell& cell, std::size_t i) { cell = Cell{static_cast<uint8_t>(s[i]), attr}; });
 }
 
 void Console::PutChars(int x, int y, std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const int column = x + static_cast<int>(i);
-    Cell* cell = CellPtr(column, y);
-    if (cell == nullptr) continue;
-    cell->ch = static_cast<uint8_t>(s[i]);
-    MarkDirty(y + (column - 1) / kColumns);
-  }
+  WriteCells(x, y, s.size(),
+             [&](Cell& cell, std::size_t i) { cell.ch = static_cast<uint8_t>(s[i]); });
 }
 
 void Console::PutAttrs(int x, int y, uint8_t attr, int count) {
-  for (int i = 0; i < count; ++i) {
-    const int column = x + i;
-    Cell* cell = CellPtr(column, y);
-    if (cell == nullptr) continue;
-    cell->attr = attr;
-    MarkDirty(y + (column - 1) / kColumns);
-  }
+  WriteCells(x, y, static_cast<std::size_t>(std::max(count, 0)),
+             [&](Cell& cell, std::size_t) { cell.attr = attr; });
 }
 
 // --- String builders -----------------------------------------------------------

@@ -10,12 +10,15 @@
 
 namespace quire::viewer {
 
-// Visits every element of line n in order as visit(element, column, cells,
+// Visits the elements of line n in order as visit(element, column, cells,
 // skipped): column is the screen column the element's first shown cell
 // stands at, 0 for an element passed over left of the view; cells is how
 // many cells it fills there (0 for an element that takes no column or does
 // not fit); skipped is how many of its leading cells lie left of the view,
-// above 0 only for a token or a tab cut by the left edge. Returns the column
+// above 0 only for a token or a tab cut by the left edge. The walk ends once
+// the row is full, since nothing further along the line can show; a line
+// that runs on without a carriage return would otherwise be decoded to the
+// end of the text area for every row it is drawn on. Returns the column
 // behind the last element, or 0 when nothing of the line is in view.
 template <typename Visit>
 int LayoutLine(const manuscript::Manuscript& m, int offset, int n, Visit&& visit) {
@@ -42,7 +45,7 @@ int LayoutLine(const manuscript::Manuscript& m, int offset, int n, Visit&& visit
     skipped = std::max(offset + 1 - w, 0);
     col = w + skipped - offset + 1;
   }
-  for (; have; have = walker.Next(e), skipped = 0) {
+  for (; have && col <= kLastColumn; have = walker.Next(e), skipped = 0) {
     const int width = e.width - skipped;
     int cells = 0;
     switch (e.kind) {

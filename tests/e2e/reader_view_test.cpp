@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 
@@ -484,6 +486,40 @@ TEST(ReaderView, QuireOpensOnItsGuide) {
   t->Send("q");
   EXPECT_TRUE(EndedWithZero(*t));
   EXPECT_TRUE(TerminalRestored(*t));
+}
+
+// A style switched on and not off again colours the rest of its row; in the
+// guide every style ends on the line it began, so the blanks after the text
+// of every row are in the normal colour, page after page.
+TEST(ReaderView, NoEmphasisRunsOnPastALineOfTheGuide) {
+  ReaderRun run;
+  run.program = BuiltProgram("quire");
+  auto t = StartAndSettle(run, "Use arrow keys or type letters: ");
+  t->Send("\033");
+  ASSERT_TRUE(t->WaitForText("<Q>uit")) << t->ScreenText();
+  const auto last_shown = [&] { return std::atoi(CellsText(*t, 4, 25, 5).c_str()); };
+  t->SendKey(VTERM_KEY_END);
+  ASSERT_TRUE(t->WaitFor([&] { return last_shown() > 23; })) << t->ScreenText();
+  const int line_count = last_shown();
+  t->SendKey(VTERM_KEY_HOME);
+  for (int top = 0;; top += 22) {
+    ASSERT_TRUE(t->WaitFor([&] { return last_shown() == std::min(top + 23, line_count); }))
+        << t->ScreenText();
+    t->Settle(Millis(30));
+    for (int row = 2; row <= 24; ++row) {
+      for (int column = 80; column >= 1 && t->CellAt(column, row).glyph == U' '; --column) {
+        if (!CellShows(t->CellAt(column, row), U' ', 0x07, Depth::kSixteen)) {
+          ADD_FAILURE() << "line " << top + row - 1 << " leaves a style on at column " << column
+                        << ": " << t->RowText(row);
+          break;
+        }
+      }
+    }
+    if (top + 23 >= line_count) break;
+    t->SendKey(VTERM_KEY_PAGEDOWN);
+  }
+  t->Send("q");
+  EXPECT_TRUE(EndedWithZero(*t));
 }
 
 }  // namespace

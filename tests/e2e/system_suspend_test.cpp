@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "pty_terminal.h"
 #include "reader_test_support.h"
@@ -36,6 +37,21 @@ std::unique_ptr<PtyTerminal> StartOnLine23(std::vector<std::string> argv) {
   return t;
 }
 
+// How often the job shell has reported the job stopped on the normal screen.
+// The report comes only once the reader is stopped, so it is the sign that
+// the reader has given the terminal back; leaving the alternate screen is
+// not, since the tty modes are set back after that.
+int StopReports(const PtyTerminal& t) {
+  const std::string text = t.ScreenText();
+  const std::string_view report = "[job stopped]";
+  int count = 0;
+  for (std::size_t at = text.find(report); at != std::string::npos;
+       at = text.find(report, at + report.size())) {
+    ++count;
+  }
+  return count;
+}
+
 void QuitAndExpectExitZero(PtyTerminal& t) {
   t.Send("q");
   const auto status = t.Wait(Millis(1500));
@@ -59,11 +75,10 @@ TEST(SystemSuspend, CtrlZGivesTheTerminalBackAndFgRedraws) {
   EXPECT_TRUE(t->WaitFor([&] {
     return t->RowText(2).rfind("  " + BasicManuscript::Line(24), 0) == 0;
   })) << t->ScreenText();
-  // And a second time. The normal screen comes back before the tty modes
-  // do: wait for both.
+  // And a second time: the first report is still on the normal screen.
   t->Send("\x1a");
-  ASSERT_TRUE(t->WaitFor([&] { return !t->AlternateScreen(); })) << t->ScreenText();
-  EXPECT_TRUE(t->WaitFor([&] { return static_cast<bool>(TerminalRestored(*t)); }));
+  ASSERT_TRUE(t->WaitFor([&] { return !t->AlternateScreen() && StopReports(*t) == 2; }))
+      << t->ScreenText();
   EXPECT_TRUE(TerminalRestored(*t));
   t->Send("\n");
   EXPECT_TRUE(t->WaitFor([&] { return t->AlternateScreen() && t->ScreenContains("<Q>uit"); }));
@@ -94,9 +109,10 @@ TEST(SystemSuspend, StopAndContinueSignalsRedrawTheScreen) {
   t->Signal(SIGTSTP);
   t->Settle(Millis(60));
   t->Signal(SIGCONT);
-  t->Settle(Millis(100));
-  EXPECT_TRUE(ShowsPageFrom23(*t)) << t->ScreenText();
-  EXPECT_GT(t->BytesWritten() - before, 1000u) << "the screen was not sent anew";
+  // The whole screen sent anew, not only what changed.
+  EXPECT_TRUE(t->WaitFor([&] {
+    return t->BytesWritten() - before > 1000u && ShowsPageFrom23(*t);
+  })) << "sent " << t->BytesWritten() - before << " bytes\n" << t->ScreenText();
   t->SendKey(VTERM_KEY_PAGEDOWN);
   EXPECT_TRUE(t->WaitFor([&] {
     return t->RowText(2).rfind("  " + BasicManuscript::Line(45), 0) == 0;
@@ -112,9 +128,10 @@ TEST(SystemSuspend, StoppedFromOutsideIsRedrawnOnContinue) {
   t->Signal(SIGSTOP);
   t->Settle(Millis(60));
   t->Signal(SIGCONT);
-  t->Settle(Millis(100));
-  EXPECT_TRUE(ShowsPageFrom23(*t)) << t->ScreenText();
-  EXPECT_GT(t->BytesWritten() - before, 1000u) << "the screen was not sent anew";
+  // The whole screen sent anew, not only what changed.
+  EXPECT_TRUE(t->WaitFor([&] {
+    return t->BytesWritten() - before > 1000u && ShowsPageFrom23(*t);
+  })) << "sent " << t->BytesWritten() - before << " bytes\n" << t->ScreenText();
   QuitAndExpectExitZero(*t);
 }
 

@@ -571,5 +571,79 @@ TEST_F(BindCli, VersionIsLikeTheReaders) {
   EXPECT_EQ(r.err, "");
 }
 
+
+// The source format switches every style off at a line's end, so a style
+// that runs across a line break in the source comes out inverted on the
+// screen: on at the end of the first line, off where the second one meant
+// it to end.
+TEST_F(BindCli, TheGuideEndsEveryStyleOnTheLineItBegins) {
+  ASSERT_EQ(Bind({GUIDE_PATH, "-o", P("r"), "--viewer", PRINT_MANUSCRIPT_PATH}).status, 0);
+  ASSERT_EQ(Bind({"--extract", P("r"), "-o", P("i")}).status, 0);
+  const std::string bytes = ReadText(P("i"));
+  Image image(bytes.begin(), bytes.end());
+  const m::Manuscript ms = ManuscriptOver(image);
+  struct Style {
+    char on, off;
+    const char* name;
+  };
+  constexpr Style kStyles[] = {{m::kBoldOn, m::kBoldOff, "bold"},
+                               {m::kItalicOn, m::kItalicOff, "italic"},
+                               {m::kUnderlineOn, m::kUnderlineOff, "underline"}};
+  for (int n = 1; n <= ms.LineCount(); ++n) {
+    const std::string line = m::PlainLine(ms, n, true);
+    for (const Style& style : kStyles) {
+      const std::size_t on = line.rfind(style.on);
+      const std::size_t off = line.rfind(style.off);
+      EXPECT_TRUE(on == std::string::npos || (off != std::string::npos && off > on))
+          << "line " << n << " leaves " << style.name << " on: " << m::PlainLine(ms, n, false);
+    }
+  }
+}
+
+// What the guide promises about the dialogues, each as the reader does it
+// (the test named beside each statement holds the behaviour).
+TEST_F(BindCli, TheGuideTellsWhatTheReaderDoes) {
+  ASSERT_EQ(Bind({GUIDE_PATH, "-o", P("r"), "--viewer", PRINT_MANUSCRIPT_PATH}).status, 0);
+  ASSERT_EQ(Bind({"--extract", P("r"), "-o", P("i")}).status, 0);
+  const std::string bytes = ReadText(P("i"));
+  Image image(bytes.begin(), bytes.end());
+  const m::Manuscript ms = ManuscriptOver(image);
+  // A section's text as one paragraph: its lines joined, blanks run together.
+  const auto section_text = [&](std::string_view title) {
+    std::string text;
+    for (int k = 1; k <= ms.TitleCount(); ++k) {
+      if (ms.SectionTitle(k).rfind(title, 0) != 0) continue;
+      const int last = k < ms.StartCount() ? ms.SectionStart(k + 1) - 1 : ms.LineCount();
+      for (int n = ms.SectionStart(k); n <= last; ++n) {
+        for (char c : m::PlainLine(ms, n, false) + " ") {
+          if (c != ' ' || (!text.empty() && text.back() != ' ')) text += c;
+        }
+      }
+    }
+    return text;
+  };
+  struct Promise {
+    const char* section;
+    const char* statement;
+  };
+  constexpr Promise kPromises[] = {
+      // FieldChars.AreBlankToRightBrace
+      {"Finding text", "Accented letters and line drawing cannot be typed into it"},
+      // OverwriteTest.AsksBeforeReplacing
+      {"Sending to a file", "Y or Enter replaces it; N or Esc leaves it alone and writes nothing."},
+      // SendToFile.EscDuringTheWritingLeavesNoFile, SendToFile.EscDuringTheWritingKeepsTheOldFile
+      {"Sending to a file",
+       "Esc stops the writing half-way and keeps nothing of it: no new file is left behind, and a "
+       "file that had the name stays as it was."},
+      // Printing.TheHeaderOfPageTwelve
+      {"Printing", "Every page starts with a header that holds its page number."},
+  };
+  for (const Promise& p : kPromises) {
+    const std::string text = section_text(p.section);
+    ASSERT_FALSE(text.empty()) << "no section " << p.section;
+    EXPECT_NE(text.find(p.statement), std::string::npos) << p.section << ": " << p.statement;
+  }
+}
+
 }  // namespace
 }  // namespace quire::bind
