@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "manuscript/line_decoder.h"
 
 namespace quire::output {
@@ -15,7 +15,7 @@ void AppendChar(uint8_t byte, TextEncoding encoding, std::string& out) {
   if (encoding == TextEncoding::Cp437 || (byte >= 32 && byte < 127)) {
     out += static_cast<char>(byte);
   } else {
-    console::AppendUtf8(out, console::Cp437ToUnicode(byte));
+    base::AppendUtf8(out, base::Cp437ToUnicode(byte));
   }
 }
 

@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace quire::e2e {
 namespace {
@@ -211,7 +211,7 @@ ScreenCell PtyTerminal::CellAt(int column, int row) const {
 
 std::string PtyTerminal::RowText(int row) const {
   std::string text;
-  for (int column = 1; column <= columns_; ++column) console::AppendUtf8(text, CellAt(column, row).glyph);
+  for (int column = 1; column <= columns_; ++column) base::AppendUtf8(text, CellAt(column, row).glyph);
   return text;
 }
 

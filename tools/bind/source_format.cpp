@@ -4,16 +4,16 @@
 #include <charconv>
 #include <cstdint>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "manuscript/manuscript.h"
 #include "manuscript/sections.h"
 
 namespace quire::bind {
 
 namespace m = quire::manuscript;
-using console::AppendUtf8;
-using console::Cp437ToUnicode;
-using console::UnicodeToCp437;
+using base::AppendUtf8;
+using base::Cp437ToUnicode;
+using base::UnicodeToCp437;
 
 std::string Format(const Diagnostic& d) {
   std::string s = d.file;

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/cp437.h"
 #include "console/curses/colour_map.h"
 #include "console/curses/glyph_fallback.h"
 #include "console/curses/key_map.h"
@@ -250,7 +251,7 @@ void CursesTerminal::DrawCell(int index) {
   wchar_t glyph[2] = {L' ', L'\0'};
   if (!look.invisible) {
     if (s.utf8) {
-      glyph[0] = static_cast<wchar_t>(Cp437ToUnicode(cell.ch));
+      glyph[0] = static_cast<wchar_t>(base::Cp437ToUnicode(cell.ch));
     } else if (const cchar_t* line = LineGlyphCell(curses::LineGlyphOf(cell.ch))) {
       // The line-drawing set: its glyph, with its alternate-charset flag.
       attr_t line_attrs = 0;

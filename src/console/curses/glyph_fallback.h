@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "console/cp437.h"
-
 namespace quire::console::curses {
 
 // Line-drawing glyphs that terminals offer without Unicode (terminfo's

@@ -5,6 +5,7 @@
 #include <array>
 #include <utility>
 
+#include "base/cp437.h"
 #include "console/curses/glyph_fallback.h"
 
 namespace quire::console::curses {
@@ -91,7 +92,7 @@ std::optional<Key> KeyFromCurses(bool is_key_code, unsigned value,
   // Code 0 would read as the first half of a two-byte key.
   if (value == 0) return std::nullopt;
   if (value < 32) return Plain(static_cast<uint8_t>(value));
-  if (auto code = UnicodeToCp437(static_cast<char32_t>(value))) return Plain(*code);
+  if (auto code = base::UnicodeToCp437(static_cast<char32_t>(value))) return Plain(*code);
   return std::nullopt;
 }
 

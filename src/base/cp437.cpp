@@ -1,10 +1,10 @@
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace quire::console {
+namespace quire::base {
 namespace {
 
 // Codes 0..31: blank, then the adapter's glyphs for the control codes.
@@ -92,4 +92,4 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace quire::console
+}  // namespace quire::base

@@ -1,4 +1,4 @@
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-namespace quire::console {
+namespace quire::base {
 namespace {
 
 TEST(Cp437, GlyphsOfKnownCodes) {
@@ -66,4 +66,4 @@ TEST(Cp437, Utf8Encoding) {
 }
 
 }  // namespace
-}  // namespace quire::console
+}  // namespace quire::base

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace quire::console {
+namespace quire::base {
 
 // The glyph a PC shows for each code: 0 is a blank, 1..31 and 127 are the
 // graphic glyphs of the display adapter, not control characters.
@@ -21,4 +21,4 @@ std::optional<uint8_t> UnicodeToCp437(char32_t ch);
 // Appends `ch` encoded as UTF-8.
 void AppendUtf8(std::string& out, char32_t ch);
 
-}  // namespace quire::console
+}  // namespace quire::base
