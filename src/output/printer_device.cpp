@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/executable_search.h"
+
 namespace quire::output {
 
 namespace {
@@ -36,11 +38,6 @@ constexpr int kBusyPauseMs = 50;
 constexpr int kExitPollMs = 50;
 // How a command that someone else reaped counts: as an exit with status 1.
 constexpr int kLostStatus = 1 << 8;
-
-bool IsExecutableFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
 
 std::string_view CommandText(const std::string& setting) {
   return std::string_view(setting).substr(1);
@@ -109,24 +106,6 @@ std::vector<std::string> CommandWords(std::string_view command) {
     i = end;
   }
   return words;
-}
-
-bool CommandFound(const std::string& word, std::string_view search_path) {
-  if (word.empty()) return false;
-  if (word.find('/') != std::string::npos) return IsExecutableFile(word);
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t colon = search_path.find(':', start);
-    const std::string_view dir =
-        search_path.substr(start, colon == std::string_view::npos ? colon : colon - start);
-    // An empty PATH entry means the current directory.
-    std::string candidate(dir.empty() ? std::string_view(".") : dir);
-    candidate += '/';
-    candidate += word;
-    if (IsExecutableFile(candidate)) return true;
-    if (colon == std::string_view::npos) return false;
-    start = colon + 1;
-  }
 }
 
 PrinterDevice::PrinterDevice(std::string setting, StatusReader read_status)
@@ -208,7 +187,7 @@ bool PrinterDevice::TestReady() {
         return false;
       }
       const char* path = std::getenv("PATH");
-      if (CommandFound(words[0], path ? path : "/usr/bin:/bin")) return true;
+      if (base::FindExecutable(words[0], path ? path : "/usr/bin:/bin")) return true;
       state_.not_ready_cause = words[0] + ": command not found";
       return false;
     }

@@ -100,10 +100,6 @@ std::optional<int> ReadLpStatus(int fd);
 // The words of a "|COMMAND" setting (without the bar), split at blanks.
 std::vector<std::string> CommandWords(std::string_view command);
 
-// Whether a command word names something that can be run: an executable
-// file when it holds a slash, otherwise one found on `search_path`.
-bool CommandFound(const std::string& word, std::string_view search_path);
-
 // How long a terminated spooler has to end before it is killed.
 inline constexpr int kSpoolerGraceMs = 500;
 

@@ -86,28 +86,6 @@ TEST(CommandWords, SplitsAtBlanks) {
   EXPECT_TRUE(output::CommandWords("   ").empty());
 }
 
-TEST(CommandFound, LooksOnTheSearchPathOrAtAPath) {
-  const std::string dir = ::testing::TempDir() + "quire_path_" + std::to_string(::getpid());
-  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
-  const std::string exe = dir + "/spooler";
-  const std::string plain = dir + "/notes";
-  std::ofstream(exe) << "#!/bin/sh\n";
-  std::ofstream(plain) << "text\n";
-  ::chmod(exe.c_str(), 0755);
-  ::chmod(plain.c_str(), 0644);
-
-  EXPECT_TRUE(output::CommandFound("spooler", "/nonexistent:" + dir));
-  EXPECT_FALSE(output::CommandFound("notes", dir)) << "not executable";
-  EXPECT_FALSE(output::CommandFound("spooler", "/nonexistent"));
-  EXPECT_TRUE(output::CommandFound(exe, "")) << "a path is not searched for";
-  EXPECT_FALSE(output::CommandFound(plain, ""));
-  EXPECT_FALSE(output::CommandFound(dir, "")) << "a directory is not a command";
-
-  ::unlink(exe.c_str());
-  ::unlink(plain.c_str());
-  ::rmdir(dir.c_str());
-}
-
 TEST(PrinterDevice, EmptySettingMeansTheFirstParallelPort) {
   PrinterDevice device("");
   EXPECT_EQ(device.state().setting, "/dev/lp0");

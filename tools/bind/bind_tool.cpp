@@ -9,6 +9,7 @@
 #include <cstring>
 #include <variant>
 
+#include "base/executable_search.h"
 #include "base/replacing_file.h"
 #include "elf_section.h"
 #include "manuscript/embedded.h"
@@ -202,25 +203,13 @@ const Input* SameFileAsOutput(const std::string& output, const std::vector<Input
 std::optional<std::string> FindDefaultViewer(const ViewerPlaces& places,
                                              std::vector<std::string>& looked) {
   std::vector<std::string> dirs = {places.self_dir, places.installed_dir};
-  // An empty PATH entry means the current directory, as for a shell.
-  std::size_t start = 0;
-  while (!places.path.empty() && start <= places.path.size()) {
-    const std::size_t colon = std::min(places.path.find(':', start), places.path.size());
-    const std::string dir = places.path.substr(start, colon - start);
-    dirs.push_back(dir.empty() ? "." : dir);
-    start = colon + 1;
+  // No PATH at all adds no directory; an empty entry in one is the working
+  // directory, as for a shell.
+  if (!places.path.empty()) {
+    const std::vector<std::string> path_dirs = base::SearchPathDirectories(places.path);
+    dirs.insert(dirs.end(), path_dirs.begin(), path_dirs.end());
   }
-  for (const std::string& dir : dirs) {
-    if (dir.empty()) continue;
-    const std::string file = (dir.back() == '/' ? dir : dir + "/") + "quire";
-    if (std::find(looked.begin(), looked.end(), file) != looked.end()) continue;
-    looked.push_back(file);
-    struct stat st{};
-    if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(file.c_str(), X_OK) == 0) {
-      return file;
-    }
-  }
-  return std::nullopt;
+  return base::FindExecutable("quire", dirs, &looked);
 }
 
 int RunBindTool(const std::vector<std::string>& args, const ViewerPlaces& places, std::string& out,
