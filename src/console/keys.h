@@ -48,6 +48,14 @@ constexpr uint8_t AltLetterScanCode(char letter) {
   return 0;
 }
 
+// The code folded to upper case: a..z become A..Z, every other code stays.
+// Keys are folded before they are looked up, extended keys too, and text is
+// compared folded; the accented letters of code page 437 have no single
+// upper-case partner there and stay as they are.
+constexpr uint8_t FoldCase(uint8_t code) {
+  return code >= 'a' && code <= 'z' ? static_cast<uint8_t>(code - ('a' - 'A')) : code;
+}
+
 constexpr Key Plain(uint8_t code) { return Key{code, false}; }
 constexpr Key Extended(uint8_t code) { return Key{code, true}; }
 

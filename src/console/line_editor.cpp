@@ -23,13 +23,9 @@ bool EndsField(uint8_t key, bool extended) {
 bool Console::InsertMode() const { return state_.insert_mode; }
 bool Console::MonoDisplay() const { return state_.mono_display; }
 
-// Only a..z: the accented lower-case letters of code page 437 have no
-// single upper-case partner there, and searches compare them as typed.
 std::string Console::UpperCase(std::string_view s) {
   std::string result(s.substr(0, kMaxStringLength));
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  for (char& c : result) c = static_cast<char>(FoldCase(static_cast<uint8_t>(c)));
   return result;
 }
 

@@ -2,13 +2,9 @@
 
 #include <algorithm>
 
+#include "console/keys.h"
+
 namespace quire::dialogs {
-
-namespace {
-
-constexpr uint8_t FoldCase(uint8_t code) { return code >= 'a' && code <= 'z' ? code - 32 : code; }
-
-}  // namespace
 
 Prompts::Prompts(viewer::Viewer& viewer) : viewer_(viewer), console_(viewer.console()) {}
 
@@ -51,7 +47,7 @@ bool Prompts::AskYesNo(std::string_view question) {
   PutCursorOnDefault();
   bool yes = false;
   for (;;) {
-    const uint8_t code = FoldCase(console_.ReadKeyCode());
+    const uint8_t code = console::FoldCase(console_.ReadKeyCode());
     if (console_.ExtendedKey()) continue;
     if (code == console::kEnter || code == 'Y') {
       yes = true;
@@ -72,7 +68,7 @@ uint8_t Prompts::AskChoice(std::string_view question, std::initializer_list<uint
   PutCursorOnDefault();
   uint8_t code = 0;
   for (;;) {
-    code = FoldCase(console_.ReadKeyCode());
+    code = console::FoldCase(console_.ReadKeyCode());
     if (console_.ExtendedKey()) continue;
     if (std::find(accepted.begin(), accepted.end(), code) != accepted.end()) break;
   }

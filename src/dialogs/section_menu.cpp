@@ -9,8 +9,6 @@ namespace quire::dialogs {
 
 namespace {
 
-constexpr uint8_t FoldCase(uint8_t code) { return code >= 'a' && code <= 'z' ? code - 32 : code; }
-
 bool IsMenuLetter(uint8_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ';
 }
@@ -94,8 +92,8 @@ int BestPrefixMatch(const manuscript::Manuscript& m, std::string_view prefix, in
     const std::size_t limit = std::min(prefix.size(), title.size());
     std::size_t agree = 0;
     while (agree < limit &&
-           FoldCase(static_cast<uint8_t>(prefix[agree])) ==
-               FoldCase(static_cast<uint8_t>(title[agree]))) {
+           console::FoldCase(static_cast<uint8_t>(prefix[agree])) ==
+               console::FoldCase(static_cast<uint8_t>(title[agree]))) {
       ++agree;
     }
     if (agree > best_length) {

@@ -16,7 +16,7 @@ constexpr int kMatchRow = 12;          // a match stands on this row when it can
 
 void UpperCaseInPlace(char* s, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {
-    if (s[i] >= 'a' && s[i] <= 'z') s[i] = static_cast<char>(s[i] - 32);
+    s[i] = static_cast<char>(console::FoldCase(static_cast<uint8_t>(s[i])));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "console/keys.h"
 #include "manuscript/sections.h"
 
 namespace quire::viewer {
@@ -12,8 +13,6 @@ namespace {
 // Shown alone on the top row while the terminal is narrower than 80 columns
 // or lower than 24 rows; short enough for a window half as wide.
 constexpr std::string_view kWindowTooSmall = "Please enlarge the window to 80 x 24 (Q quits)";
-
-constexpr uint8_t FoldCase(uint8_t code) { return code >= 'a' && code <= 'z' ? code - 32 : code; }
 
 // The key tables, by folded code. Extended codes fold too: Ctrl-PgDn (118)
 // arrives here as 86 and so reaches the End row.
@@ -151,12 +150,12 @@ bool Reader::WaitForLargerWindow() {
   for (;;) {
     const std::optional<uint8_t> code = console_.ReadKeyCodeOrResize();
     if (!code) return true;
-    if (!console_.ExtendedKey() && FoldCase(*code) == 'Q') return false;
+    if (!console_.ExtendedKey() && console::FoldCase(*code) == 'Q') return false;
   }
 }
 
 bool Reader::HandleKey(console::Key key) {
-  const uint8_t code = FoldCase(key.code);
+  const uint8_t code = console::FoldCase(key.code);
   const bool go_on = key.extended ? HandleExtendedKey(code) : HandlePlainKey(code);
   viewer_.DrawPosition();
   return go_on;
@@ -278,7 +277,7 @@ bool Reader::AskQuit() {
   console_.CursorTo(console_.CursorX() - 3, console_.CursorY());
   console_.NormalCursor();
   for (;;) {
-    const uint8_t code = FoldCase(console_.ReadKeyCode());
+    const uint8_t code = console::FoldCase(console_.ReadKeyCode());
     if (console_.ExtendedKey()) continue;
     if (code == console::kEnter || code == 'Y') return true;
     if (code == console::kEsc || code == 'N') break;

@@ -283,6 +283,16 @@ TEST(UpperCase, ChangesOnlyAToZ) {
   EXPECT_EQ(Console::UpperCase(std::string(300, 'q')), std::string(255, 'Q'));
 }
 
+// Key codes fold by the same rule, scan codes included: Ctrl-PgDn (118)
+// becomes 86.
+TEST(FoldCase, ChangesOnlyAToZ) {
+  for (int code = 0; code < 256; ++code) {
+    const int expected = code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code;
+    EXPECT_EQ(FoldCase(static_cast<uint8_t>(code)), expected) << code;
+  }
+  static_assert(FoldCase(kCtrlPgDn) == 86);
+}
+
 TEST(FieldChars, AreBlankToRightBrace) {
   for (int code = 0; code < 256; ++code) {
     EXPECT_EQ(Console::IsFieldChar(static_cast<uint8_t>(code)), code >= 32 && code <= 125) << code;
