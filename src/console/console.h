@@ -26,6 +26,10 @@
 
 namespace quire::console {
 
+// The longest string the toolkit builds or edits, as the length-prefixed
+// strings of the PC hold it.
+inline constexpr std::size_t kMaxStringLength = 255;
+
 // Frame characters of DrawBox: 0 blanks, 1 single, 2 double, 3 double sides
 // with single top and bottom, 4 single sides with double top and bottom; any
 // other value draws every frame cell with that character code.
@@ -89,8 +93,11 @@ class Console {
   void PutString(int x, int y, uint8_t attr, std::string_view s);
   void PutChars(int x, int y, std::string_view s);
   void PutAttrs(int x, int y, uint8_t attr, int count);
-  static std::string RepeatChar(int count, char ch);
+  // count copies of ch, up to kMaxStringLength; none for a count below 1.
   static std::string StringOfChar(char ch, int count);
+  // StringOfChar for the drawing routines: up to 80 copies, and a single ch
+  // for a count above 80.
+  static std::string RepeatChar(int count, char ch);
   void ColourRect(int x1, int y1, int x2, int y2, int fg, int bg);
   void ClearRect(int x1, int y1, int x2, int y2, int fg, int bg);
   void DrawBox(int x1, int y1, int x2, int y2, int fg, int bg, BoxStyle style);

@@ -10,7 +10,6 @@ namespace quire::console {
 
 namespace {
 
-constexpr std::size_t kMaxStringLength = 255;
 constexpr uint8_t kMonoFieldAttr = 0x70;
 constexpr uint8_t kColourFieldAttr = 0x1F;
 

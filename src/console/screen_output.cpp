@@ -30,7 +30,6 @@ BoxChars CharsOfStyle(BoxStyle style) {
   return {c, c, c, c, c, c};
 }
 
-constexpr std::size_t kMaxStringLength = 255;
 constexpr std::size_t kColouredTextLimit = 80;
 
 }  // namespace
@@ -127,17 +126,13 @@ void Console::PutAttrs(int x, int y, uint8_t attr, int count) {
 
 // --- String builders -----------------------------------------------------------
 
-std::string Console::RepeatChar(int count, char ch) {
-  if (count <= 0) return {};
-  // The result is at most a screen row; a longer request gives one
-  // character, not a row cut to 80.
-  if (count > kColumns) return std::string(1, ch);
-  return std::string(static_cast<std::size_t>(count), ch);
-}
-
 std::string Console::StringOfChar(char ch, int count) {
   if (count <= 0) return {};
   return std::string(std::min(static_cast<std::size_t>(count), kMaxStringLength), ch);
+}
+
+std::string Console::RepeatChar(int count, char ch) {
+  return StringOfChar(ch, count > kColumns ? 1 : count);
 }
 
 // --- Rectangles and boxes --------------------------------------------------------

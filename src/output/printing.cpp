@@ -158,7 +158,8 @@ void Printing::PrintChar(uint8_t byte) { MapPrintByte(byte, state_.PrinterCodes,
 
 void Printing::PrintPageHeader() {
   const std::string number = std::to_string(state_.PageNumber);
-  state_.pending.append(kPageNumberField - number.size(), ' ');
+  state_.pending +=
+      console::Console::StringOfChar(' ', kPageNumberField - static_cast<int>(number.size()));
   state_.pending += number;
   state_.pending += '.';
   SendLineEnds(kPageHeaderLines);

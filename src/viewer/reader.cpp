@@ -90,7 +90,8 @@ void Reader::StartUp(std::optional<uint8_t> scheme) {
   console_.HideCursor();
   viewer_.MoveTo(1);
   menu_.state().MenuChoice = 1;
-  s.MarginString.assign(std::min<int>(manuscript_.LeftMargin(), console::kColumns), ' ');
+  s.MarginString =
+      console::Console::StringOfChar(' ', std::min<int>(manuscript_.LeftMargin(), console::kColumns));
   s.TitleWidth = manuscript::NormaliseTitles(manuscript_);
 
   if (manuscript_.TitleCount() > 1) {

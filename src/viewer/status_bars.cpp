@@ -38,7 +38,7 @@ void Viewer::DrawBars() {
   console_.PutString(1, 1, bar, top);
 
   std::string bottom = " L: ";
-  bottom.append(10, ' ');
+  bottom += console::Console::StringOfChar(' ', 10);
   bottom += kUpArrow;
   bottom += '/';
   bottom += kDownArrow;
@@ -87,7 +87,7 @@ void Viewer::CentreWriteAttr(int left, int right, int row, uint8_t attr, std::st
 
 void Viewer::ClearBottomRow() {
   console_.PutString(1, state_.view.ScreenRows, state_.palette.NormalColour,
-                     console::Console::RepeatChar(console::kColumns, ' '));
+                     console::Console::StringOfChar(' ', console::kColumns));
 }
 
 }  // namespace quire::viewer

@@ -84,6 +84,8 @@ TEST(StringOfChar, HasNoScreenLimit) {
   EXPECT_EQ(Console::StringOfChar(' ', 200), std::string(200, ' '));
   EXPECT_EQ(Console::StringOfChar('=', 255), std::string(255, '='));
   EXPECT_EQ(Console::StringOfChar('=', 0), "");
+  EXPECT_EQ(Console::StringOfChar('=', 256), std::string(255, '=')) << "a string holds 255";
+  EXPECT_EQ(Console::StringOfChar('=', -1), "");
 }
 
 TEST(ClearRect, StopsAtColumn80) {
