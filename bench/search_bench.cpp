@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/headless_terminal.h"
+#include "console/testing/headless_terminal.h"
 #include "manuscript/manuscript.h"
 #include "reader_fixture.h"
 #include "test_manuscript.h"

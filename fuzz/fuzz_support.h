@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/headless_terminal.h"
+#include "console/testing/headless_terminal.h"
 #include "output/printer_device.h"
 
 namespace quire::fuzz {

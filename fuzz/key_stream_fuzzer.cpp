@@ -25,7 +25,7 @@
 
 #include "bind_tool.h"
 #include "console/console.h"
-#include "console/headless_terminal.h"
+#include "console/testing/headless_terminal.h"
 #include "fuzz_support.h"
 #include "image.h"
 #include "viewer/reader.h"

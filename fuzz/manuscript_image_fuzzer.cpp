@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless_terminal.h"
+#include "console/testing/headless_terminal.h"
 #include "dialogs/section_menu.h"
 #include "fuzz_support.h"
 #include "manuscript/line_decoder.h"

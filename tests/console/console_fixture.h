@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/headless_terminal.h"
+#include "console/testing/headless_terminal.h"
 
 namespace quire::console::testing {
 

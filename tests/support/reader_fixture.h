@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/headless_terminal.h"
+#include "console/testing/headless_terminal.h"
 #include "output/printer_device.h"
 #include "test_manuscript.h"
 #include "viewer/reader.h"

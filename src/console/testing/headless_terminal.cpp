@@ -1,4 +1,4 @@
-#include "console/headless_terminal.h"
+#include "console/testing/headless_terminal.h"
 
 #include <poll.h>
 
