@@ -28,7 +28,7 @@
 #include "console/testing/headless_terminal.h"
 #include "fuzz_support.h"
 #include "image.h"
-#include "viewer/reader.h"
+#include "app/reader.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ void EmptyWorkDirectory() {
   }
 }
 
-void CheckView(viewer::Reader& reader) {
+void CheckView(app::Reader& reader) {
   const viewer::ViewState& v = reader.viewer().view();
   fuzz::Require(v.CurrentLine == v.TopLine + 1, "CurrentLine is not TopLine + 1");
   fuzz::Require(v.ColumnOffset <= 193, "ColumnOffset beyond 193");
@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::CheckingTerminal terminal(25, true, true);
   console::Console console(terminal);
   fuzz::MemoryPrinter printer;
-  viewer::Reader reader(console, m, printer);
+  app::Reader reader(console, m, printer);
 
   std::size_t keys = 0;
   for (std::size_t i = 0; i < size && keys < kMaxKeys; ++i, ++keys) {

@@ -41,7 +41,7 @@
 #include "manuscript/manuscript.h"
 #include "manuscript/sections.h"
 #include "output/send_to_file.h"
-#include "viewer/reader.h"
+#include "app/reader.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ using console::Plain;
 // answer it did not take. A command that wants more keys than it was given
 // ends by InputEnded, as the real one does when the terminal goes away.
 template <typename Keys>
-void Command(viewer::Reader& reader, console::Console& console, fuzz::CheckingTerminal& terminal,
+void Command(app::Reader& reader, console::Console& console, fuzz::CheckingTerminal& terminal,
              console::Key key, const Keys& answers) {
   for (const console::Key& k : answers) terminal.Push(k);
   try {
@@ -66,7 +66,7 @@ void Command(viewer::Reader& reader, console::Console& console, fuzz::CheckingTe
   fuzz::CheckScreens(console, terminal);
 }
 
-void Command(viewer::Reader& reader, console::Console& console, fuzz::CheckingTerminal& terminal,
+void Command(app::Reader& reader, console::Console& console, fuzz::CheckingTerminal& terminal,
              console::Key key) {
   Command(reader, console, terminal, key, std::array<console::Key, 0>{});
 }
@@ -129,7 +129,7 @@ void RequireHeaderKept(const std::vector<uint8_t>& before, const std::vector<uin
 }
 
 // Start-up, with Esc for the section menu it opens when there are titles.
-void StartReader(viewer::Reader& reader, console::Console& console,
+void StartReader(app::Reader& reader, console::Console& console,
                  fuzz::CheckingTerminal& terminal) {
   terminal.Push(Plain(console::kEsc));
   try {
@@ -173,7 +173,7 @@ constexpr console::Key kUpAndDown[] = {
     Extended(console::kUp),   Extended(console::kPgUp), Extended(console::kHome)};
 
 template <std::size_t N>
-void Move(viewer::Reader& reader, console::Console& console, fuzz::CheckingTerminal& terminal,
+void Move(app::Reader& reader, console::Console& console, fuzz::CheckingTerminal& terminal,
           const console::Key (&keys)[N]) {
   for (const console::Key key : keys) Command(reader, console, terminal, key);
 }
@@ -187,7 +187,7 @@ void ReadClaimedLines(std::vector<uint8_t> header, int rows, bool colour) {
   fuzz::CheckingTerminal terminal(rows, colour, colour);
   console::Console console(terminal);
   fuzz::MemoryPrinter printer;
-  viewer::Reader reader(console, m, printer);
+  app::Reader reader(console, m, printer);
   StartReader(reader, console, terminal);
   // Empty lines look the same at every column offset.
   ShowPane(reader.viewer(), console, terminal, {0});
@@ -226,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::CheckingTerminal terminal(rows, colour, colour);
   console::Console console(terminal);
   fuzz::MemoryPrinter printer;
-  viewer::Reader reader(console, m, printer);
+  app::Reader reader(console, m, printer);
 
   StartReader(reader, console, terminal);
 

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Quit, FaultSignal, ::testing::Values(SIGINT, SIGTERM, S
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 // Crashes, raised on demand by the tests' own copy of the reader (see
-// src/viewer/test_hooks.h): SIGUSR1 makes it abort, touch a forbidden page,
+// src/app/test_hooks.h): SIGUSR1 makes it abort, touch a forbidden page,
 // execute an illegal instruction, or raise SIGTRAP or SIGSYS.
 struct CrashCase {
   const char* fault;

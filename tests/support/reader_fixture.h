@@ -8,7 +8,7 @@
 #include "console/testing/headless_terminal.h"
 #include "output/printer_device.h"
 #include "test_manuscript.h"
-#include "viewer/reader.h"
+#include "app/reader.h"
 
 namespace quire::testing {
 
@@ -46,7 +46,7 @@ struct ReaderFixture {
   AbsentPrinter printer;
   console::HeadlessTerminal terminal;
   console::Console console;
-  viewer::Reader reader;
+  app::Reader reader;
 };
 
 }  // namespace quire::testing

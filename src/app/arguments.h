@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-namespace quire::viewer {
+namespace quire::app {
 
 // Reads the first six characters of arg as a whole number: leading blanks,
 // an optional sign, then decimal digits or "$" and hexadecimal digits, and
@@ -22,4 +22,4 @@ struct SchemeChoice {
 // scheme; none, or two and more, are ignored.
 SchemeChoice ChooseSchemeArgument(std::span<const std::string_view> args);
 
-}  // namespace quire::viewer
+}  // namespace quire::app

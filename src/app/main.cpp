@@ -15,9 +15,9 @@
 #include "manuscript/embedded.h"
 #include "output/printer_device.h"
 #include "output/send_to_file.h"
-#include "viewer/arguments.h"
-#include "viewer/reader.h"
-#include "viewer/test_hooks.h"
+#include "app/arguments.h"
+#include "app/reader.h"
+#include "app/test_hooks.h"
 
 namespace {
 
@@ -58,14 +58,14 @@ int main(int argc, char** argv) {
   // A rejected argument is answered on the normal screen, before the
   // terminal is touched, and fails like any other usage error, so a script
   // that passes a bad scheme finds out.
-  const viewer::SchemeChoice choice = viewer::ChooseSchemeArgument(args);
+  const app::SchemeChoice choice = app::ChooseSchemeArgument(args);
   if (choice.rejected) {
     std::fprintf(stderr, "\nValid colours 0..18\n");
     return kUsageError;
   }
 
 #ifdef QUIRE_TEST_HOOKS
-  viewer::InstallTestFault(std::getenv("QUIRE_TEST_FAULT"));
+  app::InstallTestFault(std::getenv("QUIRE_TEST_FAULT"));
 #endif
   console::ExitChain chain;
   std::string error;
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   {
     console::Console console(*terminal);
     manuscript::Manuscript manuscript = manuscript::EmbeddedManuscript();
-    viewer::Reader reader(console, manuscript, printer, encoding);
+    app::Reader reader(console, manuscript, printer, encoding);
     try {
       reader.Run(choice.scheme);
     } catch (const console::Interrupted& e) {

@@ -1,8 +1,8 @@
-#include "viewer/arguments.h"
+#include "app/arguments.h"
 
 #include <cstdint>
 
-namespace quire::viewer {
+namespace quire::app {
 
 namespace {
 
@@ -52,4 +52,4 @@ SchemeChoice ChooseSchemeArgument(std::span<const std::string_view> args) {
   return choice;
 }
 
-}  // namespace quire::viewer
+}  // namespace quire::app

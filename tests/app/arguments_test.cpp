@@ -1,4 +1,4 @@
-#include "viewer/arguments.h"
+#include "app/arguments.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace quire::viewer {
+namespace quire::app {
 namespace {
 
 struct ArgumentCase {
@@ -49,4 +49,4 @@ TEST(ChooseSchemeArgument, OnlyASingleArgumentCounts) {
 }
 
 }  // namespace
-}  // namespace quire::viewer
+}  // namespace quire::app

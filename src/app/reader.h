@@ -18,7 +18,7 @@
 #include "search/search.h"
 #include "viewer/viewer.h"
 
-namespace quire::viewer {
+namespace quire::app {
 
 class Reader {
  public:
@@ -45,7 +45,7 @@ class Reader {
   // open.
   void Relayout(int rows);
 
-  Viewer& viewer() { return viewer_; }
+  viewer::Viewer& viewer() { return viewer_; }
   dialogs::Prompts& prompts() { return prompts_; }
   dialogs::SectionMenu& menu() { return menu_; }
   search::Search& search() { return search_; }
@@ -65,7 +65,7 @@ class Reader {
 
   console::Console& console_;
   manuscript::Manuscript& manuscript_;
-  Viewer viewer_;
+  viewer::Viewer viewer_;
   dialogs::Prompts prompts_;
   dialogs::SectionMenu menu_;
   dialogs::InfoScreen info_;
@@ -75,4 +75,4 @@ class Reader {
   output::Printing printing_;
 };
 
-}  // namespace quire::viewer
+}  // namespace quire::app

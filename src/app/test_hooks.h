@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace quire::viewer {
+namespace quire::app {
 
 namespace test_hooks {
 
@@ -58,6 +58,6 @@ inline void InstallTestFault(const char* fault) {
   sigaction(SIGUSR1, &action, nullptr);
 }
 
-}  // namespace quire::viewer
+}  // namespace quire::app
 
 #endif  // QUIRE_TEST_HOOKS

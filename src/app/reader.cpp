@@ -1,4 +1,4 @@
-#include "viewer/reader.h"
+#include "app/reader.h"
 
 #include <algorithm>
 #include <string_view>
@@ -6,7 +6,7 @@
 #include "console/keys.h"
 #include "manuscript/sections.h"
 
-namespace quire::viewer {
+namespace quire::app {
 
 namespace {
 
@@ -69,14 +69,16 @@ void Reader::Run(std::optional<uint8_t> scheme) {
 }
 
 void Reader::StartUp(std::optional<uint8_t> scheme) {
-  ViewerState& s = viewer_.state();
+  viewer::ViewerState& s = viewer_.state();
   s.view.ScreenRows = static_cast<uint8_t>(console_.ScreenRows());
   const bool colour = console_.IsColourDisplay();
-  s.AdapterKind = !colour ? kMonochrome : console_.HasEgaOrVga() ? kEgaOrVga : kCga;
+  s.AdapterKind = !colour                  ? viewer::kMonochrome
+                  : console_.HasEgaOrVga() ? viewer::kEgaOrVga
+                                           : viewer::kCga;
   console_.SetBrightBackground(s.AdapterKind);
 
-  ApplyScheme(s.palette, colour ? manuscript_.ColourScheme() : 0);
-  if (scheme) ApplyScheme(s.palette, *scheme);
+  viewer::ApplyScheme(s.palette, colour ? manuscript_.ColourScheme() : 0);
+  if (scheme) viewer::ApplyScheme(s.palette, *scheme);
 
   s.SavedAttr = console_.OutputAttr();
   s.view.LineCount = manuscript_.LineCount();
@@ -84,7 +86,7 @@ void Reader::StartUp(std::optional<uint8_t> scheme) {
   prompts_.ResetOutputAttr();
   s.palette.FoundColour = colour ? console::Console::MakeAttr(0, 3) : console::Console::MakeAttr(0, 7);
   s.palette.PromptColour =
-      colour ? PromptColourFor(manuscript_.ColourScheme()) : console::Console::MakeAttr(15, 0);
+      colour ? viewer::PromptColourFor(manuscript_.ColourScheme()) : console::Console::MakeAttr(15, 0);
 
   console_.PaintRect(1, 1, console::kColumns, s.view.ScreenRows, 7, 0, ' ');
   console_.HideCursor();
@@ -103,7 +105,7 @@ void Reader::StartUp(std::optional<uint8_t> scheme) {
 }
 
 void Reader::ShutDown() {
-  const ViewerState& s = viewer_.state();
+  const viewer::ViewerState& s = viewer_.state();
   console_.RestoreBlink(s.AdapterKind);
   console_.NormalCursor();
   console_.SetOutputAttr(s.SavedAttr);
@@ -126,7 +128,7 @@ void Reader::KeyLoop() {
 
 void Reader::Relayout(int rows) {
   if (!console_.Resize(rows)) return;
-  ViewState& v = viewer_.view();
+  viewer::ViewState& v = viewer_.view();
   v.ScreenRows = static_cast<uint8_t>(console_.ScreenRows());
   if (v.LineCount > 0 && v.TopLine > v.LineCount - 1) viewer_.MoveTo(v.LineCount);
   viewer_.DrawBars();
@@ -163,11 +165,11 @@ bool Reader::HandleKey(console::Key key) {
 }
 
 bool Reader::HandleExtendedKey(uint8_t code) {
-  ViewState& v = viewer_.view();
+  viewer::ViewState& v = viewer_.view();
   switch (Lookup(kExtendedKeys, code)) {
     case Action::LineUp:
       if (v.TopLine > 0) {
-        viewer_.ScrollText(ScrollDirection::Down);
+        viewer_.ScrollText(viewer::ScrollDirection::Down);
         --v.CurrentLine;
         --v.TopLine;
         viewer_.RenderLine(v.TopLine + 1, 2);
@@ -227,7 +229,7 @@ bool Reader::HandleExtendedKey(uint8_t code) {
 }
 
 bool Reader::HandlePlainKey(uint8_t code) {
-  ViewState& v = viewer_.view();
+  viewer::ViewState& v = viewer_.view();
   switch (Lookup(kPlainKeys, code)) {
     case Action::TabRight:
       if (v.ColumnOffset <= 185) {
@@ -288,4 +290,4 @@ bool Reader::AskQuit() {
   return false;
 }
 
-}  // namespace quire::viewer
+}  // namespace quire::app
