@@ -6,13 +6,10 @@
 // carry the section.
 
 #include <cstdint>
-#include <string_view>
 
 #include "manuscript/manuscript.h"
 
 namespace quire::manuscript {
-
-inline constexpr std::string_view kEmbeddedSectionName = ".manuscript";
 
 struct ManuscriptBlocks {
   uint8_t header[kHeaderSize];

@@ -20,6 +20,10 @@ inline constexpr std::size_t kHeaderSize = 36946;  // 0x9052
 inline constexpr std::size_t kTextSize = 64512;    // 0xFC00
 inline constexpr std::size_t kImageSize = kHeaderSize + kTextSize;
 
+// The ELF section in which a reader executable carries the two blocks (see
+// embedded.h); quire-bind finds it there and writes the image over it.
+inline constexpr std::string_view kEmbeddedSectionName = ".manuscript";
+
 // Capacities of the header's fields.
 inline constexpr int kMaxLines = 16800;
 inline constexpr int kMaxSections = 140;

@@ -12,7 +12,7 @@
 #include "base/executable_search.h"
 #include "base/replacing_file.h"
 #include "elf_section.h"
-#include "manuscript/embedded.h"
+#include "manuscript/manuscript.h"
 #include "source_format.h"
 
 namespace quire::bind {
