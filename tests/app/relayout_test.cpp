@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RelayoutTest,
                                            ResizeCase{"the lowest", 24, 24},
                                            ResizeCase{"the highest", 255, 255},
                                            ResizeCase{"beyond the highest", 300, 255}),
-                         [](const auto& info) { return std::to_string(info.param.rows); });
+                         [](const auto& param_info) { return std::to_string(param_info.param.rows); });
 
 TEST(Relayout, ThereAndBackShowsTheSameScreen) {
   TestManuscript m;
@@ -154,9 +154,9 @@ TEST_P(TooSmallTest, NoticeUntilLargeEnoughAndKeysWait) {
 INSTANTIATE_TEST_SUITE_P(Sizes, TooSmallTest,
                          ::testing::Values(SmallCase{70, 25}, SmallCase{79, 40}, SmallCase{80, 23},
                                            SmallCase{40, 10}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.columns) + "x" +
-                                  std::to_string(info.param.rows);
+                         [](const auto& param_info) {
+                           return std::to_string(param_info.param.columns) + "x" +
+                                  std::to_string(param_info.param.rows);
                          });
 
 TEST(Relayout, QAtTheNoticeEndsTheLoop) {

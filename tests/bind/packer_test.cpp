@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{"unpacked_leading_mark_stays", "\x01the", false, "\x01the"},
         StoreCase{"eight_blanks_are_a_tab", "a" + std::string(8, ' ') + "b", true, "a\tb"},
         StoreCase{"style_codes_are_boundaries", " th\x06" "e ", true, "\xC4\x06\xDE"}),
-    [](const ::testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StoreCase>& param_info) { return std::string(param_info.param.name); });
 
 // Licence texts: real prose with tabs, bound through the source format in
 // pieces that fit a manuscript; every line must come back as it was.

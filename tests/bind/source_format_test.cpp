@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"glyphs_and_nbsp", "☺§¶⌂\u00A0", "\x01\x15\x14\x7F\xFF"},
         TextCase{"crlf", "dos\r", "dos"},
         TextCase{"empty", "", ""}),
-    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TextCase>& param_info) { return std::string(param_info.param.name); });
 
 struct ErrorCase {
   const char* name;
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"directive_twice", "@margin 1\n@margin 2\nx\n", 2, 1, "more than once"},
         ErrorCase{"bad_packing", "@packing maybe\nx\n", 1, 10, "on or"},
         ErrorCase{"no_lines", "@label x\n", 0, 0, "no lines"}),
-    [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ErrorCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(ParseSource, TooManyLinesNamesTheFirstLineOver) {
   const ParseResult r = ParseSource(Repeat("\n", 16801), "big.qs");
@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"start_beyond", o::kSectionStarts + 2, 3, "SectionStarts 2 is 3"},
         InvalidCase{"line_offset", o::kLineIndex + 3, 0xFC, "LineIndex 2 is 64516, lies beyond the text area"},
         InvalidCase{"no_carriage_return", m::kHeaderSize + 7, 'x', "LineIndex 2 is 4, starts a line with no"}),
-    [](const ::testing::TestParamInfo<InvalidCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<InvalidCase>& param_info) { return std::string(param_info.param.name); });
 
 // Whatever the content, the source written for it parses back to it.
 TEST(WriteSource, RoundTripsAwkwardContent) {

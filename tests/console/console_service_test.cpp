@@ -56,7 +56,7 @@ TEST(ScrollInWindow, InsertLineMovesTheTextRowsDown) {
 
 TEST(ScrollInWindow, ActsFromTheCursorRowAndOnlyInsideTheWindowColumns) {
   ConsoleFixture f;
-  for (int y = 1; y <= 25; ++y) f.console.PutString(1, y, 0x07, std::string(80, 'a' + y - 1));
+  for (char fill = 'a'; fill <= 'y'; ++fill) f.console.PutString(1, fill - 'a' + 1, 0x07, std::string(80, fill));
   const auto row = [](char outside, const std::string& inside) {
     return std::string(2, outside) + inside + std::string(40, outside);
   };

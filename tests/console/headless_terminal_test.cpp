@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Watched::kWritable, WaitEnd::kReady, 1},
         WaitCase{"NoDescriptorTimeAlone", Script::kNothing, Watched::kNone,
                  WaitEnd::kTimeout, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(HeadlessTerminal, AWaitForTheTimeAloneIsRecordedAsADelay) {
   HeadlessTerminal t;

@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                  std::vector{Extended(kF1), Extended(kPgUp), Extended('A')} + Typed("c") +
                      std::vector{kEnterKey}, "abc"},
         EditCase{"LettersHAndPAreText", "", 10, Typed("HP") + std::vector{kEnterKey}, "HP"}),
-    [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EditCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(EditField, EndsOnEnterEscUpAndDownOnly) {
   struct Case {

@@ -278,8 +278,8 @@ INSTANTIATE_TEST_SUITE_P(Terminals, ConsoleDemoKeys,
                          ::testing::Values(TermKeys{"xterm-256color", XtermKeys},
                                            TermKeys{"screen-256color", ScreenKeys},
                                            TermKeys{"linux", LinuxKeys}),
-                         [](const auto& info) {
-                           std::string name = info.param.term;
+                         [](const auto& param_info) {
+                           std::string name = param_info.param.term;
                            for (char& c : name) {
                              if (c == '-') c = '_';
                            }
@@ -374,7 +374,7 @@ TEST_P(ConsoleDemoSignals, SignalEndsTheProgramAndRestoresTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(Signals, ConsoleDemoSignals,
                          ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS,
                                            SIGFPE, SIGABRT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         [](const auto& param_info) { return std::string(sigabbrev_np(param_info.param)); });
 
 TEST(ConsoleDemo, HangupEndsTheProgramWithinASecond) {
   for (bool ignored : {false, true}) {

@@ -115,7 +115,7 @@ TEST_P(FaultSignal, EndsByTheSignalWithTheTerminalRestored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Quit, FaultSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         [](const auto& param_info) { return std::string(sigabbrev_np(param_info.param)); });
 
 // Crashes, raised on demand by the tests' own copy of the reader (see
 // src/app/test_hooks.h): SIGUSR1 makes it abort, touch a forbidden page,
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Crash, FaultCrash,
                          ::testing::Values(CrashCase{"abort", SIGABRT}, CrashCase{"segv", SIGSEGV},
                                            CrashCase{"ill", SIGILL}, CrashCase{"trap", SIGTRAP},
                                            CrashCase{"sys", SIGSYS}),
-                         [](const auto& info) { return std::string(info.param.fault); });
+                         [](const auto& param_info) { return std::string(param_info.param.fault); });
 
 TEST_F(FaultCrash, DuringAPrintTheSpoolerIsEndedToo) {
   // A crash unwinds nothing: the spooler, which waits for more (it has read

@@ -413,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
         NotReadyCase{"long", "not/yet/made/for/this/reader/out.prn",
                      "  Printer not ready (.../out.prn does not exist: create it first).  Press "
                      "Esc.  "}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // --- Printing that waits --------------------------------------------------------
 
@@ -464,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StalledPrintCase{"InAWrite", true, false},
                       StalledPrintCase{"WaitingForItsEnd", false, false},
                       StalledPrintCase{"DeafToSigterm", true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct EndDuringPrintCase {
   const char* name;
@@ -505,7 +505,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          SIGTERM},
                       EndDuringPrintCase{"SigtermAtThePauseQuestion", PrintWait::kPauseQuestion,
                                          SIGTERM}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ReaderPrint, ASpoolerThatStopsReadingIsAWriteError) {
   // head takes one byte and goes: the rest meets a pipe without a reader.

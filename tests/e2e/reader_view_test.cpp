@@ -335,8 +335,8 @@ INSTANTIATE_TEST_SUITE_P(Terms, ReaderTerminals,
                          ::testing::Values(std::pair{"xterm-256color", Depth::kSixteen},
                                            std::pair{"screen-256color", Depth::kSixteen},
                                            std::pair{"linux", Depth::kEight}),
-                         [](const auto& info) {
-                           std::string name = info.param.first;
+                         [](const auto& param_info) {
+                           std::string name = param_info.param.first;
                            for (char& c : name) {
                              if (c == '-') c = '_';
                            }

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"empty_line", true, "", false, ""},
         DecodeCase{"empty_literal_line", true, Bytes({1}), false, ""},
         DecodeCase{"other_controls_are_characters", true, Bytes({2, 7, 27}), false, Bytes({2, 7, 27})}),
-    [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DecodeCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(PlainLine, OutsideTheLinesIsEmpty) {
   ImageBuilder b;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "image_builder.h"
 
 namespace quire::manuscript {
@@ -27,14 +29,14 @@ TEST(SectionRange, OneSectionAt4) {
   ImageBuilder b;
   b.Lines(50).SectionAt(4);
   const Manuscript m = b.Get();
-  for (uint16_t line : {1, 4, 50}) EXPECT_EQ(SectionRange(m, line), (LineRange{4, 50})) << line;
+  for (uint16_t line : std::initializer_list<uint16_t>{1, 4, 50}) EXPECT_EQ(SectionRange(m, line), (LineRange{4, 50})) << line;
 }
 
 TEST(SectionRange, NoSectionsIsTheWholeManuscript) {
   ImageBuilder b;
   b.Lines(50);
   const Manuscript m = b.Get();
-  for (uint16_t line : {1, 25, 50}) EXPECT_EQ(SectionRange(m, line), (LineRange{1, 50})) << line;
+  for (uint16_t line : std::initializer_list<uint16_t>{1, 25, 50}) EXPECT_EQ(SectionRange(m, line), (LineRange{1, 50})) << line;
 }
 
 TEST(NormaliseTitles, PadsToTheLongestTrimmedTitle) {

@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
         CauseCase{"OffLine", Text("/dev/null"), Text("/dev/null: off line"), 0xC8},
         CauseCase{"PrinterError", Text("/dev/null"), Text("/dev/null: printer error"), 0xD0},
         CauseCase{"Busy", Text("/dev/null"), Text("/dev/null: busy"), 0x58}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(NotReadyCause, AFileThatMayNotBeWritten) {
   TempFile file;
@@ -363,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CancelCase{"DeafToSigterm", TestSpooler::Input::kReadsNothing, true, false},
                       CancelCase{"ByTheDestructor", TestSpooler::Input::kReadsNothing, false,
                                  true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(PrinterDevice, AWaitThatCancelsLeavesTheJobForCancelJob) {
   TestSpooler spooler(TestSpooler::Input::kReadsAllThenStays);
@@ -401,7 +401,7 @@ TEST_P(SpoolerSignalTest, HasItsDefaultActionBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SpoolerSignalTest, ::testing::Values("PIPE", "XFSZ"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& param_info) { return std::string(param_info.param); });
 
 }  // namespace
 }  // namespace quire::testing

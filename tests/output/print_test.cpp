@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         NotReadyCase{"LongPath", "/home/someone/printers/office/second-floor/out.prn does not "
                                  "exist: create it first",
                      "Printer not ready (.../out.prn does not exist: create it first)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Printing, NotReadyShowsThePortsCause) {
   TestManuscript m;
@@ -562,7 +562,7 @@ TEST(Printing, ACommandThatExitsWithAFailureIsAWriteError) {
 }
 
 TEST(Printing, ThePKeyPrintsWhereTheManuscriptOffersPrinting) {
-  for (uint8_t options : {0, 1, 2, 3}) {
+  for (uint8_t options : std::initializer_list<uint8_t>{0, 1, 2, 3}) {
     TestManuscript m;
     m.OutputOptions(options).NumberedLines(2);
     PrintFixture p(m);
@@ -710,7 +710,7 @@ INSTANTIATE_TEST_SUITE_P(
         StalledCase{"WaitingForItsEnd", TestSpooler::Input::kReadsAllThenStays, 10, false},
         // Killed after the grace.
         StalledCase{"DeafToSigterm", TestSpooler::Input::kReadsAllThenStays, 10, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(PrintingToACommand, TheSpoolerIsEndedWhenThePrintIsLeftByAnException) {
   // No key left for the pause question: the input ends, as when the

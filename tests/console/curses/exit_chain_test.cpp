@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ExitChainFailedWrite,
     ::testing::Values(FailedWriteCase{"pipe", SIGPIPE, EPIPE, WriteToAPipeWithoutReader},
                       FailedWriteCase{"fsize", SIGXFSZ, EFBIG, WritePastTheFileSizeLimit}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ExitChain, IgnoresSigpipeAndSigxfszWhileItLives) {
   for (int signal_number : {SIGPIPE, SIGXFSZ}) {
