@@ -62,15 +62,15 @@ struct ConsoleState {
   uint8_t cursor_column = 1;     // absolute
   uint8_t cursor_row = 1;
   CursorShape cursor_shape;
-  uint8_t output_attr = 0x07;    // OutputAttr: attribute of cursor-based output
+  uint8_t OutputAttr = 0x07;     // the attribute of cursor-based output
   bool colour = true;            // IsColourDisplay
   bool ega_or_vga = true;        // HasEgaOrVga
-  bool mono_display = false;     // MonoDisplay of the keyboard unit
-  uint8_t normal_cursor_start = 6;
+  bool MonoDisplay = false;      // the field editor takes its colours from it
+  uint8_t NormalCursorStart = 6;
   bool bright_background = false;  // SetBrightBackground in effect
-  std::vector<PopupRecord> popups; // PopupStack, latest last
-  bool extended_key = false;     // ExtendedKey
-  bool insert_mode = true;       // InsertMode, kept for the whole run
+  std::vector<PopupRecord> PopupStack;  // latest last
+  bool ExtendedKey = false;      // the last key read was a two-byte key
+  bool InsertMode = true;        // kept for the whole run
 };
 
 class Console {

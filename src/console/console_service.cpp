@@ -8,8 +8,8 @@
 
 namespace quire::console {
 
-uint8_t Console::OutputAttr() const { return state_.output_attr; }
-void Console::SetOutputAttr(uint8_t attr) { state_.output_attr = attr; }
+uint8_t Console::OutputAttr() const { return state_.OutputAttr; }
+void Console::SetOutputAttr(uint8_t attr) { state_.OutputAttr = attr; }
 
 void Console::SetWindow(int x1, int y1, int x2, int y2) {
   if (x1 < 1 || y1 < 1 || x2 > kColumns || y2 > state_.rows || x1 > x2 || y1 > y2) return;
@@ -31,10 +31,10 @@ void Console::ShiftWindowRows(int row, int lines) {
   const int width = w.x2 - w.x1 + 1;
   if (lines > 0) {
     for (int y = bottom; y > top; --y) std::copy_n(span(y - 1), width, span(y));
-    std::fill_n(span(top), width, Cell{' ', state_.output_attr});
+    std::fill_n(span(top), width, Cell{' ', state_.OutputAttr});
   } else {
     for (int y = top; y < bottom; ++y) std::copy_n(span(y + 1), width, span(y));
-    std::fill_n(span(bottom), width, Cell{' ', state_.output_attr});
+    std::fill_n(span(bottom), width, Cell{' ', state_.OutputAttr});
   }
   for (int y = top; y <= bottom; ++y) MarkDirty(y);
   // Only whole rows can move on a terminal; a narrower window is redrawn.
@@ -47,7 +47,7 @@ void Console::DeleteLine() { ShiftWindowRows(state_.cursor_row, -1); }
 void Console::ClearScreen() {
   const Window& w = state_.window;
   for (int y = w.y1; y <= w.y2; ++y) {
-    for (int x = w.x1; x <= w.x2; ++x) *CellPtr(x, y) = Cell{' ', state_.output_attr};
+    for (int x = w.x1; x <= w.x2; ++x) *CellPtr(x, y) = Cell{' ', state_.OutputAttr};
     MarkDirty(y);
   }
   state_.cursor_column = w.x1;
@@ -58,7 +58,7 @@ void Console::WriteText(std::string_view s) {
   const Window& w = state_.window;
   for (const char c : s) {
     *CellPtr(state_.cursor_column, state_.cursor_row) =
-        Cell{static_cast<uint8_t>(c), state_.output_attr};
+        Cell{static_cast<uint8_t>(c), state_.OutputAttr};
     MarkDirty(state_.cursor_row);
     // Like the console's own output: on past the window's right edge to the
     // next row, and the window scrolls up when its last row overflows.
@@ -111,7 +111,7 @@ void Console::Present() { terminal_.Present(CurrentFrame()); }
 std::optional<WindowSize> Console::PendingResize() { return terminal_.PendingResize(); }
 
 bool Console::Resize(int rows) {
-  if (!state_.popups.empty()) return false;
+  if (!state_.PopupStack.empty()) return false;
   rows = std::clamp(rows, kMinRows, kMaxRows);
   state_.rows = rows;
   state_.cells.assign(static_cast<std::size_t>(rows) * kColumns, Cell{});
@@ -126,7 +126,7 @@ bool Console::Resize(int rows) {
 uint8_t Console::ReadKeyCode() {
   Present();
   const Key key = terminal_.ReadKey();  // InputEnded passes through
-  state_.extended_key = key.extended;
+  state_.ExtendedKey = key.extended;
   return key.code;
 }
 
@@ -134,10 +134,10 @@ std::optional<uint8_t> Console::ReadKeyCodeOrResize() {
   Present();
   const std::optional<Key> key = terminal_.ReadKeyOrResize();
   if (!key) return std::nullopt;
-  state_.extended_key = key->extended;
+  state_.ExtendedKey = key->extended;
   return key->code;
 }
 
-bool Console::ExtendedKey() const { return state_.extended_key; }
+bool Console::ExtendedKey() const { return state_.ExtendedKey; }
 
 }  // namespace quire::console

@@ -19,8 +19,8 @@ bool EndsField(uint8_t key, bool extended) {
 
 }  // namespace
 
-bool Console::InsertMode() const { return state_.insert_mode; }
-bool Console::MonoDisplay() const { return state_.mono_display; }
+bool Console::InsertMode() const { return state_.InsertMode; }
+bool Console::MonoDisplay() const { return state_.MonoDisplay; }
 
 std::string Console::UpperCase(std::string_view s) {
   std::string result(s.substr(0, kMaxStringLength));
@@ -37,7 +37,7 @@ void Console::EchoAt(int x, int y, std::string_view s) {
 }
 
 void Console::UnderlineCursor() {
-  if (state_.mono_display) {
+  if (state_.MonoDisplay) {
     SetCursorShape(12, 13);
   } else {
     SetCursorShape(6, 7);
@@ -89,7 +89,7 @@ std::string Console::EditField(int x, int y, int max_len, std::string_view initi
       if (pos <= max_len) {
         const char c = static_cast<char>(key);
         const int column = CursorX();
-        if (state_.insert_mode) {
+        if (state_.InsertMode) {
           if (static_cast<int>(text.size()) < max_len) {
             text.insert(static_cast<std::size_t>(pos - 1), 1, c);
             CursorTo(first_column, row);
@@ -136,7 +136,7 @@ std::string Console::EditField(int x, int y, int max_len, std::string_view initi
           DeleteInField(text, pos, first_column, row);
           break;
         case kIns:
-          state_.insert_mode = !state_.insert_mode;
+          state_.InsertMode = !state_.InsertMode;
           break;
         case kLeft:
           if (pos != 1) {
@@ -177,15 +177,15 @@ std::string Console::EditField(int x, int y, int max_len, std::string_view initi
 void Console::InputField(int x, int y, int width, std::string_view label, std::string& text,
                          uint8_t& end_key) {
   CursorTo(x, y);
-  const uint8_t saved_attr = state_.output_attr;
-  state_.output_attr = static_cast<uint8_t>((saved_attr & 0x70) | 0x0F);
+  const uint8_t saved_attr = state_.OutputAttr;
+  state_.OutputAttr = static_cast<uint8_t>((saved_attr & 0x70) | 0x0F);
   WriteText(label);
-  state_.output_attr = state_.mono_display ? kMonoFieldAttr : kColourFieldAttr;
+  state_.OutputAttr = state_.MonoDisplay ? kMonoFieldAttr : kColourFieldAttr;
   WriteText(std::string(static_cast<std::size_t>(std::max(width, 0)), ' '));
 
   text = EditField(x + static_cast<int>(label.size()), y, width, text, end_key);
 
-  state_.output_attr = saved_attr;
+  state_.OutputAttr = saved_attr;
   std::string shown(label);
   shown += text;
   EchoAt(x, y, shown);

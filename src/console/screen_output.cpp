@@ -41,9 +41,9 @@ Console::Console(Terminal& terminal) : terminal_(terminal) {
   state_.cells.assign(static_cast<std::size_t>(state_.rows) * kColumns, Cell{});
   state_.dirty.assign(static_cast<std::size_t>(state_.rows), true);
   state_.window = Window{1, 1, static_cast<uint8_t>(kColumns), static_cast<uint8_t>(state_.rows)};
-  state_.mono_display = GetVideoMode() == 7;
-  state_.normal_cursor_start = state_.colour ? 6 : 12;
-  state_.cursor_shape = CursorShape{state_.normal_cursor_start,
+  state_.MonoDisplay = GetVideoMode() == 7;
+  state_.NormalCursorStart = state_.colour ? 6 : 12;
+  state_.cursor_shape = CursorShape{state_.NormalCursorStart,
                                     static_cast<uint8_t>(state_.colour ? 7 : 13)};
 }
 

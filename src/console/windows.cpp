@@ -48,7 +48,7 @@ void Console::SetCursorShape(uint8_t start_line, uint8_t end_line) {
 }
 
 void Console::NormalCursor() {
-  SetCursorShape(state_.normal_cursor_start, state_.colour ? 7 : 13);
+  SetCursorShape(state_.NormalCursorStart, state_.colour ? 7 : 13);
 }
 
 void Console::HideCursor() { SetCursorShape(14, 0); }
@@ -103,19 +103,19 @@ void Console::OpenPopup(int x1, int y1, int x2, int y2, int fg, int bg, BoxStyle
   record.y2 = static_cast<uint8_t>(y2);
   ReadCursor(record.cursor_column, record.cursor_row, record.cursor_shape.start,
              record.cursor_shape.end);
-  state_.popups.push_back(std::move(record));
+  state_.PopupStack.push_back(std::move(record));
   FramedBox(x1, y1, x2, y2, fg, bg, style);
 }
 
 void Console::ClosePopup() {
-  if (state_.popups.empty()) return;
-  const PopupRecord record = std::move(state_.popups.back());
-  state_.popups.pop_back();
+  if (state_.PopupStack.empty()) return;
+  const PopupRecord record = std::move(state_.PopupStack.back());
+  state_.PopupStack.pop_back();
   RestoreRect(record.x1, record.y1, record.x2, record.y2, record.saved);
   PlaceCursor(record.cursor_column, record.cursor_row);
   SetCursorShape(record.cursor_shape.start, record.cursor_shape.end);
 }
 
-int Console::PopupDepth() const { return static_cast<int>(state_.popups.size()); }
+int Console::PopupDepth() const { return static_cast<int>(state_.PopupStack.size()); }
 
 }  // namespace quire::console

@@ -17,11 +17,11 @@ LineRange SectionRange(const Manuscript& m, uint16_t line) {
 }
 
 uint16_t SectionFirstLine(const Manuscript& m, uint16_t current_line) {
-  return SectionRange(m, current_line).first;
+  return SectionRange(m, current_line).FirstLine;
 }
 
 uint16_t SectionLastLine(const Manuscript& m, uint16_t current_line) {
-  return SectionRange(m, current_line).last;
+  return SectionRange(m, current_line).LastLine;
 }
 
 uint8_t NormaliseTitles(Manuscript& m) {

@@ -8,9 +8,11 @@
 
 namespace quire::manuscript {
 
+// A run of lines, FirstLine..LastLine: a section, the range an output
+// command writes, the range a search looks in.
 struct LineRange {
-  uint16_t first = 1;
-  uint16_t last = 1;
+  uint16_t FirstLine = 1;
+  uint16_t LastLine = 1;
   friend bool operator==(const LineRange&, const LineRange&) = default;
 };
 

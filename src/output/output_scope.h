@@ -9,7 +9,7 @@
 namespace quire::output {
 
 struct OutputScopeState {
-  manuscript::LineRange OutputRange;  // FirstLine..LastLine, kept until the next choice
+  manuscript::LineRange OutputRange;  // kept until the next choice
 };
 
 class OutputScope {

@@ -66,8 +66,8 @@ class JobScope {
 
 }  // namespace
 
-const std::array<std::string_view, kPrinterCodeCount>& CodesFor(PrinterKind kind) {
-  return kind == PrinterKind::Hp ? kHpCodes : kEpsonCodes;
+const std::array<std::string_view, kPrinterCodeCount>& CodesFor(PrinterFamily kind) {
+  return kind == PrinterFamily::Hp ? kHpCodes : kEpsonCodes;
 }
 
 std::string HpMotionIndex(int16_t page_length) {
@@ -149,7 +149,7 @@ Printing::Printing(viewer::Viewer& viewer, dialogs::Prompts& prompts, OutputScop
 bool Printing::PrinterReady() { return printer_.Ready(); }
 
 void Printing::SetupPrinterCodes() {
-  const auto& codes = CodesFor(state_.Kind);
+  const auto& codes = CodesFor(state_.PrinterKind);
   std::copy(codes.begin(), codes.end(), state_.PrinterCodes.begin());
   state_.PageLength = kDefaultPageLength;
 }
@@ -176,7 +176,7 @@ void Printing::SendLineEnds(int count) {
 void Printing::SendPageLengthCode() {
   const std::string& code = state_.PrinterCodes[kPageLengthCode];
   std::string& out = state_.pending;
-  if (state_.Kind == PrinterKind::Hp) {
+  if (state_.PrinterKind == PrinterFamily::Hp) {
     const std::string lines = std::to_string(state_.PageLength);
     out += code.substr(0, code.size() - 1);
     out += lines;
@@ -197,7 +197,7 @@ void Printing::SendPageLengthCode() {
 }
 
 void Printing::SendPageEnd() {
-  if (state_.Kind == PrinterKind::Hp) {
+  if (state_.PrinterKind == PrinterFamily::Hp) {
     SendLineEnds(6);
   } else {
     state_.pending += kFormFeed;
@@ -205,7 +205,7 @@ void Printing::SendPageEnd() {
 }
 
 void Printing::SendLastPageEnd() {
-  if (state_.Kind == PrinterKind::Hp) {
+  if (state_.PrinterKind == PrinterFamily::Hp) {
     // The printer ejects the page once its text length is full.
     SendLineEnds(state_.PageLength - kPageHeaderLines - state_.LinesOnPage);
   } else {
@@ -263,7 +263,7 @@ void Printing::PrintText() {
   prompts_.ResetOutputAttr();
   viewer_.DrawBars();
   if (kind == console::kEsc) return;
-  state_.Kind = kind == 'H' ? PrinterKind::Hp : PrinterKind::Epson;
+  state_.PrinterKind = kind == 'H' ? PrinterFamily::Hp : PrinterFamily::Epson;
   SetupPrinterCodes();
   if (!AskRangeAndPageLength()) return;
   viewer_.DrawBars();
@@ -293,7 +293,7 @@ void Printing::SendStream() {
   bool finished = true;  // false when the reader stopped at a pause
   std::string line;
   std::string plain;
-  for (uint32_t n = range.first; n <= range.last; ++n) {
+  for (uint32_t n = range.FirstLine; n <= range.LastLine; ++n) {
     if (!Flush()) break;
     if (console_.KeyPressed() && console_.ReadKeyCode() == console::kEsc) {
       state_.status = JobStatus::kCancelled;

@@ -22,7 +22,7 @@
 
 namespace quire::output {
 
-enum class PrinterKind : uint8_t { Epson, Hp };
+enum class PrinterFamily : uint8_t { Epson, Hp };
 
 // Slots of PrinterCodes.
 enum PrinterCode : uint8_t {
@@ -36,7 +36,7 @@ inline constexpr int kPageHeaderLines = 6;
 inline constexpr int kPageMarginLines = 12;  // header and bottom margin together
 
 struct PrintingState {
-  PrinterKind Kind = PrinterKind::Epson;
+  PrinterFamily PrinterKind = PrinterFamily::Epson;  // chosen at every print command
   std::array<std::string, kPrinterCodeCount> PrinterCodes;
   int16_t PageLength = kDefaultPageLength;  // lines per physical page, accepted in 13..199
   uint16_t PageNumber = 1;
@@ -47,7 +47,7 @@ struct PrintingState {
 };
 
 // The escape sequences of a printer family.
-const std::array<std::string_view, kPrinterCodeCount>& CodesFor(PrinterKind kind);
+const std::array<std::string_view, kPrinterCodeCount>& CodesFor(PrinterFamily kind);
 
 // The HP vertical motion index (in 1/48 inch) that fits the page length
 // plus one line of top margin into the page: 8n/(n+1), rounded to four

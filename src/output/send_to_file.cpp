@@ -119,7 +119,7 @@ void FileSender::SendToFile() {
   const manuscript::LineRange range = scope_.range();
   std::string plain;
   std::string bytes;
-  for (int n = range.first; n <= range.last; ++n) {
+  for (int n = range.FirstLine; n <= range.LastLine; ++n) {
     manuscript::PlainLine(viewer_.manuscript(), n, true, plain);
     bytes.clear();
     AppendFileLine(vs.MarginString, plain, encoding_, bytes);

@@ -66,8 +66,8 @@ void Search::RunSearch() {
   const int rows = viewer_.view().ScreenRows;
   console_.PutString(1, rows, palette.PromptColour, " Searching (    ) ");
 
-  const int first = state_.range.first;
-  const int last = state_.range.last;
+  const int first = state_.range.FirstLine;
+  const int last = state_.range.LastLine;
   int line = state_.RepeatMode && state_.ResumeLine ? *state_.ResumeLine : first;
   int match_line = 0, match_position = 0;
   const manuscript::Manuscript& m = viewer_.manuscript();

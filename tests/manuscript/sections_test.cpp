@@ -20,8 +20,8 @@ TEST(SectionRange, SectionsAt4And30Of50) {
   const RangeCase cases[] = {{1, {4, 29}}, {2, {4, 29}}, {4, {4, 29}}, {29, {4, 29}}, {30, {30, 50}}, {50, {30, 50}}};
   for (const RangeCase& c : cases) {
     EXPECT_EQ(SectionRange(m, c.line), c.want) << "line " << c.line;
-    EXPECT_EQ(SectionFirstLine(m, c.line), c.want.first) << "line " << c.line;
-    EXPECT_EQ(SectionLastLine(m, c.line), c.want.last) << "line " << c.line;
+    EXPECT_EQ(SectionFirstLine(m, c.line), c.want.FirstLine) << "line " << c.line;
+    EXPECT_EQ(SectionLastLine(m, c.line), c.want.LastLine) << "line " << c.line;
   }
 }
 
@@ -29,14 +29,18 @@ TEST(SectionRange, OneSectionAt4) {
   ImageBuilder b;
   b.Lines(50).SectionAt(4);
   const Manuscript m = b.Get();
-  for (uint16_t line : std::initializer_list<uint16_t>{1, 4, 50}) EXPECT_EQ(SectionRange(m, line), (LineRange{4, 50})) << line;
+  for (uint16_t line : std::initializer_list<uint16_t>{1, 4, 50}) {
+    EXPECT_EQ(SectionRange(m, line), (LineRange{4, 50})) << line;
+  }
 }
 
 TEST(SectionRange, NoSectionsIsTheWholeManuscript) {
   ImageBuilder b;
   b.Lines(50);
   const Manuscript m = b.Get();
-  for (uint16_t line : std::initializer_list<uint16_t>{1, 25, 50}) EXPECT_EQ(SectionRange(m, line), (LineRange{1, 50})) << line;
+  for (uint16_t line : std::initializer_list<uint16_t>{1, 25, 50}) {
+    EXPECT_EQ(SectionRange(m, line), (LineRange{1, 50})) << line;
+  }
 }
 
 TEST(NormaliseTitles, PadsToTheLongestTrimmedTitle) {
