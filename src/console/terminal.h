@@ -3,7 +3,7 @@
 // (code page 437 byte, attribute byte) in memory; a Terminal only presents
 // those cells, reads keys as PC key codes, waits and beeps. Two
 // implementations: CursesTerminal (a real terminal through ncursesw) and
-// HeadlessTerminal (scripted keys, for tests).
+// HeadlessTerminal (scripted keys; in console/testing, for tests only).
 
 #include <cstdint>
 #include <optional>
