@@ -28,7 +28,9 @@ TEST(SearchPathDirectories, AnEmptyEntryIsTheWorkingDirectory) {
       {"/bin:", {"/bin", "."}},
       {"/usr/bin::/bin", {"/usr/bin", ".", "/bin"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(SearchPathDirectories(c.path), c.expected) << '"' << c.path << '"';
+  for (const Case& c : cases) {
+    EXPECT_EQ(SearchPathDirectories(c.path), c.expected) << '"' << c.path << '"';
+  }
 }
 
 class ExecutableSearch : public ::testing::Test {

@@ -264,7 +264,8 @@ std::vector<std::string> CheckLayers(const Manifest& manifest, const std::vector
 
   // Where an include names a file of the tree, as the compiler looks: a
   // quoted name beside the including file first, then in the roots.
-  const auto resolve = [&](const std::string& from, const Include& include) -> std::optional<std::string> {
+  const auto resolve = [&](const std::string& from,
+                           const Include& include) -> std::optional<std::string> {
     std::vector<std::string> candidates;
     if (!include.angled) candidates.push_back(Folder(from) + "/" + include.name);
     for (const std::string& root : manifest.roots) candidates.push_back(root + "/" + include.name);

@@ -147,7 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"AFileOfNoTarget",
                   {"src/stray/stray.cpp", "#include \"low/low.h\"\n"},
                   "src/stray/stray.cpp: belongs to no target of the build, so no layer holds it"}),
-    [](const ::testing::TestParamInfo<FaultCase>& param_info) { return std::string(param_info.param.name); });
+    [](const ::testing::TestParamInfo<FaultCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST(LayerCheck, AProgramThatLinksATestDoubleIsNamed) {
   std::string manifest(kManifest);
