@@ -1,0 +1,63 @@
+#pragma once
+// A text made ready for the reader, before it is stored: lines of Unicode
+// characters and style switches, the sections with their titles, the label,
+// the Info lines and the header's settings. Each input format (Markdown,
+// plain text, the manuscript source) is read into one; a single storing
+// step then brings every character into code page 437, replacing and
+// reporting what the reader cannot show, and checks the reader's limits.
+// Each character carries the byte offset in the input it came from, so that
+// a message can name its line and column.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "content.h"
+
+namespace quire::bind {
+
+// Style switches travel inside the text as code points of their own, in a
+// private-use block: kStyleSwitch plus the stored byte (manuscript::kBoldOn
+// and the others).
+inline constexpr char32_t kStyleSwitch = 0xF700;
+constexpr char32_t StyleSwitch(uint8_t code) { return kStyleSwitch + code; }
+constexpr bool IsStyleSwitch(char32_t ch) { return ch >= kStyleSwitch && ch < kStyleSwitch + 32; }
+constexpr uint8_t StyleCodeOf(char32_t ch) { return static_cast<uint8_t>(ch - kStyleSwitch); }
+
+// Text the reader made itself (a bullet, a frame, an indent) comes from no
+// place in the input.
+inline constexpr uint32_t kNoOrigin = UINT32_MAX;
+
+struct RichText {
+  std::u32string text;
+  std::vector<uint32_t> origin;  // one per character of text: its byte offset in the input
+
+  void Append(char32_t ch, uint32_t from = kNoOrigin) {
+    text.push_back(ch);
+    origin.push_back(from);
+  }
+  bool empty() const { return text.empty(); }
+};
+
+struct RenderedSection {
+  RichText title;          // empty: an untitled section
+  std::size_t first_line;  // index into RenderedText::lines, from 0
+};
+
+struct RenderedText {
+  RichText label;                   // empty: none
+  std::vector<RichText> headings;   // the section menu's headings
+  std::vector<RichText> info_lines;
+  // One character per display column; switches take none.
+  std::vector<RichText> lines;
+  std::vector<RenderedSection> sections;  // in order of first_line
+  uint8_t left_margin = 0;
+  uint8_t colour_scheme = 0;
+  uint8_t menu_style = 1;
+  uint8_t output_options = 3;
+  bool packed = true;
+  std::vector<Diagnostic> diagnostics;  // what reading the input found, in order
+};
+
+}  // namespace quire::bind
