@@ -161,9 +161,9 @@ TEST_F(BindCli, TheDefaultViewerIsTheQuireBesideTheTool) {
 TEST_F(BindCli, AnErrorNamesLineAndColumnAndWritesNothing) {
   WriteText(P("bad.qs"), "fine\nab~c\n");
   WriteText(P("reader"), "old");
-  const Result r = Bind({P("bad.qs"), "-o", P("reader"), "--viewer", PRINT_MANUSCRIPT_PATH});
+  const Result r = Bind({P("bad.qs"), "-o", P("reader"), "--viewer", PRINT_MANUSCRIPT_PATH, "--strict"});
   EXPECT_NE(r.status, 0);
-  EXPECT_EQ(r.err, P("bad.qs") + ":2:3: a tilde cannot be shown by the reader\n");
+  EXPECT_EQ(r.err, P("bad.qs") + ":2:3: a tilde cannot be shown by the reader (without --strict: shown as \u2248)\n");
   EXPECT_EQ(ReadText(P("reader")), "old");
   EXPECT_EQ(Listing(), (std::vector<std::string>{"bad.qs", "reader"}));
 }
@@ -401,7 +401,9 @@ TEST_F(BindRefusal, ADeviceIsRefused) {
 
 TEST_F(BindCli, DashIsStandardInputAndOutput) {
   const std::string kPrint = PRINT_MANUSCRIPT_PATH;
-  WriteText(P("s.qs"), "@section A\nthrough the pipe\n");
+  // An Info line of its own: the default Info box would name where the
+  // source came from.
+  WriteText(P("s.qs"), "@info Piped\n@section A\nthrough the pipe\n");
   ASSERT_EQ(Bind({P("s.qs"), "-o", P("r"), "--viewer", kPrint}).status, 0);
   ASSERT_EQ(Bind({"--extract", P("r"), "-o", P("i")}).status, 0);
   ASSERT_EQ(Bind({"--extract", P("r"), "--source", "-o", P("back.qs")}).status, 0);
@@ -432,9 +434,9 @@ TEST_F(BindCli, DashIsStandardInputAndOutput) {
   }
   // A source from standard input is named so in its messages.
   WriteText(P("bad.qs"), "fine\nab~c\n");
-  const Result bad = Run(QUIRE_BIND_PATH, {"-", "-o", P("out"), "--viewer", kPrint}, {P("bad.qs")});
+  const Result bad = Run(QUIRE_BIND_PATH, {"-", "-o", P("out"), "--viewer", kPrint, "--strict"}, {P("bad.qs")});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err, "<stdin>:2:3: a tilde cannot be shown by the reader\n");
+  EXPECT_EQ(bad.err, "<stdin>:2:3: a tilde cannot be shown by the reader (without --strict: shown as \u2248)\n");
   const Result both = Run(QUIRE_BIND_PATH, {"-", "-o", P("out"), "--viewer", "-"}, {P("s.qs")});
   EXPECT_EQ(both.status, 2);
   EXPECT_NE(both.err.find("only one of the files read can be standard input"), std::string::npos) << both.err;
@@ -528,7 +530,7 @@ TEST_F(BindCli, TooManyLinesIsOneErrorWithTheCount) {
   WriteText(P("big.qs"), text);
   const Result r = Bind({P("big.qs"), "-o", P("out"), "--viewer", PRINT_MANUSCRIPT_PATH});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, P("big.qs") + ":16801: too many lines: the source has 17000, a manuscript holds at most 16800\n");
+  EXPECT_EQ(r.err, P("big.qs") + ":16801: too many lines: the text has 17 000 lines; a reader holds 16 800\n");
   EXPECT_FALSE(fs::exists(P("out")));
 }
 

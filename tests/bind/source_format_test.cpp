@@ -6,8 +6,10 @@
 
 #include "bind_tool.h"
 #include "image.h"
+#include "input_format.h"
 #include "manuscript/line_decoder.h"
 #include "manuscript/sections.h"
+#include "messages.h"
 
 namespace quire::bind {
 namespace {
@@ -84,9 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"escapes", "\\* \\_\\_ \\\\ \\@", "* __ \\ @"},
         TextCase{"explicit_styles", "\\B\\B\\b\\I\\i\\U\\u", "\x06\x06\x05\x10\x11\x03\x04"},
         TextCase{"two_italic_switches", "*\\i", "\x10\x11"},
-        TextCase{"italic_then_bold", "*\\B", "\x10\x06"},
+        TextCase{"italic_then_bold", "*\\B*", "\x10\x06\x11"},
         TextCase{"underscore_before_underline", "\\___x__", "_\x03x\x04"},
-        TextCase{"tab_is_eight_blanks", "a\tb", "a        b"},
+        TextCase{"tab_to_the_next_stop", "a\tb", "a       b"},
         TextCase{"leading_at_escaped", "\\@home", "@home"},
         TextCase{"accents", "Café Noël", "Caf\x82 No\x89l"},
         TextCase{"box_drawing", "┌─┐│└┘╔═╗║╚╝", "\xDA\xC4\xBF\xB3\xC0\xD9\xC9\xCD\xBB\xBA\xC8\xBC"},
@@ -131,25 +133,15 @@ std::string Sections(int n, bool titled) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseErrors,
     ::testing::Values(
-        ErrorCase{"tilde", "ok\nab~c\n", 2, 3, "tilde"},
-        ErrorCase{"no_cp437_form", "x\n€uro\n", 2, 1, "U+20AC"},
-        ErrorCase{"cjk_after_accents", "éé漢\n", 1, 3, "U+6F22"},
-        ErrorCase{"style_code_glyph", "a♥\n", 1, 2, "control code"},
-        ErrorCase{"tab_glyph", "○\n", 1, 1, "control code"},
         ErrorCase{"control_character", "a\x07" "b\n", 1, 2, "control character"},
         ErrorCase{"bad_utf8", "ab\xC3(\n", 1, 3, "UTF-8"},
         ErrorCase{"unknown_escape", "a\\q\n", 1, 2, "unknown escape"},
         ErrorCase{"trailing_backslash", "a\\\n", 1, 2, "backslash"},
         ErrorCase{"unknown_directive", "@lable x\nx\n", 1, 2, "unknown directive"},
-        ErrorCase{"label_too_long", "@label " + std::string(31, 'L') + "\nx\n", 1, 38, "at most 30"},
-        ErrorCase{"title_too_long", "@section " + std::string(41, 'T') + "\nx\n", 1, 50, "at most 40"},
-        ErrorCase{"heading_too_long", "@heading " + std::string(41, 'H') + "\nx\n", 1, 50, "at most 40"},
-        ErrorCase{"info_too_long", "@info " + std::string(59, 'I') + "\nx\n", 1, 65, "at most 58"},
-        ErrorCase{"title_with_tilde", "@section a~b\nx\n", 1, 11, "tilde"},
         ErrorCase{"four_headings", Repeat("@heading h\n", 4) + "x\n", 4, 1, "at most 3"},
         ErrorCase{"eleven_info_lines", Repeat("@info i\n", 11) + "x\n", 11, 1, "at most 10"},
-        ErrorCase{"141_sections", Sections(140, false) + "@section\nx\n", 281, 1, "at most 140"},
-        ErrorCase{"57_titles", Sections(56, true) + "@section T\nx\n", 113, 1, "at most 56"},
+        ErrorCase{"141_sections", Sections(140, false) + "@section\nx\n", 281, 1, "the source has 141; a reader holds 140"},
+        ErrorCase{"57_titles", Sections(56, true) + "@section T\nx\n", 113, 1, "the source has 57; a reader holds 56"},
         ErrorCase{"titled_after_untitled", "@section\nx\n@section Late\nx\n", 3, 1, "cannot follow"},
         ErrorCase{"empty_section", "@section A\n@section B\nx\n", 2, 1, "no lines"},
         ErrorCase{"section_at_end", "x\n@section A\n", 2, 1, "no lines"},
@@ -160,12 +152,79 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"no_lines", "@label x\n", 0, 0, "no lines"}),
     [](const ::testing::TestParamInfo<ErrorCase>& param_info) { return std::string(param_info.param.name); });
 
+// What the reader cannot show is replaced with a warning; --strict makes
+// each of them an error at the same place.
+class StrictErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(StrictErrors, ReportTheSpotAndAreWarningsWithout) {
+  const ErrorCase& c = GetParam();
+  Transliterator transliterator;
+  for (const bool strict : {true, false}) {
+    SCOPED_TRACE(strict ? "--strict" : "not strict");
+    const ReadResult r = ReadManuscript(c.source, "src.qs", {InputFormat::kSource, {}, {}, strict}, transliterator);
+    EXPECT_EQ(r.content.has_value(), !strict);
+    ASSERT_FALSE(r.diagnostics.empty());
+    const Diagnostic& d = r.diagnostics.front();
+    EXPECT_EQ(d.warning, !strict) << Format(d);
+    EXPECT_EQ(d.line, c.line) << Format(d);
+    EXPECT_EQ(d.column, c.column) << Format(d);
+    if (strict) {
+      EXPECT_NE(d.message.find(c.message_part), std::string::npos) << Format(d);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StrictErrors,
+    ::testing::Values(
+        ErrorCase{"tilde", "ok\nab~c\n", 2, 3, "tilde"},
+        ErrorCase{"no_cp437_form", "x\n€uro\n", 2, 1, "U+20AC"},
+        ErrorCase{"cjk_after_accents", "éé漢\n", 1, 3, "U+6F22"},
+        ErrorCase{"style_code_glyph", "a♥\n", 1, 2, "control code"},
+        ErrorCase{"tab_glyph", "○\n", 1, 1, "control code"},
+        ErrorCase{"title_with_tilde", "@section a~b\nx\n", 1, 11, "tilde"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& param_info) { return std::string(param_info.param.name); });
+
+// A string longer than its header field is cut there, with a warning at
+// the first character that is cut off.
+class CutWarnings : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(CutWarnings, CutAndNameTheSpot) {
+  const ErrorCase& c = GetParam();
+  const ParseResult r = ParseSource(c.source, "src.qs");
+  ASSERT_TRUE(r.content);
+  ASSERT_EQ(r.diagnostics.size(), 1u);
+  const Diagnostic& d = r.diagnostics.front();
+  EXPECT_TRUE(d.warning);
+  EXPECT_EQ(d.line, c.line) << Format(d);
+  EXPECT_EQ(d.column, c.column) << Format(d);
+  EXPECT_NE(d.message.find(c.message_part), std::string::npos) << Format(d);
+  const ManuscriptContent& content = *r.content;
+  const std::size_t longest =
+      std::max({content.bar_label.size(), content.titles.empty() ? 0 : content.titles[0].size(),
+                content.headings.empty() ? 0 : content.headings[0].size(),
+                content.info_lines.empty() ? 0 : content.info_lines[0].size()});
+  // What is kept: from the argument, which follows the first blank, up to
+  // the column warned about.
+  const std::size_t argument = c.source.find(' ') + 1;
+  EXPECT_EQ(longest, static_cast<std::size_t>(c.column - 1) - argument);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutWarnings,
+    ::testing::Values(
+        ErrorCase{"label_too_long", "@label " + std::string(31, 'L') + "\nx\n", 1, 38, "at most 30"},
+        ErrorCase{"title_too_long", "@section " + std::string(41, 'T') + "\nx\n", 1, 50, "at most 40"},
+        ErrorCase{"heading_too_long", "@heading " + std::string(41, 'H') + "\nx\n", 1, 50, "at most 40"},
+        ErrorCase{"info_too_long", "@info " + std::string(59, 'I') + "\nx\n", 1, 65, "at most 58"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& param_info) { return std::string(param_info.param.name); });
+
 TEST(ParseSource, TooManyLinesNamesTheFirstLineOver) {
   const ParseResult r = ParseSource(Repeat("\n", 16801), "big.qs");
   EXPECT_FALSE(r.content);
   ASSERT_FALSE(r.diagnostics.empty());
   EXPECT_EQ(r.diagnostics[0].line, 16801);
-  EXPECT_NE(r.diagnostics[0].message.find("16800"), std::string::npos);
+  EXPECT_NE(r.diagnostics[0].message.find("16 801 lines; a reader holds 16 800"), std::string::npos);
   EXPECT_TRUE(ParseSource(Repeat("\n", 16800), "big.qs").content);
 }
 
@@ -174,8 +233,8 @@ TEST(ParseSource, TooManyLinesIsOneMessageWithTheCount) {
     const ParseResult r = ParseSource(Repeat("x\n", lines), "big.qs");
     EXPECT_FALSE(r.content);
     ASSERT_EQ(r.diagnostics.size(), 1u) << lines;
-    EXPECT_EQ(Format(r.diagnostics[0]), "big.qs:16801: too many lines: the source has " + std::to_string(lines) +
-                                            ", a manuscript holds at most 16800");
+    EXPECT_EQ(Format(r.diagnostics[0]), "big.qs:16801: too many lines: the text has " + Grouped(lines) +
+                                            " lines; a reader holds 16 800");
   }
 }
 
@@ -238,7 +297,7 @@ TEST(BuildImage, TextBeyondTheAreaNamesTheSourceLine) {
   EXPECT_FALSE(CompileSource(source, "full.qs", diagnostics));
   ASSERT_EQ(diagnostics.size(), 1u);
   EXPECT_EQ(diagnostics[0].line, 64512 / 76 + 1);
-  EXPECT_NE(diagnostics[0].message.find("64512"), std::string::npos);
+  EXPECT_NE(diagnostics[0].message.find("a reader holds 64 512"), std::string::npos) << Format(diagnostics[0]);
 }
 
 TEST(BuildImage, StoresTheFieldsAReaderReads) {

@@ -6,14 +6,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <utility>
 #include <variant>
 
 #include "base/executable_search.h"
 #include "base/replacing_file.h"
 #include "elf_section.h"
+#include "input_format.h"
 #include "manuscript/manuscript.h"
+#include "messages.h"
+#include "packer.h"
 #include "source_format.h"
+#include "transliteration.h"
 
 namespace quire::bind {
 
@@ -153,6 +159,10 @@ namespace {
 struct Options {
   std::string source, image, extract, output, viewer;
   bool want_source = false, help = false, version = false;
+  std::optional<InputFormat> format;
+  std::optional<std::string> label;
+  std::optional<int> margin;
+  bool strict = false, verbose = false;
 };
 
 // Standard input and output as messages name them.
@@ -198,6 +208,17 @@ const Input* SameFileAsOutput(const std::string& output, const std::vector<Input
   return nullptr;
 }
 
+// What -v tells of a manuscript that was bound.
+std::string Summary(const ManuscriptContent& c) {
+  std::size_t bytes = 0;
+  for (const std::string& line : c.lines) bytes += PackLine(line, c.packed).size() + 1;
+  return "quire-bind: " + Grouped(static_cast<long long>(c.lines.size())) + " lines in " +
+         Grouped(static_cast<long long>(c.section_starts.size())) + " sections (" +
+         Grouped(static_cast<long long>(c.titles.size())) + " titled); the text takes " +
+         Grouped(static_cast<long long>(bytes)) + " of the " + Grouped(static_cast<long long>(m::kTextSize)) +
+         " bytes a reader holds\n";
+}
+
 }  // namespace
 
 std::optional<std::string> FindDefaultViewer(const ViewerPlaces& places,
@@ -240,6 +261,25 @@ int RunBindTool(const std::vector<std::string>& args, const ViewerPlaces& places
       if (!value(o.extract)) return usage("--extract needs a file name");
     } else if (a == "--source") {
       o.want_source = true;
+    } else if (a == "--format") {
+      std::string name;
+      if (!value(name)) return usage("--format needs one of source, markdown, text");
+      o.format = FormatNamed(name);
+      if (!o.format) return usage("unknown --format " + name + ": give source, markdown or text");
+    } else if (a == "--label") {
+      if (!value(o.label.emplace())) return usage("--label needs a text");
+    } else if (a == "--margin") {
+      std::string number;
+      if (!value(number)) return usage("--margin needs a number 0..80");
+      int margin = -1;
+      const auto [end, problem] = std::from_chars(number.data(), number.data() + number.size(), margin);
+      if (problem != std::errc() || end != number.data() + number.size() || margin < 0 || margin > 80)
+        return usage("--margin needs a number 0..80, not " + number);
+      o.margin = margin;
+    } else if (a == "--strict") {
+      o.strict = true;
+    } else if (a == "-v" || a == "--verbose") {
+      o.verbose = true;
     } else if (a.size() > 1 && a[0] == '-') {
       return usage("unknown option " + a);
     } else if (o.source.empty()) {
@@ -262,6 +302,13 @@ int RunBindTool(const std::vector<std::string>& args, const ViewerPlaces& places
   if (o.output.empty()) return usage("-o names the file to write");
   if (o.want_source && o.extract.empty()) return usage("--source goes with --extract");
   if (!o.extract.empty() && !o.viewer.empty()) return usage("--viewer goes with SOURCE or --image, not --extract");
+  if (o.source.empty()) {
+    const std::pair<bool, const char*> for_sources[] = {
+        {o.format.has_value(), "--format"}, {o.label.has_value(), "--label"}, {o.margin.has_value(), "--margin"},
+        {o.strict, "--strict"}};
+    for (const auto& [given, option] : for_sources)
+      if (given) return usage(std::string(option) + " goes with SOURCE");
+  }
   if (o.viewer == "-" && (o.source == "-" || o.image == "-")) {
     return usage("only one of the files read can be standard input");
   }
@@ -334,13 +381,31 @@ int RunBindTool(const std::vector<std::string>& args, const ViewerPlaces& places
   std::optional<Image> image;
   if (!o.source.empty()) {
     const std::string name = InputName(o.source);
-    auto text = ReadWholeFile(o.source, error);
-    if (!text) return err += JoinMessage(name, error), 1;
-    std::vector<Diagnostic> diagnostics;
-    image = CompileSource(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()), name,
-                          diagnostics);
-    for (const Diagnostic& d : diagnostics) err += Format(d) + "\n";
-    if (!image) return 1;
+    auto bytes = ReadWholeFile(o.source, error);
+    if (!bytes) return err += JoinMessage(name, error), 1;
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    FormatChoice choice = ChooseFormat(o.source == "-" ? "" : o.source, text);
+    if (o.format) choice = {*o.format, "--format names it"};
+    if (o.verbose) err += "quire-bind: " + name + " is read as " + std::string(Described(choice.format)) + ": " +
+                          choice.reason + "\n";
+    if (o.margin && choice.format == InputFormat::kSource) {
+      return usage("--margin goes with Markdown and plain text; " + name +
+                   " is read as a manuscript source, which sets its margin with @margin");
+    }
+    Transliterator transliterator;
+    ReadResult reading =
+        ReadManuscript(text, name, {choice.format, o.label, o.margin, o.strict}, transliterator);
+    std::vector<Diagnostic> diagnostics = std::move(reading.diagnostics);
+    if (reading.content) image = BuildImage(*reading.content, name, diagnostics);
+    err += Report(diagnostics);
+    if (!image) {
+      if (reading.plain_text_would_do) {
+        err += "quire-bind: " + name + " was read as a manuscript source (" + choice.reason +
+               "); to show it as written, with no markup or directives, bind it with --format text\n";
+      }
+      return 1;
+    }
+    if (o.verbose) err += Summary(*reading.content);
   } else {
     const std::string name = InputName(o.image);
     auto bytes = ReadWholeFile(o.image, error);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "manuscript/line_decoder.h"
+#include "messages.h"
 #include "packer.h"
 
 namespace quire::bind {
@@ -39,7 +40,8 @@ std::optional<Image> BuildImage(const ManuscriptContent& c, std::string_view fil
   };
   if (c.lines.empty()) return fail(0, "the manuscript has no lines");
   if (c.lines.size() > m::kMaxLines)
-    return fail(origin(m::kMaxLines), "too many lines: a manuscript holds at most 16800");
+    return fail(origin(m::kMaxLines), "too many lines: the text has " + Grouped(static_cast<long long>(c.lines.size())) +
+                                          " lines; a reader holds " + Grouped(m::kMaxLines));
   if (c.section_starts.size() > m::kMaxSections) return fail(0, "too many sections: at most 140");
   if (c.titles.size() > m::kMaxTitles) return fail(0, "too many section titles: at most 56");
   if (c.titles.size() > c.section_starts.size()) return fail(0, "more section titles than sections");
@@ -47,15 +49,33 @@ std::optional<Image> BuildImage(const ManuscriptContent& c, std::string_view fil
   if (c.info_lines.size() > m::kMaxInfoLines) return fail(0, "too many Info lines: at most 10");
   if (c.left_margin > 80) return fail(0, "the left margin is above 80");
 
+  std::vector<std::string> stored;
+  stored.reserve(c.lines.size());
+  std::size_t needed = 0;
+  std::size_t first_over = c.lines.size();  // the first line that does not fit
+  for (std::size_t i = 0; i < c.lines.size(); ++i) {
+    stored.push_back(PackLine(c.lines[i], c.packed));
+    needed += stored.back().size() + 1;
+    if (needed > m::kTextSize && first_over == c.lines.size()) first_over = i;
+  }
+  if (needed > m::kTextSize) {
+    // The carriage returns stay however short the lines get: the share to
+    // cut is that of the rest.
+    const std::size_t over = needed - m::kTextSize, shrinkable = needed - c.lines.size();
+    const std::size_t percent = std::min<std::size_t>(100, (over * 100 + shrinkable - 1) / shrinkable);
+    return fail(origin(first_over), "the text needs " + Grouped(static_cast<long long>(needed)) +
+                                        " bytes; a reader holds " + Grouped(m::kTextSize) +
+                                        ": shorten it by about " + std::to_string(percent) +
+                                        "% (it is full from this line on)");
+  }
+
   Image image(m::kImageSize, 0);
   std::size_t text_end = 0;
-  for (std::size_t i = 0; i < c.lines.size(); ++i) {
-    const std::string stored = PackLine(c.lines[i], c.packed);
-    if (text_end + stored.size() + 1 > m::kTextSize)
-      return fail(origin(i), "the text does not fit: this line takes the stored text beyond 64512 bytes");
+  for (std::size_t i = 0; i < stored.size(); ++i) {
     PutWord(image, offset::kLineIndex + 2 * i, static_cast<uint16_t>(text_end));
-    std::copy(stored.begin(), stored.end(), image.begin() + static_cast<std::ptrdiff_t>(m::kHeaderSize + text_end));
-    text_end += stored.size();
+    std::copy(stored[i].begin(), stored[i].end(),
+              image.begin() + static_cast<std::ptrdiff_t>(m::kHeaderSize + text_end));
+    text_end += stored[i].size();
     image[m::kHeaderSize + text_end++] = m::kCarriageReturn;
   }
 

@@ -51,7 +51,17 @@ struct RenderedText {
   std::vector<RichText> info_lines;
   // One character per display column; switches take none.
   std::vector<RichText> lines;
+  // Lines beyond the most a reader holds are counted here, not kept: the
+  // reader keeps one more line than fits, so that a message can name it.
+  std::size_t more_lines = 0;
+  // Where each line begins in the input, for the lines whose characters
+  // cannot say it (an empty line); kNoOrigin for none. May be left empty.
+  std::vector<uint32_t> line_origins;
   std::vector<RenderedSection> sections;  // in order of first_line
+  // How many of the first sections carry a title, empty titles included
+  // (the source format can give one); -1: those up to the last section
+  // whose title is not empty.
+  int title_count = -1;
   uint8_t left_margin = 0;
   uint8_t colour_scheme = 0;
   uint8_t menu_style = 1;

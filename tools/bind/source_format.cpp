@@ -1,424 +1,354 @@
 #include "source_format.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 
 #include "base/cp437.h"
 #include "manuscript/manuscript.h"
-#include "manuscript/sections.h"
+#include "store.h"
+#include "transliteration.h"
 
 namespace quire::bind {
 
 namespace m = quire::manuscript;
 using base::AppendUtf8;
 using base::Cp437ToUnicode;
-using base::UnicodeToCp437;
-
-std::string Format(const Diagnostic& d) {
-  std::string s = d.file;
-  if (d.line > 0) s += ":" + std::to_string(d.line);
-  if (d.line > 0 && d.column > 0) s += ":" + std::to_string(d.column);
-  s += d.warning ? ": warning: " : ": ";
-  return s + d.message;
-}
 
 namespace {
 
-// Codes that a line would read as something other than a character: style
-// switches, the tab, the line end, and 0, which no author means.
-bool ReservedCode(uint8_t code) {
-  return code == 0 || code == m::kTabByte || code == m::kCarriageReturn || m::IsStyleCode(code);
-}
+constexpr std::array<std::string_view, 11> kDirectives = {
+    "label", "colours", "colors", "margin", "menu-style", "heading", "info", "output", "packing", "section", "#"};
 
-std::string CodePoint(char32_t ch) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string s = "U+";
-  int digits = ch > 0xFFFF ? 6 : 4;
-  for (int i = digits - 1; i >= 0; --i) s.push_back(kHex[(ch >> (4 * i)) & 0xF]);
-  return s;
-}
-
-
-// One source line decoded from UTF-8; a code point per source column.
-struct DecodedLine {
-  std::u32string chars;
-  int bad_column = 0;  // the column of invalid UTF-8, 0 when none
+// The three styles that markup switches, in the order a line reopens them.
+struct StyleMarkup {
+  std::string_view name;
+  std::string_view toggle;
+  uint8_t on, off;
 };
+constexpr std::array<StyleMarkup, 3> kStyles = {{
+    {"bold", "**", m::kBoldOn, m::kBoldOff},
+    {"italic", "*", m::kItalicOn, m::kItalicOff},
+    {"underline", "__", m::kUnderlineOn, m::kUnderlineOff},
+}};
 
-DecodedLine DecodeUtf8(std::string_view s) {
-  DecodedLine d;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<uint8_t>(s[i]);
-    int extra = 0;
-    char32_t ch = 0;
-    if (b < 0x80) {
-      ch = b;
-    } else if ((b & 0xE0) == 0xC0) {
-      extra = 1, ch = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      extra = 2, ch = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      extra = 3, ch = b & 0x07;
-    } else {
-      d.bad_column = static_cast<int>(d.chars.size()) + 1;
-      return d;
-    }
-    if (i + static_cast<std::size_t>(extra) >= s.size() && extra > 0) {
-      d.bad_column = static_cast<int>(d.chars.size()) + 1;
-      return d;
-    }
-    for (int k = 1; k <= extra; ++k) {
-      const auto c = static_cast<uint8_t>(s[i + static_cast<std::size_t>(k)]);
-      if ((c & 0xC0) != 0x80) {
-        d.bad_column = static_cast<int>(d.chars.size()) + 1;
-        return d;
-      }
-      ch = (ch << 6) | (c & 0x3F);
-    }
-    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (ch < kMin[extra] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
-      d.bad_column = static_cast<int>(d.chars.size()) + 1;
-      return d;
-    }
-    d.chars.push_back(ch);
-    i += 1 + static_cast<std::size_t>(extra);
-  }
-  return d;
-}
+// One style as the text so far has left it. A style that markup switched on
+// stays on into the following lines (carried); one switched on explicitly
+// (\B) ends with its line.
+struct StyleState {
+  bool on = false;
+  bool carried = false;
+  uint32_t opened = kNoOrigin;  // where the markup that carries it stands
+};
 
 class Parser {
  public:
-  Parser(std::string_view file, ParseResult& result) : file_(file), result_(result) {}
+  Parser(const InputText& input, std::string_view file, SourceReading& out)
+      : input_(input), file_(file), out_(out), text_(out.text) {}
 
-  void Run(std::string_view source);
+  void Run();
 
  private:
-  void Error(int column, std::string message) {
-    result_.diagnostics.push_back({std::string(file_), line_no_, column, std::move(message), false});
-    failed_ = true;
+  void Message(uint32_t at, std::string message, bool warning, bool with_column = true) {
+    const Place place = at == kNoOrigin ? Place{} : input_.PlaceOf(at);
+    text_.diagnostics.push_back({std::string(file_), place.line, with_column ? place.column : 0, std::move(message),
+                                 warning});
+  }
+  // An error of the markup or the directives: plain text would take the
+  // line as it is.
+  void Error(uint32_t at, std::string message) {
+    Message(at, std::move(message), false);
+    out_.plain_text_would_do = true;
   }
 
-  // The character's code page 437 code; reports and gives nullopt for what
-  // the reader cannot show.
-  std::optional<uint8_t> Convert(char32_t ch, int column);
-  void TextLine(const std::u32string& chars);
-  void Directive(const std::u32string& chars);
+  void TextLine(const RichText& chars, uint32_t line_start);
+  // Styles that markup left on end here, with a warning naming where each
+  // was switched on.
+  void EndCarriedStyles(std::string_view where);
+  void Directive(const RichText& chars, uint32_t line_start);
   // A directive's text argument: the rest of the line after the blanks that
   // follow the name, trailing blanks dropped unless the whole is in quotes.
-  std::optional<std::string> TextArgument(const std::u32string& chars, std::size_t from, std::size_t capacity,
-                                          std::string_view what);
-  std::optional<int> NumberArgument(const std::u32string& chars, std::size_t from, int low, int high);
-  bool Once(std::string_view name);
+  RichText TextArgument(const RichText& chars, std::size_t from);
+  std::optional<int> NumberArgument(const RichText& chars, std::size_t from, int low, int high);
+  bool Once(std::string_view name, uint32_t at);
   void Finish();
 
+  const InputText& input_;
   std::string_view file_;
-  ParseResult& result_;
-  ManuscriptContent c_;
-  int line_no_ = 0;
-  bool failed_ = false;
+  SourceReading& out_;
+  RenderedText& text_;
+  std::array<StyleState, 3> styles_{};
   std::vector<std::string> seen_;
   bool untitled_seen_ = false;
-  std::vector<int> title_lines_;  // the source line of each title
-  int pending_section_line_ = 0;  // the @section line waiting for its first text line
-  int surplus_lines_ = 0;         // text lines past the most a manuscript holds
-  int first_surplus_line_ = 0;
+  bool section_pending_ = false;   // an @section waits for its first text line
+  uint32_t pending_section_ = 0;   // where that @section stands
+  int surplus_sections_ = 0;       // @section lines past the most a reader holds
+  uint32_t first_surplus_section_ = 0;
+  int surplus_titles_ = 0;
+  uint32_t first_surplus_title_ = 0;
 };
 
-std::optional<uint8_t> Parser::Convert(char32_t ch, int column) {
-  if (ch == U'~') {
-    Error(column, "a tilde cannot be shown by the reader");
-    return std::nullopt;
+void Parser::EndCarriedStyles(std::string_view where) {
+  for (std::size_t s = 0; s < kStyles.size(); ++s) {
+    StyleState& state = styles_[s];
+    if (state.on && state.carried) {
+      Message(state.opened,
+              std::string(kStyles[s].name) + " switched on here with " + std::string(kStyles[s].toggle) +
+                  " is still on at " + std::string(where) + ": it ends there",
+              true);
+    }
+    state = {};
   }
-  if (ch < 0x20 || ch == 0x7F) {
-    Error(column, "control character " + CodePoint(ch) + " is not allowed");
-    return std::nullopt;
-  }
-  const std::optional<uint8_t> code = UnicodeToCp437(ch);
-  if (!code) {
-    std::string shown;
-    AppendUtf8(shown, ch);
-    Error(column, "character " + CodePoint(ch) + " '" + shown + "' has no code page 437 form");
-    return std::nullopt;
-  }
-  if (ReservedCode(*code)) {
-    std::string shown;
-    AppendUtf8(shown, ch);
-    Error(column, "character " + CodePoint(ch) + " '" + shown + "' is code " + std::to_string(*code) +
-                      ", which a manuscript line reads as a control code");
-    return std::nullopt;
-  }
-  return code;
 }
 
-void Parser::TextLine(const std::u32string& chars) {
-  std::string text;
-  bool bold = false, italic = false, underline = false;
-  const auto toggle = [&text](bool& state, uint8_t on, uint8_t off) {
-    state = !state;
-    text.push_back(static_cast<char>(state ? on : off));
+void Parser::TextLine(const RichText& chars, uint32_t line_start) {
+  RichText line;
+  for (std::size_t s = 0; s < kStyles.size(); ++s)
+    if (styles_[s].on && styles_[s].carried) line.Append(StyleSwitch(kStyles[s].on));
+  const auto toggle = [&](std::size_t s, uint32_t at) {
+    StyleState& state = styles_[s];
+    state.on = !state.on;
+    state.carried = state.on;
+    if (state.on) state.opened = at;
+    line.Append(StyleSwitch(state.on ? kStyles[s].on : kStyles[s].off), at);
   };
-  const auto set = [&text](bool& state, bool value, uint8_t code) {
-    state = value;
-    text.push_back(static_cast<char>(code));
+  const auto set = [&](std::size_t s, bool value, uint32_t at) {
+    styles_[s].on = value;
+    styles_[s].carried = false;
+    line.Append(StyleSwitch(value ? kStyles[s].on : kStyles[s].off), at);
   };
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    const char32_t ch = chars[i];
-    const int column = static_cast<int>(i) + 1;
-    const char32_t next = i + 1 < chars.size() ? chars[i + 1] : 0;
-    if (ch == U'\t') {
-      text.append(8, ' ');
-    } else if (ch == U'*' && next == U'*') {
-      toggle(bold, m::kBoldOn, m::kBoldOff);
+  const std::u32string& c = chars.text;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    const char32_t ch = c[i];
+    const uint32_t at = chars.origin[i];
+    const char32_t next = i + 1 < c.size() ? c[i + 1] : 0;
+    if (ch == U'*' && next == U'*') {
+      toggle(0, at);
       ++i;
     } else if (ch == U'*') {
-      toggle(italic, m::kItalicOn, m::kItalicOff);
+      toggle(1, at);
     } else if (ch == U'_' && next == U'_') {
-      toggle(underline, m::kUnderlineOn, m::kUnderlineOff);
+      toggle(2, at);
       ++i;
     } else if (ch == U'\\') {
       ++i;
       switch (next) {
-        case U'\\': case U'*': case U'_': case U'@': text.push_back(static_cast<char>(next)); break;
-        case U'B': set(bold, true, m::kBoldOn); break;
-        case U'b': set(bold, false, m::kBoldOff); break;
-        case U'I': set(italic, true, m::kItalicOn); break;
-        case U'i': set(italic, false, m::kItalicOff); break;
-        case U'U': set(underline, true, m::kUnderlineOn); break;
-        case U'u': set(underline, false, m::kUnderlineOff); break;
-        case 0: Error(column, "a backslash at the end of a line escapes nothing (write \\\\ for a backslash)"); break;
-        default: Error(column, "unknown escape: a backslash goes before \\, *, _ or @, or is one of \\B \\b \\I \\i \\U \\u");
+        case U'\\': case U'*': case U'_': case U'@': line.Append(next, at); break;
+        case U'B': set(0, true, at); break;
+        case U'b': set(0, false, at); break;
+        case U'I': set(1, true, at); break;
+        case U'i': set(1, false, at); break;
+        case U'U': set(2, true, at); break;
+        case U'u': set(2, false, at); break;
+        case 0: Error(at, "a backslash at the end of a line escapes nothing (write \\\\ for a backslash)"); break;
+        default: Error(at, "unknown escape: a backslash goes before \\, *, _ or @, or is one of \\B \\b \\I \\i \\U \\u");
       }
-    } else if (auto code = Convert(ch, column)) {
-      text.push_back(static_cast<char>(*code));
+    } else if (ch == U'\f') {
+      Error(at, "a form feed has no meaning in a source (a section begins with @section)");
+    } else {
+      line.Append(ch, at);
     }
   }
-  if (c_.lines.size() == m::kMaxLines) {
-    // One message for all of them, given at the first, once the count is known.
-    if (surplus_lines_++ == 0) first_surplus_line_ = line_no_;
+  // A stored line starts with every style off: one that runs on is closed
+  // here and reopened at the start of the next line.
+  for (std::size_t s = 0; s < kStyles.size(); ++s) {
+    StyleState& state = styles_[s];
+    if (state.on && state.carried) {
+      line.Append(StyleSwitch(kStyles[s].off));
+    } else {
+      state.on = false;
+    }
+  }
+  if (text_.lines.size() > static_cast<std::size_t>(m::kMaxLines)) {
+    ++text_.more_lines;
     return;
   }
-  c_.lines.push_back(std::move(text));
-  c_.line_origin.push_back(line_no_);
-  pending_section_line_ = 0;
+  text_.lines.push_back(std::move(line));
+  text_.line_origins.push_back(line_start);
+  section_pending_ = false;
 }
 
-std::optional<std::string> Parser::TextArgument(const std::u32string& chars, std::size_t from, std::size_t capacity,
-                                                std::string_view what) {
-  std::size_t first = from, last = chars.size();
-  while (last > first && chars[last - 1] == U' ') --last;
-  if (last - first >= 2 && chars[first] == U'"' && chars[last - 1] == U'"') ++first, --last;
-  std::string out;
-  bool ok = true;
-  for (std::size_t i = first; i < last; ++i) {
-    if (auto code = Convert(chars[i], static_cast<int>(i) + 1)) {
-      out.push_back(static_cast<char>(*code));
-    } else {
-      ok = false;
-    }
-  }
-  if (!ok) return std::nullopt;
-  if (out.size() > capacity) {
-    Error(static_cast<int>(first + capacity) + 1, std::string(what) + " is " + std::to_string(out.size()) +
-                                                       " characters long, at most " + std::to_string(capacity) +
-                                                       " fit");
-    return std::nullopt;
-  }
+RichText Parser::TextArgument(const RichText& chars, std::size_t from) {
+  std::size_t first = from, last = chars.text.size();
+  while (last > first && chars.text[last - 1] == U' ') --last;
+  if (last - first >= 2 && chars.text[first] == U'"' && chars.text[last - 1] == U'"') ++first, --last;
+  RichText out;
+  for (std::size_t i = first; i < last; ++i) out.Append(chars.text[i], chars.origin[i]);
   return out;
 }
 
-std::optional<int> Parser::NumberArgument(const std::u32string& chars, std::size_t from, int low, int high) {
+std::optional<int> Parser::NumberArgument(const RichText& chars, std::size_t from, int low, int high) {
+  const std::u32string& c = chars.text;
+  const uint32_t at = from < c.size() ? chars.origin[from] : chars.origin.back() + 1;
+  const std::string expected = "expected a number " + std::to_string(low) + ".." + std::to_string(high);
   std::string digits;
-  std::size_t end = chars.size();
-  while (end > from && chars[end - 1] == U' ') --end;
+  std::size_t end = c.size();
+  while (end > from && c[end - 1] == U' ') --end;
   for (std::size_t i = from; i < end; ++i) {
-    if (chars[i] < U'0' || chars[i] > U'9' || digits.size() > 5) {
-      Error(static_cast<int>(from) + 1, "expected a number " + std::to_string(low) + ".." + std::to_string(high));
+    if (c[i] < U'0' || c[i] > U'9' || digits.size() > 5) {
+      Error(at, expected);
       return std::nullopt;
     }
-    digits.push_back(static_cast<char>(chars[i]));
+    digits.push_back(static_cast<char>(c[i]));
   }
   int value = -1;
   if (!digits.empty()) std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (value < low || value > high) {
-    Error(static_cast<int>(from) + 1, "expected a number " + std::to_string(low) + ".." + std::to_string(high));
+    Error(at, expected);
     return std::nullopt;
   }
   return value;
 }
 
-bool Parser::Once(std::string_view name) {
+bool Parser::Once(std::string_view name, uint32_t at) {
   if (std::find(seen_.begin(), seen_.end(), name) != seen_.end()) {
-    Error(1, "@" + std::string(name) + " is given more than once");
+    Error(at, "@" + std::string(name) + " is given more than once");
     return false;
   }
   seen_.emplace_back(name);
   return true;
 }
 
-void Parser::Directive(const std::u32string& chars) {
+void Parser::Directive(const RichText& chars, uint32_t line_start) {
+  const std::u32string& c = chars.text;
   std::size_t i = 1;
   std::string name;
-  while (i < chars.size() && chars[i] != U' ' && chars[i] != U'\t') {
-    name.push_back(chars[i] < 0x80 ? static_cast<char>(chars[i]) : '?');
+  while (i < c.size() && c[i] != U' ') {
+    name.push_back(c[i] < 0x80 ? static_cast<char>(c[i]) : '?');
     ++i;
   }
   if (name.starts_with("#")) return;  // a comment
-  while (i < chars.size() && (chars[i] == U' ' || chars[i] == U'\t')) ++i;
+  while (i < c.size() && c[i] == U' ') ++i;
   const std::size_t arg = i;
-  const bool has_arg = arg < chars.size();
+  const bool has_arg = arg < c.size();
+  const uint32_t at = line_start;  // the @
 
   if (name == "label") {
-    if (!Once(name)) return;
-    if (auto s = TextArgument(chars, arg, m::kLabelCapacity, "the bar label")) c_.bar_label = *s;
+    if (Once(name, at)) text_.label = TextArgument(chars, arg);
   } else if (name == "colours" || name == "colors") {
-    if (!Once("colours")) return;
-    if (auto v = NumberArgument(chars, arg, 0, 18)) c_.colour_scheme = static_cast<uint8_t>(*v);
+    if (!Once("colours", at)) return;
+    if (auto v = NumberArgument(chars, arg, 0, 18)) text_.colour_scheme = static_cast<uint8_t>(*v);
   } else if (name == "margin") {
-    if (!Once(name)) return;
-    if (auto v = NumberArgument(chars, arg, 0, 80)) c_.left_margin = static_cast<uint8_t>(*v);
+    if (!Once(name, at)) return;
+    if (auto v = NumberArgument(chars, arg, 0, 80)) text_.left_margin = static_cast<uint8_t>(*v);
   } else if (name == "menu-style") {
-    if (!Once(name)) return;
-    if (auto v = NumberArgument(chars, arg, 0, 255)) c_.menu_style = static_cast<uint8_t>(*v);
+    if (!Once(name, at)) return;
+    if (auto v = NumberArgument(chars, arg, 0, 255)) text_.menu_style = static_cast<uint8_t>(*v);
   } else if (name == "heading") {
-    if (c_.headings.size() == m::kMaxHeadings) {
-      Error(1, "too many menu headings: at most 3");
+    if (text_.headings.size() == static_cast<std::size_t>(m::kMaxHeadings)) {
+      Error(at, "too many menu headings: at most 3");
       return;
     }
-    if (auto s = TextArgument(chars, arg, m::kTitleCapacity, "a menu heading")) c_.headings.push_back(*s);
+    text_.headings.push_back(TextArgument(chars, arg));
   } else if (name == "info") {
-    if (c_.info_lines.size() == m::kMaxInfoLines) {
-      Error(1, "too many Info lines: at most 10");
+    if (text_.info_lines.size() == static_cast<std::size_t>(m::kMaxInfoLines)) {
+      Error(at, "too many Info lines: at most 10");
       return;
     }
-    if (auto s = TextArgument(chars, arg, m::kInfoCapacity, "an Info line")) c_.info_lines.push_back(*s);
+    text_.info_lines.push_back(TextArgument(chars, arg));
   } else if (name == "output") {
-    if (!Once(name)) return;
+    if (!Once(name, at)) return;
     std::string word;
-    for (std::size_t k = arg; k < chars.size() && chars[k] != U' '; ++k)
-      word.push_back(chars[k] < 0x80 ? static_cast<char>(chars[k]) : '?');
-    if (word == "none") c_.output_options = 0;
-    else if (word == "print") c_.output_options = 1;
-    else if (word == "file") c_.output_options = 2;
-    else if (word == "both") c_.output_options = 3;
-    else if (auto v = NumberArgument(chars, arg, 0, 255)) c_.output_options = static_cast<uint8_t>(*v);
+    for (std::size_t k = arg; k < c.size() && c[k] != U' '; ++k) word.push_back(c[k] < 0x80 ? static_cast<char>(c[k]) : '?');
+    if (word == "none") text_.output_options = 0;
+    else if (word == "print") text_.output_options = 1;
+    else if (word == "file") text_.output_options = 2;
+    else if (word == "both") text_.output_options = 3;
+    else if (auto v = NumberArgument(chars, arg, 0, 255)) text_.output_options = static_cast<uint8_t>(*v);
   } else if (name == "packing") {
-    if (!Once(name)) return;
+    if (!Once(name, at)) return;
     std::string word;
-    for (std::size_t k = arg; k < chars.size() && chars[k] != U' '; ++k)
-      word.push_back(chars[k] < 0x80 ? static_cast<char>(chars[k]) : '?');
-    if (word == "on") c_.packed = true;
-    else if (word == "off") c_.packed = false;
-    else Error(static_cast<int>(arg) + 1, "expected @packing on or @packing off");
+    for (std::size_t k = arg; k < c.size() && c[k] != U' '; ++k) word.push_back(c[k] < 0x80 ? static_cast<char>(c[k]) : '?');
+    if (word == "on") text_.packed = true;
+    else if (word == "off") text_.packed = false;
+    else Error(arg < c.size() ? chars.origin[arg] : at, "expected @packing on or @packing off");
   } else if (name == "section") {
-    if (pending_section_line_ != 0) {
-      Error(1, "the section started on line " + std::to_string(pending_section_line_) + " has no lines");
+    EndCarriedStyles("the section on line " + std::to_string(input_.PlaceOf(at).line));
+    if (section_pending_) {
+      Error(at, "the section started on line " + std::to_string(input_.PlaceOf(pending_section_).line) +
+                    " has no lines");
       return;
     }
-    if (c_.section_starts.size() == m::kMaxSections) {
-      Error(1, "too many sections: at most 140");
+    if (text_.sections.size() == static_cast<std::size_t>(m::kMaxSections)) {
+      // One message for all of them, given at the first, once the count is known.
+      if (surplus_sections_++ == 0) first_surplus_section_ = at;
       return;
     }
     if (has_arg) {
       if (untitled_seen_) {
-        Error(1, "a titled section cannot follow an untitled one: titles belong to the first sections");
+        Error(at, "a titled section cannot follow an untitled one: titles belong to the first sections");
         return;
       }
-      if (c_.titles.size() == m::kMaxTitles) {
-        Error(1, "too many section titles: at most 56 (later sections may go untitled: @section alone)");
+      if (text_.title_count == m::kMaxTitles) {
+        if (surplus_titles_++ == 0) first_surplus_title_ = at;
         return;
       }
-      auto title = TextArgument(chars, arg, m::kTitleCapacity, "a section title");
-      if (!title) return;
-      c_.titles.push_back(*title);
-      title_lines_.push_back(line_no_);
+      ++text_.title_count;
+      text_.sections.push_back({TextArgument(chars, arg), text_.lines.size()});
     } else {
       untitled_seen_ = true;
+      text_.sections.push_back({RichText{}, text_.lines.size()});
     }
-    c_.section_starts.push_back(static_cast<uint16_t>(c_.lines.size() + 1));
-    pending_section_line_ = line_no_;
+    section_pending_ = true;
+    pending_section_ = at;
   } else {
-    Error(2, "unknown directive @" + name + " (write \\@ for a line that begins with @)");
+    Error(at + 1, "unknown directive @" + name + " (write \\@ for a line that begins with @)");
   }
 }
 
-void Parser::Run(std::string_view source) {
+void Parser::Run() {
+  text_.title_count = 0;
+  const std::string_view source = input_.text();
   std::size_t pos = 0;
   while (pos < source.size()) {
     std::size_t end = source.find('\n', pos);
     if (end == std::string_view::npos) end = source.size();
     std::string_view raw = source.substr(pos, end - pos);
+    const auto start = static_cast<uint32_t>(pos);
     pos = end + 1;
-    ++line_no_;
     if (raw.ends_with('\r')) raw.remove_suffix(1);
-    DecodedLine d = DecodeUtf8(raw);
-    if (d.bad_column != 0) {
-      Error(d.bad_column, "the text is not valid UTF-8 here");
+    uint32_t bad = kNoOrigin;
+    const RichText chars = DecodeLine(raw, start, bad);
+    if (bad != kNoOrigin) {
+      Message(bad, "the text is not valid UTF-8 here", false);
       continue;
     }
-    if (line_no_ == 1 && !d.chars.empty() && d.chars[0] == 0xFEFF) d.chars.erase(0, 1);
-    if (!d.chars.empty() && d.chars[0] == U'@') {
-      Directive(d.chars);
+    if (!chars.empty() && chars.text[0] == U'@') {
+      Directive(chars, start);
     } else {
-      TextLine(d.chars);
+      TextLine(chars, start);
     }
   }
   Finish();
 }
 
 void Parser::Finish() {
-  if (surplus_lines_ > 0) {
-    line_no_ = first_surplus_line_;
-    Error(0, "too many lines: the source has " + std::to_string(m::kMaxLines + surplus_lines_) +
-                 ", a manuscript holds at most " + std::to_string(m::kMaxLines));
+  EndCarriedStyles("the end of the text");
+  if (surplus_sections_ > 0) {
+    Error(first_surplus_section_, "too many sections: the source has " +
+                                      std::to_string(m::kMaxSections + surplus_sections_) + "; a reader holds " +
+                                      std::to_string(m::kMaxSections));
   }
-  if (pending_section_line_ != 0) {
-    line_no_ = pending_section_line_;
-    Error(1, "this section has no lines");
+  if (surplus_titles_ > 0) {
+    Error(first_surplus_title_, "too many section titles: the source has " +
+                                    std::to_string(m::kMaxTitles + surplus_titles_) + "; a reader holds " +
+                                    std::to_string(m::kMaxTitles) +
+                                    " (later sections may go untitled: @section alone)");
   }
-  if (!failed_ && c_.lines.empty()) {
-    result_.diagnostics.push_back({std::string(file_), 0, 0, "the manuscript has no lines", false});
-    failed_ = true;
+  if (section_pending_) {
+    Error(pending_section_, "this section has no lines");
+    text_.sections.pop_back();
   }
-  if (failed_) return;
-  const int room = 80 - c_.left_margin;
-  for (std::size_t i = 0; i < c_.lines.size(); ++i) {
-    const std::string& line = c_.lines[i];
-    const auto width = std::count_if(line.begin(), line.end(),
-                                     [](char ch) { return !m::IsStyleCode(static_cast<uint8_t>(ch)); });
-    if (width > room) {
-      result_.diagnostics.push_back({std::string(file_), c_.line_origin[i], 0,
-                                     "the line is " + std::to_string(width) + " columns wide; " +
-                                         std::to_string(room) + " fit beside the left margin",
-                                     true});
-    }
-  }
-  // The reader cuts titles to what its menu layout for this many titles
-  // has room for, and its top bar then shows them cut too.
-  const int titles = static_cast<int>(c_.titles.size());
-  const std::size_t fits = static_cast<std::size_t>(m::MenuTitleWidth(titles));
-  for (std::size_t i = 0; titles > 1 && i < c_.titles.size(); ++i) {
-    const std::size_t width = c_.titles[i].find_last_not_of(' ') + 1;  // as the reader trims it
-    if (width > fits) {
-      result_.diagnostics.push_back(
-          {std::string(file_), title_lines_[i], 0,
-           "the title is " + std::to_string(width) + " characters long; a menu of " +
-               std::to_string(titles) + " titles in " + std::to_string(m::MenuColumnCount(titles)) +
-               " columns shows its first " + std::to_string(fits),
-           true});
-    }
-  }
-  std::stable_sort(result_.diagnostics.begin(), result_.diagnostics.end(),
+  std::stable_sort(text_.diagnostics.begin(), text_.diagnostics.end(),
                    [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
-  result_.content = std::move(c_);
 }
 
 std::optional<std::string> EscapeString(std::string_view s) {
   std::string body;
   for (char ch : s) {
     const auto code = static_cast<uint8_t>(ch);
-    if (ReservedCode(code) || code == m::kSectionMark) return std::nullopt;
+    if (IsReservedCode(code)) return std::nullopt;
     AppendUtf8(body, Cp437ToUnicode(code));
   }
   const bool quote = body.empty() || body.front() == ' ' || body.back() == ' ' ||
@@ -438,10 +368,27 @@ std::string OutputWord(uint8_t v) {
 
 }  // namespace
 
+SourceReading ReadSource(const InputText& input, std::string_view file) {
+  SourceReading reading;
+  Parser(input, file, reading).Run();
+  return reading;
+}
+
+bool IsDirectiveLine(std::string_view line) {
+  if (!line.starts_with('@')) return false;
+  const std::string_view name = line.substr(1, line.find_first_of(" \t\r", 1) - 1);
+  if (name.starts_with('#')) return true;
+  return std::find(kDirectives.begin(), kDirectives.end(), name) != kDirectives.end();
+}
+
 ParseResult ParseSource(std::string_view source, std::string_view file) {
-  ParseResult result;
-  Parser(file, result).Run(source);
-  return result;
+  // One for every call: the fuzzer and the tests read thousands of sources.
+  static Transliterator transliterator;
+  const InputText input(source);
+  const SourceReading reading = ReadSource(input, file);
+  StoreResult stored =
+      Store(reading.text, input, {std::string(file), std::string(BaseName(file)), false}, transliterator);
+  return {std::move(stored.content), std::move(stored.diagnostics)};
 }
 
 std::optional<std::string> EscapeLine(std::string_view text) {
@@ -450,8 +397,18 @@ std::optional<std::string> EscapeLine(std::string_view text) {
   // After a lone "*" another "*" would join it into the bold switch, so the
   // next star-led switch is written explicitly instead.
   bool lone_star = false;
-  const auto style = [&](bool& state, bool on, std::string_view toggle, std::string_view explicit_code) {
-    const bool use_toggle = state != on && !(lone_star && toggle.front() == '*');
+  // Markup that switches a style on carries it into the next line unless
+  // the line switches it off again, so the last switch of a style in the
+  // line, when it is "on", is written explicitly.
+  std::size_t last_bold = text.size(), last_italic = text.size(), last_underline = text.size();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto code = static_cast<uint8_t>(text[i]);
+    if (code == m::kBoldOn || code == m::kBoldOff) last_bold = i;
+    if (code == m::kItalicOn || code == m::kItalicOff) last_italic = i;
+    if (code == m::kUnderlineOn || code == m::kUnderlineOff) last_underline = i;
+  }
+  const auto style = [&](bool& state, bool on, bool last, std::string_view toggle, std::string_view explicit_code) {
+    const bool use_toggle = state != on && !(lone_star && toggle.front() == '*') && !(on && last);
     out += use_toggle ? toggle : explicit_code;
     lone_star = use_toggle && toggle == "*";
     state = on;
@@ -460,16 +417,16 @@ std::optional<std::string> EscapeLine(std::string_view text) {
     const auto code = static_cast<uint8_t>(text[i]);
     const uint8_t next = i + 1 < text.size() ? static_cast<uint8_t>(text[i + 1]) : 0;
     switch (code) {
-      case m::kBoldOn: style(bold, true, "**", "\\B"); continue;
-      case m::kBoldOff: style(bold, false, "**", "\\b"); continue;
-      case m::kItalicOn: style(italic, true, "*", "\\I"); continue;
-      case m::kItalicOff: style(italic, false, "*", "\\i"); continue;
-      case m::kUnderlineOn: style(underline, true, "__", "\\U"); continue;
-      case m::kUnderlineOff: style(underline, false, "__", "\\u"); continue;
+      case m::kBoldOn: style(bold, true, i == last_bold, "**", "\\B"); continue;
+      case m::kBoldOff: style(bold, false, i == last_bold, "**", "\\b"); continue;
+      case m::kItalicOn: style(italic, true, i == last_italic, "*", "\\I"); continue;
+      case m::kItalicOff: style(italic, false, i == last_italic, "*", "\\i"); continue;
+      case m::kUnderlineOn: style(underline, true, i == last_underline, "__", "\\U"); continue;
+      case m::kUnderlineOff: style(underline, false, i == last_underline, "__", "\\u"); continue;
       default: break;
     }
     lone_star = false;
-    if (ReservedCode(code) || code == m::kSectionMark) return std::nullopt;
+    if (IsReservedCode(code)) return std::nullopt;
     if (code == '\\' || code == '*') {
       out.push_back('\\');
       out.push_back(static_cast<char>(code));

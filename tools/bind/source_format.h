@@ -10,15 +10,30 @@
 #include <vector>
 
 #include "content.h"
+#include "input_text.h"
+#include "rendered.h"
 
 namespace quire::bind {
+
+struct SourceReading {
+  RenderedText text;
+  // The source failed on markup or directives, which plain text would take
+  // as the characters they are.
+  bool plain_text_would_do = false;
+};
+
+// Reads the source for the storing step; `file` names it in messages.
+SourceReading ReadSource(const InputText& input, std::string_view file);
+
+// The source's directive names, to tell a source from other text.
+bool IsDirectiveLine(std::string_view line);
 
 struct ParseResult {
   std::optional<ManuscriptContent> content;  // empty when there was an error
   std::vector<Diagnostic> diagnostics;       // errors and warnings, in source order
 };
 
-// `file` names the source in messages.
+// The source read and stored as quire-bind stores it.
 ParseResult ParseSource(std::string_view source, std::string_view file);
 
 // A source that parses back to the same content. Fails, naming the place,
@@ -27,8 +42,8 @@ ParseResult ParseSource(std::string_view source, std::string_view file);
 std::optional<std::string> WriteSource(const ManuscriptContent& content, std::string& error);
 
 // One line's text written in the source's markup, so that it parses back to
-// exactly `text` (CP437 characters and style codes); nullopt for a byte the
-// format cannot say.
+// exactly `text` (CP437 characters and style codes) and leaves no style on
+// for the next line; nullopt for a byte the format cannot say.
 std::optional<std::string> EscapeLine(std::string_view text);
 
 }  // namespace quire::bind

@@ -1,0 +1,58 @@
+#pragma once
+// The formats quire-bind reads, how it tells which one a file is in, and
+// the way from the bytes of a file to the content of a manuscript: tabs
+// expanded, the format read, the result stored.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content.h"
+#include "transliteration.h"
+
+namespace quire::bind {
+
+enum class InputFormat { kSource, kMarkdown, kText };
+
+// "source", "markdown", "text": as --format names them.
+std::optional<InputFormat> FormatNamed(std::string_view name);
+// As messages name them: "the manuscript source format", "Markdown", "plain text".
+std::string_view Described(InputFormat format);
+
+struct FormatChoice {
+  InputFormat format;
+  std::string reason;  // why, for -v: "its name ends in .md"
+};
+
+// By the name (.md and .markdown are Markdown, .qm the source format),
+// else by the first line that is not blank: a directive makes it a source,
+// anything else plain text.
+FormatChoice ChooseFormat(std::string_view path, std::string_view bytes);
+
+struct ReadOptions {
+  InputFormat format = InputFormat::kSource;
+  std::optional<std::string> label;  // instead of the one the text gives
+  std::optional<int> margin;         // Markdown and plain text; a source sets its own
+  bool strict = false;               // a replaced character is an error
+};
+
+// The left margin of Markdown and plain text when none is given: Markdown
+// is laid out by quire-bind and reads better off the edge; plain text is
+// shown as its author laid it out.
+inline constexpr int kMarkdownMargin = 2;
+inline constexpr int kTextMargin = 0;
+
+struct ReadResult {
+  std::optional<ManuscriptContent> content;  // empty when there was an error
+  std::vector<Diagnostic> diagnostics;
+  // A source that failed on markup or directives, which --format text
+  // would take as they are.
+  bool plain_text_would_do = false;
+};
+
+// `file` names the input in messages.
+ReadResult ReadManuscript(std::string_view bytes, std::string_view file, const ReadOptions& options,
+                          Transliterator& transliterator);
+
+}  // namespace quire::bind

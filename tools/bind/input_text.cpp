@@ -1,0 +1,116 @@
+#include "input_text.h"
+
+#include <algorithm>
+
+namespace quire::bind {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsContinuation(char byte) { return (static_cast<uint8_t>(byte) & 0xC0) == 0x80; }
+
+}  // namespace
+
+bool DecodeUtf8(std::string_view s, std::size_t& i, char32_t& ch) {
+  const auto b = static_cast<uint8_t>(s[i]);
+  int extra = 0;
+  if (b < 0x80) {
+    ch = b;
+  } else if ((b & 0xE0) == 0xC0) {
+    extra = 1, ch = b & 0x1F;
+  } else if ((b & 0xF0) == 0xE0) {
+    extra = 2, ch = b & 0x0F;
+  } else if ((b & 0xF8) == 0xF0) {
+    extra = 3, ch = b & 0x07;
+  } else {
+    ++i;
+    return false;
+  }
+  if (i + static_cast<std::size_t>(extra) >= s.size() && extra > 0) {
+    ++i;
+    return false;
+  }
+  for (int k = 1; k <= extra; ++k) {
+    const char c = s[i + static_cast<std::size_t>(k)];
+    if (!IsContinuation(c)) {
+      ++i;
+      return false;
+    }
+    ch = (ch << 6) | (static_cast<uint8_t>(c) & 0x3F);
+  }
+  static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+  if (ch < kMin[extra] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
+    ++i;
+    return false;
+  }
+  i += 1 + static_cast<std::size_t>(extra);
+  return true;
+}
+
+std::string_view BaseName(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1);
+}
+
+RichText DecodeLine(std::string_view line, uint32_t offset, uint32_t& bad) {
+  RichText out;
+  bad = kNoOrigin;
+  for (std::size_t i = 0; i < line.size();) {
+    const std::size_t at = i;
+    char32_t ch = 0;
+    if (!DecodeUtf8(line, i, ch)) {
+      bad = offset + static_cast<uint32_t>(at);
+      break;
+    }
+    out.Append(IsStyleSwitch(ch) ? U'\uFFFD' : ch, offset + static_cast<uint32_t>(at));
+  }
+  return out;
+}
+
+InputText::InputText(std::string_view written) : written_(written) {
+  const std::size_t from = written_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  text_.reserve(written_.size());
+  runs_.push_back({0, static_cast<uint32_t>(from), false});
+  line_starts_.push_back(static_cast<uint32_t>(from));
+  int column = 0;  // characters of the line so far
+  for (std::size_t i = from; i < written_.size(); ++i) {
+    const char byte = written_[i];
+    if (byte == '\t') {
+      const int blanks = kTabStop - column % kTabStop;
+      runs_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(i), true});
+      text_.append(static_cast<std::size_t>(blanks), ' ');
+      runs_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(i + 1), false});
+      column += blanks;
+      continue;
+    }
+    text_.push_back(byte);
+    if (byte == '\n') {
+      column = 0;
+      line_starts_.push_back(static_cast<uint32_t>(i + 1));
+    } else if (!IsContinuation(byte)) {
+      ++column;
+    }
+  }
+}
+
+std::size_t InputText::WrittenOffset(uint32_t offset) const {
+  const auto after = std::upper_bound(runs_.begin(), runs_.end(), offset,
+                                      [](uint32_t value, const Run& run) { return value < run.at; });
+  const Run& run = *(after - 1);
+  return run.tab ? run.written : run.written + (offset - run.at);
+}
+
+Place InputText::PlaceOf(uint32_t offset) const {
+  const std::size_t at = std::min(WrittenOffset(offset), written_.size());
+  const auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), at);
+  const std::size_t line = static_cast<std::size_t>(after - line_starts_.begin());
+  const std::size_t start = line_starts_[line - 1];
+  const auto characters =
+      std::count_if(written_.begin() + static_cast<std::ptrdiff_t>(start),
+                    written_.begin() + static_cast<std::ptrdiff_t>(at), [](char c) { return !IsContinuation(c); });
+  return {static_cast<int>(line), static_cast<int>(characters) + 1};
+}
+
+}  // namespace quire::bind

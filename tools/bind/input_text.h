@@ -1,0 +1,73 @@
+#pragma once
+// The input as every format reads it: the bytes as written, without a byte
+// order mark, with each tab expanded to the next stop of eight columns, so
+// that what lines up in the author's editor lines up in the reader (whose
+// own tab is eight blanks wherever it stands). An offset into the expanded
+// text leads back to the line and column as written, which messages name.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rendered.h"
+
+namespace quire::bind {
+
+inline constexpr int kTabStop = 8;
+
+// A line and column of the input as written, both from 1; the column counts
+// characters (a tab is one). Line 0: no place.
+struct Place {
+  int line = 0;
+  int column = 0;
+};
+
+class InputText {
+ public:
+  explicit InputText(std::string_view written);
+
+  // What the formats read.
+  std::string_view text() const { return text_; }
+
+  // Where the byte at `offset` of text() stands as written; a blank that a
+  // tab became stands where the tab does. An offset at or past the end names
+  // the end of the last line.
+  Place PlaceOf(uint32_t offset) const;
+
+  // The first line of the input as written, 1 for an empty input.
+  int LineCount() const { return static_cast<int>(line_starts_.size()); }
+
+ private:
+  // A stretch of text() whose bytes follow those as written one to one, or
+  // (tab) the blanks of one tab, all of which stand at the tab.
+  struct Run {
+    uint32_t at;       // offset into text_
+    uint32_t written;  // offset into written_
+    bool tab;
+  };
+
+  std::size_t WrittenOffset(uint32_t offset) const;
+
+  std::string written_;
+  std::string text_;
+  std::vector<Run> runs_;
+  std::vector<uint32_t> line_starts_;  // offsets into written_
+};
+
+// Decodes the UTF-8 character at s[i] and moves i past it. False (and i one
+// byte on) for bytes that are no character: a stray continuation byte, a
+// truncated or overlong sequence, a surrogate, a value above U+10FFFF.
+bool DecodeUtf8(std::string_view s, std::size_t& i, char32_t& ch);
+
+// The file name of `path`, without its directories.
+std::string_view BaseName(std::string_view path);
+
+// The characters of `line`, a part of text() that begins at `offset`, each
+// with its offset. A character in the block of the style switches becomes
+// U+FFFD, so that no input can switch a style unasked. Stops at bytes that
+// are no UTF-8 and sets `bad` to their offset (kNoOrigin when all is well).
+RichText DecodeLine(std::string_view line, uint32_t offset, uint32_t& bad);
+
+}  // namespace quire::bind

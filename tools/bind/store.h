@@ -1,0 +1,42 @@
+#pragma once
+// The one step from a text read in any format to what a manuscript holds:
+// every character brought into code page 437 (kept, or replaced, each
+// distinct replacement reported once with its count and first place), the
+// header's strings cut to their fields, the reader's limits checked, and a
+// default Info box for a text that brings none.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content.h"
+#include "input_text.h"
+#include "rendered.h"
+#include "transliteration.h"
+
+namespace quire::bind {
+
+struct StoreOptions {
+  std::string file;         // names the input in messages
+  std::string source_name;  // the input in the default Info box: a file name without directories
+  bool strict = false;      // a replaced character is an error, not a warning
+};
+
+struct StoreResult {
+  std::optional<ManuscriptContent> content;  // empty when there was an error
+  // The text's own messages and the storing step's, in the order of the
+  // lines they name.
+  std::vector<Diagnostic> diagnostics;
+};
+
+// UTF-8 that quire-bind was given or made up, with no place in the input
+// (a --label, a file name): bytes that are no UTF-8 become U+FFFD.
+RichText UnplacedText(std::string_view utf8);
+
+// `input` is what the text was read from: the origins of its characters
+// are offsets into input.text().
+StoreResult Store(const RenderedText& text, const InputText& input, const StoreOptions& options,
+                  Transliterator& transliterator);
+
+}  // namespace quire::bind
