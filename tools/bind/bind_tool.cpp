@@ -212,9 +212,11 @@ const Input* SameFileAsOutput(const std::string& output, const std::vector<Input
 std::string Summary(const ManuscriptContent& c) {
   std::size_t bytes = 0;
   for (const std::string& line : c.lines) bytes += PackLine(line, c.packed).size() + 1;
-  return "quire-bind: " + Grouped(static_cast<long long>(c.lines.size())) + " lines in " +
-         Grouped(static_cast<long long>(c.section_starts.size())) + " sections (" +
-         Grouped(static_cast<long long>(c.titles.size())) + " titled); the text takes " +
+  const auto count = [](std::size_t n, std::string_view what) {
+    return Grouped(static_cast<long long>(n)) + " " + std::string(what) + (n == 1 ? "" : "s");
+  };
+  return "quire-bind: " + count(c.lines.size(), "line") + " in " + count(c.section_starts.size(), "section") +
+         " (" + Grouped(static_cast<long long>(c.titles.size())) + " titled); the text takes " +
          Grouped(static_cast<long long>(bytes)) + " of the " + Grouped(static_cast<long long>(m::kTextSize)) +
          " bytes a reader holds\n";
 }

@@ -301,12 +301,12 @@ void Storer::CheckWidths(const ManuscriptContent& c) {
     const auto width = static_cast<int>(
         std::count_if(line.begin(), line.end(), [](char ch) { return !m::IsStyleCode(static_cast<uint8_t>(ch)); }));
     if (width <= room) continue;
+    widest = std::max(widest, width);
     if (first == c.lines.size()) {
       first = i;
       first_width = width;
     } else {
       ++more;
-      widest = std::max(widest, width);
     }
   }
   if (first == c.lines.size()) return;
@@ -325,17 +325,24 @@ void Storer::CheckMenuTitles(const ManuscriptContent& c, const std::vector<int>&
   const int titles = static_cast<int>(c.titles.size());
   if (titles < 2) return;
   const std::size_t fits = static_cast<std::size_t>(m::MenuTitleWidth(titles));
+  std::size_t first = c.titles.size(), width_of_first = 0;
+  int more = 0;
   for (std::size_t i = 0; i < c.titles.size(); ++i) {
     const std::size_t width = c.titles[i].find_last_not_of(' ') + 1;  // as the reader trims it
-    if (width > fits) {
-      diagnostics_.push_back({options_.file, title_lines[i], 0,
-                              "the title is " + std::to_string(width) + " characters long; a menu of " +
-                                  std::to_string(titles) + " titles in " +
-                                  std::to_string(m::MenuColumnCount(titles)) + " columns shows its first " +
-                                  std::to_string(fits),
-                              true});
+    if (width <= fits) continue;
+    if (first == c.titles.size()) {
+      first = i;
+      width_of_first = width;
+    } else {
+      ++more;
     }
   }
+  if (first == c.titles.size()) return;
+  std::string message = "the title is " + std::to_string(width_of_first) + " characters long; a menu of " +
+                        std::to_string(titles) + " titles in " + std::to_string(m::MenuColumnCount(titles)) +
+                        " columns shows its first " + std::to_string(fits);
+  if (more > 0) message += " (and cuts " + Grouped(more) + " more title" + (more == 1 ? "" : "s") + " likewise)";
+  diagnostics_.push_back({options_.file, title_lines[first], 0, message, true});
 }
 
 // So that I never opens an empty box: what the text is and where it came
@@ -393,8 +400,9 @@ StoreResult Storer::Run() {
   result.diagnostics = text_.diagnostics;
   failed_ = failed_ || read_failed;
   result.diagnostics.insert(result.diagnostics.end(), diagnostics_.begin(), diagnostics_.end());
-  std::stable_sort(result.diagnostics.begin(), result.diagnostics.end(),
-                   [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+  std::stable_sort(result.diagnostics.begin(), result.diagnostics.end(), [](const Diagnostic& a, const Diagnostic& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  });
   if (failed_) return result;
   if (c.info_lines.empty()) DefaultInfo(c);
   result.content = std::move(c);

@@ -14,8 +14,43 @@ namespace m = quire::manuscript;
 namespace {
 
 bool Blank(const RichText& text) {
-  return std::all_of(text.text.begin(), text.text.end(), [](char32_t ch) { return ch == U' '; });
+  return std::all_of(text.text.begin(), text.text.end(), [](char32_t ch) { return ch == U' ' || IsStyleSwitch(ch); });
 }
+
+// The bytes 0x80..0x9F as Windows-1252 has them, which is what a text that
+// is not UTF-8 most often is; the rest of Latin-1 is Unicode's own first
+// block. Undefined codes are U+FFFD.
+constexpr char16_t kWindows1252[32] = {
+    u'\u20AC', u'\uFFFD', u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
+    u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', u'\uFFFD', u'\u017D', u'\uFFFD',
+    u'\uFFFD', u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
+    u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\uFFFD', u'\u017E', u'\u0178',
+};
+
+// The characters of a line with each byte that is no UTF-8 read as
+// Windows-1252; `guessed` counts those bytes, `first` gets the place of the
+// first of them all.
+RichText DecodeLeniently(std::string_view line, uint32_t offset, int& guessed, uint32_t& first) {
+  RichText out;
+  for (std::size_t i = 0; i < line.size();) {
+    const std::size_t at = i;
+    char32_t ch = 0;
+    if (!DecodeUtf8(line, i, ch)) {
+      const auto byte = static_cast<uint8_t>(line[at]);
+      ch = byte >= 0x80 && byte < 0xA0 ? kWindows1252[byte - 0x80] : byte;
+      if (guessed++ == 0) first = offset + static_cast<uint32_t>(at);
+    }
+    out.Append(IsStyleSwitch(ch) ? U'\uFFFD' : ch, offset + static_cast<uint32_t>(at));
+  }
+  return out;
+}
+
+// Styles the way a terminal shows them: bold, italic and underline from
+// escape sequences (SGR), bold and underline from overstriking with a
+// backspace, as nroff writes a manual page.
+enum Style : std::size_t { kBold, kItalic, kUnderline, kStyles };
+constexpr uint8_t kOn[kStyles] = {m::kBoldOn, m::kItalicOn, m::kUnderlineOn};
+constexpr uint8_t kOff[kStyles] = {m::kBoldOff, m::kItalicOff, m::kUnderlineOff};
 
 RichText Trimmed(const RichText& text) {
   std::size_t first = 0, last = text.text.size();
@@ -40,6 +75,11 @@ class Reader {
   void FormFeed(uint32_t at);
   void Line(RichText line, uint32_t at);
   void StartSection(RichText title, std::size_t first_line);
+  // The line with escape sequences and overstriking turned into style
+  // switches; styles switched on by escape sequences run on into the next
+  // lines, as on a terminal.
+  RichText TerminalStyles(const RichText& chars);
+  void Sgr(std::u32string_view parameters, RichText& out, uint32_t at);
 
   const InputText& input_;
   std::string_view file_;
@@ -49,7 +89,103 @@ class Reader {
   int form_feeds_ignored_ = 0;
   uint32_t first_ignored_ = kNoOrigin;
   uint32_t first_untitled_ = kNoOrigin;
+  bool sgr_[kStyles] = {};  // what escape sequences have switched on
+  int guessed_bytes_ = 0;   // bytes that were no UTF-8
+  int guessed_lines_ = 0;
+  uint32_t first_guessed_ = kNoOrigin;
 };
+
+void Reader::Sgr(std::u32string_view parameters, RichText& out, uint32_t at) {
+  const auto set = [&](Style style, bool on) {
+    if (sgr_[style] == on) return;
+    sgr_[style] = on;
+    out.Append(StyleSwitch(on ? kOn[style] : kOff[style]), at);
+  };
+  std::size_t pos = 0;
+  do {
+    const std::size_t end = std::min(parameters.find(U';', pos), parameters.size());
+    int value = 0;
+    for (std::size_t k = pos; k < end; ++k)
+      value = parameters[k] >= U'0' && parameters[k] <= U'9' ? std::min(value * 10 + static_cast<int>(parameters[k] - U'0'), 999) : 999;
+    switch (value) {
+      case 0: set(kBold, false), set(kItalic, false), set(kUnderline, false); break;
+      case 1: set(kBold, true); break;
+      case 3: set(kItalic, true); break;
+      case 4: set(kUnderline, true); break;
+      case 21: case 22: set(kBold, false); break;
+      case 23: set(kItalic, false); break;
+      case 24: set(kUnderline, false); break;
+      default: break;  // colours and the rest: the reader has its own
+    }
+    pos = end + 1;
+  } while (pos <= parameters.size());
+}
+
+RichText Reader::TerminalStyles(const RichText& chars) {
+  const std::u32string& c = chars.text;
+  RichText out;
+  for (std::size_t s = 0; s < kStyles; ++s)
+    if (sgr_[s]) out.Append(StyleSwitch(kOn[s]));
+  // Overstruck characters: the style of the run they are in, to switch
+  // once for a whole word.
+  std::size_t struck = kStyles;
+  const auto end_struck = [&] {
+    if (struck != kStyles) out.Append(StyleSwitch(kOff[struck]));
+    struck = kStyles;
+  };
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    const char32_t ch = c[i];
+    const uint32_t at = chars.origin[i];
+    if (ch == U'\x1B' && i + 1 < c.size() && c[i + 1] == U'[') {
+      // A control sequence: parameters, then a final byte in @..~.
+      std::size_t k = i + 2;
+      while (k < c.size() && (c[k] < U'@' || c[k] > U'~')) ++k;
+      if (k < c.size() && c[k] == U'm') {
+        end_struck();
+        Sgr(std::u32string_view(c).substr(i + 2, k - i - 2), out, at);
+      }
+      i = k;
+      continue;
+    }
+    if (ch == U'\x1B' && i + 1 < c.size() && c[i + 1] == U']') {
+      // An operating system command (a hyperlink, a title): up to BEL or ST.
+      std::size_t k = i + 2;
+      while (k < c.size() && c[k] != U'\a' && !(c[k] == U'\x1B' && k + 1 < c.size() && c[k + 1] == U'\\')) ++k;
+      i = k < c.size() && c[k] == U'\x1B' ? k + 1 : k;
+      continue;
+    }
+    if (ch == U'\b' && !out.empty() && !IsStyleSwitch(out.text.back()) && i + 1 < c.size()) {
+      const char32_t before = out.text.back(), after = c[++i];
+      const uint32_t from = out.origin.back();
+      out.text.pop_back();
+      out.origin.pop_back();
+      std::size_t style = kStyles;
+      char32_t shown = after;
+      if (before == after) {
+        style = kBold;
+      } else if (before == U'_') {
+        style = kUnderline;
+      } else if (after == U'_') {
+        style = kUnderline, shown = before;
+      } else if ((before == U'+' && after == U'o') || (before == U'o' && after == U'+')) {
+        shown = U'\u2022';  // nroff's bullet
+      }
+      if (style != struck) {
+        end_struck();
+        if (style != kStyles) out.Append(StyleSwitch(kOn[style]), from);
+        struck = style;
+      }
+      out.Append(shown, from);
+      continue;
+    }
+    if (struck != kStyles && !(i + 1 < c.size() && c[i + 1] == U'\b')) end_struck();
+    out.Append(ch, at);
+  }
+  end_struck();
+  for (std::size_t s = 0; s < kStyles; ++s)
+    if (sgr_[s]) out.Append(StyleSwitch(kOff[s]));
+  return out;
+}
 
 void Reader::StartSection(RichText title, std::size_t first_line) {
   if (text_.sections.size() >= static_cast<std::size_t>(m::kMaxTitles)) {
@@ -97,13 +233,9 @@ RenderedText Reader::Run() {
     const auto start = static_cast<uint32_t>(pos);
     pos = end + 1;
     if (raw.ends_with('\r')) raw.remove_suffix(1);
-    uint32_t bad = kNoOrigin;
-    const RichText chars = DecodeLine(raw, start, bad);
-    if (bad != kNoOrigin) {
-      Message(bad, "the text is not valid UTF-8 here (a text in Latin-1 converts with iconv -f latin1 -t utf-8)",
-              false);
-      continue;
-    }
+    const int guessed_before = guessed_bytes_;
+    const RichText chars = DecodeLeniently(raw, start, guessed_bytes_, first_guessed_);
+    if (guessed_bytes_ > guessed_before) ++guessed_lines_;
     // A form feed ends the line before it; what follows begins the page.
     RichText part;
     uint32_t part_start = start;
@@ -113,13 +245,21 @@ RenderedText Reader::Run() {
         part.Append(chars.text[i], chars.origin[i]);
         continue;
       }
-      if (!Blank(part)) Line(std::move(part), part_start);
+      if (!Blank(part)) Line(TerminalStyles(part), part_start);
       part = {};
       part_start = chars.origin[i] + 1;
       split = true;
       FormFeed(chars.origin[i]);
     }
-    if (!split || !Blank(part)) Line(std::move(part), part_start);
+    if (!split || !Blank(part)) Line(TerminalStyles(part), part_start);
+  }
+  if (guessed_bytes_ > 0) {
+    Message(first_guessed_,
+            Grouped(guessed_bytes_) + (guessed_bytes_ == 1 ? " byte" : " bytes") + " on " + Grouped(guessed_lines_) +
+                (guessed_lines_ == 1 ? " line is" : " lines are") +
+                " no UTF-8, read as Windows-1252 (Latin-1); if the text is in another encoding, convert it first "
+                "(iconv -f ENCODING -t UTF-8)",
+            true);
   }
   if (form_feeds_ignored_ > 0) {
     Message(first_ignored_,

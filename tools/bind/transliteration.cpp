@@ -95,8 +95,9 @@ const std::u32string_view* StandIn(char32_t ch) {
 
 // Latin first: Cyrillic by the BGN system (Zh, Shch, as English texts write
 // Russian names), everything else by ICU's default for its script, then
-// accents dropped and ligatures split.
-constexpr const char* kIcuRules = "[:Cyrillic:] Russian-Latin/BGN; Any-Latin; Latin-ASCII";
+// accents dropped and ligatures split. (A filter that opened the chain
+// would filter all of it: Null goes first.)
+constexpr const char* kIcuRules = "Null; [:Cyrillic:] Russian-Latin/BGN; Any-Latin; Latin-ASCII";
 
 std::u32string Utf32(const icu::UnicodeString& s) {
   std::u32string out;
