@@ -136,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"control_character", "a\x07" "b\n", 1, 2, "control character"},
         ErrorCase{"bad_utf8", "ab\xC3(\n", 1, 3, "UTF-8"},
         ErrorCase{"unknown_escape", "a\\q\n", 1, 2, "unknown escape"},
+        ErrorCase{"column_as_written_after_a_tab", "\t\\q\n", 1, 2, "unknown escape"},
         ErrorCase{"trailing_backslash", "a\\\n", 1, 2, "backslash"},
         ErrorCase{"unknown_directive", "@lable x\nx\n", 1, 2, "unknown directive"},
         ErrorCase{"four_headings", Repeat("@heading h\n", 4) + "x\n", 4, 1, "at most 3"},
@@ -218,6 +219,77 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"heading_too_long", "@heading " + std::string(41, 'H') + "\nx\n", 1, 50, "at most 40"},
         ErrorCase{"info_too_long", "@info " + std::string(59, 'I') + "\nx\n", 1, 65, "at most 58"}),
     [](const ::testing::TestParamInfo<ErrorCase>& param_info) { return std::string(param_info.param.name); });
+
+// Switches shown readably: <b> </b> <i> </i> <u> </u>.
+std::string Shown(std::string_view stored) {
+  std::string out;
+  for (char c : stored) {
+    switch (c) {
+      case m::kBoldOn: out += "<b>"; break;
+      case m::kBoldOff: out += "</b>"; break;
+      case m::kItalicOn: out += "<i>"; break;
+      case m::kItalicOff: out += "</i>"; break;
+      case m::kUnderlineOn: out += "<u>"; break;
+      case m::kUnderlineOff: out += "</u>"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+struct AcrossCase {
+  const char* name;
+  std::string source;
+  std::vector<std::string> lines;  // as Shown
+  std::vector<std::string> messages;
+};
+
+class StylesAcrossLines : public ::testing::TestWithParam<AcrossCase> {};
+
+// A stored line starts with every style off, so a style that runs on is
+// closed at the end of each line and opened again at the start of the next.
+TEST_P(StylesAcrossLines, StayOnUntilSwitchedOff) {
+  const AcrossCase& c = GetParam();
+  const ParseResult r = ParseSource(c.source, "s.qs");
+  ASSERT_TRUE(r.content);
+  std::vector<std::string> lines, messages;
+  for (const std::string& line : r.content->lines) lines.push_back(Shown(line));
+  for (const Diagnostic& d : r.diagnostics) messages.push_back(Format(d));
+  EXPECT_EQ(lines, c.lines);
+  EXPECT_EQ(messages, c.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StylesAcrossLines,
+    ::testing::Values(
+        AcrossCase{"italic_over_a_line_break", "a *bottom\nbar* b\n", {"a <i>bottom</i>", "<i>bar</i> b"}, {}},
+        AcrossCase{"bold_over_three_lines", "**one\ntwo\nthree** four\n",
+                   {"<b>one</b>", "<b>two</b>", "<b>three</b> four"}, {}},
+        AcrossCase{"two_styles", "**a *b\nc** d*\n", {"<b>a <i>b</b></i>", "<b><i>c</b> d</i>"}, {}},
+        AcrossCase{"comments_do_not_end_it", "*a\n@# note\nb*\n", {"<i>a</i>", "<i>b</i>"}, {}},
+        AcrossCase{"an_explicit_switch_acts_on_its_line", "\\Bon\nnext\n", {"<b>on", "next"}, {}},
+        AcrossCase{"an_explicit_off_ends_it", "*a\n\\ib\n", {"<i>a</i>", "<i></i>b"}, {}},
+        AcrossCase{"it_ends_at_a_section", "**open\n@section Next\nplain\n", {"<b>open</b>", "plain"},
+                   {"s.qs:1:1: warning: bold switched on here with ** is still on at the section on line 2: it "
+                    "ends there"}},
+        AcrossCase{"it_ends_at_the_end", "x __u\nv\n", {"x <u>u</u>", "<u>v</u>"},
+                   {"s.qs:1:3: warning: underline switched on here with __ is still on at the end of the text: it "
+                    "ends there"}}),
+    [](const ::testing::TestParamInfo<AcrossCase>& param_info) { return std::string(param_info.param.name); });
+
+// Each line written so that it leaves no style on for the next: what is
+// bound again is what was stored, line by line.
+TEST(WriteSource, LinesThatLeaveAStyleOnRoundTrip) {
+  ManuscriptContent c;
+  c.lines = {"\x06" "a", "b\x10", "\x03" "c\x04\x03", "plain", "*\x06\x05\x06"};
+  std::string error;
+  const std::optional<std::string> source = WriteSource(c, error);
+  ASSERT_TRUE(source) << error;
+  const ParseResult r = ParseSource(*source, "w.qs");
+  ASSERT_TRUE(r.content);
+  EXPECT_EQ(r.content->lines, c.lines) << *source;
+  EXPECT_TRUE(r.diagnostics.empty()) << Format(r.diagnostics.front());
+}
 
 TEST(ParseSource, TooManyLinesNamesTheFirstLineOver) {
   const ParseResult r = ParseSource(Repeat("\n", 16801), "big.qs");

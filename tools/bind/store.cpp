@@ -18,7 +18,7 @@ namespace {
 std::string CodePoint(char32_t ch) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string s = "U+";
-  const int digits = ch > 0xFFFF ? 6 : 4;
+  const int digits = ch > 0xFFFFF ? 6 : ch > 0xFFFF ? 5 : 4;
   for (int i = digits - 1; i >= 0; --i) s.push_back(kHex[(ch >> (4 * i)) & 0xF]);
   return s;
 }

@@ -1,0 +1,108 @@
+#include "input_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quire::bind {
+namespace {
+
+struct TabCase {
+  const char* name;
+  std::string written;
+  std::string expanded;
+};
+
+class ExpandTabs : public ::testing::TestWithParam<TabCase> {};
+
+TEST_P(ExpandTabs, ToTheNextStopOfEight) {
+  const TabCase& c = GetParam();
+  EXPECT_EQ(InputText(c.written).text(), c.expanded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExpandTabs,
+    ::testing::Values(
+        TabCase{"after_one", "a\tb", "a       b"},
+        TabCase{"at_the_start", "\tx", "        x"},
+        TabCase{"after_seven", "abcdefg\tx", "abcdefg x"},
+        TabCase{"after_eight", "abcdefgh\tx", "abcdefgh        x"},
+        TabCase{"two_in_a_row", "ab\t\tc", "ab              c"},
+        TabCase{"columns_of_a_table", "ls\t-l\tlong\nrm\t-rf\tforce",
+                "ls      -l      long\nrm      -rf     force"},
+        TabCase{"a_character_is_one_column", "\xC3\xA9t\xC3\xA9\tx", "\xC3\xA9t\xC3\xA9     x"},
+        TabCase{"each_line_starts_at_column_one", "abc\n\td", "abc\n        d"},
+        TabCase{"crlf_line_ends", "a\r\n\tb\r\n", "a\r\n        b\r\n"},
+        TabCase{"byte_order_mark_dropped", "\xEF\xBB\xBF" "a\tb", "a       b"},
+        TabCase{"no_tabs", "plain", "plain"},
+        TabCase{"empty", "", ""}),
+    [](const ::testing::TestParamInfo<TabCase>& param_info) { return std::string(param_info.param.name); });
+
+struct PlaceCase {
+  const char* name;
+  std::string written;
+  std::size_t offset;  // into the expanded text
+  int line, column;
+};
+
+class PlaceOf : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(PlaceOf, NamesTheLineAndColumnAsWritten) {
+  const PlaceCase& c = GetParam();
+  const Place place = InputText(c.written).PlaceOf(static_cast<uint32_t>(c.offset));
+  EXPECT_EQ(place.line, c.line);
+  EXPECT_EQ(place.column, c.column);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlaceOf,
+    ::testing::Values(
+        PlaceCase{"first_character", "abc", 0, 1, 1},
+        PlaceCase{"after_a_tab", "a\tb", 8, 1, 3},          // "a" + 7 blanks + "b"
+        PlaceCase{"a_blank_of_the_tab", "a\tb", 5, 1, 2},   // stands where the tab does
+        PlaceCase{"after_two_tabs", "\t\tz", 16, 1, 3},
+        PlaceCase{"second_line", "x\n\tyz", 11, 2, 3},      // "x\n" + 8 blanks + "yz"
+        PlaceCase{"after_accents", "\xC3\xA9\xC3\xA9z", 4, 1, 3},
+        PlaceCase{"after_a_byte_order_mark", "\xEF\xBB\xBF" "ab", 1, 1, 2},
+        PlaceCase{"past_the_end", "ab\ncd", 99, 2, 3}),
+    [](const ::testing::TestParamInfo<PlaceCase>& param_info) { return std::string(param_info.param.name); });
+
+TEST(DecodeLine, GivesEachCharacterItsOffset) {
+  uint32_t bad = 0;
+  const RichText text = DecodeLine("a\xC3\xA9z", 10, bad);
+  EXPECT_EQ(bad, kNoOrigin);
+  EXPECT_EQ(text.text, U"a\u00E9z");
+  EXPECT_EQ(text.origin, (std::vector<uint32_t>{10, 11, 13}));
+}
+
+TEST(DecodeLine, StopsAtBytesThatAreNoUtf8) {
+  uint32_t bad = 0;
+  const RichText text = DecodeLine("ab\xC3(", 0, bad);
+  EXPECT_EQ(bad, 2u);
+  EXPECT_EQ(text.text, U"ab");
+}
+
+// Input that would read as a style switch switches nothing.
+TEST(DecodeLine, ACharacterOfTheSwitchBlockIsNoSwitch) {
+  std::string line;
+  for (const char32_t ch : {StyleSwitch(6), char32_t{kStyleSwitch + 31}}) {
+    line.clear();
+    line += static_cast<char>(0xE0 | (ch >> 12));
+    line += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    line += static_cast<char>(0x80 | (ch & 0x3F));
+    uint32_t bad = 0;
+    const RichText text = DecodeLine(line, 0, bad);
+    ASSERT_EQ(text.text.size(), 1u);
+    EXPECT_FALSE(IsStyleSwitch(text.text[0])) << std::hex << +ch;
+  }
+}
+
+TEST(BaseName, DropsTheDirectories) {
+  EXPECT_EQ(BaseName("/usr/share/doc/README.md"), "README.md");
+  EXPECT_EQ(BaseName("notes.txt"), "notes.txt");
+  EXPECT_EQ(BaseName("dir/"), "dir");
+  EXPECT_EQ(BaseName("<stdin>"), "<stdin>");
+}
+
+}  // namespace
+}  // namespace quire::bind

@@ -1,0 +1,273 @@
+#include "store.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "image.h"
+#include "input_format.h"
+#include "messages.h"
+
+namespace quire::bind {
+namespace {
+
+// One transliterator for all, as quire-bind has one for a run.
+Transliterator& Shared() {
+  static Transliterator transliterator;
+  return transliterator;
+}
+
+ReadResult ReadText(std::string_view text, bool strict = false) {
+  return ReadManuscript(text, "t.txt", {InputFormat::kText, {}, {}, strict}, Shared());
+}
+
+std::vector<std::string> Messages(const std::vector<Diagnostic>& diagnostics) {
+  std::vector<std::string> out;
+  for (const Diagnostic& d : diagnostics) out.push_back(Format(d));
+  return out;
+}
+
+struct CharacterCase {
+  const char* name;
+  std::string written;  // UTF-8
+  std::string stored;   // code page 437
+};
+
+class Characters : public ::testing::TestWithParam<CharacterCase> {};
+
+TEST_P(Characters, AreKeptOrReplacedAsTheReaderCanShowThem) {
+  const CharacterCase& c = GetParam();
+  const ReadResult r = ReadText(c.written + "\n");
+  ASSERT_TRUE(r.content) << (r.diagnostics.empty() ? "" : Format(r.diagnostics[0]));
+  ASSERT_EQ(r.content->lines.size(), 1u);
+  EXPECT_EQ(r.content->lines[0], c.stored);
+  for (const Diagnostic& d : r.diagnostics) EXPECT_TRUE(d.warning) << Format(d);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Characters,
+    ::testing::Values(
+        CharacterCase{"quotes", "\u201Ca\u201D \u2018b\u2019", "\"a\" 'b'"},
+        CharacterCase{"dashes", "a \u2013 b \u2014 c", "a - b -- c"},
+        CharacterCase{"hyphen", "long\u2010term", "long-term"},
+        CharacterCase{"ellipsis", "wait\u2026", "wait..."},
+        CharacterCase{"euro", "5 \u20AC", "5 EUR"},
+        CharacterCase{"copyright_and_trademark", "\u00A9 Quire\u2122", "(C) QuireTM"},
+        CharacterCase{"accent_code_page_437_lacks", "Erd\u0151s", "Erdos"},
+        CharacterCase{"nearest_accented_letter", "\u1EBF", "\x88"},  // ế as ê
+        CharacterCase{"code_page_437_kept", "caf\u00E9 na\u00EFve \u00BD \u00DF", "caf\x82 na\x8Bve \xAB \xE1"},
+        CharacterCase{"cyrillic", "\u0416\u0443\u043A \u0449\u0438", "Zhuk shchi"},
+        CharacterCase{"cyrillic_capital_alone", "\u0416", "ZH"},
+        CharacterCase{"greek_word", "\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC", "Ellenika"},
+        CharacterCase{"greek_word_with_letters_code_page_437_has", "\u03C3\u03C0\u03AF\u03C4\u03B9", "spiti"},
+        CharacterCase{"greek_letters_alone", "\u03B1 = 2\u03C0", "\xE0 = 2\xE3"},
+        CharacterCase{"micro", "5 \u03BCs", "5 \xE6s"},
+        CharacterCase{"no_break_space", "a\u00A0b", "a\xFF" "b"},
+        CharacterCase{"thin_and_narrow_spaces", "a\u2009b\u202Fc", "a b c"},
+        CharacterCase{"zero_width_space", "a\u200Bb", "ab"},
+        CharacterCase{"combining_accent", "e\u0301t\u00E9", "\x82t\x82"},
+        CharacterCase{"emoji", "ok \U0001F642", "ok ?"},
+        CharacterCase{"glyphs_of_control_codes", "\u2665\u2666\u2663\u2660\u25BA\u25C4\u25CB\u266A",
+                      "<3<>CS\x1A\x1Bo\x0E"},
+        CharacterCase{"tilde", "~/notes", "\xF7/notes"},
+        CharacterCase{"tilde_from_icu", "\uFF5E", "\xF7"},
+        CharacterCase{"rounded_and_heavy_frames", "\u256D\u2500\u256E\u2503\u2501", "\xDA\xC4\xBF\xBA\xCD"},
+        CharacterCase{"box_drawing_kept", "\u250C\u2500\u2510\u2502\u2514\u2518", "\xDA\xC4\xBF\xB3\xC0\xD9"}),
+    [](const ::testing::TestParamInfo<CharacterCase>& param_info) { return std::string(param_info.param.name); });
+
+TEST(Replacements, OneWarningPerCharacterWithCountAndFirstPlace) {
+  const ReadResult r = ReadText("plain\n\u201Ca\u201D and \u201Cb\u201D~\n~\u200B\u2009\U0001F642\n");
+  ASSERT_TRUE(r.content);
+  EXPECT_EQ(Messages(r.diagnostics),
+            (std::vector<std::string>{
+                "t.txt:2:1: warning: \u201C (U+201C) shown as \" (2 times)",
+                "t.txt:2:3: warning: \u201D (U+201D) shown as \" (2 times)",
+                "t.txt:2:12: warning: a tilde cannot be shown by the reader: shown as \u2248 (2 times)",
+                "t.txt:3:2: warning: U+200B ZERO WIDTH SPACE left out",
+                "t.txt:3:3: warning: U+2009 THIN SPACE shown as a blank",
+                "t.txt:3:4: warning: \U0001F642 (U+1F642) has no form in code page 437: shown as ?",
+            }));
+}
+
+TEST(Replacements, StrictMakesEachAnErrorAndWritesNothing) {
+  const ReadResult r = ReadText("\u201Ca\u201D\n\u2665 ~ \u03B1\u03B2\n", true);
+  EXPECT_FALSE(r.content);
+  EXPECT_EQ(Messages(r.diagnostics),
+            (std::vector<std::string>{
+                "t.txt:1:1: \u201C (U+201C) has no code page 437 form (without --strict: shown as \")",
+                "t.txt:1:3: \u201D (U+201D) has no code page 437 form (without --strict: shown as \")",
+                "t.txt:2:1: \u2665 (U+2665) is code 3, which a stored line reads as a control code "
+                "(without --strict: shown as <3)",
+                "t.txt:2:3: a tilde cannot be shown by the reader (without --strict: shown as \u2248)",
+                "t.txt:2:5: \u03B1 (U+03B1) stands in a Greek word, which is transliterated (without --strict: "
+                "shown as a)",
+                "t.txt:2:6: \u03B2 (U+03B2) has no code page 437 form (without --strict: shown as b)",
+            }));
+}
+
+TEST(Replacements, ControlCharactersAreErrors) {
+  const ReadResult r = ReadText("bell\a\n");
+  EXPECT_FALSE(r.content);
+  EXPECT_EQ(Messages(r.diagnostics), (std::vector<std::string>{"t.txt:1:5: control character U+0007 is not allowed"}));
+}
+
+// --- The header's strings and the limits -----------------------------------
+
+RichText Placed(std::u32string_view s, uint32_t from) {
+  RichText text;
+  for (char32_t ch : s) text.Append(ch, from++);
+  return text;
+}
+
+StoreResult StoreWhole(const RenderedText& text, std::string_view input) {
+  return Store(text, InputText(input), {"t.md", "t.md", false}, Shared());
+}
+
+// A text of `n` one-character lines, "a" to "z" over and over, each line
+// its own line of the input.
+std::pair<RenderedText, std::string> Lines(int n) {
+  RenderedText text;
+  std::string input;
+  for (int i = 0; i < n; ++i) {
+    text.lines.push_back(Placed(std::u32string(1, U'a' + static_cast<char32_t>(i % 26)),
+                                static_cast<uint32_t>(input.size())));
+    input += static_cast<char>('a' + i % 26);
+    input += '\n';
+  }
+  return {text, input};
+}
+
+TEST(Limits, TooManySectionsIsOneErrorWithTheNumbers) {
+  auto [text, input] = Lines(150);
+  for (std::size_t k = 0; k < 141; ++k) text.sections.push_back({{}, k});
+  const StoreResult r = StoreWhole(text, input);
+  EXPECT_FALSE(r.content);
+  EXPECT_EQ(Messages(r.diagnostics),
+            (std::vector<std::string>{"t.md:141: too many sections: the text has 141; a reader holds 140"}));
+}
+
+TEST(Limits, TooManyTitlesIsOneErrorWithTheNumbers) {
+  auto [text, input] = Lines(60);
+  for (std::size_t k = 0; k < 57; ++k) text.sections.push_back({Placed(U"T", static_cast<uint32_t>(2 * k)), k});
+  const StoreResult r = StoreWhole(text, input);
+  EXPECT_FALSE(r.content);
+  EXPECT_EQ(Messages(r.diagnostics),
+            (std::vector<std::string>{"t.md:57: too many section titles: the text has 57; a reader holds 56"}));
+}
+
+TEST(Limits, TooManyLinesSaysHowMany) {
+  std::string input;
+  for (int i = 0; i < 20000; ++i) input += "x\n";
+  const ReadResult r = ReadText(input);
+  EXPECT_FALSE(r.content);
+  EXPECT_EQ(Messages(r.diagnostics),
+            (std::vector<std::string>{"t.txt:16801: too many lines: the text has 20 000 lines; a reader holds 16 800"}));
+}
+
+TEST(Limits, TextTooLongSaysHowMuchToCut) {
+  // Bytes 128 and up make literal lines that no token shortens: each line
+  // stores its 74 characters, the literal mark and the carriage return.
+  std::string input;
+  for (int i = 0; i < 1000; ++i) {
+    for (int k = 0; k < 74; ++k) input += "\u00E9";
+    input += "\n";
+  }
+  const ReadResult r = ReadText(input);
+  ASSERT_TRUE(r.content);
+  std::vector<Diagnostic> diagnostics;
+  EXPECT_FALSE(BuildImage(*r.content, "t.txt", diagnostics));
+  // 76 000 bytes, 11 488 too many; the carriage returns stay, so of the
+  // other 75 000 about 16% must go.
+  EXPECT_EQ(Messages(diagnostics),
+            (std::vector<std::string>{"t.txt:849: the text needs 76 000 bytes; a reader holds 64 512: shorten it by "
+                                      "about 16% (it is full from this line on)"}));
+}
+
+TEST(Limits, StringsLongerThanTheirFieldsAreCutWithAWarning) {
+  auto [text, input] = Lines(3);
+  std::string written = input;
+  const auto place = [&](std::u32string_view s) {
+    const auto from = static_cast<uint32_t>(written.size());
+    for (char32_t ch : s) written += static_cast<char>(ch);
+    written += '\n';
+    return Placed(s, from);
+  };
+  text.label = place(std::u32string(35, U'L'));
+  text.sections.push_back({place(std::u32string(45, U'T')), 0});
+  text.info_lines.push_back(place(std::u32string(58, U'I') + U"   "));  // only blanks cut: no warning
+  const StoreResult r = StoreWhole(text, written);
+  ASSERT_TRUE(r.content);
+  EXPECT_EQ(r.content->bar_label, std::string(30, 'L'));
+  EXPECT_EQ(r.content->titles, std::vector<std::string>{std::string(40, 'T')});
+  EXPECT_EQ(r.content->info_lines, std::vector<std::string>{std::string(58, 'I')});
+  EXPECT_EQ(Messages(r.diagnostics),
+            (std::vector<std::string>{
+                "t.md:4:31: warning: the bar label is 35 characters long, at most 30 fit: the rest is cut off",
+                "t.md:5:41: warning: the section title is 45 characters long, at most 40 fit: the rest is cut off",
+            }));
+}
+
+TEST(Limits, ManyWideLinesAreOneWarning) {
+  const ReadResult r = ReadText("short\n" + std::string(81, 'a') + "\n" + std::string(97, 'b') + "\n" +
+                                std::string(85, 'c') + "\n");
+  ASSERT_TRUE(r.content);
+  EXPECT_EQ(Messages(r.diagnostics),
+            (std::vector<std::string>{"t.txt:2: warning: the line is 81 columns wide; 80 fit beside the left margin "
+                                      "(2 more lines are wider, up to 97 columns: the reader scrolls sideways to "
+                                      "them)"}));
+}
+
+// --- The Info box ------------------------------------------------------------
+
+TEST(DefaultInfo, SaysWhatTheTextIsAndWhereItCameFrom) {
+  const ReadResult r = ReadManuscript("one\n\ftwo\nthree\n", "docs/notes.txt",
+                                      {InputFormat::kText, std::string("My notes"), {}, false}, Shared());
+  ASSERT_TRUE(r.content);
+  EXPECT_EQ(r.content->info_lines, (std::vector<std::string>{"My notes", "", "Bound by quire-bind from notes.txt",
+                                                             "3 lines in 2 sections", "",
+                                                             "Press any key to close this box."}));
+}
+
+TEST(DefaultInfo, OnlyWhenTheTextHasNone) {
+  const ReadResult r = ReadManuscript("@info Ours\ntext\n", "s.qm", {InputFormat::kSource, {}, {}, false}, Shared());
+  ASSERT_TRUE(r.content);
+  EXPECT_EQ(r.content->info_lines, std::vector<std::string>{"Ours"});
+}
+
+// --- Messages ----------------------------------------------------------------
+
+TEST(Grouped, ThreeDigitsToAGroup) {
+  const std::pair<long long, const char*> cases[] = {
+      {0, "0"}, {999, "999"}, {1000, "1 000"}, {16800, "16 800"}, {81233, "81 233"}, {1234567, "1 234 567"}};
+  for (const auto& [n, text] : cases) EXPECT_EQ(Grouped(n), text) << n;
+}
+
+TEST(Report, PrintsAtMostTwentyErrorsAndTheRestAsATotal) {
+  const auto many = [](int errors, int warnings) {
+    std::vector<Diagnostic> d;
+    for (int i = 1; i <= errors; ++i) d.push_back({"f", i, 0, "e", false});
+    for (int i = 1; i <= warnings; ++i) d.push_back({"f", 100 + i, 0, "w", true});
+    return d;
+  };
+  const auto lines = [](const std::string& report) { return std::count(report.begin(), report.end(), '\n'); };
+  const struct {
+    int errors, warnings;
+    long lines;
+    std::string last;
+  } cases[] = {
+      {20, 0, 20, "f:20: e\n"},
+      {21, 0, 21, "\u2026 and 1 more error\n"},
+      {203, 2, 23, "\u2026 and 183 more errors\n"},
+      {0, 25, 21, "\u2026 and 5 more warnings\n"},
+      {3, 0, 3, "f:3: e\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string report = Report(many(c.errors, c.warnings));
+    EXPECT_EQ(lines(report), c.lines) << c.errors << " errors, " << c.warnings << " warnings";
+    EXPECT_TRUE(report.ends_with(c.last)) << report;
+  }
+}
+
+}  // namespace
+}  // namespace quire::bind
