@@ -126,7 +126,8 @@ class BindCli : public ::testing::Test {
 TEST_F(BindCli, HelpDescribesEveryOption) {
   const Result r = Bind({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* option : {"-o", "--viewer", "--image", "--extract", "--source", "--help", "--version"})
+  for (const char* option : {"-o", "--viewer", "--image", "--extract", "--source", "--format", "--label", "--margin",
+                             "--strict", "--verbose", "--help", "--version"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -219,7 +220,12 @@ TEST_F(BindCli, UsageMistakesExplainThemselves) {
                         {{"s.qs"}, "-o names the file"},
                         {{"s.qs", "--image", "i", "-o", "x"}, "only one of"},
                         {{"s.qs", "-o", "x", "--source"}, "--source goes with --extract"},
-                        {{"--frobnicate"}, "unknown option --frobnicate"}};
+                        {{"--frobnicate"}, "unknown option --frobnicate"},
+                        {{"s.qs", "-o", "x", "--format", "rtf"}, "unknown --format rtf"},
+                        {{"s.qs", "-o", "x", "--margin", "81"}, "--margin needs a number 0..80, not 81"},
+                        {{"s.qs", "-o", "x", "--margin", "2x"}, "--margin needs a number 0..80, not 2x"},
+                        {{"--extract", "r", "-o", "x", "--label", "L"}, "--label goes with a FILE to bind"},
+                        {{"--image", "i", "-o", "x", "--strict"}, "--strict goes with a FILE to bind"}};
   for (const Case& c : cases) {
     const Result r = Bind(c.args);
     EXPECT_NE(r.status, 0);
@@ -532,6 +538,93 @@ TEST_F(BindCli, TooManyLinesIsOneErrorWithTheCount) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, P("big.qs") + ":16801: too many lines: the text has 17 000 lines; a reader holds 16 800\n");
   EXPECT_FALSE(fs::exists(P("out")));
+}
+
+// --- The formats ----------------------------------------------------------
+
+TEST_F(BindCli, TheFormatIsChosenByOptionNameOrFirstLineAndVerboseSaysWhy) {
+  WriteText(P("notes.qs"), "@label x\n**bold** text\n");
+  WriteText(P("notes.txt"), "**as** written \\q\n@label too\n");
+  WriteText(P("plain.qm"), "**b**\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string verbose;  // the line -v writes first
+    std::string lines;    // what the reader holds, styles dropped
+  };
+  const Case cases[] = {
+      {{P("notes.qs")}, P("notes.qs") + " is read as the manuscript source format: its first line that is not "
+                                        "blank, line 1, is the directive @label",
+       "bold text\n"},
+      {{P("notes.txt")}, P("notes.txt") + " is read as plain text: its first line that is not blank, line 1, is no "
+                                          "directive",
+       "**as** written \\q\n@label too\n"},
+      {{P("notes.qs"), "--format", "text"}, P("notes.qs") + " is read as plain text: --format names it",
+       "@label x\n**bold** text\n"},
+      {{P("plain.qm")}, P("plain.qm") + " is read as the manuscript source format: its name ends in .qm", "b\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    for (const char* a : {"-o", "", "--viewer", PRINT_MANUSCRIPT_PATH, "-v"}) args.emplace_back(a);
+    args[args.size() - 4] = P("reader");
+    const Result r = Bind(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "quire-bind: " + c.verbose);
+    EXPECT_NE(r.err.find("quire-bind: "), r.err.rfind("quire-bind: ")) << "-v sums up what was bound: " << r.err;
+    EXPECT_EQ(Run(P("reader"), {}).out, c.lines) << c.args[0];
+  }
+}
+
+TEST_F(BindCli, LabelAndMarginFromTheCommandLine) {
+  WriteText(P("notes.txt"), "plain\n");
+  WriteText(P("s.qs"), "@label Old\n@margin 3\nsource\n");
+  const auto header = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> all = args;
+    for (const char* a : {"-o", "", "--viewer", PRINT_MANUSCRIPT_PATH}) all.emplace_back(a);
+    all[all.size() - 3] = P("reader");
+    const Result r = Bind(all);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Bind({"--extract", P("reader"), "-o", P("image")}).status, 0);
+    const std::string bytes = ReadText(P("image"));
+    Image image(bytes.begin(), bytes.end());
+    const m::Manuscript ms = ManuscriptOver(image);
+    return std::pair{ms.BarLabel(), static_cast<int>(ms.LeftMargin())};
+  };
+  EXPECT_EQ(header({P("notes.txt")}), (std::pair<std::string, int>{"notes.txt", 0}));
+  EXPECT_EQ(header({P("notes.txt"), "--label", "My notes", "--margin", "4"}),
+            (std::pair<std::string, int>{"My notes", 4}));
+  EXPECT_EQ(header({P("s.qs"), "--label", "New"}), (std::pair<std::string, int>{"New", 3}));
+  // A source keeps the margin it sets.
+  const Result r = Bind({P("s.qs"), "-o", P("other"), "--viewer", PRINT_MANUSCRIPT_PATH, "--margin", "4"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--margin goes with Markdown and plain text"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(P("other")));
+}
+
+// A text that is no source, read as one: the errors stop after twenty with
+// a total, and the last line says what to do.
+TEST_F(BindCli, ASourceThatFailsOnMarkupSuggestsPlainText) {
+  std::string text = "@# notes on Windows paths\n";
+  for (int i = 1; i <= 30; ++i) text += "C:\\Users\\quire" + std::to_string(i) + "\n";
+  WriteText(P("paths"), text);
+  const Result r = Bind({P("paths"), "-o", P("reader"), "--viewer", PRINT_MANUSCRIPT_PATH});
+  EXPECT_EQ(r.status, 1);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < r.err.size();) {
+    const std::size_t end = r.err.find('\n', at);
+    lines.push_back(r.err.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 22u) << r.err;
+  EXPECT_EQ(lines[0], P("paths") + ":2:9: unknown escape: a backslash goes before \\, *, _ or @, or is one of "
+                                   "\\B \\b \\I \\i \\U \\u");
+  EXPECT_EQ(lines[20], "\u2026 and 10 more errors");
+  EXPECT_EQ(lines[21], "quire-bind: " + P("paths") + " was read as a manuscript source (its first line that is not "
+                       "blank, line 1, is the directive @#); to show it as written, with no markup or directives, "
+                       "bind it with --format text");
+  EXPECT_FALSE(fs::exists(P("reader")));
+  const Result text_format = Bind({P("paths"), "-o", P("reader"), "--viewer", PRINT_MANUSCRIPT_PATH, "--format", "text"});
+  EXPECT_EQ(text_format.status, 0) << text_format.err;
+  EXPECT_EQ(Run(P("reader"), {}).out, text);
 }
 
 // quire-bind where the system cannot say where the program is: a mount

@@ -122,10 +122,12 @@ std::string ProgramDirectory(const std::string& self_link) {
 
 std::string_view HelpText() {
   return "Usage:\n"
-         "  quire-bind SOURCE -o READER [--viewer QUIRE]\n"
-         "      Reads the manuscript source SOURCE, packs it and writes READER: a copy of\n"
-         "      the reader program QUIRE carrying the manuscript. QUIRE defaults to the\n"
-         "      quire beside quire-bind, then the installed one, then quire on PATH.\n"
+         "  quire-bind FILE -o READER [--viewer QUIRE] [--format FORMAT] [--label TEXT]\n"
+         "             [--margin N] [--strict] [-v]\n"
+         "      Reads FILE, a manuscript source, a Markdown document or a plain text,\n"
+         "      and writes READER: a copy of the reader program QUIRE carrying it.\n"
+         "      QUIRE defaults to the quire beside quire-bind, then the installed one,\n"
+         "      then quire on PATH.\n"
          "  quire-bind --image IMAGE -o READER [--viewer QUIRE]\n"
          "      Binds a raw image (the 36946-byte header followed by the 64512-byte text\n"
          "      area) as it stands, after checking that a reader can show it.\n"
@@ -137,21 +139,34 @@ std::string_view HelpText() {
          "      Shows this text, or the version.\n"
          "\n"
          "Options:\n"
-         "  -o FILE         the file to write; it is replaced only when all went well,\n"
-         "                  and only a regular file is: a device, a FIFO, a socket or a\n"
-         "                  directory is refused, and so is a FILE that is one of the\n"
-         "                  files read. A link is followed to its file. -o - writes to\n"
-         "                  standard output (a READER only when that is no terminal)\n"
-         "  --viewer QUIRE  the reader program to copy (with SOURCE or --image)\n"
-         "  --image IMAGE   bind a raw image instead of a source\n"
-         "  --extract FILE  read the manuscript out of a reader instead of binding\n"
-         "  --source        with --extract: write a source, not an image\n"
-         "  -h, --help      show this text\n"
-         "  --version       show the version\n"
+         "  -o FILE          the file to write; it is replaced only when all went well,\n"
+         "                   and only a regular file is: a device, a FIFO, a socket or a\n"
+         "                   directory is refused, and so is a FILE that is one of the\n"
+         "                   files read. A link is followed to its file. -o - writes to\n"
+         "                   standard output (a READER only when that is no terminal)\n"
+         "  --viewer QUIRE   the reader program to copy (with FILE or --image)\n"
+         "  --format FORMAT  how FILE is written: source, markdown or text. Without it,\n"
+         "                   a name ending in .md or .markdown is Markdown, one ending\n"
+         "                   in .qm a source; otherwise FILE is a source when its first\n"
+         "                   line that is not blank is a directive (@label ...), and\n"
+         "                   plain text when it is not\n"
+         "  --label TEXT     the label at the left of the top bar (instead of the\n"
+         "                   source's @label, the first Markdown heading, the file name)\n"
+         "  --margin N       blank columns left of the text, 0..80, for Markdown\n"
+         "                   (default 2) and plain text (default 0); a source sets its\n"
+         "                   own with @margin\n"
+         "  --strict         refuse a character that the reader would show replaced\n"
+         "                   (by the nearest it has, ? or the stand-in for a tilde)\n"
+         "  -v, --verbose    say which format FILE is read as and why, and what was bound\n"
+         "  --image IMAGE    bind a raw image instead of a FILE\n"
+         "  --extract FILE   read the manuscript out of a reader instead of binding\n"
+         "  --source         with --extract: write a source, not an image\n"
+         "  -h, --help       show this text\n"
+         "  --version        show the version\n"
          "\n"
-         "A lone - as SOURCE, IMAGE, QUIRE or the --extract FILE reads standard input.\n"
-         "Errors are reported as FILE:LINE:COLUMN: message, and the exit status is then 1.\n"
-         "The source format is described in docs/manuscript-format.md.\n";
+         "A lone - as FILE, IMAGE, QUIRE or the --extract FILE reads standard input.\n"
+         "Errors are reported as FILE:LINE:COLUMN: message, at most 20 of them, and the\n"
+         "exit status is then 1. The formats are described in docs/manuscript-format.md.\n";
 }
 
 namespace {
@@ -287,7 +302,7 @@ int RunBindTool(const std::vector<std::string>& args, const ViewerPlaces& places
     } else if (o.source.empty()) {
       o.source = a;
     } else {
-      return usage("only one SOURCE may be given");
+      return usage("only one FILE may be given");
     }
   }
   if (o.help) {
@@ -299,17 +314,17 @@ int RunBindTool(const std::vector<std::string>& args, const ViewerPlaces& places
     return 0;
   }
   const int inputs = !o.source.empty() + !o.image.empty() + !o.extract.empty();
-  if (inputs == 0) return usage("nothing to do: give a SOURCE, --image or --extract");
-  if (inputs > 1) return usage("give only one of SOURCE, --image and --extract");
+  if (inputs == 0) return usage("nothing to do: give a FILE, --image or --extract");
+  if (inputs > 1) return usage("give only one of FILE, --image and --extract");
   if (o.output.empty()) return usage("-o names the file to write");
   if (o.want_source && o.extract.empty()) return usage("--source goes with --extract");
-  if (!o.extract.empty() && !o.viewer.empty()) return usage("--viewer goes with SOURCE or --image, not --extract");
+  if (!o.extract.empty() && !o.viewer.empty()) return usage("--viewer goes with FILE or --image, not --extract");
   if (o.source.empty()) {
     const std::pair<bool, const char*> for_sources[] = {
         {o.format.has_value(), "--format"}, {o.label.has_value(), "--label"}, {o.margin.has_value(), "--margin"},
         {o.strict, "--strict"}};
     for (const auto& [given, option] : for_sources)
-      if (given) return usage(std::string(option) + " goes with SOURCE");
+      if (given) return usage(std::string(option) + " goes with a FILE to bind");
   }
   if (o.viewer == "-" && (o.source == "-" || o.image == "-")) {
     return usage("only one of the files read can be standard input");
