@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,48 @@ TEST(PlainTextLimits, ALongTitleIsCutWithAWarning) {
   ASSERT_EQ(r.diagnostics.size(), 1u);
   EXPECT_EQ(Format(r.diagnostics[0]),
             "t.txt:2:42: warning: the section title is 50 characters long, at most 40 fit: the rest is cut off");
+}
+
+// The manual-page-like fixture, as `man | col -b` leaves a page: tabs,
+// typography, form feeds between pages.
+TEST(ManualPageFixture, BindsWithItsColumnsItsTypographyAndItsPages) {
+  std::ifstream in(QUIRE_BIND_FIXTURES "/manpage.txt", std::ios::binary);
+  ASSERT_TRUE(in) << QUIRE_BIND_FIXTURES "/manpage.txt";
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const ReadResult r = ReadManuscript(text, "manpage.txt", AsText(), Shared());
+  ASSERT_TRUE(r.content);
+  const ManuscriptContent& c = *r.content;
+  EXPECT_EQ(c.titles, (std::vector<std::string>{"manpage.txt", "FILES", "COPYRIGHT"}));
+  const auto holds = [&](const std::string& line) {
+    return std::find(c.lines.begin(), c.lines.end(), line) != c.lines.end();
+  };
+  // Columns begin at the stops of eight, as in the author's editor.
+  for (const char* line : {"TIDEWATCH(1)                     User Commands                    TIDEWATCH(1)",
+                           "        Day     High    Low     Range", "        Thu     08:27   14:40   spring",
+                           "                How many days to print, 1 to 31.",
+                           "        TIDEWATCH_PORT  the harbour when -p is not given"}) {
+    EXPECT_TRUE(holds(line)) << line;
+  }
+  // Typography in the nearest form code page 437 has.
+  for (const char* line : {"        tidewatch [-p PORT] [-d DAYS] [--metric] [DATE]...",
+                           "        tidewatch prints the \"high water\" and \"low water\" times of a",
+                           "        harbour for a day or a run of days -- the tables a skipper pins",
+                           "        --metric asks for metres; a day's range is 'neap' or 'spring'.",
+                           "        A harbour fee shown in euros (EUR) is only a guide - ask the",
+                           "        harbour master. Times are local; \xFFUTC +1 in summer.",
+                           "        \xF7/.tiderc       the home harbour and the units",
+                           "        Copyright (C) 2024 the tidewatch authors. TidewatchTM is no trade"}) {
+    EXPECT_TRUE(holds(line)) << line;
+  }
+  // One warning for each character replaced, however often it stands.
+  std::vector<std::string> named;
+  for (const Diagnostic& d : r.diagnostics) {
+    EXPECT_TRUE(d.warning) << Format(d);
+    named.push_back(d.message.substr(0, d.message.find(" shown")));
+  }
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(std::adjacent_find(named.begin(), named.end()), named.end());
+  EXPECT_EQ(named.size(), 13u);
 }
 
 }  // namespace
