@@ -17,6 +17,7 @@
 #include <sys/un.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -626,6 +627,131 @@ TEST_F(BindCli, ASourceThatFailsOnMarkupSuggestsPlainText) {
   EXPECT_EQ(text_format.status, 0) << text_format.err;
   EXPECT_EQ(Run(P("reader"), {}).out, text);
 }
+
+// --- Texts nobody here wrote ------------------------------------------------
+
+// Documentation the build's own dependencies install (scripts/bootstrap),
+// found at test time; a file that is absent here is skipped. Packed files
+// are unpacked first, under their names without ".gz", so that quire-bind
+// chooses the format by the name and the first line as it would for a user.
+struct RealFile {
+  const char* path;
+  bool fits;  // false: more than a reader holds
+};
+
+constexpr RealFile kRealFiles[] = {
+    {"/usr/share/doc/make/NEWS.gz", true},             // form feeds between versions, two Latin-1 bytes
+    {"/usr/share/doc/make/README.gz", true},
+    {"/usr/share/doc/make/ABOUT-NLS.gz", true},
+    {"/usr/share/doc/man-db/FAQ", true},
+    {"/usr/share/doc/man-db/man-db-manual.txt.gz", true},  // grotty's escape sequences and overstriking
+    {"/usr/share/doc/pkg-config/changelog.gz", true},
+    {"/usr/share/doc/make/changelog.gz", false},
+    {QUIRE_BIND_FIXTURES "/manpage.txt", true},
+};
+
+class RealFiles : public BindCli, public ::testing::WithParamInterface<RealFile> {
+ protected:
+  // The file as a user would have it, in the test's directory; empty when
+  // the system has none.
+  std::string Unpacked(const std::string& path) {
+    if (!fs::exists(path)) return "";
+    std::string name = fs::path(path).filename().string();
+    if (!name.ends_with(".gz")) {
+      fs::copy_file(path, P(name));
+      return P(name);
+    }
+    name.resize(name.size() - 3);
+    for (const char* gzip : {"/usr/bin/gzip", "/bin/gzip"}) {
+      if (!fs::exists(gzip)) continue;
+      const Result r = Run(gzip, {"-dc", path});
+      EXPECT_EQ(r.status, 0) << r.err;
+      WriteText(P(name), r.out);
+      return P(name);
+    }
+    ADD_FAILURE() << "no gzip to unpack " << path;
+    return "";
+  }
+
+  std::string ImageOf(const std::string& reader) {
+    EXPECT_EQ(Bind({"--extract", reader, "-o", P("image")}).status, 0);
+    return ReadText(P("image"));
+  }
+};
+
+// The sections a plain text has by its form feeds: the first page, then
+// each page that holds a line that is not blank, titled by that line.
+std::vector<std::string> PagesOf(const std::string& text) {
+  std::vector<std::string> titles;
+  bool first_page = true, pending = false;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find_first_of("\n\f", at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first != std::string::npos && (pending || (first_page && titles.empty()))) {
+      titles.push_back(first_page ? "" : line.substr(first, line.find_last_not_of(" \t") + 1 - first));
+      pending = false;
+    }
+    if (end < text.size() && text[end] == '\f') {
+      first_page = false;
+      pending = true;
+    }
+    at = end + 1;
+  }
+  return titles;
+}
+
+TEST_P(RealFiles, BindWithTheirSectionsAndRoundTripThroughTheirSource) {
+  const RealFile& file = GetParam();
+  const std::string path = Unpacked(file.path);
+  if (path.empty()) GTEST_SKIP() << file.path << " is not on this system";
+  const Result bound = Bind({path, "-o", P("reader"), "--viewer", PRINT_MANUSCRIPT_PATH});
+  if (!file.fits) {
+    EXPECT_EQ(bound.status, 1);
+    EXPECT_NE(bound.err.find(": the text needs "), std::string::npos) << bound.err;
+    EXPECT_NE(bound.err.find(" bytes; a reader holds 64 512: shorten it by about "), std::string::npos) << bound.err;
+    EXPECT_FALSE(fs::exists(P("reader")));
+    return;
+  }
+  ASSERT_EQ(bound.status, 0) << bound.err;
+  const std::string image = ImageOf(P("reader"));
+  Image copy(image.begin(), image.end());
+  const m::Manuscript ms = ManuscriptOver(copy);
+
+  // Its sections are its pages.
+  const std::vector<std::string> pages = PagesOf(ReadText(path));
+  ASSERT_EQ(ms.StartCount(), std::min<std::size_t>(pages.size(), m::kMaxSections));
+  ASSERT_EQ(ms.TitleCount(), std::min<std::size_t>(pages.size(), m::kMaxTitles));
+  EXPECT_EQ(ms.SectionStart(1), 1);
+  for (int k = 2; k <= ms.TitleCount(); ++k) {
+    const std::string& page = pages[static_cast<std::size_t>(k - 1)];
+    // Titles that quire-bind changes (a character replaced, a tab expanded)
+    // are left to the tests of those.
+    const bool as_written =
+        std::all_of(page.begin(), page.end(), [](char c) { return c >= ' ' && c < 0x7F && c != '~'; });
+    if (as_written) {
+      EXPECT_EQ(ms.SectionTitle(k), page.substr(0, m::kTitleCapacity)) << "section " << k;
+    }
+  }
+
+  // What --extract --source writes binds to the same manuscript.
+  ASSERT_EQ(Bind({"--extract", P("reader"), "--source", "-o", P("source")}).status, 0);
+  const Result again = Bind({P("source"), "-o", P("again"), "--viewer", PRINT_MANUSCRIPT_PATH});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(ImageOf(P("again")) == image) << "the source of " << file.path << " binds to another manuscript";
+}
+
+INSTANTIATE_TEST_SUITE_P(Installed, RealFiles, ::testing::ValuesIn(kRealFiles),
+                         [](const ::testing::TestParamInfo<RealFile>& param_info) {
+                           std::string name = fs::path(param_info.param.path).parent_path().filename().string() +
+                                              "_" + fs::path(param_info.param.path).filename().string();
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 // quire-bind where the system cannot say where the program is: a mount
 // namespace with an empty /proc. Only root may make one.
