@@ -375,6 +375,21 @@ TEST(RenderMarkdown, CharactersKeepTheirPlaceInTheInput) {
   EXPECT_EQ(r.sections.at(0).title.origin, (std::vector<uint32_t>{2, 3}));
 }
 
+TEST(RenderMarkdown, NestingDeeperThanTheLayoutGoesStopsIndenting) {
+  const RenderedText quotes = RenderMarkdown(Repeat("> ", 100000) + "deep\n", "deep.md", {});
+  EXPECT_EQ(Shown(quotes.lines), (std::vector<std::string>{Repeat("│ ", 32) + "deep"}));
+
+  std::string list;
+  for (int i = 0; i < 40; ++i) list += std::string(2 * static_cast<std::size_t>(i), ' ') + "- " + std::to_string(i) + "\n";
+  const std::vector<std::string> lines = Shown(RenderMarkdown(list, "deep.md", {}).lines);
+  ASSERT_EQ(lines.size(), 40u);
+  // A list level is two of the 32: the list and its item.
+  EXPECT_EQ(lines[15], std::string(30, ' ') + "• 15");
+  // Each item deeper still keeps its own line, at the last indent.
+  EXPECT_EQ(lines[16], std::string(32, ' ') + "16");
+  EXPECT_EQ(lines[39], std::string(32, ' ') + "39");
+}
+
 std::string Fixture(const std::string& name) {
   std::ifstream in(std::string(FIXTURES_PATH) + "/" + name, std::ios::binary);
   std::ostringstream s;

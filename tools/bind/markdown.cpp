@@ -217,6 +217,8 @@ class TreeBuilder {
   std::string_view input_;
   Node root_;
   std::vector<Node*> open_{&root_};
+  // For each block entered and not yet left: whether it got a node.
+  std::vector<bool> entered_;
   bool in_header_ = false;
   int strong_ = 0, emphasis_ = 0, struck_ = 0;
   struct OpenLink {
@@ -251,7 +253,21 @@ Cells& TreeBuilder::Inline() {
   return top.children.back().text;
 }
 
+// Quotes, lists and items nested deeper than this (a list level is two:
+// the list and its item) are taken as part of the one around them: their
+// text could not be shown in what the indents leave of the screen, and the
+// layout recurses once per level.
+constexpr std::size_t kDeepest = 32;
+
 int TreeBuilder::EnterBlock(MD_BLOCKTYPE type, void* detail) {
+  const bool container = type == MD_BLOCK_QUOTE || type == MD_BLOCK_UL || type == MD_BLOCK_OL || type == MD_BLOCK_LI;
+  const bool nodeless = type == MD_BLOCK_DOC || type == MD_BLOCK_THEAD || type == MD_BLOCK_TBODY;
+  if (container && open_.size() > kDeepest) {
+    open_.back()->loose_text_open = false;  // each item's text a paragraph of its own
+    entered_.push_back(false);
+    return 0;
+  }
+  entered_.push_back(!nodeless);
   switch (type) {
     case MD_BLOCK_DOC: break;
     case MD_BLOCK_QUOTE: Open(Kind::kQuote); break;
@@ -318,15 +334,12 @@ void DropImages(Node& heading) {
 }
 
 int TreeBuilder::LeaveBlock(MD_BLOCKTYPE type) {
-  switch (type) {
-    case MD_BLOCK_DOC: case MD_BLOCK_THEAD: case MD_BLOCK_TBODY: break;
-    case MD_BLOCK_H:
-      DropImages(*open_.back());
-      if (open_.size() > 1) open_.pop_back();
-      break;
-    default:
-      if (open_.size() > 1) open_.pop_back();
-  }
+  if (entered_.empty()) return 0;
+  const bool node = entered_.back();
+  entered_.pop_back();
+  if (!node || open_.size() <= 1) return 0;
+  if (type == MD_BLOCK_H) DropImages(*open_.back());
+  open_.pop_back();
   return 0;
 }
 
