@@ -314,6 +314,17 @@ TEST(RenderMarkdown, CodeLinesWiderThanTheWidthAreOneWarning) {
                   .diagnostics.empty());
 }
 
+TEST(RenderMarkdown, ATableThatCannotFitEvenWrappedIsAWarning) {
+  const std::string table = "text\n\n| a | b | c | d | e | f |\n|---|---|---|---|---|---|\n| 1 | 2 | 3 | 4 | 5 | 6 |\n";
+  // Six columns take 19 columns of frame and one each for the text.
+  EXPECT_TRUE(RenderMarkdown(table, "t.md", MarkdownOptions{25}).diagnostics.empty());
+  const RenderedText r = RenderMarkdown(table, "t.md", MarkdownOptions{24});
+  EXPECT_EQ(Shown(r.lines.back()), "└───┴───┴───┴───┴───┴───┘");
+  EXPECT_EQ(Messages(r), (std::vector<std::string>{
+                             "t.md:3:3: warning: 1 table has too many columns to fit 24 columns even with its "
+                             "cells wrapped; the reader scrolls sideways to show it"}));
+}
+
 TEST(RenderMarkdown, FrontMatterGivesTheLabelAndInfoLines) {
   const std::string markdown =
       "---\n"
@@ -351,6 +362,8 @@ TEST(RenderMarkdown, WhatIsNotFrontMatterIsMarkdown) {
                                         "title: never closed"}},
       {"text\n---\ntitle: x\n---\n", {"<b>text</b>", "", "<b>title: x</b>"}},
       {"---\n---\nbody\n", {"body"}},
+      {"---\nAn opening paragraph: not YAML\n---\n",
+       {Repeat("─", 78), "", "<b>An opening paragraph: not YAML</b>"}},
   };
   for (const auto& c : cases) {
     const RenderedText r = RenderMarkdown(c.markdown, "x.md", {});
@@ -380,7 +393,7 @@ TEST(RenderMarkdown, NestingDeeperThanTheLayoutGoesStopsIndenting) {
   EXPECT_EQ(Shown(quotes.lines), (std::vector<std::string>{Repeat("│ ", 32) + "deep"}));
 
   std::string list;
-  for (int i = 0; i < 40; ++i) list += std::string(2 * static_cast<std::size_t>(i), ' ') + "- " + std::to_string(i) + "\n";
+  for (std::size_t i = 0; i < 40; ++i) list += std::string(2 * i, ' ') + "- " + std::to_string(i) + "\n";
   const std::vector<std::string> lines = Shown(RenderMarkdown(list, "deep.md", {}).lines);
   ASSERT_EQ(lines.size(), 40u);
   // A list level is two of the 32: the list and its item.

@@ -61,6 +61,7 @@ void AppendUtf8Text(Cells& out, std::string_view bytes, uint32_t origin, uint8_t
     const auto b = static_cast<uint8_t>(bytes[i]);
     std::size_t extra = 0;
     char32_t ch = b;
+    bool valid = true;
     if (b >= 0xF0 && b < 0xF8) {
       extra = 3, ch = b & 0x07u;
     } else if (b >= 0xE0 && b < 0xF0) {
@@ -68,9 +69,9 @@ void AppendUtf8Text(Cells& out, std::string_view bytes, uint32_t origin, uint8_t
     } else if (b >= 0xC0 && b < 0xE0) {
       extra = 1, ch = b & 0x1Fu;
     } else if (b >= 0x80) {
-      extra = 99;  // a continuation byte or 0xF8..0xFF: no character starts here
+      valid = false;  // a continuation byte, or 0xF8..0xFF
     }
-    bool valid = extra < 4 && i + extra < bytes.size();
+    valid = valid && i + extra < bytes.size();
     for (std::size_t k = 1; valid && k <= extra; ++k) {
       const auto c = static_cast<uint8_t>(bytes[i + k]);
       if ((c & 0xC0) != 0x80) valid = false;
@@ -320,8 +321,9 @@ int TreeBuilder::EnterBlock(MD_BLOCKTYPE type, void* detail) {
 // them, unless they are all there is, and then their alt text is the title.
 void DropImages(Node& heading) {
   std::vector<bool> image(heading.text.size(), false);
-  for (auto [from, to] : heading.images) std::fill(image.begin() + static_cast<std::ptrdiff_t>(from),
-                                                   image.begin() + static_cast<std::ptrdiff_t>(to), true);
+  for (auto [from, to] : heading.images) {
+    std::fill(image.begin() + static_cast<std::ptrdiff_t>(from), image.begin() + static_cast<std::ptrdiff_t>(to), true);
+  }
   bool words = false;
   for (std::size_t i = 0; i < heading.text.size(); ++i) words |= !image[i] && heading.text[i].ch != U' ';
   if (!words) return;
@@ -774,12 +776,10 @@ Lines Layout::Table(const Node& n, std::size_t width) {
   // column for the frame on the left of each and on the right of the last.
   const std::size_t frame = 3 * columns + 1;
   std::vector<std::size_t> widths = natural;
-  bool wrapped = false;
   std::size_t total = frame;
   for (std::size_t w : natural) total += w;
   if (total > width) {
     widths = FitColumns(natural, width > frame ? width - frame : 0);
-    wrapped = true;
     std::size_t fitted = frame;
     for (std::size_t w : widths) fitted += w;
     if (fitted > width) {
@@ -797,7 +797,8 @@ Lines Layout::Table(const Node& n, std::size_t width) {
     return line;
   };
 
-  // Once cells wrap, a rule between the rows shows where each one ends.
+  // Once a row takes more than one line, a rule between the rows shows
+  // where each one ends.
   std::vector<Lines> rows;
   bool tall_rows = false;
   for (const Node& row : n.children) {
@@ -807,7 +808,7 @@ Lines Layout::Table(const Node& n, std::size_t width) {
       cells[c] = Wrap(row.header ? WithStyle(row.children[c].text, kBold) : row.children[c].text, widths[c]);
       height = std::max(height, cells[c].size());
     }
-    if (height > 1 && !row.header) tall_rows = wrapped;
+    tall_rows = tall_rows || (height > 1 && !row.header);
     Lines lines(height);
     for (std::size_t k = 0; k < height; ++k) {
       Cells& out = lines[k].cells;
@@ -889,6 +890,18 @@ FrontMatter ReadFrontMatter(std::string_view input, std::size_t from) {
     pos = next;
   }
   if (!end) return fm;
+  // A rule, a paragraph and a setext underline also start with "---": only
+  // what reads as YAML is taken for front matter, and hidden.
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string_view line = input.substr(lines[i].from, lines[i].to - lines[i].from);
+    if (line.empty() || line[0] == ' ' || line[0] == '#') continue;
+    const std::size_t key =
+        line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-");
+    if (key == 0 || key == std::string_view::npos || line[key] != ':' ||
+        (key + 1 < line.size() && line[key + 1] != ' ')) {
+      return fm;
+    }
+  }
   fm.end = *end;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::string_view line = input.substr(lines[i].from, lines[i].to - lines[i].from);
@@ -946,7 +959,9 @@ RichText StoredLine(const Line& line, std::vector<uint8_t>& order) {
   while (end > 0 && line.cells[end - 1].ch == U' ') --end;
   RichText out;
   std::vector<uint8_t> open;
-  const auto on = [](uint8_t bit) { return bit == kBold ? m::kBoldOn : bit == kItalic ? m::kItalicOn : m::kUnderlineOn; };
+  const auto on = [](uint8_t bit) {
+    return bit == kBold ? m::kBoldOn : bit == kItalic ? m::kItalicOn : m::kUnderlineOn;
+  };
   const auto off = [](uint8_t bit) {
     return bit == kBold ? m::kBoldOff : bit == kItalic ? m::kItalicOff : m::kUnderlineOff;
   };
@@ -990,12 +1005,77 @@ std::string Count(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
+std::size_t Columns(const RichText& line) {
+  return static_cast<std::size_t>(
+      std::count_if(line.text.begin(), line.text.end(), [](char32_t ch) { return !IsStyleSwitch(ch); }));
+}
+
+using Warn = std::function<void(uint32_t origin, std::string message)>;
+
+// The headings that start sections: those of the first two levels, while
+// the menu holds them all; past that the second level gives way first.
+std::vector<const Node*> SectionHeadings(const Node& document, const Warn& warn) {
+  std::vector<const Node*> first, second, both;
+  for (const Node& n : document.children) {
+    if (n.kind != Kind::kHeading || n.level > 2 || PlainTitle(n.text).empty()) continue;
+    (n.level == 1 ? first : second).push_back(&n);
+    both.push_back(&n);
+  }
+  const std::size_t menu = m::kMaxTitles;
+  if (both.size() <= menu) return both;
+
+  const std::vector<const Node*>& kept = first.empty() ? second : first;
+  const std::string why = "the document has " + Count(both.size(), "heading", "headings") +
+                          " of levels 1 and 2, and a reader's menu holds " + std::to_string(menu) + " sections";
+  const auto shown_bold = [](std::size_t n) {
+    return n == 1 ? " is shown as a bold line, not as a section" : " are shown as bold lines, not as sections";
+  };
+  if (!first.empty() && !second.empty()) {
+    warn(FirstOrigin(second.front()->text),
+         why + ": the " + Count(second.size(), "level-2 heading", "level-2 headings") + shown_bold(second.size()));
+  }
+  if (kept.size() > menu) {
+    const std::size_t over = kept.size() - menu;
+    warn(FirstOrigin(kept[menu]->text), why + ": the " + Count(over, "heading", "headings") + " of level " +
+                                            (first.empty() ? "2" : "1") + " after the first " +
+                                            std::to_string(menu) + shown_bold(over));
+  }
+  return {kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(std::min(kept.size(), menu))};
+}
+
+// The Info lines the front matter gives: the description over as many
+// lines as it needs, then the author and the date.
+std::vector<RichText> InfoLines(const FrontMatter& fm, const Warn& warn) {
+  std::vector<RichText> out;
+  if (!fm.description.empty()) {
+    Cells text;
+    for (std::size_t i = 0; i < fm.description.text.size(); ++i) {
+      text.push_back({fm.description.text[i], fm.description.origin[i], 0});
+    }
+    Lines wrapped = Wrap(text, static_cast<std::size_t>(m::kInfoCapacity));
+    const std::size_t room =
+        static_cast<std::size_t>(m::kMaxInfoLines) - (fm.author.empty() ? 0 : 1) - (fm.date.empty() ? 0 : 1);
+    if (wrapped.size() > room) {
+      warn(FirstOrigin(wrapped[room].cells), "the description takes " + std::to_string(wrapped.size()) +
+                                                 " lines of the Info box, which holds " +
+                                                 std::to_string(m::kMaxInfoLines) + ": it is cut after " +
+                                                 std::to_string(room));
+      wrapped.resize(room);
+    }
+    std::vector<uint8_t> order;
+    for (const Line& line : wrapped) out.push_back(StoredLine(line, order));
+  }
+  if (!fm.author.empty()) out.push_back(fm.author);
+  if (!fm.date.empty()) out.push_back(fm.date);
+  return out;
+}
+
 }  // namespace
 
 RenderedText RenderMarkdown(std::string_view input, std::string_view file_name, const MarkdownOptions& options) {
   RenderedText out;
   const std::size_t width = static_cast<std::size_t>(std::max(options.width, 1));
-  const auto warn = [&](uint32_t origin, std::string message) {
+  const Warn warn = [&](uint32_t origin, std::string message) {
     Diagnostic d{std::string(file_name), 0, 0, std::move(message), true};
     Place(input, origin, d);
     out.diagnostics.push_back(std::move(d));
@@ -1005,43 +1085,7 @@ RenderedText RenderMarkdown(std::string_view input, std::string_view file_name, 
   const FrontMatter fm = ReadFrontMatter(input, start);
   if (fm.end > 0) start = fm.end;
   const Node document = ParseMarkdown(input, start);
-
-  // Which headings start sections: those of the first two levels, while
-  // the menu holds them all; past that the second level gives way first.
-  std::vector<const Node*> first, second;
-  for (const Node& n : document.children) {
-    if (n.kind != Kind::kHeading || PlainTitle(n.text).empty()) continue;
-    if (n.level == 1) first.push_back(&n);
-    if (n.level == 2) second.push_back(&n);
-  }
-  std::vector<const Node*> sections;
-  const std::size_t menu = m::kMaxTitles;
-  if (first.size() + second.size() <= menu) {
-    for (const Node& n : document.children) {
-      if (std::find(first.begin(), first.end(), &n) != first.end() ||
-          std::find(second.begin(), second.end(), &n) != second.end()) {
-        sections.push_back(&n);
-      }
-    }
-  } else {
-    const std::vector<const Node*>& kept = first.empty() ? second : first;
-    sections.assign(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(std::min(kept.size(), menu)));
-    const std::string why = "the document has " + Count(first.size() + second.size(), "heading", "headings") +
-                            " of levels 1 and 2, and a reader's menu holds " + std::to_string(menu) + " sections";
-    const auto shown_bold = [](std::size_t n) {
-      return n == 1 ? " is shown as a bold line, not as a section" : " are shown as bold lines, not as sections";
-    };
-    if (!first.empty() && !second.empty()) {
-      warn(FirstOrigin(second.front()->text), why + ": the " + Count(second.size(), "level-2 heading", "level-2 headings") +
-                                                  shown_bold(second.size()));
-    }
-    if (kept.size() > menu) {
-      const std::size_t over = kept.size() - menu;
-      warn(FirstOrigin(kept[menu]->text), why + ": the " + Count(over, "heading", "headings") + " of level " +
-                                              (first.empty() ? "2" : "1") + " after the first " +
-                                              std::to_string(menu) + shown_bold(over));
-    }
-  }
+  const std::vector<const Node*> sections = SectionHeadings(document, warn);
 
   LayoutNotes notes;
   Layout layout(width, notes);
@@ -1057,10 +1101,9 @@ RenderedText RenderMarkdown(std::string_view input, std::string_view file_name, 
   }
   if (out.sections.empty() && !lines.empty()) {
     const std::size_t slash = file_name.find_last_of('/');
-    const std::string_view base = slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
-    RichText title;
-    for (char ch : base) title.Append(static_cast<unsigned char>(ch));
-    out.sections.push_back({std::move(title), 0});
+    Cells base;
+    AppendUtf8Text(base, file_name.substr(slash == std::string_view::npos ? 0 : slash + 1), kNoOrigin, 0);
+    out.sections.push_back({RichOf(base), 0});
   }
 
   std::size_t wide = 0;
@@ -1068,7 +1111,7 @@ RenderedText RenderMarkdown(std::string_view input, std::string_view file_name, 
   std::vector<uint8_t> order;
   for (const Line& line : lines) {
     RichText stored = StoredLine(line, order);
-    if (line.kept && stored.text.size() > width) {
+    if (line.kept && Columns(stored) > width) {
       if (wide++ == 0) first_wide = FirstOrigin(line.cells);
     }
     out.lines.push_back(std::move(stored));
@@ -1079,35 +1122,20 @@ RenderedText RenderMarkdown(std::string_view input, std::string_view file_name, 
                          (wide == 1 ? "it" : "them"));
   }
   if (notes.too_wide_tables > 0) {
+    const bool one = notes.too_wide_tables == 1;
     warn(notes.first_too_wide_table,
          Count(notes.too_wide_tables, "table has", "tables have") + " too many columns to fit " +
-             std::to_string(width) + " columns even with " + (notes.too_wide_tables == 1 ? "its" : "their") +
-             " cells wrapped; the reader scrolls sideways to show " + (notes.too_wide_tables == 1 ? "it" : "them"));
+             std::to_string(width) + " columns even with " + (one ? "its" : "their") +
+             " cells wrapped; the reader scrolls sideways to show " + (one ? "it" : "them"));
   }
 
-  if (!first.empty()) out.label = PlainTitle(first.front()->text);
-  if (!fm.title.empty()) out.label = fm.title;
-  if (!fm.description.empty()) {
-    // A description runs over as many Info lines as it needs.
-    Cells text;
-    for (std::size_t i = 0; i < fm.description.text.size(); ++i) {
-      text.push_back({fm.description.text[i], fm.description.origin[i], 0});
-    }
-    const std::size_t others = (fm.author.empty() ? 0 : 1) + (fm.date.empty() ? 0 : 1);
-    Lines wrapped = Wrap(text, static_cast<std::size_t>(m::kInfoCapacity));
-    const std::size_t room = static_cast<std::size_t>(m::kMaxInfoLines) - others;
-    if (wrapped.size() > room) {
-      warn(FirstOrigin(wrapped[room].cells), "the description takes " + std::to_string(wrapped.size()) +
-                                                 " lines of the Info box, which holds " +
-                                                 std::to_string(m::kMaxInfoLines) + ": it is cut after " +
-                                                 std::to_string(room));
-      wrapped.resize(room);
-    }
-    std::vector<uint8_t> info_order;
-    for (const Line& line : wrapped) out.info_lines.push_back(StoredLine(line, info_order));
+  for (const Node* n : sections) {
+    if (n->level != 1) continue;
+    out.label = PlainTitle(n->text);
+    break;
   }
-  if (!fm.author.empty()) out.info_lines.push_back(fm.author);
-  if (!fm.date.empty()) out.info_lines.push_back(fm.date);
+  if (!fm.title.empty()) out.label = fm.title;
+  out.info_lines = InfoLines(fm, warn);
   return out;
 }
 
