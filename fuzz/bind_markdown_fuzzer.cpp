@@ -2,8 +2,8 @@
 // first byte picks. Whatever md4c makes of them, the rendered text is one
 // the storing step can take: every origin a byte of the input or none,
 // the sections in order and titled, every line with its styles closed, no
-// blank line doubled or at an end, and messages naming this file and a
-// line it has.
+// blank line doubled or at an end, no line wider than the width without a
+// warning, and messages naming this file and a line it has.
 
 #include <algorithm>
 #include <cstddef>
@@ -56,14 +56,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CheckOrigins(r.label, input.size());
   for (const bind::RichText& line : r.info_lines) CheckOrigins(line, input.size());
+  bool wider = false;
   for (std::size_t i = 0; i < r.lines.size(); ++i) {
     CheckOrigins(r.lines[i], input.size());
     CheckLine(r.lines[i]);
+    const auto columns = std::count_if(r.lines[i].text.begin(), r.lines[i].text.end(),
+                                       [](char32_t ch) { return !bind::IsStyleSwitch(ch); });
+    wider = wider || columns > options.width;
     if (r.lines[i].text.empty()) {
       fuzz::Require(i > 0 && i + 1 < r.lines.size(), "a blank line at an end");
       fuzz::Require(!r.lines[i - 1].text.empty(), "two blank lines in a row");
     }
   }
+  fuzz::Require(!wider || !r.diagnostics.empty(), "a line wider than the width without a warning");
   fuzz::Require(r.sections.size() <= manuscript::kMaxTitles, "more sections than a menu holds");
   fuzz::Require(r.lines.empty() == r.sections.empty(), "lines without a section, or a section without lines");
   for (std::size_t k = 0; k < r.sections.size(); ++k) {

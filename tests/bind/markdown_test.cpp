@@ -391,6 +391,13 @@ TEST(RenderMarkdown, CharactersKeepTheirPlaceInTheInput) {
 TEST(RenderMarkdown, NestingDeeperThanTheLayoutGoesStopsIndenting) {
   const RenderedText quotes = RenderMarkdown(Repeat("> ", 100000) + "deep\n", "deep.md", {});
   EXPECT_EQ(Shown(quotes.lines), (std::vector<std::string>{Repeat("│ ", 32) + "deep"}));
+  EXPECT_TRUE(quotes.diagnostics.empty());
+  // Where the bars alone take the screen, the text keeps some columns and
+  // the line is wider than the width, with a warning.
+  const RenderedText narrow = RenderMarkdown(Repeat("> ", 100000) + "deep\n", "deep.md", MarkdownOptions{40});
+  EXPECT_EQ(Shown(narrow.lines), (std::vector<std::string>{Repeat("│ ", 32) + "deep"}));
+  EXPECT_EQ(Messages(narrow), (std::vector<std::string>{"deep.md:1:200001: warning: 1 line is nested too deep to fit "
+                                                        "40 columns; the reader scrolls sideways to show it"}));
 
   std::string list;
   for (std::size_t i = 0; i < 40; ++i) list += std::string(2 * i, ' ') + "- " + std::to_string(i) + "\n";

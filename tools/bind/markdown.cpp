@@ -35,9 +35,16 @@ using Cells = std::vector<Cell>;
 // A hard line break inside inline text; it never reaches a stored line.
 constexpr char32_t kHardBreak = U'\n';
 
+// What a line belongs to, for the message about lines wider than the width.
+enum class From : uint8_t {
+  kText,   // wrapped, so only too deep a nesting leaves it wider
+  kCode,   // a code or HTML block's line, never wrapped
+  kTable,  // a table's line: wider only when the columns cannot shrink enough
+};
+
 struct Line {
   Cells cells;
-  bool kept = false;  // a line of a code or HTML block, not wrapped to the width
+  From from = From::kText;
 };
 using Lines = std::vector<Line>;
 
@@ -589,7 +596,7 @@ Cells WithStyle(Cells text, uint8_t style) {
 
 Line Prefixed(std::u32string_view prefix, const Line& line) {
   Line out;
-  out.kept = line.kept;
+  out.from = line.from;
   AppendMade(out.cells, prefix);
   out.cells.insert(out.cells.end(), line.cells.begin(), line.cells.end());
   return out;
@@ -668,12 +675,12 @@ Lines Layout::Blocks(const std::vector<Node>& blocks, std::size_t width, bool bl
 // A code or HTML block: each line as written, two columns in.
 Lines Layout::Literal(const Node& n) {
   Lines out;
-  Line line{{}, true};
+  Line line{{}, From::kCode};
   AppendMade(line.cells, U"  ");
   for (const Cell& c : n.text) {
     if (c.ch == U'\n') {
       out.push_back(std::move(line));
-      line = Line{{}, true};
+      line = Line{{}, From::kCode};
       AppendMade(line.cells, U"  ");
     } else if (c.ch != U'\r') {
       line.cells.push_back(c);
@@ -788,7 +795,7 @@ Lines Layout::Table(const Node& n, std::size_t width) {
   }
 
   const auto rule = [&widths](char32_t left, char32_t middle, char32_t right) {
-    Line line;
+    Line line{{}, From::kTable};
     for (std::size_t c = 0; c < widths.size(); ++c) {
       line.cells.push_back({c == 0 ? left : middle, kNoOrigin, 0});
       AppendMade(line.cells, std::u32string(widths[c] + 2, U'─'));
@@ -809,7 +816,7 @@ Lines Layout::Table(const Node& n, std::size_t width) {
       height = std::max(height, cells[c].size());
     }
     tall_rows = tall_rows || (height > 1 && !row.header);
-    Lines lines(height);
+    Lines lines(height, Line{{}, From::kTable});
     for (std::size_t k = 0; k < height; ++k) {
       Cells& out = lines[k].cells;
       for (std::size_t c = 0; c < columns; ++c) {
@@ -1106,20 +1113,27 @@ RenderedText RenderMarkdown(std::string_view input, std::string_view file_name, 
     out.sections.push_back({RichOf(base), 0});
   }
 
-  std::size_t wide = 0;
-  uint32_t first_wide = kNoOrigin;
+  // Lines wider than the width, by what they belong to, and the first
+  // place of each kind.
+  std::size_t wide[3] = {};
+  uint32_t first_wide[3] = {kNoOrigin, kNoOrigin, kNoOrigin};
   std::vector<uint8_t> order;
   for (const Line& line : lines) {
     RichText stored = StoredLine(line, order);
-    if (line.kept && Columns(stored) > width) {
-      if (wide++ == 0) first_wide = FirstOrigin(line.cells);
-    }
+    const auto kind = static_cast<std::size_t>(line.from);
+    if (Columns(stored) > width && wide[kind]++ == 0) first_wide[kind] = FirstOrigin(line.cells);
     out.lines.push_back(std::move(stored));
   }
-  if (wide > 0) {
-    warn(first_wide, Count(wide, "line of a code block is", "lines of code blocks are") + " wider than " +
-                         std::to_string(width) + " columns; the reader scrolls sideways to show " +
-                         (wide == 1 ? "it" : "them"));
+  const auto them = [](std::size_t n) { return n == 1 ? "it" : "them"; };
+  if (const std::size_t n = wide[static_cast<std::size_t>(From::kCode)]; n > 0) {
+    warn(first_wide[static_cast<std::size_t>(From::kCode)],
+         Count(n, "line of a code block is", "lines of code blocks are") + " wider than " + std::to_string(width) +
+             " columns; the reader scrolls sideways to show " + them(n));
+  }
+  if (const std::size_t n = wide[static_cast<std::size_t>(From::kText)]; n > 0) {
+    warn(first_wide[static_cast<std::size_t>(From::kText)],
+         Count(n, "line is", "lines are") + " nested too deep to fit " + std::to_string(width) +
+             " columns; the reader scrolls sideways to show " + them(n));
   }
   if (notes.too_wide_tables > 0) {
     const bool one = notes.too_wide_tables == 1;
