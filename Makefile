@@ -7,8 +7,8 @@ FUZZ_BUILD ?= build-fuzz
 # (never into the repository's seed corpora under fuzz/corpus).
 FUZZ_SECONDS ?= 60
 FUZZ_WORK    ?= $(abspath $(FUZZ_BUILD))/work
-FUZZERS      := manuscript_image_fuzzer key_stream_fuzzer bind_source_fuzzer key_decoder_fuzzer \
-                key_bytes_fuzzer
+FUZZERS      := manuscript_image_fuzzer key_stream_fuzzer bind_source_fuzzer bind_markdown_fuzzer \
+                key_decoder_fuzzer key_bytes_fuzzer
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 # make install: where the programs, manual pages and documents go.

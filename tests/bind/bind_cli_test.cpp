@@ -647,7 +647,7 @@ constexpr RealFile kRealFiles[] = {
     {"/usr/share/doc/man-db/man-db-manual.txt.gz", true},  // grotty's escape sequences and overstriking
     {"/usr/share/doc/pkg-config/changelog.gz", true},
     {"/usr/share/doc/make/changelog.gz", false},
-    {QUIRE_BIND_FIXTURES "/manpage.txt", true},
+    {FIXTURES_PATH "/manpage.txt", true},
 };
 
 class RealFiles : public BindCli, public ::testing::WithParamInterface<RealFile> {

@@ -149,8 +149,8 @@ TEST(PlainTextLimits, ALongTitleIsCutWithAWarning) {
 // The manual-page-like fixture, as `man | col -b` leaves a page: tabs,
 // typography, form feeds between pages.
 TEST(ManualPageFixture, BindsWithItsColumnsItsTypographyAndItsPages) {
-  std::ifstream in(QUIRE_BIND_FIXTURES "/manpage.txt", std::ios::binary);
-  ASSERT_TRUE(in) << QUIRE_BIND_FIXTURES "/manpage.txt";
+  std::ifstream in(FIXTURES_PATH "/manpage.txt", std::ios::binary);
+  ASSERT_TRUE(in) << FIXTURES_PATH "/manpage.txt";
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   const ReadResult r = ReadManuscript(text, "manpage.txt", AsText(), Shared());
   ASSERT_TRUE(r.content);
