@@ -640,7 +640,13 @@ struct RealFile {
 };
 
 constexpr RealFile kRealFiles[] = {
-    {"/usr/share/doc/make/NEWS.gz", true},             // form feeds between versions, two Latin-1 bytes
+    {"/usr/src/googletest/googletest/README.md", true},  // headings of the third level only
+    {"/usr/src/googletest/googlemock/README.md", true},
+    {"/usr/share/doc/libbenchmark-dev/README.md.gz", true},
+    {"/usr/share/doc/man-db/README.md.gz", true},
+    {"/usr/share/doc/man-db/NEWS.md.gz", true},  // more headings than a menu holds
+    {FIXTURES_PATH "/readme.md", true},
+    {"/usr/share/doc/make/NEWS.gz", true},  // form feeds between versions, two Latin-1 bytes
     {"/usr/share/doc/make/README.gz", true},
     {"/usr/share/doc/make/ABOUT-NLS.gz", true},
     {"/usr/share/doc/man-db/FAQ", true},
@@ -704,6 +710,91 @@ std::vector<std::string> PagesOf(const std::string& text) {
   return titles;
 }
 
+// The sections a Markdown document has by its headings of levels 1 and 2
+// (# and ##, or underlined with = and -) outside code blocks and front
+// matter; past what a menu holds, those of level 2 give way first. A
+// document without them is one section, titled by its file name (given as
+// "").
+std::vector<std::string> HeadingsOf(const std::string& text) {
+  std::vector<std::pair<int, std::string>> headings;
+  std::string fence;       // the open fence's marker, empty outside one
+  std::string paragraph;   // the line before, when it can be underlined
+  const auto underline = [](const std::string& rest, char c) {
+    const std::size_t end = rest.find_first_not_of(c);
+    return !rest.empty() && rest[0] == c && (end == std::string::npos || rest.find_first_not_of(' ', end) == std::string::npos);
+  };
+  const auto list_item = [](const std::string& rest) {
+    if (rest.size() >= 2 && (rest[0] == '*' || rest[0] == '-' || rest[0] == '+') && rest[1] == ' ') return true;
+    const std::size_t digits = rest.find_first_not_of("0123456789");
+    return digits > 0 && digits != std::string::npos && digits + 1 < rest.size() &&
+           (rest[digits] == '.' || rest[digits] == ')') && rest[digits + 1] == ' ';
+  };
+  bool front_matter = text.starts_with("---\n");
+  std::size_t at = front_matter ? 4 : 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (front_matter) {
+      front_matter = line != "---" && line != "...";
+      continue;
+    }
+    const std::size_t indent = std::min(line.find_first_not_of(' '), line.size());
+    const std::string rest = line.substr(indent);
+    std::string before;
+    std::swap(before, paragraph);
+    if (indent > 3) continue;
+    if (fence.empty() && !before.empty() && (underline(rest, '=') || underline(rest, '-'))) {
+      headings.emplace_back(rest[0] == '=' ? 1 : 2, before);
+      continue;
+    }
+    if (rest.starts_with("```") || rest.starts_with("~~~")) {
+      const std::string marker = rest.substr(0, rest.find_first_not_of(rest[0]));
+      if (fence.empty()) {
+        fence = marker;
+      } else if (marker[0] == fence[0] && marker.size() >= fence.size() &&
+                 rest.find_first_not_of(" ", marker.size()) == std::string::npos) {
+        fence.clear();
+      }
+      continue;
+    }
+    if (!fence.empty()) continue;
+    if (!rest.starts_with('#')) {
+      if (!rest.empty() && !list_item(rest) && !rest.starts_with('>')) {
+        paragraph = rest;
+        while (!paragraph.empty() && paragraph.back() == ' ') paragraph.pop_back();
+      }
+      continue;
+    }
+    const std::size_t level = rest.find_first_not_of('#');
+    if (level > 2 || (level < rest.size() && rest[level] != ' ')) continue;
+    std::string title = rest.substr(std::min(level, rest.size()));
+    while (!title.empty() && title.back() == ' ') title.pop_back();
+    const std::size_t closing = title.find_last_not_of('#');
+    if (closing != std::string::npos && closing + 1 < title.size() && title[closing] == ' ') title.resize(closing);
+    const std::size_t first = title.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    title = title.substr(first, title.find_last_not_of(' ') + 1 - first);
+    headings.emplace_back(static_cast<int>(level), title);
+  }
+  std::vector<std::string> titles;
+  const auto level = [&](int wanted) {
+    for (const auto& [l, title] : headings)
+      if (l == wanted) titles.push_back(title);
+  };
+  if (headings.size() <= static_cast<std::size_t>(m::kMaxTitles)) {
+    for (const auto& heading : headings) titles.push_back(heading.second);
+  } else {
+    level(1);
+    if (titles.empty()) level(2);
+    titles.resize(std::min<std::size_t>(titles.size(), m::kMaxTitles));
+  }
+  if (titles.empty()) titles.emplace_back();
+  return titles;
+}
+
 TEST_P(RealFiles, BindWithTheirSectionsAndRoundTripThroughTheirSource) {
   const RealFile& file = GetParam();
   const std::string path = Unpacked(file.path);
@@ -721,19 +812,22 @@ TEST_P(RealFiles, BindWithTheirSectionsAndRoundTripThroughTheirSource) {
   Image copy(image.begin(), image.end());
   const m::Manuscript ms = ManuscriptOver(copy);
 
-  // Its sections are its pages.
-  const std::vector<std::string> pages = PagesOf(ReadText(path));
-  ASSERT_EQ(ms.StartCount(), std::min<std::size_t>(pages.size(), m::kMaxSections));
-  ASSERT_EQ(ms.TitleCount(), std::min<std::size_t>(pages.size(), m::kMaxTitles));
-  EXPECT_EQ(ms.SectionStart(1), 1);
-  for (int k = 2; k <= ms.TitleCount(); ++k) {
-    const std::string& page = pages[static_cast<std::size_t>(k - 1)];
-    // Titles that quire-bind changes (a character replaced, a tab expanded)
-    // are left to the tests of those.
-    const bool as_written =
-        std::all_of(page.begin(), page.end(), [](char c) { return c >= ' ' && c < 0x7F && c != '~'; });
+  // Its sections are its headings, or its pages.
+  const bool markdown = path.ends_with(".md");
+  const std::string text = ReadText(path);
+  const std::vector<std::string> titles = markdown ? HeadingsOf(text) : PagesOf(text);
+  ASSERT_EQ(ms.StartCount(), std::min<std::size_t>(titles.size(), m::kMaxSections));
+  ASSERT_EQ(ms.TitleCount(), std::min<std::size_t>(titles.size(), m::kMaxTitles));
+  for (int k = 1; k <= ms.TitleCount(); ++k) {
+    const std::string& title = titles[static_cast<std::size_t>(k - 1)];
+    // Titles that quire-bind changes (a character replaced, a tab expanded,
+    // Markdown's inline markup) are left to the tests of those.
+    const bool as_written = !title.empty() && std::all_of(title.begin(), title.end(), [&](char c) {
+      return c >= ' ' && c < 0x7F && c != '~' && (!markdown || std::isalnum(static_cast<unsigned char>(c)) ||
+                                                  std::string_view(" .,:;()'/-?!").find(c) != std::string_view::npos);
+    });
     if (as_written) {
-      EXPECT_EQ(ms.SectionTitle(k), page.substr(0, m::kTitleCapacity)) << "section " << k;
+      EXPECT_EQ(ms.SectionTitle(k), title.substr(0, m::kTitleCapacity)) << "section " << k;
     }
   }
 

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "image.h"
+#include "manuscript/manuscript.h"
 #include "input_format.h"
 #include "messages.h"
 
@@ -233,6 +237,70 @@ TEST(DefaultInfo, OnlyWhenTheTextHasNone) {
   const ReadResult r = ReadManuscript("@info Ours\ntext\n", "s.qm", {InputFormat::kSource, {}, {}, false}, Shared());
   ASSERT_TRUE(r.content);
   EXPECT_EQ(r.content->info_lines, std::vector<std::string>{"Ours"});
+}
+
+// --- Markdown, laid out by what the reader shows ---------------------------------
+
+ReadResult ReadMarkdown(std::string_view text, std::optional<int> margin = {}) {
+  return ReadManuscript(text, "docs/t.md", {InputFormat::kMarkdown, {}, margin, false}, Shared());
+}
+
+std::size_t StoredColumns(const std::string& line) {
+  return static_cast<std::size_t>(
+      std::count_if(line.begin(), line.end(), [](char c) { return !manuscript::IsStyleCode(static_cast<uint8_t>(c)); }));
+}
+
+// A dash shown as "--" takes two columns: the table's frame and the
+// paragraph's wrapping allow for it.
+TEST(MarkdownStored, ReplacedCharactersKeepTablesAndParagraphsInTheirWidth) {
+  std::string paragraph = "Words";
+  for (int i = 0; i < 40; ++i) paragraph += " \u2014 \u2026";
+  const ReadResult r = ReadMarkdown("# T\n\n| Name | Note |\n|---|---|\n| a \u2014 b | c\u2026 |\n| long name | "
+                                    "\u00A9\u2122 |\n\n" + paragraph + "\n");
+  ASSERT_TRUE(r.content);
+  std::set<std::size_t> table_widths;
+  for (const std::string& line : r.content->lines) {
+    EXPECT_LE(StoredColumns(line), 78u) << line;
+    if (!line.empty() && static_cast<uint8_t>(line[0]) >= 0xB3 && static_cast<uint8_t>(line[0]) <= 0xDA)
+      table_widths.insert(StoredColumns(line));
+  }
+  EXPECT_EQ(table_widths.size(), 1u) << "the table's lines differ in width";
+  EXPECT_NE(std::find(r.content->lines.begin(), r.content->lines.end(), "\xB3 a -- b    \xB3 c...  \xB3"),
+            r.content->lines.end());
+}
+
+TEST(MarkdownStored, TheMarginNarrowsTheLayout) {
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "word ";
+  for (const int margin : {2, 10}) {
+    const ReadResult r = ReadMarkdown(words + "\n", margin == 2 ? std::optional<int>() : margin);
+    ASSERT_TRUE(r.content);
+    EXPECT_EQ(r.content->left_margin, margin);
+    const std::size_t room = static_cast<std::size_t>(80 - margin);
+    EXPECT_LE(StoredColumns(r.content->lines[0]), room);
+    EXPECT_GT(StoredColumns(r.content->lines[0]), room - 5);
+  }
+}
+
+TEST(MarkdownStored, ALabelFromTheFirstHeadingElseTheFileName) {
+  const ReadResult titled = ReadMarkdown("# The Title\n\ntext\n## More\n\nmore\n");
+  ASSERT_TRUE(titled.content);
+  EXPECT_EQ(titled.content->bar_label, "The Title");
+  EXPECT_EQ(titled.content->titles, (std::vector<std::string>{"The Title", "More"}));
+  const ReadResult untitled = ReadMarkdown("### Only deeper\n\ntext\n");
+  ASSERT_TRUE(untitled.content);
+  EXPECT_EQ(untitled.content->bar_label, "t.md");
+  EXPECT_EQ(untitled.content->titles, std::vector<std::string>{"t.md"});
+}
+
+// The renderer counts the columns of the text with its tabs expanded; the
+// message names the column as written.
+TEST(MarkdownStored, MessagesNameTheColumnAsWritten) {
+  const ReadResult r = ReadMarkdown("# T\n\n```\n\tx" + std::string(90, 'y') + "\n```\n");
+  ASSERT_TRUE(r.content);
+  ASSERT_EQ(r.diagnostics.size(), 1u);
+  EXPECT_EQ(Format(r.diagnostics[0]), "docs/t.md:4:2: warning: 1 line of a code block is wider than 78 columns; the "
+                                      "reader scrolls sideways to show it");
 }
 
 // --- Messages ----------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "input_text.h"
+#include "markdown.h"
 #include "rendered.h"
 #include "source_format.h"
 #include "store.h"
@@ -74,12 +75,27 @@ ReadResult ReadManuscript(std::string_view bytes, std::string_view file, const R
       text = ReadPlainText(input, file);
       text.left_margin = static_cast<uint8_t>(options.margin.value_or(kTextMargin));
       break;
-    case InputFormat::kMarkdown:
-      text.diagnostics.push_back({std::string(file), 0, 0, "Markdown cannot be read yet", false});
+    case InputFormat::kMarkdown: {
+      const int margin = options.margin.value_or(kMarkdownMargin);
+      MarkdownOptions markdown;
+      markdown.width = std::max(1, 80 - margin);
+      markdown.stored_columns = [&transliterator](char32_t ch) { return StoredColumns(ch, transliterator); };
+      text = RenderMarkdown(input.text(), file, markdown);
+      text.left_margin = static_cast<uint8_t>(margin);
+      // No heading of the first level: the file's name, as for plain text.
+      if (text.label.empty()) text.label = UnplacedText(BaseName(file));
+      // The renderer counts columns in the text as expanded; messages name
+      // the column as written.
+      for (Diagnostic& d : text.diagnostics) {
+        const Place written = input.WrittenPlace({d.line, d.column});
+        d.column = d.column > 0 ? written.column : 0;
+      }
       break;
+    }
   }
   if (options.label) text.label = UnplacedText(*options.label);
-  StoreOptions store{std::string(file), std::string(BaseName(file)), options.strict};
+  StoreOptions store{std::string(file), std::string(BaseName(file)), options.strict,
+                     options.format == InputFormat::kMarkdown};
   if (file == "<stdin>") store.source_name = "standard input";
   StoreResult stored = Store(text, input, store, transliterator);
   result.content = std::move(stored.content);

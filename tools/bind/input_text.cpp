@@ -102,6 +102,21 @@ std::size_t InputText::WrittenOffset(uint32_t offset) const {
   return run.tab ? run.written : run.written + (offset - run.at);
 }
 
+Place InputText::WrittenPlace(Place expanded) const {
+  if (expanded.line < 1) return expanded;
+  std::size_t at = 0;
+  for (int line = 1; line < expanded.line && at < text_.size(); ++line) {
+    const std::size_t end = text_.find('\n', at);
+    if (end == std::string::npos) return expanded;
+    at = end + 1;
+  }
+  for (int column = 1; column < expanded.column && at < text_.size() && text_[at] != '\n'; ++column) {
+    ++at;
+    while (at < text_.size() && IsContinuation(text_[at])) ++at;
+  }
+  return PlaceOf(static_cast<uint32_t>(at));
+}
+
 Place InputText::PlaceOf(uint32_t offset) const {
   const std::size_t at = std::min(WrittenOffset(offset), written_.size());
   const auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), at);

@@ -36,6 +36,9 @@ class InputText {
   // the end of the last line.
   Place PlaceOf(uint32_t offset) const;
 
+  // Where a line and column counted in text() stand as written.
+  Place WrittenPlace(Place expanded) const;
+
   // The first line of the input as written, 1 for an empty input.
   int LineCount() const { return static_cast<int>(line_starts_.size()); }
 

@@ -91,6 +91,8 @@ void AppendUtf8Text(Cells& out, std::string_view bytes, uint32_t origin, uint8_t
       ++i;
       continue;
     }
+    // No input may switch a style or widen a character unasked.
+    if (IsStyleSwitch(ch) || ch == kWidening) ch = U'\uFFFD';
     out.push_back({ch, at(i), style});
     i += 1 + extra;
   }
@@ -1077,6 +1079,19 @@ std::vector<RichText> InfoLines(const FrontMatter& fm, const Warn& warn) {
   return out;
 }
 
+// Each character followed by a kWidening for every column it takes once
+// stored beyond its first, so that the layout counts what the reader shows.
+void Widen(Node& n, const std::function<std::size_t(char32_t)>& columns) {
+  Cells widened;
+  widened.reserve(n.text.size());
+  for (const Cell& cell : n.text) {
+    widened.push_back(cell);
+    for (std::size_t k = columns(cell.ch); k > 1; --k) widened.push_back({kWidening, cell.origin, cell.style});
+  }
+  n.text = std::move(widened);
+  for (Node& child : n.children) Widen(child, columns);
+}
+
 }  // namespace
 
 RenderedText RenderMarkdown(std::string_view input, std::string_view file_name, const MarkdownOptions& options) {
@@ -1091,7 +1106,8 @@ RenderedText RenderMarkdown(std::string_view input, std::string_view file_name, 
   std::size_t start = input.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
   const FrontMatter fm = ReadFrontMatter(input, start);
   if (fm.end > 0) start = fm.end;
-  const Node document = ParseMarkdown(input, start);
+  Node document = ParseMarkdown(input, start);
+  if (options.stored_columns) Widen(document, options.stored_columns);
   const std::vector<const Node*> sections = SectionHeadings(document, warn);
 
   LayoutNotes notes;

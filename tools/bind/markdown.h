@@ -5,6 +5,8 @@
 // levels as the sections. The result still holds every character as the
 // Unicode it is; the storing step brings it into code page 437.
 
+#include <cstddef>
+#include <functional>
 #include <string_view>
 
 #include "rendered.h"
@@ -13,6 +15,10 @@ namespace quire::bind {
 
 struct MarkdownOptions {
   int width = 78;  // display columns for the text: 80 less the left margin
+  // How many columns a character takes once stored, where the storing step
+  // shows it as more than one ("--" for an em dash); unset: one each. The
+  // layout measures by it, and each column past the first is a kWidening.
+  std::function<std::size_t(char32_t)> stored_columns = nullptr;
 };
 
 // `input` is UTF-8 with its tabs already expanded; every origin in the

@@ -25,6 +25,11 @@ constexpr char32_t StyleSwitch(uint8_t code) { return kStyleSwitch + code; }
 constexpr bool IsStyleSwitch(char32_t ch) { return ch >= kStyleSwitch && ch < kStyleSwitch + 32; }
 constexpr uint8_t StyleCodeOf(char32_t ch) { return static_cast<uint8_t>(ch - kStyleSwitch); }
 
+// A column taken up by the character before it, which the storing step
+// shows as more than one (an em dash as "--"): a layout that counts
+// characters counts it too, and the storing step leaves it out.
+inline constexpr char32_t kWidening = kStyleSwitch + 32;
+
 // Text the reader made itself (a bullet, a frame, an indent) comes from no
 // place in the input.
 inline constexpr uint32_t kNoOrigin = UINT32_MAX;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string_view>
+#include <unordered_set>
 
 #include "base/cp437.h"
 #include "manuscript/manuscript.h"
@@ -44,6 +45,9 @@ struct Tally {
   std::u32string shown;  // as it was shown first
   int count = 0;
   uint32_t first = kNoOrigin;  // the first place the input names
+  // Where it stood: a heading's text is the line, the section title and
+  // maybe the label too, and counts once.
+  std::unordered_set<uint32_t> places;
 };
 
 // Text in code page 437, each byte with the place it came from.
@@ -59,7 +63,7 @@ struct StoredText {
 
 // A Greek letter at s[i] whose word holds letters that code page 437 lacks.
 bool InGreekWord(const std::u32string& s, std::size_t i) {
-  const auto in_word = [](char32_t ch) { return IsGreekLetter(ch) || IsCombiningMark(ch); };
+  const auto in_word = [](char32_t ch) { return IsGreekLetter(ch) || IsCombiningMark(ch) || ch == kWidening; };
   std::size_t first = i, end = i + 1;
   while (first > 0 && in_word(s[first - 1])) --first;
   while (end < s.size() && in_word(s[end])) ++end;
@@ -127,6 +131,7 @@ StoredText Storer::Convert(const RichText& text, bool keep_styles, bool quiet) {
       if (keep_styles) out.Put(StyleCodeOf(ch), from);
       continue;
     }
+    if (ch == kWidening) continue;  // the replacement before it fills it
     if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) {
       if (!quiet) Add(from, "control character " + CodePoint(ch) + " is not allowed", false);
       continue;
@@ -144,7 +149,9 @@ StoredText Storer::Convert(const RichText& text, bool keep_styles, bool quiet) {
       continue;
     }
     const Replacement& r = transliterator_.Replace(ch);
-    const std::u32string shown = CasedForNext(r.text, i + 1 < s.size() ? s[i + 1] : 0);
+    std::size_t next = i + 1;
+    while (next < s.size() && s[next] == kWidening) ++next;
+    const std::u32string shown = CasedForNext(r.text, next < s.size() ? s[next] : 0);
     if (!quiet) {
       const std::optional<uint8_t> code = base::UnicodeToCp437(ch);
       const Reason reason = ch == U'~' ? Reason::kTilde
@@ -160,6 +167,7 @@ StoredText Storer::Convert(const RichText& text, bool keep_styles, bool quiet) {
 
 void Storer::Count(char32_t ch, Reason reason, ReplacementKind kind, const std::u32string& shown, uint32_t from) {
   Tally& t = tallies_[ch];
+  if (from != kNoOrigin && !t.places.insert(from).second) return;
   if (t.count++ == 0) {
     t.reason = reason;
     t.kind = kind;
@@ -392,7 +400,7 @@ StoreResult Storer::Run() {
     failed_ = true;
   } else {
     StoreSections(c);
-    CheckWidths(c);
+    if (!options_.laid_out) CheckWidths(c);
   }
   ReportReplacements();
 

@@ -21,6 +21,9 @@ struct StoreOptions {
   std::string file;         // names the input in messages
   std::string source_name;  // the input in the default Info box: a file name without directories
   bool strict = false;      // a replaced character is an error, not a warning
+  // The format has laid the text out for the width and said itself which
+  // lines stand out (Markdown): no warning here about wide lines.
+  bool laid_out = false;
 };
 
 struct StoreResult {

@@ -163,6 +163,11 @@ std::string CharacterName(char32_t ch) {
   return std::string(name, static_cast<std::size_t>(std::min<int32_t>(length, sizeof name - 1)));
 }
 
+std::size_t StoredColumns(char32_t ch, Transliterator& transliterator) {
+  if (ch < 0xA0 || ShownAsItIs(ch) || IsGreekLetter(ch)) return 1;
+  return std::max<std::size_t>(1, transliterator.Replace(ch).text.size());
+}
+
 Transliterator::Transliterator() = default;
 Transliterator::~Transliterator() = default;
 

@@ -6,6 +6,7 @@
 // docs/manuscript-format.md lists them); everything else goes to ICU's
 // transliterator, letters first to the nearest one code page 437 has.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,6 +59,13 @@ bool IsLowercaseLetter(char32_t ch);
 // A name for messages about a character the terminal would not show
 // visibly: "ZERO WIDTH SPACE".
 std::string CharacterName(char32_t ch);
+
+class Transliterator;
+
+// How many columns `ch` takes in a stored line: one, or as many as the
+// characters it is replaced by (at least one, so that a layout keeps a
+// place for a character that is left out).
+std::size_t StoredColumns(char32_t ch, Transliterator& transliterator);
 
 class Transliterator {
  public:
