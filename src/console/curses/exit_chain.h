@@ -36,8 +36,10 @@
 #include <sys/types.h>
 
 #include <functional>
-#include <vector>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/terminal.h"
 
@@ -74,6 +76,13 @@ class ExitChain {
   // alternate screen, show the cursor, reset attributes). Crash handlers
   // write them; empty when nothing needs undoing. Copied, at most 1 KiB.
   static void SetEmergencyReset(std::string_view bytes);
+
+  // Files and folders that exist only while the terminal starts (a private
+  // terminfo entry), removed in the order given: a file unlinked, a folder
+  // rmdir'd. The owner removes them; a crash, or a second terminating
+  // signal, before it did has the handlers remove them. Replaces what was
+  // set before; empty for none. At most 4 paths of up to PATH_MAX bytes.
+  static void SetScratchPaths(std::span<const std::string> paths);
 
   // The process group of a child the program runs (a print spooler), or 0
   // for none. A crash, or a second terminating signal, cannot unwind to the
