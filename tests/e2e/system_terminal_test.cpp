@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -307,10 +308,10 @@ TEST_F(EmptyRoot, DumbEndsWithStatusTwoBeforeWritingAnything) {
 // set it would load a conversion module, which a statically linked reader
 // on another machine must not. The reader draws in ASCII there anyway.
 TEST(SystemLocale, AnotherCharacterSetLoadsNoConversionModule) {
-  TempDir locales;
+  TempDir dir;
   const std::string name = "en_US.ISO-8859-1";
   std::vector<std::string> args = {"localedef", "-i", "en_US", "-f", "ISO-8859-1",
-                                   (locales.Path() / name).string()};
+                                   (dir.Path() / name).string()};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -324,23 +325,39 @@ TEST(SystemLocale, AnotherCharacterSetLoadsNoConversionModule) {
     waitpid(pid, &status, 0);
   }
   posix_spawn_file_actions_destroy(&quiet);
-  if (!fs::exists(locales.Path() / name)) {
+  if (!fs::exists(dir.Path() / name)) {
     GTEST_SKIP() << "localedef could not make " << name << " (the locales package has its sources)";
   }
+  // The conversion modules the C library would look at first: one of our
+  // own for the character set, an empty file, watched for being opened.
+  const fs::path modules = dir.Path() / "gconv";
+  fs::create_directory(modules);
+  std::ofstream(modules / "gconv-modules") << "module ISO-8859-1// INTERNAL QUIRETEST 1\n"
+                                              "module INTERNAL ISO-8859-1// QUIRETEST 1\n";
+  std::ofstream(modules / "QUIRETEST.so").flush();
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, modules.c_str(), IN_OPEN), 0);
 
   ReaderRun run = Basic();
-  run.environment = {{"LOCPATH", locales.Path().string()}, {"LANG", name}};
+  run.environment = {
+      {"LOCPATH", dir.Path().string()}, {"LANG", name}, {"GCONV_PATH", modules.string()}};
   auto t = StartAndSettle(run);
   EXPECT_TRUE(Shows(*t, WithoutUtf8(BasicScreen())));
-  std::ifstream maps("/proc/" + std::to_string(t->Pid()) + "/maps");
-  // The modules' list (gconv-modules.cache) is read for the character
-  // set's aliases; a module is a shared object beside it.
-  for (std::string line; std::getline(maps, line);) {
-    EXPECT_FALSE(line.find("/gconv/") != std::string::npos && line.ends_with(".so")) << line;
-  }
   t->Send("q");
   EXPECT_TRUE(EndedWithZero(*t));
   EXPECT_TRUE(TerminalRestored(*t));
+  alignas(inotify_event) char events[4096];
+  for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;) {
+    for (char* p = events; p < events + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(p);
+      if (event->len > 0) {
+        EXPECT_STRNE(event->name, "QUIRETEST.so") << "a conversion module was loaded";
+      }
+      p += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(watch);
 }
 
 }  // namespace
