@@ -50,7 +50,7 @@ foreach(type IN LISTS types)
   math(EXPR index "${index} + 1")
 endforeach()
 
-file(WRITE "${OUTPUT}.new"
+file(WRITE "${OUTPUT}"
 "// Written by cmake/EmbedTerminfo.cmake from the build machine's terminfo.
 
 #include \"console/curses/built_in_terminfo.h\"
@@ -67,6 +67,3 @@ std::span<const BuiltInEntry> BuiltInEntries() { return kEntries; }
 
 }  // namespace quire::console::curses
 ")
-# Rewritten only when it changes, so that a rerun compiles nothing anew.
-file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
-file(REMOVE "${OUTPUT}.new")

@@ -17,8 +17,9 @@
 //   such signal before the program got there restores the terminal at once
 //   (async-signal-safe) and ends the program by the signal;
 // - SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP: the handler
-//   writes the precomputed reset bytes, restores the saved tty modes, and
-//   re-raises the signal with its default action.
+//   writes the precomputed reset bytes, restores the saved tty modes,
+//   removes the scratch paths, and re-raises the signal with its default
+//   action.
 // - SIGPIPE and SIGXFSZ are ignored while the chain lives: a write to a pipe
 //   whose reader has gone, or past the file-size limit, then fails with
 //   EPIPE or EFBIG and is reported by whoever wrote. Programs the reader
