@@ -112,18 +112,30 @@ INSTANTIATE_TEST_SUITE_P(Types, SystemNewerTerminal,
                          });
 
 // dumb, a glass teletype without cursor addressing, a hard-copy printer.
-class SystemCannotShow : public ::testing::TestWithParam<const char*> {};
+struct CannotShowCase {
+  const char* term;
+  bool hard_copy;
+};
+
+class SystemCannotShow : public ::testing::TestWithParam<CannotShowCase> {};
 
 TEST_P(SystemCannotShow, EndsWithStatusTwoBeforeWritingAnything) {
   ReaderRun run = Basic();
-  run.term = GetParam();
+  run.term = GetParam().term;
+  // curses loses the entry of a hard-copy type that it refuses (libtinfo
+  // 6.4): the sanitizer build must not count that against the reader.
+  if (GetParam().hard_copy) run.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
   auto t = StartReader(run);
   EXPECT_TRUE(EndedWith(*t, 2));
-  EXPECT_EQ(t->ErrorOutput(), CannotShow(run.program, GetParam()));
+  EXPECT_EQ(t->ErrorOutput(), CannotShow(run.program, GetParam().term));
   EXPECT_EQ(t->BytesWritten(), 0u) << t->Output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, SystemCannotShow, ::testing::Values("dumb", "glasstty", "lpr"));
+INSTANTIATE_TEST_SUITE_P(Types, SystemCannotShow,
+                         ::testing::Values(CannotShowCase{"dumb", false},
+                                           CannotShowCase{"glasstty", false},
+                                           CannotShowCase{"lpr", true}),
+                         [](const auto& param_info) { return std::string(param_info.param.term); });
 
 // --- The mouse wheel -------------------------------------------------------------
 
