@@ -25,13 +25,13 @@ $(BUILD)/build.ninja: | bootstrap
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIRE_WERROR=ON
 
 $(ASAN_BUILD)/build.ninja: | bootstrap
-	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQUIRE_WERROR=ON -DQUIRE_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQUIRE_WERROR=ON -DQUIRE_SANITIZE=ON -DQUIRE_STATIC_READER=OFF
 
 # The fuzz targets need clang++ and libFuzzer, so they have a build of their
 # own, with the sanitizers. Warnings are held to -Werror by the GCC builds.
 $(FUZZ_BUILD)/build.ninja: | bootstrap
 	cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DQUIRE_SANITIZE=ON -DQUIRE_FUZZ=ON -DQUIRE_TESTS=OFF -DQUIRE_BENCHMARKS=OFF
+	  -DQUIRE_SANITIZE=ON -DQUIRE_STATIC_READER=OFF -DQUIRE_FUZZ=ON -DQUIRE_TESTS=OFF -DQUIRE_BENCHMARKS=OFF
 
 build: bootstrap $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)

@@ -21,8 +21,10 @@
 
 namespace {
 
-// The exit status of a command line the reader cannot take.
+// The exit status of a command line the reader cannot take, and of a
+// terminal that cannot show it (no cursor addressing).
 constexpr int kUsageError = 2;
+constexpr int kTerminalCannotShow = 2;
 
 constexpr const char* kUsage =
     "Usage: %s [SCHEME]\n"
@@ -69,11 +71,15 @@ int main(int argc, char** argv) {
 #endif
   console::ExitChain chain;
   std::string error;
-  std::unique_ptr<console::CursesTerminal> terminal = console::OpenTerminal(chain, error);
+  console::curses::Refusal refusal = console::curses::Refusal::kNone;
+  std::unique_ptr<console::CursesTerminal> terminal =
+      console::OpenTerminal(chain, error, &refusal);
   if (!terminal) {
     std::fprintf(stderr, "%s: %s\n", program, error.c_str());
-    return 1;
+    return refusal == console::curses::Refusal::kCannotShow ? kTerminalCannotShow : 1;
   }
+  // Said once the screen is the shell's again, where the user can read it.
+  const std::string fallback_notice = terminal->FallbackNotice();
 
   const char* printer_setting = std::getenv("QUIRE_PRINTER");
   output::PrinterDevice printer(printer_setting ? printer_setting : "");
@@ -96,6 +102,7 @@ int main(int argc, char** argv) {
   }
   terminal.reset();
   chain.RunAll();
+  if (!fallback_notice.empty()) std::fprintf(stderr, "%s: %s\n", program, fallback_notice.c_str());
   if (signal_number != 0) console::ExitChain::EndBySignal(signal_number);
   return 0;
 }

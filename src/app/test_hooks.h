@@ -6,7 +6,8 @@
 // QUIRE_TEST_FAULT=abort, =segv, =ill, =trap or =sys arms SIGUSR1: when it
 // arrives the reader aborts, writes to a page it may not touch, executes an
 // illegal instruction, or raises SIGTRAP or SIGSYS, wherever it happens to
-// be. A real bad access and a real illegal instruction rather than raise(),
+// be. =hang makes it hang instead, taking signals but never getting back to
+// its key loop, so that only a second terminating signal ends it. A real bad access and a real illegal instruction rather than raise(),
 // so the crash handler meets those faults as the kernel delivers them; a
 // breakpoint and a bad system call have no portable way to happen.
 
@@ -30,6 +31,10 @@ inline void RaiseTrap(int) { raise(SIGTRAP); }
 
 inline void RaiseBadSystemCall(int) { raise(SIGSYS); }
 
+inline void HangForever(int) {
+  for (;;) pause();
+}
+
 inline void TouchForbiddenPage(int) {
   void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (page == MAP_FAILED) std::abort();
@@ -52,6 +57,8 @@ inline void InstallTestFault(const char* fault) {
     action.sa_handler = test_hooks::RaiseTrap;
   } else if (std::strcmp(fault, "sys") == 0) {
     action.sa_handler = test_hooks::RaiseBadSystemCall;
+  } else if (std::strcmp(fault, "hang") == 0) {
+    action.sa_handler = test_hooks::HangForever;
   } else {
     return;
   }

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "pty_terminal.h"
 #include "test_spooler.h"
@@ -179,6 +182,36 @@ TEST_F(FaultCrash, DuringAPrintTheSpoolerIsEndedToo) {
   EXPECT_TRUE(EndedBy(t->Wait(Millis(3000)), SIGSEGV));
   EXPECT_TRUE(TerminalRestored(*t));
   EXPECT_TRUE(quire::testing::TestSpooler::Gone(*pid)) << "the spooler outlived the reader";
+}
+
+// A signal mask of /proc/PID/status ("SigBlk:", "SigPnd:", "ShdPnd:").
+uint64_t SignalMask(pid_t pid, std::string_view field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field, 0) == 0) return std::stoull(line.substr(field.size()), nullptr, 16);
+  }
+  return 0;
+}
+
+bool Has(uint64_t mask, int signal_number) { return (mask >> (signal_number - 1) & 1) != 0; }
+
+TEST(FaultExit, ASecondSignalWhileTheFirstWaitsRestoresTheTerminalAtOnce) {
+  PtyOptions options = Reader("quire-with-test-hooks");
+  options.environment = {{"QUIRE_TEST_FAULT", "hang"}};
+  auto t = StartReader(options);
+  t->Signal(SIGUSR1);
+  // In the hang: SIGUSR1 is blocked while its handler runs.
+  ASSERT_TRUE(t->WaitFor([&] { return Has(SignalMask(t->Pid(), "SigBlk:"), SIGUSR1); }));
+  t->Signal(SIGTERM);
+  // Taken (no longer pending) and only noted: the program cannot get to
+  // its exit path.
+  ASSERT_TRUE(t->WaitFor([&] {
+    return !Has(SignalMask(t->Pid(), "SigPnd:") | SignalMask(t->Pid(), "ShdPnd:"), SIGTERM);
+  }));
+  EXPECT_FALSE(t->Wait(Millis(50)).has_value()) << "the first signal ended it";
+  t->Signal(SIGTERM);
+  EXPECT_TRUE(EndedBy(t->Wait(Millis(2000)), SIGTERM));
+  EXPECT_TRUE(TerminalRestored(*t));
 }
 
 TEST(FaultExit, WithoutTheHookSigusr1IsNoTestFault) {

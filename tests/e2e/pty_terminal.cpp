@@ -36,7 +36,11 @@ Colour ColourOf(const VTermColor& c, bool foreground) {
 [[noreturn]] void ExecChild(const PtyOptions& options, int stderr_fd) {
   if (stderr_fd >= 0) dup2(stderr_fd, STDERR_FILENO);
   for (const char* name : {"LINES", "COLUMNS", "NO_COLOR", "ESCDELAY"}) unsetenv(name);
-  setenv("TERM", options.term.c_str(), 1);
+  if (options.term) {
+    setenv("TERM", options.term->c_str(), 1);
+  } else {
+    unsetenv("TERM");
+  }
   setenv("LANG", "C.UTF-8", 1);
   unsetenv("LC_ALL");
   for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
@@ -56,6 +60,11 @@ Colour ColourOf(const VTermColor& c, bool foreground) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (!options.root.empty() && (chroot(options.root.c_str()) != 0 || chdir("/") != 0)) {
+    const char message[] = "chroot failed\n";
+    (void)!write(STDERR_FILENO, message, sizeof message - 1);
+    _exit(127);
+  }
   std::vector<char*> argv;
   for (const std::string& a : options.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -168,7 +177,7 @@ bool PtyTerminal::Pump(Millis wait) {
     }
     return true;
   }
-  bytes_written_ += static_cast<std::size_t>(n);
+  output_.append(buffer, static_cast<std::size_t>(n));
   vterm_input_write(vterm_, buffer, static_cast<std::size_t>(n));
   vterm_screen_flush_damage(screen_);
   return true;
@@ -188,6 +197,12 @@ bool PtyTerminal::WaitFor(const std::function<bool()>& done, Millis limit) {
     if (Clock::now() >= end) return false;
     Pump(Millis(10));
   }
+}
+
+bool PtyTerminal::AlternateScrollMode() const {
+  const std::size_t on = output_.rfind("\033[?1007h");
+  const std::size_t off = output_.rfind("\033[?1007l");
+  return on != std::string::npos && (off == std::string::npos || off < on);
 }
 
 bool PtyTerminal::WaitForText(std::string_view utf8, Millis limit) {
@@ -311,6 +326,9 @@ bool SameModes(const termios& a, const termios& b) {
 ::testing::AssertionResult TerminalRestored(const PtyTerminal& t) {
   if (t.AlternateScreen()) return ::testing::AssertionFailure() << "still on the alternate screen";
   if (!t.CursorVisible()) return ::testing::AssertionFailure() << "cursor hidden";
+  if (t.AlternateScrollMode()) {
+    return ::testing::AssertionFailure() << "the alternate-scroll mode is still on";
+  }
   if (!SameModes(t.Modes(), t.ModesAtStart())) {
     return ::testing::AssertionFailure() << "tty modes not as found";
   }

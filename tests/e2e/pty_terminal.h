@@ -53,7 +53,7 @@ struct PtyOptions {
   std::vector<std::string> argv;  // argv[0] is the program's path
   int columns = 80;
   int rows = 25;
-  std::string term = "xterm-256color";
+  std::optional<std::string> term = "xterm-256color";  // none: TERM unset
   // Set in the child's environment (after TERM and LANG=C.UTF-8, so these
   // win). LINES, COLUMNS, NO_COLOR and ESCDELAY are removed first.
   std::vector<std::pair<std::string, std::string>> environment;
@@ -63,6 +63,9 @@ struct PtyOptions {
   bool ignore_hangup = false;
   // A file-size limit in bytes (RLIMIT_FSIZE), as `ulimit -f` sets one.
   std::optional<rlim_t> file_size_limit;
+  // The root directory the program runs in (chroot, root only), or empty
+  // for the system's; argv[0] is then a path inside it.
+  std::string root;
 };
 
 class PtyTerminal {
@@ -87,8 +90,13 @@ class PtyTerminal {
   // Reads until `done` holds; false if it did not within `limit`.
   bool WaitFor(const std::function<bool()>& done, Millis limit = Millis(1500));
   bool WaitForText(std::string_view utf8, Millis limit = Millis(1500));
-  // Every byte the program wrote so far.
-  std::size_t BytesWritten() const { return bytes_written_; }
+  // Every byte the program wrote so far: how many, and the bytes.
+  std::size_t BytesWritten() const { return output_.size(); }
+  const std::string& Output() const { return output_; }
+  // Whether the program left the terminal's alternate-scroll mode (the
+  // wheel as cursor keys) on: the last of ESC[?1007h and ESC[?1007l it
+  // wrote. libvterm keeps no such mode.
+  bool AlternateScrollMode() const;
 
   // --- The screen (columns and rows from 1) --------------------------------
   int Columns() const { return columns_; }
@@ -135,7 +143,7 @@ class PtyTerminal {
   VTermScreenCallbacks callbacks_ = {};
   bool cursor_visible_ = true;
   bool alternate_screen_ = false;
-  std::size_t bytes_written_ = 0;
+  std::string output_;
   termios modes_at_start_ = {};
   std::string error_output_;
 };
@@ -147,7 +155,8 @@ std::string BuiltProgram(const char* name);
 bool SameModes(const termios& a, const termios& b);
 
 // Whether the program gave the terminal back as it found it: the normal
-// screen, the cursor visible, the tty modes as at the start.
+// screen, the cursor visible, the alternate-scroll mode off, the tty modes
+// as at the start.
 ::testing::AssertionResult TerminalRestored(const PtyTerminal& t);
 
 // Clock ticks of user and system time that process `pid` has used.

@@ -384,9 +384,11 @@ struct ReaderRun {
   std::string program;              // a path from the build
   std::vector<std::string> args;
   int rows = 25;
-  std::string term = "xterm-256color";
+  std::optional<std::string> term = "xterm-256color";  // none: TERM unset
   std::vector<std::pair<std::string, std::string>> environment;
   std::optional<rlim_t> file_size_limit;
+  bool capture_stderr = false;
+  std::string root;  // see PtyOptions::root
 };
 
 inline std::unique_ptr<PtyTerminal> StartReader(const ReaderRun& run) {
@@ -397,6 +399,8 @@ inline std::unique_ptr<PtyTerminal> StartReader(const ReaderRun& run) {
   options.term = run.term;
   options.environment = run.environment;
   options.file_size_limit = run.file_size_limit;
+  options.capture_stderr = run.capture_stderr;
+  options.root = run.root;
   return std::make_unique<PtyTerminal>(options);
 }
 

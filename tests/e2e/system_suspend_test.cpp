@@ -70,6 +70,9 @@ TEST(SystemSuspend, CtrlZGivesTheTerminalBackAndFgRedraws) {
   t->Send("\n");
   EXPECT_TRUE(t->WaitFor([&] { return ShowsPageFrom23(*t) && !t->CursorVisible(); }))
       << t->ScreenText();
+  // The wheel turns into cursor keys again, on the alternate screen.
+  EXPECT_TRUE(t->WaitFor([&] { return t->AlternateScrollMode(); }));
+  EXPECT_GT(t->Output().rfind("\033[?1007h"), t->Output().rfind("\033[?1049h"));
   // Still reading keys.
   t->SendKey(VTERM_KEY_DOWN);
   EXPECT_TRUE(t->WaitFor([&] {

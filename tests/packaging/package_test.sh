@@ -2,12 +2,16 @@
 # The install tree and the Debian package, from the binaries already built:
 # what `cmake --install` lays out, what the package lists and holds, that
 # the programs in it run and bind, and that both manual pages render
-# without a warning.
+# without a warning. With a static reader (the default build): quire and
+# every reader the installed quire-bind makes are statically linked,
+# stripped and at most 2 MB, and the package needs no curses library.
 #
-# Usage: package_test.sh BUILD_DIR
+# Usage: package_test.sh BUILD_DIR static|shared
 set -eu
 
 build=$1
+reader_link=$2
+max_reader_bytes=2000000
 work=$(mktemp -d "${TMPDIR:-/tmp}/quire-package-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -32,13 +36,28 @@ check_tree() {  # ROOT: the files, the programs executable
   [ -x "$1/bin/quire" ] && [ -x "$1/bin/quire-bind" ] || fail "$1: programs not executable"
 }
 
+check_self_contained() {  # READER: static, stripped, small
+  [ "$reader_link" = static ] || return 0
+  ldd "$1" 2>&1 | grep -q 'not a dynamic executable' || fail "$1 is linked dynamically: $(ldd "$1" 2>&1)"
+  if readelf -S "$1" | grep -q -e '\.symtab' -e '\.debug_'; then
+    fail "$1 is not stripped"
+  fi
+  size=$(wc -c <"$1")
+  [ "$size" -le "$max_reader_bytes" ] || fail "$1 has $size bytes, more than $max_reader_bytes"
+}
+
 check_programs() {  # BIN_DIR: they run, and quire-bind finds the quire beside it
   "$1/quire" --version | grep -q '^quire ' || fail "$1/quire --version"
+  check_self_contained "$1/quire"
+  # Its guide survived the stripping.
+  "$1/quire-bind" --extract "$1/quire" --source -o "$work/guide.qs" || fail "extract from quire"
+  grep -q '^@label Quire User Guide' "$work/guide.qs" || fail "quire lost its guide"
   printf '@section Packed\nFrom the package\n' >"$work/s.qs"
   "$1/quire-bind" "$work/s.qs" -o "$work/reader" || fail "$1/quire-bind with its own quire"
+  check_self_contained "$work/reader"
   "$1/quire-bind" --extract "$work/reader" --source -o "$work/back.qs" || fail "extract"
   grep -q 'From the package' "$work/back.qs" || fail "the bound reader lost its text"
-  rm -f "$work/reader" "$work/back.qs"
+  rm -f "$work/reader" "$work/back.qs" "$work/guide.qs"
 }
 
 check_man_page() {  # PAGE
@@ -69,7 +88,11 @@ fi
 [ "$(dpkg-deb -f "$deb" Package)" = quire ] || fail "Package field"
 depends=$(dpkg-deb -f "$deb" Depends)
 for d in libncursesw6 libtinfo6; do
-  echo "$depends" | grep -q "$d" || fail "Depends lacks $d: $depends"
+  if [ "$reader_link" = static ]; then
+    if echo "$depends" | grep -q "$d"; then fail "Depends names $d for a static quire: $depends"; fi
+  else
+    echo "$depends" | grep -q "$d" || fail "Depends lacks $d: $depends"
+  fi
 done
 dpkg-deb -f "$deb" Maintainer | grep -q '<.*@.*>' || fail "Maintainer has no address"
 dpkg-deb -f "$deb" Description | grep -q 'quire-bind' || fail "Description lacks its long text"

@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "base/cp437.h"
+#include "console/curses/built_in_terminfo.h"
 #include "console/curses/colour_map.h"
 #include "console/curses/glyph_fallback.h"
 #include "console/curses/key_map.h"
 #include "console/curses/terminal_checks.h"
+#include "console/curses/terminal_type.h"
 
 namespace quire::console {
 
@@ -32,6 +34,9 @@ using curses::DisplayFacts;
 struct CursesState {
   SCREEN* screen = nullptr;
   int undo_token = 0;
+  std::string type;            // the terminal type curses was given
+  std::string fallback_notice; // why that is not TERM's, or empty
+  bool alternate_scroll = false;  // the terminal's wheel mode is on
   int rows = kMinRows;         // the terminal's rows, at most kMaxRows
   std::optional<WindowSize> pending_resize;  // not yet taken by PendingResize
   DisplayFacts display;
@@ -60,12 +65,46 @@ bool NoColorRequested() {
   return value != nullptr && *value != '\0';
 }
 
-bool TermStartsWith(const char* prefix) {
-  const char* term = std::getenv("TERM");
-  return term != nullptr && std::strncmp(term, prefix, std::strlen(prefix)) == 0;
+// xterm's alternate-scroll mode: on the alternate screen the terminal sends
+// the wheel as cursor Up and Down, as xterm, VTE terminals, kitty, foot and
+// others do, without mouse reporting, so selecting text with the mouse
+// still works. A terminal that does not know the mode ignores it.
+constexpr std::string_view kAlternateScrollOn = "\033[?1007h";
+constexpr std::string_view kAlternateScrollOff = "\033[?1007l";
+
+// Straight to the terminal: curses writes its own output with write(2) as
+// each refresh ends, so these bytes take their place between curses' own
+// only when written the same way (putp would leave them in stdio's buffer).
+void WriteToTerminal(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
 }
 
-DisplayFacts SetUpColours() {
+void SendAlternateScroll(CursesState& s, bool on) {
+  if (s.alternate_scroll == on) return;
+  WriteToTerminal(on ? kAlternateScrollOn : kAlternateScrollOff);
+  s.alternate_scroll = on;
+}
+
+// Whether cells go out as Unicode follows the locale. Of the character sets
+// the C library converts itself it has UTF-8 and ASCII; any other would
+// have it load a conversion module at run time, which a statically linked
+// reader on another machine must not, and outside UTF-8 the reader draws
+// with ASCII and the line-drawing set alone. Such a locale's character
+// type gives way to plain ASCII.
+void SetUpLocale() {
+  std::setlocale(LC_ALL, "");
+  const char* codeset = nl_langinfo(CODESET);
+  if (std::strcmp(codeset, "UTF-8") != 0 && std::strcmp(codeset, "ANSI_X3.4-1968") != 0) {
+    std::setlocale(LC_CTYPE, "C");
+  }
+}
+
+DisplayFacts SetUpColours(std::string_view type) {
   DisplayFacts facts;
   facts.depth = ColourDepth::kMonochrome;
   if (!has_colors() || NoColorRequested() || start_color() != OK) return facts;
@@ -77,7 +116,7 @@ DisplayFacts SetUpColours() {
     return facts;
   }
   facts.blink_shows_bright_background =
-      facts.depth == ColourDepth::kEight && TermStartsWith("linux");
+      facts.depth == ColourDepth::kEight && type.starts_with("linux");
   const int n = curses::ColourCount(facts.depth);
   for (int bg = 0; bg < n; ++bg) {
     for (int fg = 0; fg < n; ++fg) {
@@ -117,13 +156,12 @@ std::vector<curses::RuntimeKeyCode> SetUpKeys() {
 }
 
 // What a crash handler writes: attributes off, cursor on, keypad back to
-// normal, and the normal screen back.
+// normal, the wheel mode off, and the normal screen back.
 std::string EmergencyReset() {
   std::string bytes;
-  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
-    bytes += curses::WithoutPadding(tigetstr(name));
-  }
-  return bytes;
+  for (const char* name : {"sgr0", "cnorm", "rmkx"}) bytes += curses::WithoutPadding(tigetstr(name));
+  bytes += kAlternateScrollOff;
+  return bytes + curses::WithoutPadding(tigetstr("rmcup"));
 }
 
 const cchar_t* LineGlyphCell(curses::LineGlyph glyph) {
@@ -170,17 +208,42 @@ attr_t RenditionOf(const CellLook& look) {
 
 }  // namespace
 
-std::unique_ptr<CursesTerminal> OpenTerminal(ExitChain& chain, std::string& error) {
-  std::setlocale(LC_ALL, "");
+std::unique_ptr<CursesTerminal> OpenTerminal(ExitChain& chain, std::string& error,
+                                             curses::Refusal* refusal) {
+  auto refuse = [&](curses::Refusal why, std::string message) {
+    if (refusal != nullptr) *refusal = why;
+    error = std::move(message);
+    return nullptr;
+  };
+  SetUpLocale();
+  if (std::string problem = curses::StreamProblem(); !problem.empty()) {
+    return refuse(curses::Refusal::kUnusable, problem);
+  }
+
+  const char* term = std::getenv("TERM");
+  const curses::TerminalChoice choice = curses::ChooseTerminalType(
+      term != nullptr ? term : "", curses::InTerminfoDatabase,
+      [](std::string_view name) { return curses::FindBuiltInEntry(name) != nullptr; });
+  // The terminal checks and curses must both read the reader's own entry;
+  // it is removed as soon as curses has it.
+  curses::PrivateTerminfo own_entry(chain);
+  if (choice.built_in && !own_entry.Install(*curses::FindBuiltInEntry(choice.name), error)) {
+    return refuse(curses::Refusal::kUnusable, error);
+  }
   curses::TerminalSize size;
-  if (!curses::CheckTerminal(error, size)) return nullptr;
+  if (const curses::Refusal why = curses::CheckTerminal(choice.name, choice.requested, error, size);
+      why != curses::Refusal::kNone) {
+    return refuse(why, error);
+  }
 
   auto state = std::make_unique<CursesState>();
   state->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  state->screen = newterm(nullptr, stdout, stdin);
+  state->type = choice.name;
+  state->fallback_notice = curses::FallbackNotice(choice);
+  state->screen = newterm(choice.name.c_str(), stdout, stdin);
+  own_entry.Remove();
   if (state->screen == nullptr) {
-    error = "the terminal cannot be started";
-    return nullptr;
+    return refuse(curses::Refusal::kUnusable, "the terminal cannot be started");
   }
   auto terminal = std::unique_ptr<CursesTerminal>(new CursesTerminal(chain, std::move(state)));
   CursesState& s = *terminal->state_;
@@ -188,8 +251,7 @@ std::unique_ptr<CursesTerminal> OpenTerminal(ExitChain& chain, std::string& erro
   // terminfo in a way curses resolves differently; curses has the last word.
   if (std::string problem = curses::SizeProblem({COLS, LINES}); !problem.empty()) {
     terminal->Close();
-    error = problem;
-    return nullptr;
+    return refuse(curses::Refusal::kUnusable, problem);
   }
 
   cbreak();  // not raw: Ctrl-C and Ctrl-Z keep their meaning
@@ -204,11 +266,15 @@ std::unique_ptr<CursesTerminal> OpenTerminal(ExitChain& chain, std::string& erro
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
 
   s.rows = std::min(LINES, kMaxRows);
-  s.display = SetUpColours();
+  s.display = SetUpColours(s.type);
   s.runtime_keys = SetUpKeys();
   s.shown.assign(static_cast<std::size_t>(s.rows) * kColumns, Cell{});
   s.stale.assign(static_cast<std::size_t>(s.rows), true);
   ExitChain::SetEmergencyReset(EmergencyReset());
+  // The alternate screen comes up with curses' first refresh; the wheel
+  // mode is meant for it.
+  refresh();
+  terminal->SetAlternateScroll(true);
   return terminal;
 }
 
@@ -218,6 +284,7 @@ CursesTerminal::CursesTerminal(ExitChain& chain, std::unique_ptr<CursesState> st
   s->undo_token = chain_.Push([s] {
     ExitChain::SetEmergencyReset({});
     if (s->screen == nullptr) return;
+    SendAlternateScroll(*s, false);
     curs_set(1);
     endwin();
     delscreen(s->screen);
@@ -228,6 +295,10 @@ CursesTerminal::CursesTerminal(ExitChain& chain, std::unique_ptr<CursesState> st
 CursesTerminal::~CursesTerminal() { Close(); }
 
 void CursesTerminal::Close() { chain_.Undo(state_->undo_token); }
+
+void CursesTerminal::SetAlternateScroll(bool on) { SendAlternateScroll(*state_, on); }
+
+const std::string& CursesTerminal::FallbackNotice() const { return state_->fallback_notice; }
 
 int CursesTerminal::Rows() const { return state_->rows; }
 
@@ -407,8 +478,9 @@ void CursesTerminal::FollowJobControl() {
   if (s.screen == nullptr) return;
   if (ExitChain::TakeStopRequest()) {
     // endwin gives the terminal back as the shell had it: tty modes, the
-    // normal screen, the keypad in its normal mode; the cursor is shown
-    // first, as at the end of the program.
+    // normal screen, the keypad in its normal mode; the wheel mode and the
+    // cursor are put back first, as at the end of the program.
+    SendAlternateScroll(s, false);
     curs_set(1);
     s.curs_set_state = -1;
     endwin();
@@ -417,6 +489,7 @@ void CursesTerminal::FollowJobControl() {
     (void)ExitChain::TakeContinued();
     // curses finds a size changed meanwhile itself and reports KEY_RESIZE.
     Repaint();
+    SendAlternateScroll(s, true);
     return;
   }
   // Stopped by other means (SIGSTOP) and continued: whatever was drawn

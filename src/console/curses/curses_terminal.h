@@ -13,13 +13,15 @@
 // reported through PendingResize. Ctrl-Z (SIGTSTP) puts the terminal back
 // as it was found and stops the program; when it is continued the terminal
 // is taken up again and the whole frame sent anew. Both are acted on in the
-// waits, never in a signal handler.
+// waits, never in a signal handler. While the program has the terminal, its
+// alternate-scroll mode is on: the mouse wheel arrives as Up and Down.
 
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "console/curses/exit_chain.h"
+#include "console/curses/terminal_checks.h"
 #include "console/terminal.h"
 
 namespace quire::console {
@@ -45,11 +47,17 @@ class CursesTerminal final : public Terminal {
   std::optional<WindowSize> PendingResize() override;
   std::optional<Key> ReadKeyOrResize() override;
 
+  // When the terminal type used is not the one TERM names (an unknown or
+  // unset TERM), the line that says which was used; else empty.
+  const std::string& FallbackNotice() const;
+
  private:
-  friend std::unique_ptr<CursesTerminal> OpenTerminal(ExitChain& chain, std::string& error);
+  friend std::unique_ptr<CursesTerminal> OpenTerminal(ExitChain& chain, std::string& error,
+                                                      curses::Refusal* refusal);
   CursesTerminal(ExitChain& chain, std::unique_ptr<CursesState> state);
 
   void Close();
+  void SetAlternateScroll(bool on);
   void DrawCell(int index);
   void PlaceCursor();
   void Repaint();
@@ -64,9 +72,13 @@ class CursesTerminal final : public Terminal {
   std::unique_ptr<CursesState> state_;
 };
 
-// Checks that standard input and output are terminals of a known type and at
-// least 80x24, then starts curses. On failure returns null with the reason
-// in `error` (no program name, no newline), and the terminal is untouched.
-std::unique_ptr<CursesTerminal> OpenTerminal(ExitChain& chain, std::string& error);
+// Checks that standard input and output are terminals that can address the
+// cursor and are at least 80x24, then starts curses. The terminal type is
+// TERM's, or the closest one the system has where it has not that one, or
+// the reader's own copy of one (terminal_type.h). On failure returns null
+// with the reason in `error` (no program name, no newline) and, when
+// `refusal` is given, its kind there; nothing is written to the terminal.
+std::unique_ptr<CursesTerminal> OpenTerminal(ExitChain& chain, std::string& error,
+                                             curses::Refusal* refusal = nullptr);
 
 }  // namespace quire::console

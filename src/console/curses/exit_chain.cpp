@@ -1,5 +1,6 @@
 #include "console/curses/exit_chain.h"
 
+#include <limits.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -29,6 +30,7 @@ constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, 
 constexpr std::array kIgnoredSignals = {SIGPIPE, SIGXFSZ};
 constexpr std::array kJobSignals = {SIGTSTP, SIGCONT};
 constexpr std::size_t kMaxReset = 1024;
+constexpr std::size_t kMaxScratchPaths = 4;
 
 // What the signal handlers, the atexit hook and the terminate handler can
 // reach. They run outside any object, so this one record is global; the
@@ -42,6 +44,8 @@ struct EmergencyState {
   termios saved_modes = {};
   volatile sig_atomic_t modes_saved = 0;
   volatile sig_atomic_t child_group = 0;
+  char scratch[kMaxScratchPaths][PATH_MAX] = {};
+  volatile sig_atomic_t scratch_count = 0;
   ExitChain* chain = nullptr;
   bool atexit_registered = false;
   std::terminate_handler previous_terminate = nullptr;
@@ -56,7 +60,16 @@ struct EmergencyState {
 };
 EmergencyState g_emergency;
 
-// Async-signal-safe: write(2), tcsetattr(3) and a no-op.
+// Async-signal-safe: unlink(2) and rmdir(2).
+void RemoveScratchPaths() {
+  const auto count = static_cast<std::size_t>(g_emergency.scratch_count);
+  g_emergency.scratch_count = 0;
+  for (std::size_t i = 0; i < count && i < kMaxScratchPaths; ++i) {
+    if (unlink(g_emergency.scratch[i]) != 0) rmdir(g_emergency.scratch[i]);
+  }
+}
+
+// Async-signal-safe: write(2), tcsetattr(3), unlink(2), rmdir(2) and a no-op.
 void EmergencyRestore() {
   const int saved_errno = errno;
   const char* p = g_emergency.reset;
@@ -69,6 +82,7 @@ void EmergencyRestore() {
     left -= static_cast<std::size_t>(n);
   }
   if (g_emergency.modes_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_emergency.saved_modes);
+  RemoveScratchPaths();
   RestoreTimerMode();
   errno = saved_errno;
 }
@@ -231,6 +245,7 @@ ExitChain::~ExitChain() {
   g_emergency.modes_saved = 0;
   g_emergency.reset_length = 0;
   g_emergency.child_group = 0;
+  g_emergency.scratch_count = 0;
   g_emergency.chain = nullptr;
 }
 
@@ -271,6 +286,19 @@ void ExitChain::SetEmergencyReset(std::string_view bytes) {
   if (n > 0) std::memcpy(g_emergency.reset, bytes.data(), n);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   g_emergency.reset_length = static_cast<sig_atomic_t>(n);
+}
+
+void ExitChain::SetScratchPaths(std::span<const std::string> paths) {
+  g_emergency.scratch_count = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::size_t n = 0;
+  for (const std::string& path : paths) {
+    if (n == kMaxScratchPaths || path.size() >= PATH_MAX) break;
+    std::memcpy(g_emergency.scratch[n], path.c_str(), path.size() + 1);
+    ++n;
+  }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_emergency.scratch_count = static_cast<sig_atomic_t>(n);
 }
 
 void ExitChain::SetChildGroup(pid_t group) { g_emergency.child_group = group > 0 ? group : 0; }

@@ -17,8 +17,9 @@
 //   such signal before the program got there restores the terminal at once
 //   (async-signal-safe) and ends the program by the signal;
 // - SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP: the handler
-//   writes the precomputed reset bytes, restores the saved tty modes, and
-//   re-raises the signal with its default action.
+//   writes the precomputed reset bytes, restores the saved tty modes,
+//   removes the scratch paths, and re-raises the signal with its default
+//   action.
 // - SIGPIPE and SIGXFSZ are ignored while the chain lives: a write to a pipe
 //   whose reader has gone, or past the file-size limit, then fails with
 //   EPIPE or EFBIG and is reported by whoever wrote. Programs the reader
@@ -36,8 +37,10 @@
 #include <sys/types.h>
 
 #include <functional>
-#include <vector>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/terminal.h"
 
@@ -74,6 +77,13 @@ class ExitChain {
   // alternate screen, show the cursor, reset attributes). Crash handlers
   // write them; empty when nothing needs undoing. Copied, at most 1 KiB.
   static void SetEmergencyReset(std::string_view bytes);
+
+  // Files and folders that exist only while the terminal starts (a private
+  // terminfo entry), removed in the order given: a file unlinked, a folder
+  // rmdir'd. The owner removes them; a crash, or a second terminating
+  // signal, before it did has the handlers remove them. Replaces what was
+  // set before; empty for none. At most 4 paths of up to PATH_MAX bytes.
+  static void SetScratchPaths(std::span<const std::string> paths);
 
   // The process group of a child the program runs (a print spooler), or 0
   // for none. A crash, or a second terminating signal, cannot unwind to the

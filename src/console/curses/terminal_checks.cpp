@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "console/curses/terminal_type.h"
 #include "console/terminal.h"
 
 // term.h defines macros for every terminfo capability (lines, columns, bell,
@@ -48,25 +49,39 @@ std::string WithoutPadding(const char* capability) {
   return out;
 }
 
-bool CheckTerminal(std::string& error, TerminalSize& size) {
-  if (!isatty(STDIN_FILENO)) {
-    error = "standard input is not a terminal";
-    return false;
-  }
-  if (!isatty(STDOUT_FILENO)) {
-    error = "standard output is not a terminal";
-    return false;
-  }
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') {
-    error = "TERM is not set; set it to the type of this terminal (for example xterm-256color)";
-    return false;
-  }
+std::string StreamProblem() {
+  if (!isatty(STDIN_FILENO)) return "standard input is not a terminal";
+  if (!isatty(STDOUT_FILENO)) return "standard output is not a terminal";
+  return {};
+}
+
+bool InTerminfoDatabase(const std::string& type) {
   int status = 0;
-  if (setupterm(term, STDOUT_FILENO, &status) != OK) {
-    error = std::string("the terminal type \"") + term + "\" is not known to terminfo";
-    return false;
+  if (setupterm(type.c_str(), STDOUT_FILENO, &status) == OK) {
+    del_curterm(cur_term);
+    return true;
   }
+  return status == 1;  // found, but hard copy
+}
+
+Refusal CheckTerminal(const std::string& type, std::string_view requested, std::string& error,
+                      TerminalSize& size) {
+  const std::string cannot_show =
+      "this terminal (TERM=" + std::string(requested) + ") cannot show a full-screen reader";
+  int status = 0;
+  if (setupterm(type.c_str(), STDOUT_FILENO, &status) != OK) {
+    // A hard-copy type; or dumb, which is never replaced by another type,
+    // missing from the database.
+    if (status == 1 || type == kDumbTerminalType) {
+      error = cannot_show;
+      return Refusal::kCannotShow;
+    }
+    error = "the terminal type \"" + type + "\" is not known to terminfo";
+    return Refusal::kUnusable;
+  }
+  const char* address = tigetstr("cup");
+  const bool can_address = address != nullptr && address != reinterpret_cast<const char*>(-1) &&
+                           tigetflag("hc") <= 0;
   // The same order curses uses: the tty's own size, then LINES and COLUMNS
   // from the environment, then the terminfo entry.
   winsize ws = {};
@@ -80,8 +95,12 @@ bool CheckTerminal(std::string& error, TerminalSize& size) {
   if (size.height <= 0) size.height = tigetnum("lines");
   del_curterm(cur_term);
 
+  if (!can_address) {
+    error = cannot_show;
+    return Refusal::kCannotShow;
+  }
   error = SizeProblem(size);
-  return error.empty();
+  return error.empty() ? Refusal::kNone : Refusal::kUnusable;
 }
 
 }  // namespace quire::console::curses

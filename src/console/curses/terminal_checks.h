@@ -1,10 +1,12 @@
 #pragma once
 // What must hold before the terminal is touched at all: both standard input
-// and output are terminals, the terminal type is known, and the screen is
-// at least 80 columns by 24 rows. A failed check leaves the terminal as it
-// was, so the program can print the message and end.
+// and output are terminals, the terminal type is known and can address the
+// cursor, and the screen is at least 80 columns by 24 rows. A failed check
+// leaves the terminal as it was (nothing is written to it), so the program
+// can print the message and end.
 
 #include <string>
+#include <string_view>
 
 namespace quire::console::curses {
 
@@ -20,9 +22,24 @@ std::string SizeProblem(TerminalSize size);
 // only tputs understands.
 std::string WithoutPadding(const char* capability);
 
-// Runs every check; on failure returns false with the message in `error`
-// (no program name, no trailing newline). On success `size` is the size the
+enum class Refusal {
+  kNone,
+  kUnusable,    // not a terminal, a type curses does not find, too small
+  kCannotShow,  // a type without cursor addressing: dumb, hard copy, no cup
+};
+
+// Whether standard input and output are terminals; else the message.
+std::string StreamProblem();
+
+// Whether curses finds `type` in the terminfo database (a hard-copy type
+// counts: it is there, only unusable).
+bool InTerminfoDatabase(const std::string& type);
+
+// Checks the terminal type `type`, chosen for TERM=`requested`, and the
+// size. On failure returns the refusal with the message in `error` (no
+// program name, no trailing newline). On success `size` is the size the
 // terminal reports.
-bool CheckTerminal(std::string& error, TerminalSize& size);
+Refusal CheckTerminal(const std::string& type, std::string_view requested, std::string& error,
+                      TerminalSize& size);
 
 }  // namespace quire::console::curses
