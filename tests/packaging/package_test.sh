@@ -94,6 +94,10 @@ for d in libncursesw6 libtinfo6; do
     echo "$depends" | grep -q "$d" || fail "Depends lacks $d: $depends"
   fi
 done
+# quire-bind's own libraries, whatever the reader links.
+for d in libicu libmd4c0; do
+  echo "$depends" | grep -q "$d" || fail "Depends lacks $d, which quire-bind links: $depends"
+done
 dpkg-deb -f "$deb" Maintainer | grep -q '<.*@.*>' || fail "Maintainer has no address"
 dpkg-deb -f "$deb" Description | grep -q 'quire-bind' || fail "Description lacks its long text"
 
