@@ -1,5 +1,6 @@
 // Any bytes as Markdown for quire-bind, laid out at a width the input's
-// first byte picks. Whatever md4c makes of them, the rendered text is one
+// first byte picks, which also says whether characters are measured as
+// stored. Whatever md4c makes of them, the rendered text is one
 // the storing step can take: every origin a byte of the input or none,
 // the sections in order and titled, every line with its styles closed, no
 // blank line doubled or at an end, no line wider than the width without a
@@ -14,6 +15,7 @@
 #include "fuzz_support.h"
 #include "manuscript/manuscript.h"
 #include "markdown.h"
+#include "transliteration.h"
 
 namespace {
 
@@ -49,6 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   bind::MarkdownOptions options;
   options.width = 1 + data[0] % 80;
+  // Half the inputs are measured as quire-bind measures them, each
+  // character by what the reader shows for it.
+  if (data[0] >= 128) {
+    options.stored_columns = [](char32_t ch) {
+      static bind::Transliterator transliterator;
+      return bind::StoredColumns(ch, transliterator);
+    };
+  }
   const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
   const int input_lines = static_cast<int>(std::count(input.begin(), input.end(), '\n')) + 1;
 
