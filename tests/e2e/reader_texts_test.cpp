@@ -28,9 +28,12 @@ TEST(ReaderTexts, AManualPageShowsItsColumnsTypographyAndPages) {
       << t->ScreenText();
   EXPECT_TRUE(t->ScreenContains("(default: the one in \u2248/.tiderc)")) << t->ScreenText();
   t->SendKey(VTERM_KEY_PAGEDOWN);
-  // The table's columns stand at the stops of eight, as in an editor.
-  ASSERT_TRUE(t->WaitForText("        Day     High    Low     Range")) << t->ScreenText();
-  EXPECT_TRUE(t->ScreenContains("        Wed     07:41   13:55   middling")) << t->ScreenText();
+  // The table's columns stand at the stops of eight, as in an editor. The
+  // page arrives row by row: wait for the whole of it.
+  EXPECT_TRUE(t->WaitFor([&] {
+    return t->ScreenContains("        Day     High    Low     Range") &&
+           t->ScreenContains("        Wed     07:41   13:55   middling");
+  })) << t->ScreenText();
 }
 
 // The emphasis ends where the markup ends, on the next line, and nowhere
