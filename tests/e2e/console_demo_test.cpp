@@ -311,10 +311,10 @@ TEST(ConsoleDemo, PopupOpensAndClosesRestoringWhatItCovered) {
   for (int row = 1; row <= t->Rows(); ++row) before.push_back(t->RowText(row));
   t->Send("p");
   ASSERT_TRUE(t->WaitForText("A pop-up window")) << t->ScreenText();
-  t->Settle(Millis(30));  // the rest of the frame may still be on its way
-  // A framed box: the frame one column inside the cleared area.
+  // A framed box: the frame one column inside the cleared area. Its last
+  // row may still be on its way.
+  EXPECT_TRUE(t->WaitFor([&] { return t->CellAt(59, 15).glyph == U'╝'; })) << t->ScreenText();
   EXPECT_EQ(t->CellAt(21, 9).glyph, U'╔');
-  EXPECT_EQ(t->CellAt(59, 15).glyph, U'╝');
   EXPECT_EQ(t->CellAt(20, 9).glyph, U' ');
   EXPECT_EQ(t->CellAt(20, 9).background, Colour::Indexed(1));  // PC red
   EXPECT_EQ(t->CellAt(30, 11).background, Colour::Indexed(1));
@@ -390,15 +390,14 @@ TEST(ConsoleDemo, HangupEndsTheProgramWithinASecond) {
 TEST(ConsoleDemo, ResizeRepaintsWithoutCrashing) {
   auto t = StartDemo();
   t->Resize(100, 30);
-  t->Settle(Millis(80));
-  EXPECT_TRUE(t->WaitForText("Quire console demo")) << t->ScreenText();
-  t->Settle(Millis(30));
-  EXPECT_EQ(t->CellAt(GlyphColumn(21), GlyphRow(21)).glyph, U'§');
+  EXPECT_TRUE(t->WaitFor([&] {
+    return t->ScreenContains("Quire console demo") &&
+           t->CellAt(GlyphColumn(21), GlyphRow(21)).glyph == U'§';
+  })) << t->ScreenText();
   t->Resize(80, 24);
-  t->Settle(Millis(80));
-  EXPECT_TRUE(t->WaitForText("P pop-up")) << t->ScreenText();
-  t->Settle(Millis(30));
-  EXPECT_EQ(t->CellAt(34, 2).glyph, U'╔');
+  EXPECT_TRUE(t->WaitFor([&] {
+    return t->ScreenContains("P pop-up") && t->CellAt(34, 2).glyph == U'╔';
+  })) << t->ScreenText();
   // A scroll while the terminal is too short for the scrolled rows, then
   // back to the full size: the repaint shows the scrolled grid.
   t->Resize(80, 20);
@@ -406,10 +405,11 @@ TEST(ConsoleDemo, ResizeRepaintsWithoutCrashing) {
   t->Send("s");
   t->Settle(Millis(50));
   t->Resize(80, 25);
-  EXPECT_TRUE(t->WaitForText("key 115 plain")) << t->ScreenText();
-  t->Settle(Millis(30));
-  EXPECT_EQ(t->CellAt(GlyphColumn(21 - 16), 7).glyph, U'§') << t->ScreenText();
-  EXPECT_EQ(t->CellAt(GlyphColumn(1), 22).glyph, U'☺') << t->ScreenText();
+  EXPECT_TRUE(t->WaitFor([&] {
+    return t->ScreenContains("key 115 plain") &&
+           t->CellAt(GlyphColumn(21 - 16), 7).glyph == U'§' &&
+           t->CellAt(GlyphColumn(1), 22).glyph == U'☺';
+  })) << t->ScreenText();
   t->Send("q");
   const auto status = t->Wait(Millis(1000));
   ASSERT_TRUE(status.has_value());

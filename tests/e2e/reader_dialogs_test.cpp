@@ -74,17 +74,6 @@ ExpectedScreen MenuReaderScreen(int top) {
   return ReaderScreen<M>(layout, kScheme0, top, 0);
 }
 
-::testing::AssertionResult CursorAt(PtyTerminal& t, int column, int row) {
-  if (t.WaitFor([&] {
-        return t.CursorVisible() && t.CursorColumn() == column && t.CursorRow() == row;
-      })) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure()
-         << "cursor " << (t.CursorVisible() ? "shown" : "hidden") << " at column "
-         << t.CursorColumn() << " row " << t.CursorRow();
-}
-
 TEST(ReaderMenu, OpensOnTwoColumnsCellByCell) {
   auto t = StartAndSettle(MenuReader(), kMenuPrompt);
   EXPECT_TRUE(Shows(*t, MenuScreen(1)));

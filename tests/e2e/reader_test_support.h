@@ -414,6 +414,19 @@ inline std::unique_ptr<PtyTerminal> StartAndSettle(const ReaderRun& run,
   return t;
 }
 
+// Waits for the cursor to be shown at (column, row): its move and its
+// showing may come in either order, and in separate reads.
+inline ::testing::AssertionResult CursorAt(PtyTerminal& t, int column, int row) {
+  if (t.WaitFor([&] {
+        return t.CursorVisible() && t.CursorColumn() == column && t.CursorRow() == row;
+      })) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "cursor " << (t.CursorVisible() ? "shown" : "hidden") << " at column "
+         << t.CursorColumn() << " row " << t.CursorRow();
+}
+
 // The text of `count` cells from (column, row), as UTF-8.
 inline std::string CellsText(const PtyTerminal& t, int column, int row, int count) {
   std::u32string glyphs;

@@ -22,11 +22,11 @@ TEST(ReaderTexts, AManualPageShowsItsColumnsTypographyAndPages) {
   // Its form feeds make the sections of the menu it opens on.
   for (const char* title : {"manpage.txt", "FILES", "COPYRIGHT"}) EXPECT_TRUE(t->ScreenContains(title)) << title;
   t->SendKey(VTERM_KEY_ENTER);
-  ASSERT_TRUE(t->WaitForText("<Q>uit")) << t->ScreenText();
+  // The bar comes before the text rows: wait for the last of them.
+  ASSERT_TRUE(t->WaitForText("(default: the one in \u2248/.tiderc)")) << t->ScreenText();
   EXPECT_EQ(t->RowText(2).substr(0, 33), "TIDEWATCH(1)                     ");
   EXPECT_TRUE(t->ScreenContains("        tidewatch prints the \"high water\" and \"low water\" times of a"))
       << t->ScreenText();
-  EXPECT_TRUE(t->ScreenContains("(default: the one in \u2248/.tiderc)")) << t->ScreenText();
   t->SendKey(VTERM_KEY_PAGEDOWN);
   // The table's columns stand at the stops of eight, as in an editor. The
   // page arrives row by row: wait for the whole of it.

@@ -125,9 +125,7 @@ TEST(ReaderView, QuestionsInThePromptColourWithTheCursorOnTheDefault) {
     ExpectedScreen want = BasicScreen(0, c.scheme);
     want.Put(1, 25, c.prompt, " <G>lobal or <L>ocal search? G ");
     EXPECT_TRUE(Shows(*t, want));
-    EXPECT_TRUE(t->WaitFor([&] { return t->CursorVisible(); }));
-    EXPECT_EQ(t->CursorColumn(), 30);  // on the G
-    EXPECT_EQ(t->CursorRow(), 25);
+    EXPECT_TRUE(CursorAt(*t, 30, 25));  // on the G
     t->Send("\033");  // cancelled: the bars come back, the cursor goes
     EXPECT_TRUE(Shows(*t, BasicScreen(0, c.scheme)));
     EXPECT_TRUE(t->WaitFor([&] { return !t->CursorVisible(); }));
@@ -207,9 +205,7 @@ TEST(ReaderView, EscThenNCancelsTheQuestion) {
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   t->Send("\033");
   EXPECT_TRUE(Shows(*t, WithQuitQuestion(BasicScreen())));
-  EXPECT_TRUE(t->WaitFor([&] { return t->CursorVisible(); }));
-  EXPECT_EQ(t->CursorColumn(), 15);  // on the default letter
-  EXPECT_EQ(t->CursorRow(), 25);
+  EXPECT_TRUE(CursorAt(*t, 15, 25));  // on the default letter
   t->Send("x");  // not an answer
   t->Settle(Millis(40));
   EXPECT_TRUE(Shows(*t, WithQuitQuestion(BasicScreen())));
