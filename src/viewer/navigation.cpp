@@ -55,14 +55,15 @@ void Viewer::ScrollToShowPlainRange(uint16_t n, int first, int count) {
   }
 }
 
-void Viewer::CycleColours() {
-  if (!console_.IsColourDisplay()) return;
+bool Viewer::CycleColours() {
+  if (!console_.IsColourDisplay()) return false;
   const uint8_t scheme = NextScheme(manuscript_.ColourScheme());
   manuscript_.SetColourScheme(scheme);
   ApplyScheme(state_.palette, scheme);
   state_.palette.PromptColour = PromptColourFor(scheme);
   DrawBars();
   RedrawText();
+  return true;
 }
 
 }  // namespace quire::viewer

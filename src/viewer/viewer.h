@@ -104,8 +104,12 @@ class Viewer {
   void ScrollText(ScrollDirection direction);
   void MoveTo(uint16_t current_line);  // CurrentLine and TopLine together
 
-  // Colour cycling (Alt-C): steps the header's scheme and repaints.
-  void CycleColours();
+  // Colour cycling (Alt-C): steps the header's scheme and repaints; false
+  // on a monochrome display, where nothing changes.
+  bool CycleColours();
+  // "Colour scheme N" over the whole bottom row in the bar colour, for the
+  // scheme in force; DrawBars takes it away.
+  void DrawSchemeNotice();
 
  private:
   console::Console& console_;
