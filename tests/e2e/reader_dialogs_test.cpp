@@ -261,11 +261,6 @@ TEST(ReaderInfo, BoxOpensAndAnyKeyGivesBackWhatItCovered) {
 
 // --- Find and repeat -------------------------------------------------------
 
-ExpectedScreen WithFound(ExpectedScreen s, int row, int first_column, int length) {
-  for (int i = 0; i < length; ++i) s.At(first_column + i, row).attr = 0x30;  // black on cyan
-  return s;
-}
-
 ExpectedScreen WithMessage(ExpectedScreen s, std::string_view message) {
   s.Fill(1, 25, 80, 0x07);
   s.Centre(1, 80, 25, 0x0E, message);  // yellow on black
