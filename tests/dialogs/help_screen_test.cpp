@@ -79,6 +79,7 @@ TEST_P(HelpKeyTest, OpensTheBoxAndAnyKeyGivesTheScreenBackCellForCell) {
 
   f.terminal.Push(Extended(console::kPgDn));  // an arrow key only closes the box
   EXPECT_TRUE(f.Press(GetParam()));
+  ASSERT_FALSE(f.terminal.presented_rows().empty()) << "the box waited for a key";
 
   const auto& shown = f.terminal.presented_rows().back();
   const auto& attrs = f.terminal.presented_attrs().back();
@@ -134,6 +135,7 @@ TEST_P(HelpOfferTest, ListsOnlyTheCommandsOnOffer) {
   f.Start();
   f.terminal.Push(Plain(' '));
   f.PressPlain('?');
+  ASSERT_FALSE(f.terminal.presented_rows().empty()) << "the box waited for a key";
 
   const bool print = c.output_options == 1 || c.output_options == 3;
   const bool file = c.output_options == 2 || c.output_options == 3;
@@ -164,6 +166,7 @@ TEST(HelpScreen, TheEntriesStandInTheMiddleOfTheirRows) {
   f.Start();
   f.terminal.Push(Plain(' '));
   f.PressPlain('h');
+  ASSERT_FALSE(f.terminal.presented_rows().empty()) << "the box waited for a key";
   const auto& shown = f.terminal.presented_rows().back();
   // The box's inside, columns 4..76: entries from columns 5 and 42.
   const auto interior = [&](int row) { return Trimmed(shown.at(row - 1).substr(3, 73)); };
@@ -186,6 +189,7 @@ TEST(HelpScreen, FitsTwentyFourRows) {
   const std::string text_row = f.Row(23), bar = f.Row(24);
   f.terminal.Push(Plain('x'));
   f.PressPlain('?');
+  ASSERT_FALSE(f.terminal.presented_rows().empty()) << "the box waited for a key";
   const auto& shown = f.terminal.presented_rows().back();
   ASSERT_EQ(shown.size(), 24u);
   EXPECT_EQ(shown.at(21).substr(2, 1), "\xC0") << "the frame ends on row 22";
