@@ -171,6 +171,14 @@ TEST(ReaderMenu, TypedLettersPickTheTitleAndEnterJumpsThere) {
   EXPECT_TRUE(t->WaitFor([&] { return !t->CursorVisible(); }));
 }
 
+// The letters that move the text view as in a pager are typed letters here.
+TEST(ReaderMenu, ThePagerLettersOfTheTextViewAreTypedLettersHere) {
+  auto t = StartAndSettle(MenuReader(), kMenuPrompt);
+  ASSERT_TRUE(Shows(*t, MenuScreen(1)));
+  t->Send("g");  // not the first page: Golf
+  EXPECT_TRUE(Shows(*t, MenuScreen(8, "g")));
+}
+
 TEST(ReaderMenu, ArrowsMoveBetweenColumns) {
   auto t = StartAndSettle(MenuReader(), kMenuPrompt);
   ASSERT_TRUE(Shows(*t, MenuScreen(1)));
