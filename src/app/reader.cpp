@@ -53,6 +53,16 @@ constexpr KeyBinding kPagerKeys[] = {
     {'?', KeyAction::Help},    {'h', KeyAction::Help},
 };
 
+constexpr bool PagerKeysLeavePlainKeysAlone() {
+  for (const KeyBinding& pager : kPagerKeys) {
+    for (const KeyBinding& plain : kPlainKeys) {
+      if (console::FoldCase(pager.code) == plain.code) return false;
+    }
+  }
+  return true;
+}
+static_assert(PagerKeysLeavePlainKeysAlone(), "a pager key would hide a key of the plain table");
+
 // How long the notice of a newly chosen colour scheme stays, unless a key
 // comes first.
 constexpr int kSchemeNoticeMilliseconds = 1000;
