@@ -8,6 +8,11 @@
 
 namespace quire::app {
 
+enum class KeyAction : uint8_t {
+  None, LineUp, LineDown, ColumnLeft, ColumnRight, PageDown, PageUp, Home, End, CycleColours,
+  TabLeft, TabRight, AskQuit, Find, Info, Menu, Print, Quit, Repeat, ToFile, Help,
+};
+
 namespace {
 
 // Shown alone on the top row while the terminal is narrower than 80 columns
@@ -16,35 +21,58 @@ constexpr std::string_view kWindowTooSmall = "Please enlarge the window to 80 x 
 
 // The key tables, by folded code. Extended codes fold too: Ctrl-PgDn (118)
 // arrives here as 86 and so reaches the End row.
-enum class Action {
-  None, LineUp, LineDown, ColumnLeft, ColumnRight, PageDown, PageUp, Home, End, CycleColours,
-  TabLeft, TabRight, AskQuit, Find, Info, Menu, Print, Quit, Repeat, ToFile,
-};
-
 struct KeyBinding {
   uint8_t code;
-  Action action;
+  KeyAction action;
 };
 
 constexpr KeyBinding kExtendedKeys[] = {
-    {72, Action::LineUp},      {80, Action::LineDown},     {75, Action::ColumnLeft},
-    {77, Action::ColumnRight}, {81, Action::PageDown},     {73, Action::PageUp},
-    {71, Action::Home},        {132, Action::Home},        {79, Action::End},
-    {86, Action::End},         {46, Action::CycleColours}, {15, Action::TabLeft},
+    {72, KeyAction::LineUp},       {80, KeyAction::LineDown}, {75, KeyAction::ColumnLeft},
+    {77, KeyAction::ColumnRight},  {81, KeyAction::PageDown}, {73, KeyAction::PageUp},
+    {71, KeyAction::Home},         {132, KeyAction::Home},    {79, KeyAction::End},
+    {86, KeyAction::End},          {46, KeyAction::CycleColours},
+    {15, KeyAction::TabLeft},      {59, KeyAction::Help},
 };
 
 constexpr KeyBinding kPlainKeys[] = {
-    {9, Action::TabRight}, {27, Action::AskQuit}, {32, Action::LineDown}, {'F', Action::Find},
-    {'I', Action::Info},   {'M', Action::Menu},   {'P', Action::Print},   {'Q', Action::Quit},
-    {'R', Action::Repeat}, {'T', Action::ToFile},
+    {9, KeyAction::TabRight},  {27, KeyAction::AskQuit}, {32, KeyAction::LineDown},
+    {'F', KeyAction::Find},    {'I', KeyAction::Info},   {'M', KeyAction::Menu},
+    {'P', KeyAction::Print},   {'Q', KeyAction::Quit},   {'R', KeyAction::Repeat},
+    {'T', KeyAction::ToFile},
 };
 
+// The keys that readers bring from terminal pagers, looked up before the
+// fold and by the code as typed: g and G go to opposite ends, and the
+// capitals of the other letters stay unbound, since a pager's N searches
+// backwards and this search goes forward only. None of them is a letter
+// that the plain table binds, so no key there changes its meaning.
+constexpr KeyBinding kPagerKeys[] = {
+    {'/', KeyAction::Find},    {'n', KeyAction::Repeat},   {'j', KeyAction::LineDown},
+    {'k', KeyAction::LineUp},  {'b', KeyAction::PageUp},   {'g', KeyAction::Home},
+    {'<', KeyAction::Home},    {'G', KeyAction::End},      {'>', KeyAction::End},
+    {'?', KeyAction::Help},    {'h', KeyAction::Help},
+};
+
+constexpr bool PagerKeysLeavePlainKeysAlone() {
+  for (const KeyBinding& pager : kPagerKeys) {
+    for (const KeyBinding& plain : kPlainKeys) {
+      if (console::FoldCase(pager.code) == plain.code) return false;
+    }
+  }
+  return true;
+}
+static_assert(PagerKeysLeavePlainKeysAlone(), "a pager key would hide a key of the plain table");
+
+// How long the notice of a newly chosen colour scheme stays, unless a key
+// comes first.
+constexpr int kSchemeNoticeMilliseconds = 1000;
+
 template <std::size_t N>
-Action Lookup(const KeyBinding (&table)[N], uint8_t code) {
+KeyAction Lookup(const KeyBinding (&table)[N], uint8_t code) {
   for (const KeyBinding& b : table) {
     if (b.code == code) return b.action;
   }
-  return Action::None;
+  return KeyAction::None;
 }
 
 }  // namespace
@@ -57,6 +85,7 @@ Reader::Reader(console::Console& console, manuscript::Manuscript& manuscript,
       prompts_(viewer_),
       menu_(viewer_, prompts_),
       info_(viewer_, prompts_),
+      help_(viewer_, prompts_),
       search_(viewer_, prompts_),
       scope_(viewer_, prompts_),
       file_sender_(viewer_, prompts_, scope_, encoding),
@@ -159,15 +188,24 @@ bool Reader::WaitForLargerWindow() {
 
 bool Reader::HandleKey(console::Key key) {
   const uint8_t code = console::FoldCase(key.code);
-  const bool go_on = key.extended ? HandleExtendedKey(code) : HandlePlainKey(code);
+  KeyAction action = KeyAction::None;
+  if (key.extended) {
+    action = Lookup(kExtendedKeys, code);
+  } else {
+    action = Lookup(kPagerKeys, key.code);
+    if (action == KeyAction::None) action = Lookup(kPlainKeys, code);
+  }
+  const bool go_on = Perform(action);
   viewer_.DrawPosition();
   return go_on;
 }
 
-bool Reader::HandleExtendedKey(uint8_t code) {
+bool Reader::Perform(KeyAction action) {
   viewer::ViewState& v = viewer_.view();
-  switch (Lookup(kExtendedKeys, code)) {
-    case Action::LineUp:
+  switch (action) {
+    case KeyAction::None:
+      break;
+    case KeyAction::LineUp:
       if (v.TopLine > 0) {
         viewer_.ScrollText(viewer::ScrollDirection::Down);
         --v.CurrentLine;
@@ -175,29 +213,29 @@ bool Reader::HandleExtendedKey(uint8_t code) {
         viewer_.RenderLine(v.TopLine + 1, 2);
       }
       break;
-    case Action::LineDown:
+    case KeyAction::LineDown:
       viewer_.StepDown();
       break;
-    case Action::ColumnLeft:
+    case KeyAction::ColumnLeft:
       if (v.ColumnOffset > 0) {
         --v.ColumnOffset;
         viewer_.RedrawText();
       }
       break;
-    case Action::ColumnRight:
+    case KeyAction::ColumnRight:
       if (v.ColumnOffset <= 185) {
         ++v.ColumnOffset;
         viewer_.RedrawText();
       }
       break;
-    case Action::PageDown:
+    case KeyAction::PageDown:
       // No partial move to the end: the last page is reached with End.
       if (v.CurrentLine + v.PageStep() < v.LineCount) {
         viewer_.MoveTo(static_cast<uint16_t>(v.CurrentLine + v.PageStep()));
         viewer_.RedrawText();
       }
       break;
-    case Action::PageUp:
+    case KeyAction::PageUp:
       if (v.TopLine > 0) {
         viewer_.MoveTo(v.CurrentLine < v.TextRows()
                            ? 1
@@ -205,72 +243,65 @@ bool Reader::HandleExtendedKey(uint8_t code) {
         viewer_.RedrawText();
       }
       break;
-    case Action::Home:
+    case KeyAction::Home:
       viewer_.MoveTo(1);
       viewer_.RedrawText();
       break;
-    case Action::End:
+    case KeyAction::End:
       if (v.TextRows() < v.LineCount) {
         viewer_.MoveTo(static_cast<uint16_t>(v.LineCount - v.PageStep()));
         viewer_.RedrawText();
       }
       break;
-    case Action::CycleColours:
-      viewer_.CycleColours();
+    case KeyAction::CycleColours:
+      if (viewer_.CycleColours()) ShowSchemeNotice();
       break;
-    case Action::TabLeft:
+    case KeyAction::TabLeft:
       v.ColumnOffset = v.ColumnOffset > 7 ? v.ColumnOffset - 8 : 0;
       viewer_.RedrawText();
       break;
-    default:
-      break;
-  }
-  return true;
-}
-
-bool Reader::HandlePlainKey(uint8_t code) {
-  viewer::ViewState& v = viewer_.view();
-  switch (Lookup(kPlainKeys, code)) {
-    case Action::TabRight:
+    case KeyAction::TabRight:
       if (v.ColumnOffset <= 185) {
         v.ColumnOffset += 8;
         viewer_.RedrawText();
       }
       break;
-    case Action::AskQuit:
+    case KeyAction::AskQuit:
       if (AskQuit()) return false;
       break;
-    case Action::LineDown:
-      viewer_.StepDown();
-      break;
-    case Action::Quit:
+    case KeyAction::Quit:
       return false;
-    case Action::Find:
+    case KeyAction::Find:
       search_.Find();
       break;
-    case Action::Repeat:
+    case KeyAction::Repeat:
       if (!search_.state().SearchText.empty()) search_.RepeatFind();
       break;
-    case Action::Info:
+    case KeyAction::Info:
       info_.ShowInfo();
       break;
-    case Action::Menu:
+    case KeyAction::Help:
+      help_.ShowHelp();
+      break;
+    case KeyAction::Menu:
       if (manuscript_.TitleCount() > 1) menu_.ShowSectionMenu();
       break;
-    case Action::Print: {
-      const uint8_t options = manuscript_.OutputOptions();
-      if (options == 1 || options == 3) printing_.PrintText();
+    case KeyAction::Print:
+      if (manuscript_.OffersPrinting()) printing_.PrintText();
       break;
-    }
-    case Action::ToFile: {
-      const uint8_t options = manuscript_.OutputOptions();
-      if (options == 2 || options == 3) file_sender_.SendToFile();
-      break;
-    }
-    default:
+    case KeyAction::ToFile:
+      if (manuscript_.OffersFile()) file_sender_.SendToFile();
       break;
   }
   return true;
+}
+
+void Reader::ShowSchemeNotice() {
+  viewer_.DrawSchemeNotice();
+  // The key that ends the notice early stays waiting for the loop, which
+  // then answers it as any other.
+  console_.WaitForKeyOr(-1, console::Readiness::kReadable, kSchemeNoticeMilliseconds);
+  viewer_.DrawBars();
 }
 
 bool Reader::AskQuit() {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "console/console.h"
+#include "dialogs/help_screen.h"
 #include "dialogs/info_screen.h"
 #include "dialogs/prompts.h"
 #include "dialogs/section_menu.h"
@@ -19,6 +20,9 @@
 #include "viewer/viewer.h"
 
 namespace quire::app {
+
+// What a key stands for in the text view; the key tables are reader.cpp's.
+enum class KeyAction : uint8_t;
 
 class Reader {
  public:
@@ -54,8 +58,11 @@ class Reader {
   output::Printing& printing() { return printing_; }
 
  private:
-  bool HandleExtendedKey(uint8_t code);
-  bool HandlePlainKey(uint8_t code);
+  // Carries out what a key of the key tables stands for; false ends the
+  // loop.
+  bool Perform(KeyAction action);
+  // Names the scheme just chosen on the bottom row for a moment.
+  void ShowSchemeNotice();
   bool AskQuit();  // true: quit confirmed
   // Follows the terminal's size changes between keys; false when the
   // reader pressed Q at the notice of a too small window.
@@ -69,6 +76,7 @@ class Reader {
   dialogs::Prompts prompts_;
   dialogs::SectionMenu menu_;
   dialogs::InfoScreen info_;
+  dialogs::HelpScreen help_;
   search::Search search_;
   output::OutputScope scope_;
   output::FileSender file_sender_;

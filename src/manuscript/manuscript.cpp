@@ -81,6 +81,16 @@ std::string Manuscript::InfoLine(int i) const {
 
 uint8_t Manuscript::OutputOptions() const { return Byte(offset::kOutputOptions); }
 
+bool Manuscript::OffersPrinting() const {
+  const uint8_t options = OutputOptions();
+  return options == 1 || options == 3;
+}
+
+bool Manuscript::OffersFile() const {
+  const uint8_t options = OutputOptions();
+  return options == 2 || options == 3;
+}
+
 std::span<const uint8_t> Manuscript::LineBytes(int n) const {
   if (n < 1 || n > LineCount() || n > kMaxLines) return {};
   const std::size_t start = LineIndex(n);

@@ -97,6 +97,10 @@ class Manuscript {
   uint8_t InfoCount() const;
   std::string InfoLine(int i) const;      // 1..10
   uint8_t OutputOptions() const;
+  // Whether P and T are on offer: OutputOptions 1 print, 2 a file, 3 both;
+  // any other value offers neither.
+  bool OffersPrinting() const;
+  bool OffersFile() const;
 
   // The stored bytes of line n up to its carriage return; empty for n
   // outside 1..LineCount.

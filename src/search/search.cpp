@@ -102,13 +102,15 @@ void Search::RunSearch() {
   } else {
     state_.ResumeLine = static_cast<uint16_t>(match_line + 1);
     viewer::ViewState& v = viewer_.view();
+    const auto found_line = static_cast<uint16_t>(match_line);
+    const int length = static_cast<int>(state_.SearchText.size());
     // The view is not clamped at the end: rows past the last line stay blank.
     viewer_.MoveTo(match_line <= kMatchRow - 2 ? 1 : static_cast<uint16_t>(match_line - 10));
+    // A match off the columns shown would be found and yet not seen.
+    viewer_.ScrollToShowPlainRange(found_line, match_position - 1, length);
     viewer_.RedrawText();
-    viewer_.HighlightPlainRange(static_cast<uint16_t>(match_line),
-                                static_cast<uint8_t>(match_line - v.TopLine + 1),
-                                match_position - 1, static_cast<int>(state_.SearchText.size()),
-                                palette.FoundColour);
+    viewer_.HighlightPlainRange(found_line, static_cast<uint8_t>(match_line - v.TopLine + 1),
+                                match_position - 1, length, palette.FoundColour);
   }
   viewer_.DrawBars();
 }

@@ -20,11 +20,18 @@ namespace quire::viewer {
 // that runs on without a carriage return would otherwise be decoded to the
 // end of the text area for every row it is drawn on. Returns the column
 // behind the last element, or 0 when nothing of the line is in view.
+//
+// `last_column` is the right edge of the row. Laid out at offset 0 against
+// kNoRightEdge, every element of the line stands at its virtual column, the
+// one it has before any sideways scroll; scrolled by ColumnOffset, an
+// element right of column 1 then stands that many columns further left.
+inline constexpr int kNoRightEdge = 1 << 16;
+
 template <typename Visit>
-int LayoutLine(const manuscript::Manuscript& m, int offset, int n, Visit&& visit) {
+int LayoutLine(const manuscript::Manuscript& m, int offset, int n, Visit&& visit,
+               int last_column = console::kColumns) {
   using manuscript::ElementKind;
-  constexpr int kLastColumn = console::kColumns;
-  const int margin = std::min<int>(m.LeftMargin(), kLastColumn);
+  const int margin = std::min<int>(m.LeftMargin(), console::kColumns);
   manuscript::LineWalker walker(m, n);
   manuscript::Element e;
   bool have = walker.Next(e);
@@ -45,20 +52,20 @@ int LayoutLine(const manuscript::Manuscript& m, int offset, int n, Visit&& visit
     skipped = std::max(offset + 1 - w, 0);
     col = w + skipped - offset + 1;
   }
-  for (; have && col <= kLastColumn; have = walker.Next(e), skipped = 0) {
+  for (; have && col <= last_column; have = walker.Next(e), skipped = 0) {
     const int width = e.width - skipped;
     int cells = 0;
     switch (e.kind) {
       case ElementKind::Tab:
         // Too near the edge for eight columns, a tab takes one.
-        cells = col < 73 ? width : col <= kLastColumn ? 1 : 0;
+        cells = col + 8 <= last_column ? width : col <= last_column ? 1 : 0;
         break;
       case ElementKind::Token:
         // A token is drawn whole or not at all at the right edge.
-        cells = col + width <= kLastColumn + 1 ? width : 0;
+        cells = col + width <= last_column + 1 ? width : 0;
         break;
       case ElementKind::Character:
-        cells = col <= kLastColumn ? 1 : 0;
+        cells = col <= last_column ? 1 : 0;
         break;
       case ElementKind::Style:
       case ElementKind::SectionMark:

@@ -1,5 +1,7 @@
-// Moving the view: one-line scrolls through the console's line scroll, and
-// colour cycling.
+// Moving the view: one-line scrolls through the console's line scroll,
+// scrolling sideways to show a stretch of a line, and colour cycling.
+
+#include <algorithm>
 
 #include "viewer/viewer.h"
 
@@ -37,14 +39,31 @@ void Viewer::StepDown() {
   RenderLine(static_cast<uint16_t>(v.LastLineOnScreen()), static_cast<uint8_t>(v.ScreenRows - 1));
 }
 
-void Viewer::CycleColours() {
-  if (!console_.IsColourDisplay()) return;
+uint8_t ColumnOffsetToShow(ColumnSpan span, uint8_t offset) {
+  // A row scrolled sideways shows text from column 2 on: the offsets from
+  // lowest to highest that keep the context free on the right and the left.
+  const int lowest = span.last - (console::kColumns - kSidewaysContext);
+  const int highest = span.first - (2 + kSidewaysContext);
+  const int wanted = lowest <= highest ? std::clamp<int>(offset, lowest, highest) : highest;
+  return static_cast<uint8_t>(std::clamp<int>(wanted, 0, kMaxColumnOffset));
+}
+
+void Viewer::ScrollToShowPlainRange(uint16_t n, int first, int count) {
+  if (PlainRangeShown(n, first, count)) return;
+  if (const std::optional<ColumnSpan> span = PlainRangeColumns(n, first, count)) {
+    state_.view.ColumnOffset = ColumnOffsetToShow(*span, state_.view.ColumnOffset);
+  }
+}
+
+bool Viewer::CycleColours() {
+  if (!console_.IsColourDisplay()) return false;
   const uint8_t scheme = NextScheme(manuscript_.ColourScheme());
   manuscript_.SetColourScheme(scheme);
   ApplyScheme(state_.palette, scheme);
   state_.palette.PromptColour = PromptColourFor(scheme);
   DrawBars();
   RedrawText();
+  return true;
 }
 
 }  // namespace quire::viewer

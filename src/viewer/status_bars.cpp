@@ -1,5 +1,6 @@
 // The top bar (label, section title, Info and Menu hints) and the bottom bar
-// (line counter, percentage, the keys on offer).
+// (line counter, percentage, the keys on offer), and the notice that names
+// a colour scheme just chosen.
 
 #include <cmath>
 #include <cstdio>
@@ -76,6 +77,14 @@ void Viewer::DrawPosition() {
   title += '-';
   title += manuscript_.SectionTitle(k);
   CentreWriteAttr(23, 64, 1, bar, title);
+}
+
+void Viewer::DrawSchemeNotice() {
+  const int row = state_.view.ScreenRows;
+  const uint8_t bar = state_.palette.BarColour;
+  console_.PutString(1, row, bar, console::Console::StringOfChar(' ', console::kColumns));
+  CentreWriteAttr(1, console::kColumns, row, bar,
+                  "Colour scheme " + std::to_string(manuscript_.ColourScheme()));
 }
 
 void Viewer::CentreWriteAttr(int left, int right, int row, uint8_t attr, std::string_view text) {

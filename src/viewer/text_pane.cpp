@@ -31,6 +31,28 @@ int PlainLength(const Element& e) {
   return 0;
 }
 
+// Calls shown(index, col) for every character of line n's plain text that
+// shows in a cell when the line is laid out at `offset` against
+// `last_column`: index is its position in the plain text, col its column.
+// An element cut by the left edge shows its characters from `skipped` on; a
+// tab cut down to one cell at the right edge only its first blank.
+template <typename Shown>
+void ForEachShownCharacter(const manuscript::Manuscript& m, int offset, int n, int last_column,
+                           Shown&& shown) {
+  int index = 0;  // position in the line's plain text
+  LayoutLine(
+      m, offset, n,
+      [&](const Element& e, int col, int cells, int skipped) {
+        const int length = PlainLength(e);
+        if (col > 0 && cells > 0) {
+          const int count = std::min(length - skipped, cells);
+          for (int j = 0; j < count; ++j) shown(index + skipped + j, col + j);
+        }
+        index += length;
+      },
+      last_column);
+}
+
 }  // namespace
 
 void Viewer::RenderLine(uint16_t n, uint8_t row) {
@@ -82,21 +104,38 @@ void Viewer::RedrawText() {
 void Viewer::HighlightPlainRange(uint16_t n, uint8_t row, int first, int count, uint8_t attr) {
   if (n == 0 || n > state_.view.LineCount || count <= 0) return;
   const int last = first + count;  // one past the last highlighted character
-  int index = 0;                   // position in the line's plain text
-  LayoutLine(manuscript_, state_.view.ColumnOffset, n,
-             [&](const Element& e, int col, int cells, int skipped) {
-    const int length = PlainLength(e);
-    if (col > 0 && cells > 0) {
-      // An element cut by the left edge shows its characters from `skipped`
-      // on; a tab cut down to one cell at the right edge only its first blank.
-      const int shown = std::min(length - skipped, cells);
-      for (int j = 0; j < shown; ++j) {
-        const int at = index + skipped + j;
-        if (at >= first && at < last) console_.PutAttrs(col + j, row, attr, 1);
-      }
-    }
-    index += length;
+  ForEachShownCharacter(manuscript_, state_.view.ColumnOffset, n, console::kColumns,
+                        [&](int index, int col) {
+    if (index >= first && index < last) console_.PutAttrs(col, row, attr, 1);
   });
+}
+
+std::optional<ColumnSpan> Viewer::PlainRangeColumns(uint16_t n, int first, int count) const {
+  if (n == 0 || n > state_.view.LineCount || count <= 0) return std::nullopt;
+  const int last = first + count;
+  std::optional<ColumnSpan> span;
+  ForEachShownCharacter(manuscript_, 0, n, kNoRightEdge, [&](int index, int col) {
+    if (index < first || index >= last) return;
+    if (!span) span = ColumnSpan{col, col};
+    span->last = col;
+  });
+  return span;
+}
+
+bool Viewer::PlainRangeShown(uint16_t n, int first, int count) const {
+  if (n == 0 || n > state_.view.LineCount || count <= 0) return true;
+  const int last = first + count;
+  // Unscrolled and without a right edge every character but the section
+  // mark takes its cell; so many must show.
+  int wanted = 0, shown = 0;
+  ForEachShownCharacter(manuscript_, 0, n, kNoRightEdge, [&](int index, int) {
+    if (index >= first && index < last) ++wanted;
+  });
+  ForEachShownCharacter(manuscript_, state_.view.ColumnOffset, n, console::kColumns,
+                        [&](int index, int) {
+    if (index >= first && index < last) ++shown;
+  });
+  return shown == wanted;
 }
 
 }  // namespace quire::viewer

@@ -4,6 +4,7 @@
 // the output commands draw through it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,27 @@ struct ViewState {
   int PageStep() const { return ScreenRows - 3; }
   int LastLineOnScreen() const { return TopLine + ScreenRows - 2; }
 };
+
+// The sideways limit: single-column moves stop at 186, eight-column moves
+// reach 193.
+inline constexpr uint8_t kMaxColumnOffset = 193;
+
+// Columns of a stretch of a line before any sideways scroll (its virtual
+// columns, see LayoutLine): where its first and its last cell stand.
+struct ColumnSpan {
+  int first = 0;
+  int last = 0;
+  friend bool operator==(const ColumnSpan&, const ColumnSpan&) = default;
+};
+
+// Columns kept free beside a stretch that the view scrolls sideways to show.
+inline constexpr int kSidewaysContext = 8;
+
+// The ColumnOffset nearest to `offset` that shows `span` whole, with
+// kSidewaysContext columns on either side of it; for a stretch too wide for
+// that, the one that shows its start. Kept within 0..kMaxColumnOffset, so a
+// stretch further right than the view can go shows only in part.
+uint8_t ColumnOffsetToShow(ColumnSpan span, uint8_t offset);
 
 // Display kinds, as the blink control understands them.
 inline constexpr uint8_t kMonochrome = 1;
@@ -61,6 +83,15 @@ class Viewer {
   // count - 1 (from 0) of line n's plain text: nothing for characters that
   // are scrolled out of view, lie beyond column 80 or take no cell.
   void HighlightPlainRange(uint16_t n, uint8_t row, int first, int count, uint8_t attr);
+  // The virtual columns of the same characters, nothing when none takes a
+  // cell.
+  std::optional<ColumnSpan> PlainRangeColumns(uint16_t n, int first, int count) const;
+  // Whether every one of them that takes a cell shows at the current
+  // ColumnOffset.
+  bool PlainRangeShown(uint16_t n, int first, int count) const;
+  // Scrolls sideways, if they do not all show, just far enough that they
+  // do (ColumnOffsetToShow). Nothing is redrawn; callers redraw.
+  void ScrollToShowPlainRange(uint16_t n, int first, int count);
 
   // Bars.
   void DrawBars();
@@ -73,8 +104,12 @@ class Viewer {
   void ScrollText(ScrollDirection direction);
   void MoveTo(uint16_t current_line);  // CurrentLine and TopLine together
 
-  // Colour cycling (Alt-C): steps the header's scheme and repaints.
-  void CycleColours();
+  // Colour cycling (Alt-C): steps the header's scheme and repaints; false
+  // on a monochrome display, where nothing changes.
+  bool CycleColours();
+  // "Colour scheme N" over the whole bottom row in the bar colour, for the
+  // scheme in force; DrawBars takes it away.
+  void DrawSchemeNotice();
 
  private:
   console::Console& console_;

@@ -72,7 +72,99 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"Shift-Tab from 5", 10, 1, 5, {Extended(15)}, 1, 0},
         MoveCase{"Left stops at 0", 10, 1, 1, {Extended(75), Extended(75)}, 1, 0},
         MoveCase{"plain V is not Ctrl-PgDn", 100, 1, 0, {Plain('V'), Plain('v')}, 1, 0},
-        MoveCase{"plain H and K are not Up and Left", 100, 5, 3, {Plain('H'), Plain('K')}, 5, 3}));
+        MoveCase{"plain H and K are not Up and Left", 100, 5, 3, {Plain('H'), Plain('K')}, 5, 3},
+        // The pagers' letters, beside the keys they stand for.
+        MoveCase{"j and k are Down and Up", 100, 5, 0,
+                 {Plain('j'), Plain('j'), Plain('k')}, 6, 0},
+        MoveCase{"no k at the top", 100, 1, 0, {Plain('k')}, 1, 0},
+        MoveCase{"no j once the last line is above the bottom row", 100, 89, 0, {Plain('j')}, 89, 0},
+        MoveCase{"b is PgUp", 100, 50, 0, {Plain('b')}, 28, 0},
+        MoveCase{"b from line 10 jumps to the top", 100, 10, 0, {Plain('b')}, 1, 0},
+        MoveCase{"g is Home", 100, 50, 7, {Plain('g')}, 1, 7},
+        MoveCase{"< is Home", 100, 50, 7, {Plain('<')}, 1, 7},
+        MoveCase{"G is End", 100, 1, 7, {Plain('G')}, 78, 7},
+        MoveCase{"> is End", 100, 1, 7, {Plain('>')}, 78, 7},
+        MoveCase{"short manuscript: G and > move nothing", 20, 1, 0, {Plain('G'), Plain('>')}, 1, 0},
+        MoveCase{"capital J, K and B are nothing", 100, 50, 3,
+                 {Plain('J'), Plain('K'), Plain('B')}, 50, 3}));
+
+// Each letter of the pagers does exactly what its key does: the same frames
+// shown, the same screen and view after it.
+struct AliasCase {
+  const char* name;
+  Key alias;
+  Key key;
+  uint16_t start_line;
+  std::string found_first;  // a search done first in both readers, if any
+  std::string typed;        // what the command then reads, in both readers
+};
+
+class AliasTest : public ::testing::TestWithParam<AliasCase> {};
+
+TEST_P(AliasTest, ActsAsTheKeyItStandsFor) {
+  const AliasCase& c = GetParam();
+  SCOPED_TRACE(c.name);
+  TestManuscript m1, m2;
+  m1.NumberedLines(100).Line("Line 1000, the last");
+  m2.NumberedLines(100).Line("Line 1000, the last");
+  ReaderFixture by_alias(m1), by_key(m2);
+  for (ReaderFixture* f : {&by_alias, &by_key}) {
+    f->Start();
+    f->reader.viewer().MoveTo(c.start_line);
+    f->reader.viewer().RedrawText();
+    if (!c.found_first.empty()) {
+      f->terminal.PushText(c.found_first + "\r\r");
+      f->PressPlain('F');
+    }
+    f->terminal.PushText(c.typed);
+    f->terminal.ClearRecords();
+  }
+  EXPECT_TRUE(by_alias.Press(c.alias));
+  EXPECT_TRUE(by_key.Press(c.key));
+  EXPECT_EQ(by_alias.terminal.pending_keys(), 0u) << "the command read what was typed";
+  EXPECT_EQ(by_alias.view().CurrentLine, by_key.view().CurrentLine);
+  EXPECT_EQ(by_alias.view().ColumnOffset, by_key.view().ColumnOffset);
+  EXPECT_EQ(by_alias.console.state().cells, by_key.console.state().cells);
+  EXPECT_EQ(by_alias.terminal.presented_rows(), by_key.terminal.presented_rows());
+  EXPECT_EQ(by_alias.terminal.presented_attrs(), by_key.terminal.presented_attrs());
+  EXPECT_EQ(by_alias.terminal.scroll_hints(), by_key.terminal.scroll_hints());
+  EXPECT_EQ(by_alias.terminal.total_delay_ms(), by_key.terminal.total_delay_ms());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AliasTest,
+    ::testing::Values(
+        AliasCase{"j is Down", Plain('j'), Extended(console::kDown), 5, "", ""},
+        AliasCase{"k is Up", Plain('k'), Extended(console::kUp), 5, "", ""},
+        AliasCase{"b is PgUp", Plain('b'), Extended(console::kPgUp), 50, "", ""},
+        AliasCase{"g is Home", Plain('g'), Extended(console::kHome), 50, "", ""},
+        AliasCase{"< is Home", Plain('<'), Extended(console::kHome), 50, "", ""},
+        AliasCase{"G is End", Plain('G'), Extended(console::kEnd), 5, "", ""},
+        AliasCase{"> is End", Plain('>'), Extended(console::kEnd), 5, "", ""},
+        AliasCase{"/ is F", Plain('/'), Plain('F'), 1, "", "line 1000\r\r"},
+        AliasCase{"/ is F, also when nothing is found", Plain('/'), Plain('F'), 1, "", "absent\rl"},
+        AliasCase{"n is R", Plain('n'), Plain('R'), 1, "line 5", ""},
+        AliasCase{"n is R, also when nothing more is found", Plain('n'), Plain('R'), 1, "line 1000",
+                  ""},
+        AliasCase{"n without a search is R without one", Plain('n'), Plain('R'), 1, "", ""}));
+
+// Letters that a pager binds and this reader does not: N searches backwards
+// there, and the search here goes forward only.
+TEST(KeyLoop, CapitalNIsNoRepeat) {
+  TestManuscript m;
+  m.NumberedLines(100);
+  ReaderFixture f(m);
+  f.Start();
+  f.terminal.PushText("line 5\r\r");
+  f.PressPlain('F');
+  ASSERT_EQ(f.view().CurrentLine, 1) << "line 5 stands on row 6";
+  f.terminal.ClearRecords();
+  EXPECT_TRUE(f.PressPlain('N'));
+  EXPECT_EQ(f.view().CurrentLine, 1);
+  EXPECT_EQ(f.terminal.present_count(), 0) << "nothing searched, nothing shown";
+  f.PressPlain('n');
+  EXPECT_EQ(f.view().CurrentLine, 40) << "n repeats: line 50 on row 12";
+}
 
 TEST(KeyLoop, QuitKeys) {
   TestManuscript m;

@@ -160,6 +160,14 @@ TEST(ReaderMenu, TypedLettersPickTheTitleAndEnterJumpsThere) {
   EXPECT_TRUE(t->WaitFor([&] { return !t->CursorVisible(); }));
 }
 
+// The letters that move the text view as in a pager are typed letters here.
+TEST(ReaderMenu, ThePagerLettersOfTheTextViewAreTypedLettersHere) {
+  auto t = StartAndSettle(MenuReader(), kMenuPrompt);
+  ASSERT_TRUE(Shows(*t, MenuScreen(1)));
+  t->Send("g");  // not the first page: Golf
+  EXPECT_TRUE(Shows(*t, MenuScreen(8, "g")));
+}
+
 TEST(ReaderMenu, ArrowsMoveBetweenColumns) {
   auto t = StartAndSettle(MenuReader(), kMenuPrompt);
   ASSERT_TRUE(Shows(*t, MenuScreen(1)));
@@ -249,11 +257,6 @@ TEST(ReaderInfo, BoxOpensAndAnyKeyGivesBackWhatItCovered) {
 }
 
 // --- Find and repeat -------------------------------------------------------
-
-ExpectedScreen WithFound(ExpectedScreen s, int row, int first_column, int length) {
-  for (int i = 0; i < length; ++i) s.At(first_column + i, row).attr = 0x30;  // black on cyan
-  return s;
-}
 
 ExpectedScreen WithMessage(ExpectedScreen s, std::string_view message) {
   s.Fill(1, 25, 80, 0x07);

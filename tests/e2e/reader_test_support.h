@@ -357,6 +357,13 @@ inline void PutBars(ExpectedScreen& s, const ReaderLayout& l, const SchemeColour
   s.Put(4, l.rows, c.bar, Counter(last, line_count));
 }
 
+// A match of the search: `length` cells from (first_column, row) in the
+// found colour, black on cyan.
+inline ExpectedScreen WithFound(ExpectedScreen s, int row, int first_column, int length) {
+  for (int i = 0; i < length; ++i) s.At(first_column + i, row).attr = 0x30;
+  return s;
+}
+
 // The reader's whole screen: bars and text rows.
 template <typename Manuscript>
 ExpectedScreen ReaderScreen(const ReaderLayout& l, const SchemeColours& c, int top, int margin) {

@@ -104,8 +104,9 @@ struct MatchCase {
   std::string line;    // stored bytes
   std::string typed;
   uint8_t margin;
-  uint8_t offset;
+  uint8_t offset;          // ColumnOffset before the search
   std::vector<int> found;  // highlighted columns on the match row
+  uint8_t column_offset;   // ColumnOffset after it
 };
 
 class HighlightTest : public ::testing::TestWithParam<MatchCase> {};
@@ -119,23 +120,49 @@ TEST_P(HighlightTest, RecoloursExactlyTheCellsOfTheFoundText) {
   s.Find(c.typed);
   ASSERT_EQ(s.f.view().TopLine, 0) << c.name;
   EXPECT_EQ(s.FoundColumns(2), c.found) << c.name;
+  EXPECT_EQ(s.f.view().ColumnOffset, c.column_offset) << c.name;
 }
 
+const std::string kDots77(77, '.');
+const std::string kDots149(149, '.');
+
+// A match outside the columns shown brings the view sideways just far
+// enough to show it whole with eight columns beside it: its last cell on
+// column 72, or its first on column 10 (or the row unscrolled).
 INSTANTIATE_TEST_SUITE_P(
     Cases, HighlightTest,
     ::testing::Values(
-        MatchCase{"start of a line with a margin", "word here", "word", 3, 0, Span(4, 7)},
-        MatchCase{"a word split by a style code", "a bo\x06ld word", "bold", 0, 0, Span(3, 6)},
-        MatchCase{"text that comes from a token", "in\x84" "cat", "the c", 0, 0, Span(4, 8)},
-        MatchCase{"a tab matches eight blanks", "a\tb", "a        b", 0, 0, Span(1, 10)},
-        MatchCase{"after a section mark", "~x~ needle", "needle", 0, 0, Span(3, 8)},
-        MatchCase{"on a row scrolled sideways", "0123456789 needle", "needle", 0, 5, Span(7, 12)},
-        MatchCase{"partly scrolled out of view", "needle and more", "needle", 0, 3, Span(2, 3)},
-        MatchCase{"in a token cut by the left edge", "\x88s here", "thing", 0, 2, Span(2, 3)},
-        MatchCase{"over a tab cut by the left edge", "a\tb", "a        b", 0, 3, Span(2, 7)},
-        MatchCase{"nothing beyond column 80", std::string(77, '.') + "needle", "needle", 0, 0,
-                  Span(78, 80)},
-        MatchCase{"lower case typed finds capitals", "A NEEDLE", "nEEdle", 0, 0, Span(3, 8)}));
+        MatchCase{"start of a line with a margin", "word here", "word", 3, 0, Span(4, 7), 0},
+        MatchCase{"a word split by a style code", "a bo\x06ld word", "bold", 0, 0, Span(3, 6), 0},
+        MatchCase{"text that comes from a token", "in\x84" "cat", "the c", 0, 0, Span(4, 8), 0},
+        MatchCase{"a tab matches eight blanks", "a\tb", "a        b", 0, 0, Span(1, 10), 0},
+        MatchCase{"after a section mark", "~x~ needle", "needle", 0, 0, Span(3, 8), 0},
+        MatchCase{"on a row scrolled sideways", "0123456789 needle", "needle", 0, 5, Span(7, 12), 5},
+        MatchCase{"partly scrolled out of view", "needle and more", "needle", 0, 3, Span(1, 6), 0},
+        MatchCase{"in a token cut by the left edge", "\x88s here", "thing", 0, 2, Span(1, 5), 0},
+        MatchCase{"over a tab cut by the left edge", "a\tb", "a        b", 0, 3, Span(1, 10), 0},
+        MatchCase{"partly beyond column 80", kDots77 + "needle", "needle", 0, 0, Span(67, 72), 11},
+        MatchCase{"ending on column 80", std::string(74, '.') + "needle", "needle", 0, 0,
+                  Span(75, 80), 0},
+        MatchCase{"at column 150", kDots149 + "needle", "needle", 0, 0, Span(67, 72), 83},
+        MatchCase{"at column 150 of a row scrolled further", kDots149 + "needle", "needle", 0, 160,
+                  Span(10, 15), 140},
+        MatchCase{"left of a row scrolled sideways", std::string(19, '.') + "needle", "needle", 0,
+                  100, Span(10, 15), 10},
+        MatchCase{"near the start, left of the view", "a needle", "needle", 2, 40, Span(5, 10), 0},
+        // The section mark counts in the plain text but takes no column;
+        // tokens take as many columns as they have characters.
+        MatchCase{"behind a section mark", "~" + kDots149 + "needle", "needle", 0, 0, Span(67, 72),
+                  83},
+        MatchCase{"behind tokens", std::string(30, '\x84') + "needle", "needle", 0, 0,
+                  Span(67, 72), 84},
+        MatchCase{"behind the margin", kDots77 + "needle", "needle", 10, 0, Span(67, 72), 21},
+        // A token is drawn whole or not at all at the right edge.
+        MatchCase{"in a token that does not fit", std::string(76, '.') + "\x88", "thin", 0, 0,
+                  Span(69, 72), 8},
+        MatchCase{"as far right as the view goes", std::string(190, '.') + "needle", "needle", 80,
+                  0, Span(78, 80), 193},
+        MatchCase{"lower case typed finds capitals", "A NEEDLE", "nEEdle", 0, 0, Span(3, 8), 0}));
 
 TEST(Find, ScopeQuestionAndLocalRange) {
   TestManuscript m;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "reader_fixture.h"
 
 namespace quire::testing {
@@ -109,6 +112,65 @@ TEST(ColourCycling, MonochromeDisplayKeepsSchemeZeroAndWhitePrompts) {
   f.PressExtended(console::kAltC);
   EXPECT_EQ(m.Get().ColourScheme(), 12);
   EXPECT_EQ(f.palette().NormalColour, 0x07);
+}
+
+// The bottom row while the reader waits after Alt-C: the new scheme's
+// number, centred, in its bar colour; then the bars come back.
+TEST(ColourCycling, NamesTheSchemeNowInForceForASecond) {
+  const struct {
+    uint8_t header;
+    std::optional<uint8_t> argument;
+    std::string notice;
+    uint8_t bar;
+  } cases[] = {
+      {4, uint8_t{12}, "Colour scheme 5", 0x4F},  // from the stored scheme, not the argument's
+      {9, std::nullopt, "Colour scheme 10", 0x90},
+      {18, std::nullopt, "Colour scheme 0", 0x70},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.notice);
+    TestManuscript m;
+    m.NumberedLines(30).ColourScheme(c.header);
+    ReaderFixture f(m);
+    f.Start(c.argument);
+    const std::string bar = f.Row(25);
+    f.terminal.ClearRecords();
+    f.PressExtended(console::kAltC);
+    ASSERT_EQ(f.terminal.present_count(), 1) << "shown once, for the wait";
+    const std::size_t start = (80 - c.notice.size()) / 2;
+    EXPECT_EQ(f.terminal.presented_rows().back().at(24),
+              std::string(start, ' ') + c.notice + std::string(80 - start - c.notice.size(), ' '));
+    EXPECT_EQ(f.terminal.presented_attrs().back().at(24),
+              console::HeadlessTerminal::AttrRow(80, c.bar));
+    EXPECT_EQ(f.terminal.total_delay_ms(), 1000);
+    EXPECT_EQ(f.Row(25), bar) << "the bar is back";
+    EXPECT_EQ(f.Attr(1, 25), c.bar);
+  }
+}
+
+TEST(ColourCycling, TheNextKeyEndsTheNoticeAndActs) {
+  TestManuscript m;
+  m.NumberedLines(100);
+  ReaderFixture f(m);
+  f.terminal.Push(console::Extended(console::kAltC));
+  f.terminal.Push(console::Extended(console::kDown));
+  f.terminal.Push(console::Plain('q'));
+  f.reader.Run(std::nullopt);
+  EXPECT_EQ(f.terminal.total_delay_ms(), 0) << "no waiting once the key is there";
+  EXPECT_EQ(f.view().CurrentLine, 2) << "Down moved the view";
+  EXPECT_EQ(m.Get().ColourScheme(), 1);
+}
+
+TEST(ColourCycling, MonochromeDisplayShowsNoNotice) {
+  TestManuscript m;
+  m.NumberedLines(30);
+  ReaderFixture f(m, 25, false);
+  f.Start();
+  f.terminal.ClearRecords();
+  f.PressExtended(console::kAltC);
+  EXPECT_EQ(f.terminal.present_count(), 0);
+  EXPECT_EQ(f.terminal.total_delay_ms(), 0);
+  EXPECT_EQ(f.Row(25).substr(0, 4), " L: ");
 }
 
 TEST(ColourCycling, MonochromeDisplayStillTakesTheArgument) {

@@ -1,0 +1,100 @@
+#include "dialogs/help_screen.h"
+
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+namespace quire::dialogs {
+
+namespace {
+
+// What a key needs before the key loop answers it.
+enum class KeyOffer : uint8_t { kAlways, kMenu, kPrint, kToFile, kColour };
+
+struct HelpEntry {
+  std::string_view keys;
+  std::string_view action;
+  KeyOffer offer = KeyOffer::kAlways;
+};
+
+// The keys the bottom bar names come first, in its order, then the rest.
+// Keys that do the same share an entry, the terminal pagers' letters beside
+// the PC keys.
+constexpr HelpEntry kHelpEntries[] = {
+    {"Up, k", "a line up"},
+    {"Down, j, Space", "a line down"},
+    {"PgUp, b", "a page up"},
+    {"PgDn", "a page down"},
+    {"Home, g, <", "the first page"},
+    {"End, G, >", "the last page"},
+    {"F, /", "find text"},
+    {"R, n", "repeat the search"},
+    {"P", "print", KeyOffer::kPrint},
+    {"T", "send to a file", KeyOffer::kToFile},
+    {"Q", "quit"},
+    {"Left, Right", "a column sideways"},
+    {"Tab, Shift-Tab", "sideways by eight"},
+    {"Ctrl-PgUp/PgDn", "first, last page"},
+    {"M", "the section menu", KeyOffer::kMenu},
+    {"I", "the Info box"},
+    {"Alt-C", "next colour scheme", KeyOffer::kColour},
+    {"Esc", "quit, after asking"},
+    {"F1, ?, h", "this help"},
+};
+constexpr int kEntryCount = static_cast<int>(std::size(kHelpEntries));
+
+// The box is centred on column 40 like the Info box and holds its entries
+// in two columns on at most ten rows; it fits a screen of 24 rows.
+constexpr int kLeft = 2, kTop = 5, kRight = 78, kBottom = 22;
+constexpr int kHeadingRow = 7, kFirstEntryRow = 9, kEntryRows = 10, kFooterRow = 20;
+constexpr int kColumnStarts[2] = {5, 42};
+constexpr int kKeyWidth = 16;  // the key, then what it does
+static_assert((kEntryCount + 1) / 2 <= kEntryRows);
+
+bool Offered(KeyOffer offer, viewer::Viewer& viewer) {
+  const manuscript::Manuscript& m = viewer.manuscript();
+  switch (offer) {
+    case KeyOffer::kAlways: return true;
+    case KeyOffer::kMenu: return m.TitleCount() > 1;
+    case KeyOffer::kPrint: return m.OffersPrinting();
+    case KeyOffer::kToFile: return m.OffersFile();
+    case KeyOffer::kColour: return viewer.console().IsColourDisplay();
+  }
+  return false;
+}
+
+}  // namespace
+
+void HelpScreen::ShowHelp() {
+  console::Console& console = viewer_.console();
+  const bool colour = console.IsColourDisplay();
+  const int fg = colour ? 15 : 7;
+  const int bg = colour ? 1 : 0;
+  console.OpenPopup(kLeft, kTop, kRight, kBottom, fg, bg, 1);
+  console.SetOutputAttr(console::Console::MakeAttr(fg, bg));
+  console.CentreColoured(kLeft + 2, kRight - 2, kHeadingRow, fg, bg, "The keys of the reader");
+
+  const HelpEntry* shown[kEntryCount];
+  int count = 0;
+  for (const HelpEntry& e : kHelpEntries) {
+    if (Offered(e.offer, viewer_)) shown[count++] = &e;
+  }
+  // Down the first column, then the second; fewer entries stand in the
+  // middle of the rows kept for them.
+  const int rows = (count + 1) / 2;
+  const int first_row = kFirstEntryRow + (kEntryRows - rows) / 2;
+  for (int i = 0; i < count; ++i) {
+    std::string text(shown[i]->keys);
+    text.resize(kKeyWidth, ' ');
+    text += shown[i]->action;
+    console.WriteColoured(kColumnStarts[i / rows], first_row + i % rows, fg, bg, text);
+  }
+  console.CentreColoured(kLeft + 2, kRight - 2, kFooterRow, fg, bg, "Any key closes this box.");
+
+  console.ReadKeyCode();  // any key closes the box and is used up
+  console.ClosePopup();
+  prompts_.ResetOutputAttr();
+}
+
+}  // namespace quire::dialogs
