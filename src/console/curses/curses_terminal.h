@@ -58,8 +58,7 @@ class CursesTerminal final : public Terminal {
 
   void Close();
   void SetAlternateScroll(bool on);
-  void DrawCell(int index);
-  void PlaceCursor();
+  void Draw();
   void Repaint();
   bool TakeBufferedKey(Key& key);
   void WaitForInput();
