@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -318,6 +319,40 @@ TEST(Scan, EscDuringALongScanEndsItSilently) {
   EXPECT_EQ(s.f.Row(25).substr(0, 4), " L: ");
   EXPECT_FALSE(s.state().ResumeLine.has_value());
 }
+
+// A scan of 2 000 lines polls the keyboard 25 times; with the clock moving
+// on `step_ms` between polls, the progress reaches the terminal only from
+// 100 ms on and then at most every 100 ms.
+struct PacingCase {
+  int step_ms;
+  int progress_presents;
+};
+
+class ProgressPacingTest : public ::testing::TestWithParam<PacingCase> {};
+
+TEST_P(ProgressPacingTest, ProgressIsPresentedAfterATenthOfASecondAndTenTimesASecond) {
+  const PacingCase& c = GetParam();
+  TestManuscript m;
+  m.NumberedLines(2000).Line("the needle at the end");
+  SearchFixture s(m);
+  auto now = std::chrono::steady_clock::time_point{};
+  s.f.reader.search().SetClock([&] {
+    now += std::chrono::milliseconds(c.step_ms);
+    return now;
+  });
+  s.f.terminal.ClearRecords();
+  s.Find("needle");
+  int progress = 0;
+  for (const std::vector<std::string>& rows : s.f.terminal.presented_rows()) {
+    if (rows[24].starts_with(" Searching (")) ++progress;
+  }
+  EXPECT_EQ(progress, c.progress_presents) << "step " << c.step_ms << " ms";
+  EXPECT_EQ(s.f.Row(12).substr(0, 21), "the needle at the end") << "the result is shown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgressPacingTest,
+                         ::testing::Values(PacingCase{1, 0}, PacingCase{3, 0}, PacingCase{10, 2},
+                                           PacingCase{50, 12}, PacingCase{150, 25}));
 
 }  // namespace
 }  // namespace quire::testing
