@@ -284,6 +284,9 @@ TEST(Scan, ProgressFigureOnLine160Of400) {
   TestManuscript m;
   m.NumberedLines(400);
   SearchFixture s(m);
+  // A slow scan: a tenth of a second between keyboard polls.
+  auto now = std::chrono::steady_clock::time_point{};
+  s.f.reader.search().SetClock([&] { return now += std::chrono::milliseconds(150); });
   for (const Key& k : FindKeys("absent", 13)) s.f.terminal.Push(k);
   s.f.terminal.Push(Plain('x'));  // typed during the scan: consumed and ignored
   s.f.PressPlain('f');
