@@ -110,23 +110,24 @@ void SetUpLocale() {
   }
 }
 
+// From the entry alone: curses' colours are not started, since curses
+// draws nothing (the screen writer does) and starting them would have it
+// send colour resets of its own.
 DisplayFacts SetUpColours(std::string_view type) {
   DisplayFacts facts;
   facts.depth = ColourDepth::kMonochrome;
-  if (!has_colors() || NoColorRequested() || start_color() != OK) return facts;
-  if (COLORS >= 16 && COLOR_PAIRS >= 256) {
+  if (!has_colors() || NoColorRequested()) return facts;
+  const int colours = tigetnum("colors");
+  const int pairs = tigetnum("pairs");
+  if (colours >= 16 && pairs >= 256) {
     facts.depth = ColourDepth::kSixteen;
-  } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+  } else if (colours >= 8 && pairs >= 64) {
     facts.depth = ColourDepth::kEight;
   } else {
     return facts;
   }
   facts.blink_shows_bright_background =
       facts.depth == ColourDepth::kEight && type.starts_with("linux");
-  // curses draws no cell itself (the screen writer does), but clears the
-  // screen when it takes the terminal up; in the terminal's own colours
-  // that costs no blanks where erasing ignores the background.
-  use_default_colors();
   return facts;
 }
 
@@ -301,10 +302,13 @@ std::unique_ptr<CursesTerminal> OpenTerminal(ExitChain& chain, std::string& erro
   s.caps = curses::ReadCapabilities();
   s.writer.emplace(s.caps, std::min(COLS, kColumns), s.rows);
   ExitChain::SetEmergencyReset(EmergencyReset());
-  // curses' first refresh, of a screen never written to, sends only the
-  // modes: the alternate screen, the keypad's. The wheel mode is meant for
-  // the alternate screen. The cells are the screen writer's.
-  refresh();
+  // curses sends its modes (the alternate screen, the keypad's) as it
+  // starts; hiding the cursor sends whatever of its output it still holds,
+  // so that none comes after the screen writer's. It is never refreshed
+  // while it has the terminal: its first refresh would clear the screen in
+  // its colours, and the cells are the screen writer's.
+  curs_set(0);
+  s.writer->CursorHidden();
   terminal->SetAlternateScroll(true);
   return terminal;
 }

@@ -104,10 +104,11 @@ void ScreenWriter::Invalidate() {
   cleared_ = false;
   pending_.clear();
   pen_.reset();
-  line_drawing_ = false;
   row_ = column_ = -1;
   cursor_visible_ = -1;
 }
+
+void ScreenWriter::CursorHidden() { cursor_visible_ = 0; }
 
 void ScreenWriter::Scroll(int top, int bottom, int lines) {
   if (lines == 0) return;
@@ -151,9 +152,11 @@ std::string ScreenWriter::Move(int row, int column) const {
       consider(caps_.cr + (column == 1 && !caps_.cuf1.empty() ? caps_.cuf1 : Param(caps_.cuf, column)));
     }
   }
-  // A line feed: never on the bottom row, where it would scroll.
-  if (row == row_ + 1 && column == 0 && row_ < rows_ - 1 && !caps_.cr.empty()) {
-    consider(caps_.cr + "\n");
+  // Line feeds: never from the bottom row, where one would scroll.
+  if (row > row_ && row - row_ <= 2 && column == 0 && !caps_.cr.empty()) {
+    std::string feeds = caps_.cr;
+    for (int r = row_; r < row; ++r) feeds += "\n";
+    consider(feeds);
   }
   if (known_column && !past_end && column == column_ && !caps_.vpa.empty()) {
     consider(Param(caps_.vpa, row));
@@ -199,17 +202,10 @@ std::string ScreenWriter::Transition(const std::optional<Pen>& from, const Pen& 
       for (std::size_t i = 0; i < params.size(); ++i) s += (i > 0 ? ";" : "") + params[i];
       return s + "m";
     };
-    if (!from) {
-      // Unknown: the entry's own reset first, which also leaves the
-      // line-drawing set, then what is on.
-      std::vector<std::string> params;
-      set_params(params, Pen{}, false);
-      return caps_.sgr0 + (params.empty() ? std::string() : sequence(params));
-    }
     std::vector<std::string> reset = {"0"};
     set_params(reset, Pen{}, true);
     std::string best = sequence(reset);
-    if (!off) {
+    if (from && !off) {
       std::vector<std::string> changed;
       set_params(changed, *from, false);
       if (caps_.op.empty() && ((from->fg >= 0 && to.fg < 0) || (from->bg >= 0 && to.bg < 0))) {
@@ -239,13 +235,13 @@ std::string ScreenWriter::Transition(const std::optional<Pen>& from, const Pen& 
 
 void ScreenWriter::SetPen(const Pen& pen) {
   if (pen_ && *pen_ == pen) return;
-  const bool resets = !pen_ || Transition(pen_, pen).starts_with(caps_.sgr0);
-  out_ += Transition(pen_, pen);
-  // The entry's reset leaves the line-drawing set where it carries rmacs.
-  if (resets && !caps_.sgr0.empty() && !caps_.rmacs.empty() &&
+  const std::string sequence = Transition(pen_, pen);
+  // The entry's own reset may leave the line-drawing set (it carries rmacs).
+  if (!ecma_sgr_ && !caps_.rmacs.empty() && sequence.starts_with(caps_.sgr0) &&
       caps_.sgr0.find(caps_.rmacs) != std::string::npos) {
     line_drawing_ = false;
   }
+  out_ += sequence;
   pen_ = pen;
 }
 
@@ -378,7 +374,10 @@ void ScreenWriter::ApplyScroll(const PendingScroll& scroll, const std::vector<Ou
     }
     return;
   }
-  SetPen(caps_.bce ? erase_pen : Pen{});
+  // Without back-colour erase the new rows' colours are the terminal's
+  // choice: they are written out whole anyway, so the pen is not reset for
+  // them, and they are unknown.
+  if (caps_.bce) SetPen(erase_pen);
   if (!by_lines.empty() && (by_region.empty() || by_lines.size() <= by_region.size())) {
     out_ += by_lines;
     if (up) {
@@ -399,11 +398,66 @@ void ScreenWriter::ApplyScroll(const PendingScroll& scroll, const std::vector<Ou
     }
     row_ = column_ = -1;
   }
+  if (!caps_.bce && !(pen_ && *pen_ == Pen{})) {
+    for (int r = first_new; r < first_new + n; ++r) {
+      for (int c = 0; c < columns_; ++c) shown_[At(r, c)].glyph = kUnknown;
+    }
+  }
 }
 
 // --- Rows -----------------------------------------------------------------
 
 void ScreenWriter::WriteRow(int row, const std::vector<OutCell>& target) {
+  // Where the row has a blank in a colour el erases in, erasing from the
+  // first such changed cell to the end first and then writing what is left
+  // may be shorter (a bar's blanks before its last words): both are tried.
+  int first_blank = 0;
+  while (first_blank < columns_ && (shown_[At(row, first_blank)] == target[At(row, first_blank)] ||
+                                    !Erasable(target[At(row, first_blank)]))) {
+    ++first_blank;
+  }
+  if (caps_.el.empty() || first_blank == columns_) {
+    WriteCells(row, target);
+    return;
+  }
+  struct Saved {
+    std::size_t length;
+    std::vector<OutCell> cells;
+    std::optional<Pen> pen;
+    bool line_drawing;
+    int row, column;
+  };
+  auto save = [&] {
+    return Saved{out_.size(), std::vector<OutCell>(shown_.begin() + static_cast<long>(At(row, 0)),
+                                                   shown_.begin() + static_cast<long>(At(row, 0)) + columns_),
+                 pen_, line_drawing_, row_, column_};
+  };
+  auto restore = [&](const Saved& saved) {
+    std::copy(saved.cells.begin(), saved.cells.end(), shown_.begin() + static_cast<long>(At(row, 0)));
+    pen_ = saved.pen;
+    line_drawing_ = saved.line_drawing;
+    row_ = saved.row;
+    column_ = saved.column;
+  };
+  const Saved before = save();
+  WriteCells(row, target);
+  const Saved written = save();
+  const std::string written_bytes = out_.substr(before.length);
+  out_.resize(before.length);
+  restore(before);
+  GoTo(row, first_blank);
+  SetPen(target[At(row, first_blank)].pen);
+  out_ += caps_.el;
+  for (int i = first_blank; i < columns_; ++i) shown_[At(row, i)] = ErasedCell();
+  WriteCells(row, target);
+  if (out_.size() - before.length >= written_bytes.size()) {
+    out_.resize(before.length);
+    out_ += written_bytes;
+    restore(written);
+  }
+}
+
+void ScreenWriter::WriteCells(int row, const std::vector<OutCell>& target) {
   // Writing the last cell of a terminal that wraps at once would scroll.
   const int width = row == rows_ - 1 && caps_.am && !caps_.xenl ? columns_ - 1 : columns_;
   int c = 0;
@@ -413,16 +467,18 @@ void ScreenWriter::WriteRow(int row, const std::vector<OutCell>& target) {
       while (next < width && shown_[At(row, next)] == target[At(row, next)]) ++next;
       if (next == width) return;
       // A few right cells in the pen in force are written again where that
-      // is shorter than moving over them.
-      if (row_ == row && column_ == c && pen_) {
-        std::size_t bytes = 0;
+      // is shorter than moving over them (after a line's end, the blanks a
+      // line starts with).
+      if (pen_) {
+        std::size_t bytes = Move(row, c).size();
         bool same_pen = true;
         for (int i = c; i < next && same_pen; ++i) {
           const OutCell& cell = target[At(row, i)];
           same_pen = cell.pen == *pen_ && cell.line_drawing == line_drawing_;
           bytes += Utf8Length(cell.glyph);
         }
-        if (same_pen && bytes <= Move(row, next).size()) {
+        if (same_pen && bytes < Move(row, next).size()) {
+          GoTo(row, c);
           for (int i = c; i < next; ++i) AppendUtf8(out_, target[At(row, i)].glyph);
           column_ = next;
         }
@@ -500,28 +556,47 @@ std::string ScreenWriter::Render(const std::vector<OutCell>& target, int cursor_
     row_ = column_ = 0;
     cleared_ = true;
   }
-  // Rows that no scroll moves and that start in the pen in force go
-  // first: the pen need not be set for them and set back.
-  std::vector<bool> done(static_cast<std::size_t>(rows_), false);
-  if (!pending_.empty() && pen_) {
+  // Rows in the pen in force go first, so that it need not be set and set
+  // back: before any scroll those no scroll moves, then the rest, each time
+  // the first that starts in the pen left by the last, else the first.
+  std::vector<int> first_change(static_cast<std::size_t>(rows_), columns_);
+  auto find_changes = [&] {
     for (int r = 0; r < rows_; ++r) {
-      const bool moved = std::any_of(pending_.begin(), pending_.end(), [&](const PendingScroll& s) {
-        return r >= s.top && r <= s.bottom;
-      });
-      if (moved) continue;
       int c = 0;
       while (c < columns_ && shown_[At(r, c)] == target[At(r, c)]) ++c;
-      if (c < columns_ && target[At(r, c)].pen == *pen_) {
-        WriteRow(r, target);
-        done[static_cast<std::size_t>(r)] = true;
-      }
+      first_change[static_cast<std::size_t>(r)] = c;
     }
+  };
+  auto write_rows = [&](const auto& eligible, bool pen_only) {
+    for (;;) {
+      int pick = -1;
+      for (int r = 0; r < rows_; ++r) {
+        const int c = first_change[static_cast<std::size_t>(r)];
+        if (c == columns_ || !eligible(r)) continue;
+        if (pen_ && target[At(r, c)].pen == *pen_) {
+          pick = r;
+          break;
+        }
+        if (pick < 0 && !pen_only) pick = r;
+      }
+      if (pick < 0) return;
+      WriteRow(pick, target);
+      first_change[static_cast<std::size_t>(pick)] = columns_;
+    }
+  };
+  if (!pending_.empty()) {
+    find_changes();
+    write_rows(
+        [&](int r) {
+          return std::none_of(pending_.begin(), pending_.end(),
+                              [&](const PendingScroll& s) { return r >= s.top && r <= s.bottom; });
+        },
+        true);
   }
   for (const PendingScroll& scroll : pending_) ApplyScroll(scroll, target);
   pending_.clear();
-  for (int r = 0; r < rows_; ++r) {
-    if (!done[static_cast<std::size_t>(r)]) WriteRow(r, target);
-  }
+  find_changes();
+  write_rows([](int) { return true; }, false);
   if (cursor_visible) {
     GoTo(std::clamp(cursor_row, 0, rows_ - 1), std::clamp(cursor_column, 0, columns_ - 1));
     if (cursor_visible_ != 1) {
@@ -540,6 +615,7 @@ std::string ScreenWriter::Leave() {
   GoTo(rows_ - 1, 0);
   std::fill(shown_.begin(), shown_.end(), OutCell{kUnknown, false, {}});
   Invalidate();
+  line_drawing_ = false;
   return std::move(out_);
 }
 

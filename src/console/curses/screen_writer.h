@@ -53,6 +53,8 @@ class ScreenWriter {
   // Render clears it and sends every cell.
   void Invalidate();
   void Resize(int columns, int rows);
+  // The cursor is hidden now (someone else hid it).
+  void CursorHidden();
 
   // Rows top..bottom (from 0) of the next screen are those of the shown
   // one moved by `lines` (positive: down). The next Render scrolls them on
@@ -67,7 +69,7 @@ class ScreenWriter {
 
   // The bytes that leave the terminal fit for a shell: attributes and the
   // line-drawing set off, the cursor shown on the bottom row's start.
-  // Everything is unknown afterwards.
+  // Everything but the line-drawing set (off) is unknown afterwards.
   std::string Leave();
 
  private:
@@ -87,6 +89,7 @@ class ScreenWriter {
   void DeleteLines(int row, int count, int bottom);
   void InsertLines(int row, int count, int bottom);
   void WriteRow(int row, const std::vector<OutCell>& target);
+  void WriteCells(int row, const std::vector<OutCell>& target);
   std::size_t At(int row, int column) const {
     return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
            static_cast<std::size_t>(column);

@@ -122,33 +122,34 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ScreenWriterTest,
     ::testing::Values(
         WriterCase{"first screen", "xterm-256color", BarOverText(), std::nullopt, 0, -1, 0,
-                   "\033[?25l\033(B\033[m\033[37;40m\033[H\033[2J\033[30;47mHi\033[K"},
+                   "\033[?25l\033[0;37;40m\033[H\033[2J\033[30;47mHi\033[K"},
         WriterCase{"first screen", "linux", BarOverText(), std::nullopt, 0, -1, 0,
-                   "\033[?25l\033[?1c\033[m\017\033[37;40m\033[H\033[J\033[30;47mHi\033[K"},
+                   "\033[?25l\033[?1c\033[0;37;40m\033[H\033[J\033[30;47mHi\033[K"},
         WriterCase{"first screen", "tmux-256color", BarOverText(), std::nullopt, 0, -1, 0,
-                   "\033[?25l\033[m\017\033[H\033[J\033[30;47mHi" + Blanks(78) + "\r\n\033[37;40m" +
+                   "\033[?25l\033[0m\033[H\033[J\033[30;47mHi" + Blanks(78) + "\r\n\033[37;40m" +
                        Blanks(80) + "\r\n" + Blanks(80)},
         WriterCase{"renditions", "vt100", Screen(3, Pen{}).Fill(0, kReverse).Put(0, 0, "Hi", kReverse),
-                   std::nullopt, 0, -1, 0, "\033[m\017\033[H\033[J\033[7mHi" + Blanks(78)},
+                   std::nullopt, 0, -1, 0, "\033[0m\033[H\033[J\033[7mHi" + Blanks(78)},
         WriterCase{"line drawing", "xterm-256color", Screen(2, Pen{}).Put(0, 0, "q", Pen{}, true).Put(0, 1, "x", Pen{}),
-                   std::nullopt, 0, -1, 0, "\033[?25l\033(B\033[m\033[H\033[2J\033(0q\033(Bx"},
+                   std::nullopt, 0, -1, 0, "\033[?25l\033[0m\033[H\033[2J\033(0q\033(Bx"},
         WriterCase{"line drawing", "tmux-256color", Screen(2, Pen{}).Put(0, 0, "q", Pen{}, true).Put(0, 1, "x", Pen{}),
-                   std::nullopt, 0, -1, 0, "\033[?25l\033(B\033)0\033[m\017\033[H\033[J\016q\017x"},
+                   std::nullopt, 0, -1, 0, "\033[?25l\033(B\033)0\033[0m\033[H\033[J\016q\017x"},
         WriterCase{"the same screen again", "xterm-256color", Pager("one", "two", "three", "L1"),
                    Pager("one", "two", "three", "L1"), 0, -1, 0, ""},
         // The bar's figure first, in the pen left on; then one SGR, the
         // lines deleted and inserted, the new line.
         WriterCase{"one line on", "xterm-256color", Pager("one", "two", "three", "L1"),
                    Pager("two", "three", "four", "L2"), 1, 3, -1,
-                   "\b2\033[37;40m\033[2H\033[M\033[4H\033[L\rfour"},
+                   "\b2\033[37;40m\033[2H\033[M\r\n\n\033[L\rfour"},
         WriterCase{"one line on", "linux", Pager("one", "two", "three", "L1"),
                    Pager("two", "three", "four", "L2"), 1, 3, -1,
-                   "\b2\033[37;40m\033[2H\033[M\033[4H\033[L\rfour"},
-        // No back-colour erase: the lines come in blank in the default
-        // colours, and the new one is written out whole.
+                   "\b2\033[37;40m\033[2H\033[M\r\n\n\033[L\rfour"},
+        // No back-colour erase: the new line comes in in colours the
+        // terminal chooses and is written out whole; the first screen left
+        // the text's pen on, so the bar's figure comes last.
         WriterCase{"one line on", "tmux-256color", Pager("one", "two", "three", "L1"),
                    Pager("two", "three", "four", "L2"), 1, 3, -1,
-                   "\033[2G2\033[0m\033[2H\033[M\033[4H\033[L\r\033[37;40mfour" + Blanks(76)},
+                   "\033[2H\033[M\r\n\n\033[L\rfour" + Blanks(76) + "\033[5;2H\033[30;47m2"},
         WriterCase{"one line back", "xterm-256color", Pager("two", "three", "four", "L2"),
                    Pager("one", "two", "three", "L1"), 1, 3, 1,
                    "\b1\033[37;40m\033[4H\033[M\033[2H\033[L\rone"}));
