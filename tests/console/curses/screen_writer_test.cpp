@@ -150,6 +150,18 @@ INSTANTIATE_TEST_SUITE_P(
         WriterCase{"one line on", "tmux-256color", Pager("one", "two", "three", "L1"),
                    Pager("two", "three", "four", "L2"), 1, 3, -1,
                    "\033[2H\033[M\r\n\n\033[L\rfour" + Blanks(76) + "\033[5;2H\033[30;47m2"},
+        // The entry's own sequences where they are not all ECMA-48 (op is
+        // a plain reset here), one for each thing set.
+        WriterCase{"first screen", "xterm-color", BarOverText(), std::nullopt, 0, -1, 0,
+                   "\033[m\033[H\033[2J\033[30m\033[47mHi" + Blanks(78) + "\r\n\033[37m\033[40m" +
+                       Blanks(80) + "\r\n" + Blanks(80)},
+        WriterCase{"renditions off", "vt100", Screen(2, Pen{}).Put(0, 0, "A", kReverse),
+                   Screen(2, Pen{}).Put(0, 0, "A", Pen{}), 0, -1, 0, "\r\033[0mA"},
+        // Words far apart where a row was full: erased from the first blank
+        // on, then the words, rather than erasing each gap.
+        WriterCase{"a row erased first", "xterm-256color", Screen(1, kBar).Put(0, 0, std::string(80, 'x'), kBar),
+                   Screen(1, kBar).Put(0, 0, "a", kBar).Put(0, 40, "b", kBar).Put(0, 79, "c", kBar), 0, -1,
+                   0, "\033[2G\033[K\ra\033[41Gb\033[80Gc"},
         WriterCase{"one line back", "xterm-256color", Pager("two", "three", "four", "L2"),
                    Pager("one", "two", "three", "L1"), 1, 3, 1,
                    "\b1\033[37;40m\033[4H\033[M\033[2H\033[L\rone"}));
