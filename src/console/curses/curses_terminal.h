@@ -1,6 +1,7 @@
 #pragma once
-// The real terminal: presents the toolkit's cell buffer through ncursesw
-// and reads keys as PC key codes.
+// The real terminal: presents the toolkit's cell buffer with its own screen
+// writer over terminfo and reads keys as PC key codes through ncursesw,
+// which also switches the terminal's modes but never draws.
 //
 // Open it with OpenTerminal after the program's ExitChain exists: the chain
 // must own the signals before curses starts (curses installs its own
