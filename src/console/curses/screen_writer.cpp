@@ -137,7 +137,7 @@ std::string ScreenWriter::Move(int row, int column) const {
   const bool past_end = column_ >= columns_;
   if (row == row_) {
     if (column == 0) consider(caps_.cr);
-    if (!caps_.hpa.empty() && (known_column || column == 0)) consider(Param(caps_.hpa, column));
+    if (!caps_.hpa.empty()) consider(Param(caps_.hpa, column));
     if (known_column && !past_end && column > column_) {
       consider(column == column_ + 1 && !caps_.cuf1.empty() ? caps_.cuf1
                                                              : Param(caps_.cuf, column - column_));
@@ -149,7 +149,9 @@ std::string ScreenWriter::Move(int row, int column) const {
       consider(back);
     }
     if (!known_column && column > 0 && !caps_.cr.empty()) {
-      consider(caps_.cr + (column == 1 && !caps_.cuf1.empty() ? caps_.cuf1 : Param(caps_.cuf, column)));
+      const std::string forward =
+          column == 1 && !caps_.cuf1.empty() ? caps_.cuf1 : Param(caps_.cuf, column);
+      if (!forward.empty()) consider(caps_.cr + forward);
     }
   }
   // Line feeds: never from the bottom row, where one would scroll.
