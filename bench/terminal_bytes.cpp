@@ -13,13 +13,14 @@
 // after the key (libvterm's cells), the cheapest of scrolling the rows that
 // moved (delete and insert lines, or a scroll region and line feeds) and not
 // scrolling, plus, for every row still different, the shortest cursor move
-// to each changed run, its glyphs (UTF-8), one combined SGR wherever the
-// colours or renditions change (the first is free: the pen the previous
-// update left is taken as the one needed), erase to the end of the line or
-// erase and repeat characters where the entry has them and a blank may be
-// erased in its colours (the default colours, or any with back-colour
-// erase). The start-up also counts entering the alternate screen, the
-// keypad mode and hiding the cursor.
+// to each changed run, its glyphs (UTF-8) or the right cells between runs
+// written again, one combined SGR wherever the colours or renditions change
+// (each row's first is free, as if the rows could be taken in the order of
+// their colours), erase to the end of the line, erase or repeat characters
+// where the entry has them and a blank may be erased in its colours (the
+// default colours, or any with back-colour erase). Clearing the screen
+// first is one more way. The start-up also counts entering the alternate
+// screen, the keypad mode and hiding the cursor.
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -552,10 +552,15 @@ std::string ScreenWriter::Render(const std::vector<OutCell>& target, int cursor_
     }
     SetPen(clear_pen);
     SetLineDrawing(false);
-    out_ += caps_.clear;
     pending_.clear();
-    std::fill(shown_.begin(), shown_.end(), ErasedCell());
-    row_ = column_ = 0;
+    if (caps_.clear.empty()) {
+      // Nothing to clear with: every cell is written.
+      std::fill(shown_.begin(), shown_.end(), OutCell{kUnknown, false, {}});
+    } else {
+      out_ += caps_.clear;
+      std::fill(shown_.begin(), shown_.end(), ErasedCell());
+      row_ = column_ = 0;
+    }
     cleared_ = true;
   }
   // Rows in the pen in force go first, so that it need not be set and set
