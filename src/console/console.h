@@ -136,6 +136,7 @@ class Console {
   void ClearScreen();  // the window in OutputAttr, cursor to its top-left
   void WriteText(std::string_view s);  // at the cursor in OutputAttr; cursor ends behind it
   bool KeyPressed();   // a key is waiting (presents the screen first)
+  bool KeyWaiting();   // a key is waiting; the screen is not presented
   // Terminal::WaitForKeyOr, the screen presented first.
   WaitEnd WaitForKeyOr(int fd, Readiness readiness, int milliseconds);
   void Delay(int milliseconds);

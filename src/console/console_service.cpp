@@ -80,6 +80,8 @@ bool Console::KeyPressed() {
   return terminal_.KeyWaiting();
 }
 
+bool Console::KeyWaiting() { return terminal_.KeyWaiting(); }
+
 WaitEnd Console::WaitForKeyOr(int fd, Readiness readiness, int milliseconds) {
   Present();
   return terminal_.WaitForKeyOr(fd, readiness, milliseconds);

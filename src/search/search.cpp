@@ -72,9 +72,11 @@ void Search::RunSearch() {
   int match_line = 0, match_position = 0;
   const manuscript::Manuscript& m = viewer_.manuscript();
   const SubstringFinder finder(state_.SearchPattern);
+  ProgressPacer pacer(clock_);
   for (; line <= last; ++line) {
     if (line % kProgressInterval == 0) {
-      if (console_.KeyPressed()) {
+      if (pacer.Due()) console_.Present();
+      if (console_.KeyWaiting()) {
         const uint8_t key = console_.ReadKeyCode();
         if (key == console::kEsc && !console_.ExtendedKey()) {
           viewer_.DrawBars();

@@ -10,6 +10,7 @@
 #include "dialogs/prompts.h"
 #include "manuscript/line_decoder.h"
 #include "manuscript/sections.h"
+#include "search/progress_pacer.h"
 #include "viewer/viewer.h"
 
 namespace quire::search {
@@ -36,6 +37,10 @@ class Search {
   void Find();
   void RepeatFind();
 
+  // The clock that paces the progress of a scan (the steady clock unless
+  // a test sets its own).
+  void SetClock(ProgressPacer::Clock clock) { clock_ = std::move(clock); }
+
  private:
   void RunSearch();
   void ShowUnsuccessful();
@@ -45,6 +50,7 @@ class Search {
   console::Console& console_;
   SearchState state_;
   std::array<char, manuscript::kPlainLineBuffer> line_;  // the line being matched
+  ProgressPacer::Clock clock_ = [] { return std::chrono::steady_clock::now(); };
 };
 
 }  // namespace quire::search

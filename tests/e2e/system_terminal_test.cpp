@@ -198,6 +198,52 @@ INSTANTIATE_TEST_SUITE_P(CursorKeys, SystemWheelScroll,
                                            WheelCase{"Normal", "\033[B", "\033[A"}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// One line down on a terminal of each kind: the text rows scroll on the
+// terminal itself, and besides the new row only the bar's line number and
+// the few sequences around them are sent (no scroll region set and reset,
+// no cursor home, no attributes reset and set again). Where erasing ignores
+// the background the new row's blanks cost nothing; elsewhere all 80 cells
+// of the row are written.
+struct BytesCase {
+  const char* term;
+  Depth depth;
+  bool erases_in_colour;  // the entry's bce
+};
+
+class SystemBytes : public ::testing::TestWithParam<BytesCase> {};
+
+TEST_P(SystemBytes, OneLineDownSendsTheNewRowAndLittleElse) {
+  const BytesCase& c = GetParam();
+  ReaderRun run = Basic();
+  run.term = c.term;
+  auto t = StartAndSettle(run);
+  const std::size_t before = t->BytesWritten();
+  t->SendKey(VTERM_KEY_DOWN);
+  EXPECT_TRUE(Shows(*t, BasicScreen(1), c.depth));
+  t->Settle();
+  std::string sent = t->Output().substr(before);
+  const std::size_t row = c.erases_in_colour
+                              ? BasicManuscript::kMargin + BasicManuscript::Line(24).size()
+                              : 80;
+  constexpr std::size_t kAround = 40;  // scroll, cursor moves, two colour changes, the figure
+  for (char& ch : sent) {
+    if (ch == '\033') ch = '~';
+  }
+  EXPECT_LE(sent.size(), row + kAround) << sent;
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, SystemBytes,
+                         ::testing::Values(BytesCase{"xterm-256color", Depth::kSixteen, true},
+                                           BytesCase{"tmux-256color", Depth::kSixteen, false},
+                                           BytesCase{"linux", Depth::kEight, true}),
+                         [](const auto& param_info) {
+                           std::string name = param_info.param.term;
+                           for (char& ch : name) {
+                             if (ch == '-') ch = '_';
+                           }
+                           return name;
+                         });
+
 // --- A root file system with nothing but the reader ---------------------------------
 
 // Without locale data the C library's locale is plain ASCII, so the reader

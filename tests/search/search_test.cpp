@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,9 @@ TEST(Scan, ProgressFigureOnLine160Of400) {
   TestManuscript m;
   m.NumberedLines(400);
   SearchFixture s(m);
+  // A slow scan: a tenth of a second between keyboard polls.
+  auto now = std::chrono::steady_clock::time_point{};
+  s.f.reader.search().SetClock([&] { return now += std::chrono::milliseconds(150); });
   for (const Key& k : FindKeys("absent", 13)) s.f.terminal.Push(k);
   s.f.terminal.Push(Plain('x'));  // typed during the scan: consumed and ignored
   s.f.PressPlain('f');
@@ -345,6 +349,40 @@ TEST(Scan, EscDuringALongScanEndsItSilently) {
   EXPECT_EQ(s.f.Row(25).substr(0, 4), " L: ");
   EXPECT_FALSE(s.state().ResumeLine.has_value());
 }
+
+// A scan of 2 000 lines polls the keyboard 25 times; with the clock moving
+// on `step_ms` between polls, the progress reaches the terminal only from
+// 100 ms on and then at most every 100 ms.
+struct PacingCase {
+  int step_ms;
+  int progress_presents;
+};
+
+class ProgressPacingTest : public ::testing::TestWithParam<PacingCase> {};
+
+TEST_P(ProgressPacingTest, ProgressIsPresentedAfterATenthOfASecondAndTenTimesASecond) {
+  const PacingCase& c = GetParam();
+  TestManuscript m;
+  m.NumberedLines(2000).Line("the needle at the end");
+  SearchFixture s(m);
+  auto now = std::chrono::steady_clock::time_point{};
+  s.f.reader.search().SetClock([&] {
+    now += std::chrono::milliseconds(c.step_ms);
+    return now;
+  });
+  s.f.terminal.ClearRecords();
+  s.Find("needle");
+  int progress = 0;
+  for (const std::vector<std::string>& rows : s.f.terminal.presented_rows()) {
+    if (rows[24].starts_with(" Searching (")) ++progress;
+  }
+  EXPECT_EQ(progress, c.progress_presents) << "step " << c.step_ms << " ms";
+  EXPECT_EQ(s.f.Row(12).substr(0, 21), "the needle at the end") << "the result is shown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgressPacingTest,
+                         ::testing::Values(PacingCase{1, 0}, PacingCase{3, 0}, PacingCase{10, 2},
+                                           PacingCase{50, 12}, PacingCase{150, 25}));
 
 }  // namespace
 }  // namespace quire::testing

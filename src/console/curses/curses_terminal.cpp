@@ -22,6 +22,8 @@
 #include "console/curses/colour_map.h"
 #include "console/curses/glyph_fallback.h"
 #include "console/curses/key_map.h"
+#include "console/curses/screen_writer.h"
+#include "console/curses/terminal_caps.h"
 #include "console/curses/terminal_checks.h"
 #include "console/curses/terminal_type.h"
 
@@ -33,6 +35,10 @@ using curses::DisplayFacts;
 
 struct CursesState {
   SCREEN* screen = nullptr;
+  // Keys are read through a pad: curses refreshes a window that has been
+  // touched or moved before it reads a key, and a pad never, so curses
+  // never writes over what the screen writer sent.
+  WINDOW* input = nullptr;
   int undo_token = 0;
   std::string type;            // the terminal type curses was given
   std::string fallback_notice; // why that is not TERM's, or empty
@@ -43,17 +49,17 @@ struct CursesState {
   bool utf8 = true;            // the locale can carry Unicode glyphs
   std::vector<curses::RuntimeKeyCode> runtime_keys;  // kPRV5/kNXT5 as this TERM numbers them
 
-  // What the terminal shows, so Present sends only changes and a resize can
-  // repaint: the whole last frame, also its rows below a shrunken terminal,
-  // which a later growth brings back. A stale row is unknown (scrolled in,
-  // never drawn, or off the terminal when it changed).
+  // The whole last frame, so a resize or a continue can repaint it, also
+  // its rows below a shrunken terminal, which a later growth brings back.
   std::vector<Cell> shown;
-  std::vector<bool> stale;
+  int frame_rows = 0;
   bool bright_background = false;
   int cursor_column = 1;
   int cursor_row = 1;
   bool cursor_visible = true;
-  int curs_set_state = -1;     // what curs_set was last given; -1 unknown
+
+  curses::Capabilities caps;
+  std::optional<curses::ScreenWriter> writer;  // what the terminal shows, and the bytes to change it
 
   std::optional<Key> waiting;  // a key KeyWaiting took from curses
 };
@@ -104,26 +110,24 @@ void SetUpLocale() {
   }
 }
 
+// From the entry alone: curses' colours are not started, since curses
+// draws nothing (the screen writer does) and starting them would have it
+// send colour resets of its own.
 DisplayFacts SetUpColours(std::string_view type) {
   DisplayFacts facts;
   facts.depth = ColourDepth::kMonochrome;
-  if (!has_colors() || NoColorRequested() || start_color() != OK) return facts;
-  if (COLORS >= 16 && COLOR_PAIRS >= 256) {
+  if (!has_colors() || NoColorRequested()) return facts;
+  const int colours = tigetnum("colors");
+  const int pairs = tigetnum("pairs");
+  if (colours >= 16 && pairs >= 256) {
     facts.depth = ColourDepth::kSixteen;
-  } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+  } else if (colours >= 8 && pairs >= 64) {
     facts.depth = ColourDepth::kEight;
   } else {
     return facts;
   }
   facts.blink_shows_bright_background =
       facts.depth == ColourDepth::kEight && type.starts_with("linux");
-  const int n = curses::ColourCount(facts.depth);
-  for (int bg = 0; bg < n; ++bg) {
-    for (int fg = 0; fg < n; ++fg) {
-      const int pair = curses::PairNumber(fg, bg, n);
-      if (pair != 0) init_extended_pair(pair, fg, bg);  // pair 0 is fixed: grey on black
-    }
-  }
   return facts;
 }
 
@@ -164,46 +168,70 @@ std::string EmergencyReset() {
   return bytes + curses::WithoutPadding(tigetstr("rmcup"));
 }
 
-const cchar_t* LineGlyphCell(curses::LineGlyph glyph) {
+// The VT100 line-drawing letter of each glyph, as terminfo's acsc names them.
+char Vt100Letter(curses::LineGlyph glyph) {
   using enum curses::LineGlyph;
   switch (glyph) {
-    case kNone: return nullptr;
-    case kUpperLeft: return WACS_ULCORNER;
-    case kUpperRight: return WACS_URCORNER;
-    case kLowerLeft: return WACS_LLCORNER;
-    case kLowerRight: return WACS_LRCORNER;
-    case kHorizontal: return WACS_HLINE;
-    case kVertical: return WACS_VLINE;
-    case kTeeLeft: return WACS_LTEE;
-    case kTeeRight: return WACS_RTEE;
-    case kTeeUp: return WACS_BTEE;
-    case kTeeDown: return WACS_TTEE;
-    case kCross: return WACS_PLUS;
-    case kBlock: return WACS_BLOCK;
-    case kCheckerBoard: return WACS_CKBOARD;
-    case kBullet: return WACS_BULLET;
-    case kDegree: return WACS_DEGREE;
-    case kPlusMinus: return WACS_PLMINUS;
-    case kLessEqual: return WACS_LEQUAL;
-    case kGreaterEqual: return WACS_GEQUAL;
-    case kPi: return WACS_PI;
-    case kSterling: return WACS_STERLING;
-    case kDiamond: return WACS_DIAMOND;
-    case kArrowUp: return WACS_UARROW;
-    case kArrowDown: return WACS_DARROW;
-    case kArrowLeft: return WACS_LARROW;
-    case kArrowRight: return WACS_RARROW;
+    case kNone: return '\0';
+    case kUpperLeft: return 'l';
+    case kUpperRight: return 'k';
+    case kLowerLeft: return 'm';
+    case kLowerRight: return 'j';
+    case kHorizontal: return 'q';
+    case kVertical: return 'x';
+    case kTeeLeft: return 't';
+    case kTeeRight: return 'u';
+    case kTeeUp: return 'v';
+    case kTeeDown: return 'w';
+    case kCross: return 'n';
+    case kBlock: return '0';
+    case kCheckerBoard: return 'a';
+    case kBullet: return '~';
+    case kDegree: return 'f';
+    case kPlusMinus: return 'g';
+    case kLessEqual: return 'y';
+    case kGreaterEqual: return 'z';
+    case kPi: return '{';
+    case kSterling: return '}';
+    case kDiamond: return '`';
+    case kArrowUp: return '-';
+    case kArrowDown: return '.';
+    case kArrowLeft: return ',';
+    case kArrowRight: return '+';
   }
-  return nullptr;
+  return '\0';
 }
 
-attr_t RenditionOf(const CellLook& look) {
-  attr_t attrs = A_NORMAL;
-  if (look.bold) attrs |= A_BOLD;
-  if (look.blink) attrs |= A_BLINK;
-  if (look.reverse) attrs |= A_REVERSE;
-  if (look.underline) attrs |= A_UNDERLINE;
-  return attrs;
+// One cell as the terminal is to show it: the glyph in the locale's way
+// (Unicode, else the line-drawing set, else ASCII) and the attribute as
+// colours and renditions.
+curses::OutCell OutCellOf(Cell cell, const CursesState& s) {
+  const CellLook look = curses::LookOf(cell.attr, s.display, s.bright_background);
+  curses::OutCell out;
+  if (const int n = curses::ColourCount(s.display.depth); n > 0) {
+    // The inverse of PairNumber.
+    const int index = look.pair ^ 7;
+    out.pen.fg = static_cast<int16_t>(index % n);
+    out.pen.bg = static_cast<int16_t>(index / n);
+  }
+  out.pen.bold = look.bold;
+  out.pen.blink = look.blink;
+  out.pen.reverse = look.reverse;
+  out.pen.underline = look.underline;
+  if (look.invisible) return out;
+  if (s.utf8) {
+    out.glyph = base::Cp437ToUnicode(cell.ch);
+  } else if (const char letter = Vt100Letter(curses::LineGlyphOf(cell.ch)); letter != '\0') {
+    if (const std::optional<char> shown = curses::LineDrawingLetter(s.caps, letter)) {
+      out.glyph = static_cast<unsigned char>(*shown);
+      out.line_drawing = true;
+    } else {
+      out.glyph = static_cast<unsigned char>(curses::AsciiStandIn(cell.ch));
+    }
+  } else {
+    out.glyph = static_cast<unsigned char>(curses::AsciiStandIn(cell.ch));
+  }
+  return out;
 }
 
 }  // namespace
@@ -257,23 +285,30 @@ std::unique_ptr<CursesTerminal> OpenTerminal(ExitChain& chain, std::string& erro
   cbreak();  // not raw: Ctrl-C and Ctrl-Z keep their meaning
   noecho();
   nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);  // we block in poll(2), where signals reach us
-  idlok(stdscr, TRUE);    // lets curses scroll the terminal instead of redrawing
-  leaveok(stdscr, FALSE);
+  s.input = newpad(1, 1);
+  if (s.input == nullptr) {
+    terminal->Close();
+    return refuse(curses::Refusal::kUnusable, "the terminal cannot be started");
+  }
+  intrflush(s.input, FALSE);
+  keypad(s.input, TRUE);
+  nodelay(s.input, TRUE);  // we block in poll(2), where signals reach us
   // The default wait for the rest of an escape sequence is a whole second.
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
 
   s.rows = std::min(LINES, kMaxRows);
   s.display = SetUpColours(s.type);
   s.runtime_keys = SetUpKeys();
-  s.shown.assign(static_cast<std::size_t>(s.rows) * kColumns, Cell{});
-  s.stale.assign(static_cast<std::size_t>(s.rows), true);
+  s.caps = curses::ReadCapabilities();
+  s.writer.emplace(s.caps, std::min(COLS, kColumns), s.rows);
   ExitChain::SetEmergencyReset(EmergencyReset());
-  // The alternate screen comes up with curses' first refresh; the wheel
-  // mode is meant for it.
-  refresh();
+  // curses sends its modes (the alternate screen, the keypad's) as it
+  // starts; hiding the cursor sends whatever of its output it still holds,
+  // so that none comes after the screen writer's. It is never refreshed
+  // while it has the terminal: its first refresh would clear the screen in
+  // its colours, and the cells are the screen writer's.
+  curs_set(0);
+  s.writer->CursorHidden();
   terminal->SetAlternateScroll(true);
   return terminal;
 }
@@ -285,8 +320,10 @@ CursesTerminal::CursesTerminal(ExitChain& chain, std::unique_ptr<CursesState> st
     ExitChain::SetEmergencyReset({});
     if (s->screen == nullptr) return;
     SendAlternateScroll(*s, false);
-    curs_set(1);
+    if (s->writer) WriteToTerminal(s->writer->Leave());
     endwin();
+    if (s->input != nullptr) delwin(s->input);
+    s->input = nullptr;
     delscreen(s->screen);
     s->screen = nullptr;
   });
@@ -310,126 +347,53 @@ bool CursesTerminal::HasEgaOrVga() const {
   return state_->display.depth == ColourDepth::kSixteen;
 }
 
-void CursesTerminal::DrawCell(int index) {
+void CursesTerminal::Draw() {
   CursesState& s = *state_;
-  const Cell cell = s.shown[static_cast<std::size_t>(index)];
-  const int row = index / kColumns;
-  const int column = index % kColumns;
-  const CellLook look = curses::LookOf(cell.attr, s.display, s.bright_background);
-  attr_t attrs = RenditionOf(look);
-  int pair = look.pair;
-
-  wchar_t glyph[2] = {L' ', L'\0'};
-  if (!look.invisible) {
-    if (s.utf8) {
-      glyph[0] = static_cast<wchar_t>(base::Cp437ToUnicode(cell.ch));
-    } else if (const cchar_t* line = LineGlyphCell(curses::LineGlyphOf(cell.ch))) {
-      // The line-drawing set: its glyph, with its alternate-charset flag.
-      attr_t line_attrs = 0;
-      short line_pair = 0;
-      getcchar(line, glyph, &line_attrs, &line_pair, nullptr);
-      attrs |= line_attrs;
-    } else {
-      glyph[0] = static_cast<wchar_t>(curses::AsciiStandIn(cell.ch));
+  curses::ScreenWriter& writer = *s.writer;
+  const int rows = writer.Rows();
+  const int columns = writer.Columns();
+  std::vector<curses::OutCell> target(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns),
+                                      OutCellOf(Cell{}, s));
+  const int frame_rows = std::min(rows, s.frame_rows);
+  for (int row = 0; row < frame_rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      target[static_cast<std::size_t>(row * columns + column)] =
+          OutCellOf(s.shown[static_cast<std::size_t>(row * kColumns + column)], s);
     }
   }
-  cchar_t out;
-  setcchar(&out, glyph, attrs, 0, &pair);  // the int pair: COLOR_PAIR holds only 0..255
-  // On the bottom-right cell this reports ERR although it draws.
-  mvadd_wch(row, column, &out);
-}
-
-void CursesTerminal::PlaceCursor() {
-  CursesState& s = *state_;
-  const int want = s.cursor_visible ? 1 : 0;
-  if (want != s.curs_set_state) {
-    curs_set(want);
-    s.curs_set_state = want;
-  }
-  move(s.cursor_row - 1, s.cursor_column - 1);
+  WriteToTerminal(writer.Render(target, s.cursor_row - 1, s.cursor_column - 1, s.cursor_visible));
 }
 
 void CursesTerminal::Present(const Frame& frame) {
   CursesState& s = *state_;
   if (s.screen == nullptr || frame.cells == nullptr) return;
   const int rows = std::clamp(frame.rows, 0, kMaxRows);
-  if (s.stale.size() != static_cast<std::size_t>(rows)) {
-    s.shown.resize(static_cast<std::size_t>(rows) * kColumns, Cell{});
-    s.stale.resize(static_cast<std::size_t>(rows), true);
-  }
-  const bool all = frame.bright_background != s.bright_background;
+  s.frame_rows = std::min(rows, static_cast<int>(frame.cells->size() / kColumns));
+  s.shown.assign(frame.cells->begin(), frame.cells->begin() + s.frame_rows * kColumns);
   s.bright_background = frame.bright_background;
-  const std::vector<Cell>& cells = *frame.cells;
-  for (int row = 0; row < rows; ++row) {
-    const bool on_terminal = row < s.rows;
-    const bool redraw = all || s.stale[static_cast<std::size_t>(row)];
-    for (int column = 0; column < kColumns; ++column) {
-      const int index = row * kColumns + column;
-      const auto i = static_cast<std::size_t>(index);
-      if (i >= cells.size()) break;
-      if (redraw || !(cells[i] == s.shown[i])) {
-        s.shown[i] = cells[i];
-        if (on_terminal) DrawCell(index);
-      }
-    }
-    if (on_terminal) s.stale[static_cast<std::size_t>(row)] = false;
-  }
   if (frame.dirty != nullptr) std::fill(frame.dirty->begin(), frame.dirty->end(), false);
   s.cursor_column = std::clamp(frame.cursor_column, 1, kColumns);
   s.cursor_row = std::clamp(frame.cursor_row, 1, s.rows);
   s.cursor_visible = frame.cursor_visible;
-  PlaceCursor();
-  refresh();
+  Draw();
 }
 
 void CursesTerminal::ScrollHint(int top, int bottom, int lines) {
   CursesState& s = *state_;
   if (s.screen == nullptr || lines == 0) return;
   top = std::max(top, 1);
-  bottom = std::min(bottom, static_cast<int>(s.stale.size()));
-  const int height = bottom - top + 1;
-  if (height <= 0) return;
   // A region that no longer fits a shrunken terminal cannot be scrolled
   // there: those rows are sent anew.
-  if (std::abs(lines) >= height || bottom > s.rows || setscrreg(top - 1, bottom - 1) == ERR) {
-    for (int row = top; row <= bottom; ++row) s.stale[static_cast<std::size_t>(row - 1)] = true;
-    return;
-  }
-  // Move the rows in curses' picture as they moved in the cell buffer, so
-  // the next refresh finds them in place and scrolls the terminal.
-  scrollok(stdscr, TRUE);
-  wscrl(stdscr, -lines);
-  scrollok(stdscr, FALSE);
-  setscrreg(0, LINES - 1);
-
-  auto row_begin = [&](int row) { return s.shown.begin() + (row - 1) * kColumns; };
-  if (lines > 0) {
-    std::move_backward(row_begin(top), row_begin(bottom - lines + 1), row_begin(bottom + 1));
-    for (int row = top; row < top + lines; ++row) s.stale[static_cast<std::size_t>(row - 1)] = true;
-  } else {
-    std::move(row_begin(top - lines), row_begin(bottom + 1), row_begin(top));
-    for (int row = bottom + lines + 1; row <= bottom; ++row) {
-      s.stale[static_cast<std::size_t>(row - 1)] = true;
-    }
-  }
+  if (bottom > s.writer->Rows() || std::abs(lines) > bottom - top) return;
+  s.writer->Scroll(top - 1, bottom - 1, lines);
 }
 
 void CursesTerminal::Repaint() {
   CursesState& s = *state_;
-  // After a resize or a stop the terminal may show anything: clear it and
-  // send all.
-  clearok(curscr, TRUE);
-  erase();
-  const int rows = std::min(s.rows, static_cast<int>(s.stale.size()));
-  for (int i = 0; i < rows * kColumns; ++i) DrawCell(i);
-  std::fill(s.stale.begin(), s.stale.begin() + rows, false);
-  // The cells go out first: after endwin that refresh is what takes the
-  // alternate screen up again, and the cursor's visibility must be set on
-  // it, since some terminals keep one per screen.
-  refresh();
-  s.curs_set_state = -1;
-  PlaceCursor();
-  refresh();
+  // After a resize or a stop the terminal may show anything: cleared and
+  // sent whole.
+  s.writer->Resize(std::min(COLS, kColumns), s.rows);
+  Draw();
 }
 
 bool CursesTerminal::TakeBufferedKey(Key& key) {
@@ -437,7 +401,7 @@ bool CursesTerminal::TakeBufferedKey(Key& key) {
   if (s.screen == nullptr) throw InputEnded();
   for (;;) {
     wint_t value = 0;
-    const int status = get_wch(&value);
+    const int status = wget_wch(s.input, &value);
     if (status == ERR) return false;
     if (status == KEY_CODE_YES && value == KEY_RESIZE) {
       FollowResize();
@@ -481,13 +445,16 @@ void CursesTerminal::FollowJobControl() {
     // normal screen, the keypad in its normal mode; the wheel mode and the
     // cursor are put back first, as at the end of the program.
     SendAlternateScroll(s, false);
-    curs_set(1);
-    s.curs_set_state = -1;
+    WriteToTerminal(s.writer->Leave());
     endwin();
     std::fflush(stdout);
     ExitChain::StopProgram();
     (void)ExitChain::TakeContinued();
-    // curses finds a size changed meanwhile itself and reports KEY_RESIZE.
+    // curses' refresh takes the terminal up again (its modes, the
+    // alternate screen); then the cells, and the cursor's visibility on
+    // that screen, since some terminals keep one per screen. curses finds
+    // a size changed meanwhile itself and reports KEY_RESIZE.
+    refresh();
     Repaint();
     SendAlternateScroll(s, true);
     return;

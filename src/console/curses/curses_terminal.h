@@ -1,6 +1,7 @@
 #pragma once
-// The real terminal: presents the toolkit's cell buffer through ncursesw
-// and reads keys as PC key codes.
+// The real terminal: presents the toolkit's cell buffer with its own screen
+// writer over terminfo and reads keys as PC key codes through ncursesw,
+// which also switches the terminal's modes but never draws.
 //
 // Open it with OpenTerminal after the program's ExitChain exists: the chain
 // must own the signals before curses starts (curses installs its own
@@ -58,8 +59,7 @@ class CursesTerminal final : public Terminal {
 
   void Close();
   void SetAlternateScroll(bool on);
-  void DrawCell(int index);
-  void PlaceCursor();
+  void Draw();
   void Repaint();
   bool TakeBufferedKey(Key& key);
   void WaitForInput();

@@ -1,0 +1,629 @@
+#include "console/curses/screen_writer.h"
+
+#include <curses.h>
+
+#include <algorithm>
+#include <map>
+#include <string_view>
+#include <utility>
+
+namespace quire::console::curses {
+
+namespace {
+
+constexpr char32_t kUnknown = 0xFFFFFFFF;
+constexpr std::string_view kCsi = "\033[";
+
+std::string Param(const std::string& capability, int a, int b = 0) {
+  if (capability.empty()) return {};
+  const char* out = tiparm(capability.c_str(), a, b);
+  return out != nullptr ? out : std::string();
+}
+
+// The parameters of an SGR written as CSI params m, or none.
+std::optional<std::string> SgrParameters(std::string_view sequence) {
+  if (!sequence.starts_with(kCsi) || !sequence.ends_with('m') || sequence.size() < 4) {
+    return std::nullopt;
+  }
+  const std::string_view params = sequence.substr(2, sequence.size() - 3);
+  if (params.find_first_not_of("0123456789;") != std::string_view::npos) return std::nullopt;
+  return std::string(params);
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::size_t Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+bool Plain(const Pen& p) { return !p.bold && !p.blink && !p.reverse && !p.underline; }
+
+// A run of blanks this long or longer is erased rather than written.
+constexpr int kMinErase = 8;
+
+}  // namespace
+
+std::optional<char> LineDrawingLetter(const Capabilities& caps, char vt100) {
+  if (caps.smacs.empty()) return std::nullopt;
+  for (std::size_t i = 0; i + 1 < caps.acsc.size(); i += 2) {
+    if (caps.acsc[i] == vt100) return caps.acsc[i + 1];
+  }
+  return std::nullopt;
+}
+
+ScreenWriter::ScreenWriter(Capabilities caps, int columns, int rows)
+    : caps_(std::move(caps)), columns_(columns), rows_(rows) {
+  ecma_cup_ = caps_.cup == "\033[%i%p1%d;%p2%dH";
+  // Combined only where every part is a plain CSI ... m; the reset may
+  // carry a charset switch besides, which the line-drawing state follows.
+  const int colours = std::min(caps_.colors, 16);
+  bool ecma = caps_.sgr0 == "\033[m" || caps_.sgr0 == "\033[0m" || caps_.sgr0 == "\033(B\033[m" ||
+              caps_.sgr0 == "\033[m\017" || caps_.sgr0 == "\033(B\033[0m" ||
+              caps_.sgr0 == "\033[0m\017";
+  for (const std::string* s : {&caps_.bold, &caps_.blink, &caps_.rev, &caps_.smul}) {
+    if (!s->empty() && !SgrParameters(*s)) ecma = false;
+  }
+  if (!caps_.op.empty() && caps_.op != "\033[39;49m") ecma = false;
+  for (int i = 0; i < colours && ecma; ++i) {
+    const auto fg = SgrParameters(Param(caps_.setaf, i));
+    const auto bg = SgrParameters(Param(caps_.setab, i));
+    if (!fg || !bg) {
+      ecma = false;
+      break;
+    }
+    fg_params_.push_back(*fg);
+    bg_params_.push_back(*bg);
+  }
+  ecma_sgr_ = ecma;
+  Resize(columns, rows);
+}
+
+void ScreenWriter::Resize(int columns, int rows) {
+  columns_ = std::max(columns, 1);
+  rows_ = std::max(rows, 1);
+  shown_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_),
+                OutCell{kUnknown, false, {}});
+  Invalidate();
+}
+
+void ScreenWriter::Invalidate() {
+  cleared_ = false;
+  pending_.clear();
+  pen_.reset();
+  row_ = column_ = -1;
+  cursor_visible_ = -1;
+}
+
+void ScreenWriter::CursorHidden() { cursor_visible_ = 0; }
+
+void ScreenWriter::Scroll(int top, int bottom, int lines) {
+  if (lines == 0) return;
+  pending_.push_back({top, bottom, lines});
+}
+
+// --- Cursor ---------------------------------------------------------------
+
+std::string ScreenWriter::Move(int row, int column) const {
+  if (row == row_ && column == column_) return {};
+  std::string best;
+  if (ecma_cup_) {
+    best = std::string(kCsi);
+    if (row > 0 || column > 0) best += std::to_string(row + 1);
+    if (column > 0) best += ";" + std::to_string(column + 1);
+    best += 'H';
+  } else {
+    best = Param(caps_.cup, row, column);
+  }
+  auto consider = [&](std::string candidate) {
+    if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
+  };
+  if (row == 0 && column == 0) consider(caps_.home);
+  if (row_ < 0) return best;
+  const bool known_column = column_ >= 0;
+  const bool past_end = column_ >= columns_;
+  if (row == row_) {
+    if (column == 0) consider(caps_.cr);
+    if (!caps_.hpa.empty()) consider(Param(caps_.hpa, column));
+    if (known_column && !past_end && column > column_) {
+      consider(column == column_ + 1 && !caps_.cuf1.empty() ? caps_.cuf1
+                                                             : Param(caps_.cuf, column - column_));
+    }
+    if (known_column && !past_end && column < column_ && column_ - column <= 4 &&
+        !caps_.cub1.empty()) {
+      std::string back;
+      for (int i = column; i < column_; ++i) back += caps_.cub1;
+      consider(back);
+    }
+    if (!known_column && column > 0 && !caps_.cr.empty()) {
+      const std::string forward =
+          column == 1 && !caps_.cuf1.empty() ? caps_.cuf1 : Param(caps_.cuf, column);
+      if (!forward.empty()) consider(caps_.cr + forward);
+    }
+  }
+  // Line feeds: never from the bottom row, where one would scroll.
+  if (row > row_ && row - row_ <= 2 && column == 0 && !caps_.cr.empty()) {
+    std::string feeds = caps_.cr;
+    for (int r = row_; r < row; ++r) feeds += "\n";
+    consider(feeds);
+  }
+  if (known_column && !past_end && column == column_ && !caps_.vpa.empty()) {
+    consider(Param(caps_.vpa, row));
+  }
+  return best;
+}
+
+void ScreenWriter::GoTo(int row, int column) {
+  out_ += Move(row, column);
+  row_ = row;
+  column_ = column;
+}
+
+// --- Pen ------------------------------------------------------------------
+
+std::string ScreenWriter::Transition(const std::optional<Pen>& from, const Pen& to) const {
+  if (from && *from == to) return {};
+  const bool off = from && ((from->bold && !to.bold) || (from->blink && !to.blink) ||
+                            (from->reverse && !to.reverse) || (from->underline && !to.underline));
+  if (ecma_sgr_) {
+    auto set_params = [&](std::vector<std::string>& params, const Pen& base, bool all) {
+      const struct {
+        bool Pen::*flag;
+        const std::string* capability;
+      } renditions[] = {{&Pen::bold, &caps_.bold},
+                        {&Pen::blink, &caps_.blink},
+                        {&Pen::reverse, &caps_.rev},
+                        {&Pen::underline, &caps_.smul}};
+      for (const auto& r : renditions) {
+        if (to.*r.flag && (all || !(base.*r.flag)) && !r.capability->empty()) {
+          params.push_back(*SgrParameters(*r.capability));
+        }
+      }
+      if (to.fg != base.fg || (all && to.fg >= 0)) {
+        params.push_back(to.fg < 0 ? "39" : fg_params_[static_cast<std::size_t>(to.fg)]);
+      }
+      if (to.bg != base.bg || (all && to.bg >= 0)) {
+        params.push_back(to.bg < 0 ? "49" : bg_params_[static_cast<std::size_t>(to.bg)]);
+      }
+    };
+    auto sequence = [](const std::vector<std::string>& params) {
+      std::string s(kCsi);
+      for (std::size_t i = 0; i < params.size(); ++i) s += (i > 0 ? ";" : "") + params[i];
+      return s + "m";
+    };
+    std::vector<std::string> reset = {"0"};
+    set_params(reset, Pen{}, true);
+    std::string best = sequence(reset);
+    if (from && !off) {
+      std::vector<std::string> changed;
+      set_params(changed, *from, false);
+      if (caps_.op.empty() && ((from->fg >= 0 && to.fg < 0) || (from->bg >= 0 && to.bg < 0))) {
+        return best;
+      }
+      std::string s = sequence(changed);
+      if (s.size() < best.size()) best = s;
+    }
+    return best;
+  }
+  // The entry's own sequences, one for each thing that is set.
+  std::string s;
+  Pen base = from.value_or(Pen{});
+  if (!from || off || (from->fg >= 0 && to.fg < 0) || (from->bg >= 0 && to.bg < 0)) {
+    s += caps_.sgr0;
+    if (from && (from->fg >= 0 || from->bg >= 0)) s += caps_.op;
+    base = Pen{};
+  }
+  if (to.bold && !base.bold) s += caps_.bold;
+  if (to.blink && !base.blink) s += caps_.blink;
+  if (to.reverse && !base.reverse) s += caps_.rev;
+  if (to.underline && !base.underline) s += caps_.smul;
+  if (to.fg >= 0 && to.fg != base.fg) s += Param(caps_.setaf, to.fg);
+  if (to.bg >= 0 && to.bg != base.bg) s += Param(caps_.setab, to.bg);
+  return s;
+}
+
+void ScreenWriter::SetPen(const Pen& pen) {
+  if (pen_ && *pen_ == pen) return;
+  const std::string sequence = Transition(pen_, pen);
+  // The entry's own reset may leave the line-drawing set (it carries rmacs).
+  if (!ecma_sgr_ && !caps_.rmacs.empty() && sequence.starts_with(caps_.sgr0) &&
+      caps_.sgr0.find(caps_.rmacs) != std::string::npos) {
+    line_drawing_ = false;
+  }
+  out_ += sequence;
+  pen_ = pen;
+}
+
+void ScreenWriter::SetLineDrawing(bool on) {
+  if (on == line_drawing_) return;
+  out_ += on ? caps_.smacs : caps_.rmacs;
+  line_drawing_ = on;
+}
+
+void ScreenWriter::PutGlyph(const OutCell& cell) {
+  SetPen(cell.pen);
+  SetLineDrawing(cell.line_drawing);
+  AppendUtf8(out_, cell.glyph);
+}
+
+// --- Erasing and scrolling ------------------------------------------------
+
+bool ScreenWriter::Erasable(const OutCell& cell) const {
+  return cell.glyph == U' ' && !cell.line_drawing && Plain(cell.pen) &&
+         (caps_.bce || (cell.pen.fg < 0 && cell.pen.bg < 0));
+}
+
+// An erased cell: a blank in the pen's colours where the terminal erases
+// in them, else in its default ones.
+OutCell ScreenWriter::ErasedCell() const {
+  OutCell blank;
+  if (caps_.bce && pen_) blank.pen = {pen_->fg, pen_->bg};
+  return blank;
+}
+
+void ScreenWriter::DeleteLines(int row, int count, int bottom) {
+  const OutCell blank = ErasedCell();
+  for (int r = row; r <= bottom; ++r) {
+    for (int c = 0; c < columns_; ++c) {
+      shown_[At(r, c)] = r + count <= bottom ? shown_[At(r + count, c)] : blank;
+    }
+  }
+}
+
+void ScreenWriter::InsertLines(int row, int count, int bottom) {
+  const OutCell blank = ErasedCell();
+  for (int r = bottom; r >= row; --r) {
+    for (int c = 0; c < columns_; ++c) {
+      shown_[At(r, c)] = r - count >= row ? shown_[At(r - count, c)] : blank;
+    }
+  }
+}
+
+void ScreenWriter::ApplyScroll(const PendingScroll& scroll, const std::vector<OutCell>& target) {
+  const int top = std::max(scroll.top, 0);
+  const int bottom = std::min(scroll.bottom, rows_ - 1);
+  const int n = std::abs(scroll.lines);
+  const bool up = scroll.lines < 0;
+  if (bottom - top + 1 <= n) {
+    for (int r = top; r <= bottom; ++r) {
+      for (int c = 0; c < columns_; ++c) shown_[At(r, c)].glyph = kUnknown;
+    }
+    return;
+  }
+  // The rows that come in are blank in the pen at the time: where the
+  // terminal erases in its colours, those the first new row ends in.
+  const int first_new = up ? bottom - n + 1 : top;
+  Pen erase_pen;
+  if (caps_.bce) {
+    const OutCell& end = target[At(first_new, columns_ - 1)];
+    if (end.glyph == U' ' && !end.line_drawing && Plain(end.pen)) {
+      erase_pen = end.pen;
+    } else if (pen_) {
+      erase_pen = {pen_->fg, pen_->bg};
+    }
+  }
+  auto lines = [&](const std::string& one, const std::string& many) {
+    if (n == 1 && !one.empty()) return one;
+    if (!many.empty()) return Param(many, n);
+    std::string s;
+    if (!one.empty()) {
+      for (int i = 0; i < n; ++i) s += one;
+    }
+    return s;
+  };
+  const int last = rows_ - 1;
+  // Deleted and inserted lines: rows beyond the region move out and back.
+  std::string by_lines;
+  const std::string del = lines(caps_.dl1, caps_.dl);
+  const std::string ins = lines(caps_.il1, caps_.il);
+  int lines_row = -1;
+  if (!del.empty() && !ins.empty()) {
+    const int saved_row = row_, saved_column = column_;
+    auto at = [&](int row) {
+      by_lines += Move(row, 0);
+      row_ = row;
+      column_ = -1;
+    };
+    if (up) {
+      at(top);
+      by_lines += del;
+      if (bottom < last) {
+        at(bottom - n + 1);
+        by_lines += ins;
+      }
+    } else {
+      if (bottom < last) {
+        at(bottom - n + 1);
+        by_lines += del;
+      }
+      at(top);
+      by_lines += ins;
+    }
+    lines_row = row_;
+    row_ = saved_row;
+    column_ = saved_column;
+  }
+  // A scroll region and line feeds at its edge; the region is put back.
+  std::string by_region;
+  const std::string feed = up ? lines(caps_.ind, caps_.indn) : lines(caps_.ri, caps_.rin);
+  if (!caps_.csr.empty() && !feed.empty()) {
+    const bool whole = top == 0 && bottom == last;
+    if (!whole) by_region += Param(caps_.csr, top, bottom);
+    // Setting the region may home the cursor: addressed absolutely.
+    const int saved_row = row_, saved_column = column_;
+    if (!whole) row_ = column_ = -1;
+    by_region += Move(up ? bottom : top, 0) + feed;
+    if (!whole) by_region += Param(caps_.csr, 0, last);
+    row_ = saved_row;
+    column_ = saved_column;
+  }
+  if (by_lines.empty() && by_region.empty()) {
+    for (int r = top; r <= bottom; ++r) {
+      for (int c = 0; c < columns_; ++c) shown_[At(r, c)].glyph = kUnknown;
+    }
+    return;
+  }
+  // Without back-colour erase the new rows' colours are the terminal's
+  // choice: they are written out whole anyway, so the pen is not reset for
+  // them, and they are unknown.
+  if (caps_.bce) SetPen(erase_pen);
+  if (!by_lines.empty() && (by_region.empty() || by_lines.size() <= by_region.size())) {
+    out_ += by_lines;
+    if (up) {
+      DeleteLines(top, n, last);
+      if (bottom < last) InsertLines(bottom - n + 1, n, last);
+    } else {
+      if (bottom < last) DeleteLines(bottom - n + 1, n, last);
+      InsertLines(top, n, last);
+    }
+    row_ = lines_row;
+    column_ = -1;
+  } else {
+    out_ += by_region;
+    if (up) {
+      DeleteLines(top, n, bottom);
+    } else {
+      InsertLines(top, n, bottom);
+    }
+    row_ = column_ = -1;
+  }
+  if (!caps_.bce && !(pen_ && *pen_ == Pen{})) {
+    for (int r = first_new; r < first_new + n; ++r) {
+      for (int c = 0; c < columns_; ++c) shown_[At(r, c)].glyph = kUnknown;
+    }
+  }
+}
+
+// --- Rows -----------------------------------------------------------------
+
+void ScreenWriter::WriteRow(int row, const std::vector<OutCell>& target) {
+  // Where the row has a blank in a colour el erases in, erasing from the
+  // first such changed cell to the end first and then writing what is left
+  // may be shorter (a bar's blanks before its last words): both are tried.
+  int first_blank = 0;
+  while (first_blank < columns_ && (shown_[At(row, first_blank)] == target[At(row, first_blank)] ||
+                                    !Erasable(target[At(row, first_blank)]))) {
+    ++first_blank;
+  }
+  if (caps_.el.empty() || first_blank == columns_) {
+    WriteCells(row, target);
+    return;
+  }
+  struct Saved {
+    std::size_t length;
+    std::vector<OutCell> cells;
+    std::optional<Pen> pen;
+    bool line_drawing;
+    int row, column;
+  };
+  auto save = [&] {
+    return Saved{out_.size(), std::vector<OutCell>(shown_.begin() + static_cast<long>(At(row, 0)),
+                                                   shown_.begin() + static_cast<long>(At(row, 0)) + columns_),
+                 pen_, line_drawing_, row_, column_};
+  };
+  auto restore = [&](const Saved& saved) {
+    std::copy(saved.cells.begin(), saved.cells.end(), shown_.begin() + static_cast<long>(At(row, 0)));
+    pen_ = saved.pen;
+    line_drawing_ = saved.line_drawing;
+    row_ = saved.row;
+    column_ = saved.column;
+  };
+  const Saved before = save();
+  WriteCells(row, target);
+  const Saved written = save();
+  const std::string written_bytes = out_.substr(before.length);
+  out_.resize(before.length);
+  restore(before);
+  GoTo(row, first_blank);
+  SetPen(target[At(row, first_blank)].pen);
+  out_ += caps_.el;
+  for (int i = first_blank; i < columns_; ++i) shown_[At(row, i)] = ErasedCell();
+  WriteCells(row, target);
+  if (out_.size() - before.length >= written_bytes.size()) {
+    out_.resize(before.length);
+    out_ += written_bytes;
+    restore(written);
+  }
+}
+
+void ScreenWriter::WriteCells(int row, const std::vector<OutCell>& target) {
+  // Writing the last cell of a terminal that wraps at once would scroll.
+  const int width = row == rows_ - 1 && caps_.am && !caps_.xenl ? columns_ - 1 : columns_;
+  int c = 0;
+  while (c < width) {
+    if (shown_[At(row, c)] == target[At(row, c)]) {
+      int next = c;
+      while (next < width && shown_[At(row, next)] == target[At(row, next)]) ++next;
+      if (next == width) return;
+      // A few right cells in the pen in force are written again where that
+      // is shorter than moving over them (after a line's end, the blanks a
+      // line starts with).
+      if (pen_) {
+        std::size_t bytes = Move(row, c).size();
+        bool same_pen = true;
+        for (int i = c; i < next && same_pen; ++i) {
+          const OutCell& cell = target[At(row, i)];
+          same_pen = cell.pen == *pen_ && cell.line_drawing == line_drawing_;
+          bytes += Utf8Length(cell.glyph);
+        }
+        if (same_pen && bytes < Move(row, next).size()) {
+          GoTo(row, c);
+          for (int i = c; i < next; ++i) AppendUtf8(out_, target[At(row, i)].glyph);
+          column_ = next;
+        }
+      }
+      c = next;
+      continue;
+    }
+    const OutCell& cell = target[At(row, c)];
+    int end = c;
+    while (end < width && target[At(row, end)] == cell) ++end;
+    // The rest of the row in one blank: erased.
+    if (end == columns_ && Erasable(cell) && !caps_.el.empty() &&
+        static_cast<std::size_t>(end - c) > caps_.el.size()) {
+      GoTo(row, c);
+      SetPen(cell.pen);
+      out_ += caps_.el;
+      for (int i = c; i < columns_; ++i) shown_[At(row, i)] = ErasedCell();
+      return;
+    }
+    while (end > c + 1 && shown_[At(row, end - 1)] == target[At(row, end - 1)]) --end;
+    const int n = end - c;
+    GoTo(row, c);
+    if (n >= kMinErase && Erasable(cell) && !caps_.ech.empty() && end < width) {
+      const std::string erase = Param(caps_.ech, n);
+      SetPen(cell.pen);
+      if (erase.size() + Move(row, end).size() < static_cast<std::size_t>(n)) {
+        out_ += erase;
+        for (int i = c; i < end; ++i) shown_[At(row, i)] = ErasedCell();
+        c = end;
+        continue;
+      }
+    }
+    // No rep: emulators that name it in their entry do not all repeat.
+    for (int i = c; i < end; ++i) PutGlyph(target[At(row, i)]);
+    for (int i = c; i < end; ++i) shown_[At(row, i)] = target[At(row, i)];
+    column_ = end;
+    if (end == columns_ && caps_.am && !caps_.xenl) row_ = column_ = -1;
+    c = end;
+  }
+}
+
+std::string ScreenWriter::Render(const std::vector<OutCell>& target, int cursor_row,
+                                 int cursor_column, bool cursor_visible) {
+  out_.clear();
+  if (target.size() != shown_.size()) return out_;
+  if (!cursor_visible && cursor_visible_ != 0) {
+    out_ += caps_.civis;
+    cursor_visible_ = 0;
+  }
+  if (!cleared_) {
+    // Cleared in the colours most blanks have, where the terminal erases
+    // in them.
+    Pen clear_pen;
+    if (caps_.bce) {
+      std::map<std::pair<int, int>, int> counts;
+      int most = 0;
+      for (const OutCell& cell : target) {
+        if (!Erasable(cell)) continue;
+        const int count = ++counts[{cell.pen.fg, cell.pen.bg}];
+        if (count > most) {
+          most = count;
+          clear_pen = cell.pen;
+        }
+      }
+    }
+    if (!caps_.enacs.empty() &&
+        std::any_of(target.begin(), target.end(), [](const OutCell& c) { return c.line_drawing; })) {
+      out_ += caps_.enacs;
+    }
+    SetPen(clear_pen);
+    SetLineDrawing(false);
+    pending_.clear();
+    if (caps_.clear.empty()) {
+      // Nothing to clear with: every cell is written.
+      std::fill(shown_.begin(), shown_.end(), OutCell{kUnknown, false, {}});
+    } else {
+      out_ += caps_.clear;
+      std::fill(shown_.begin(), shown_.end(), ErasedCell());
+      row_ = column_ = 0;
+    }
+    cleared_ = true;
+  }
+  // Rows in the pen in force go first, so that it need not be set and set
+  // back: before any scroll those no scroll moves, then the rest, each time
+  // the first that starts in the pen left by the last, else the first.
+  std::vector<int> first_change(static_cast<std::size_t>(rows_), columns_);
+  auto find_changes = [&] {
+    for (int r = 0; r < rows_; ++r) {
+      int c = 0;
+      while (c < columns_ && shown_[At(r, c)] == target[At(r, c)]) ++c;
+      first_change[static_cast<std::size_t>(r)] = c;
+    }
+  };
+  auto write_rows = [&](const auto& eligible, bool pen_only) {
+    for (;;) {
+      int pick = -1;
+      for (int r = 0; r < rows_; ++r) {
+        const int c = first_change[static_cast<std::size_t>(r)];
+        if (c == columns_ || !eligible(r)) continue;
+        if (pen_ && target[At(r, c)].pen == *pen_) {
+          pick = r;
+          break;
+        }
+        if (pick < 0 && !pen_only) pick = r;
+      }
+      if (pick < 0) return;
+      WriteRow(pick, target);
+      first_change[static_cast<std::size_t>(pick)] = columns_;
+    }
+  };
+  if (!pending_.empty()) {
+    find_changes();
+    write_rows(
+        [&](int r) {
+          return std::none_of(pending_.begin(), pending_.end(),
+                              [&](const PendingScroll& s) { return r >= s.top && r <= s.bottom; });
+        },
+        true);
+  }
+  for (const PendingScroll& scroll : pending_) ApplyScroll(scroll, target);
+  pending_.clear();
+  find_changes();
+  write_rows([](int) { return true; }, false);
+  if (cursor_visible) {
+    GoTo(std::clamp(cursor_row, 0, rows_ - 1), std::clamp(cursor_column, 0, columns_ - 1));
+    if (cursor_visible_ != 1) {
+      out_ += caps_.cnorm;
+      cursor_visible_ = 1;
+    }
+  }
+  return std::move(out_);
+}
+
+std::string ScreenWriter::Leave() {
+  out_.clear();
+  if (line_drawing_) out_ += caps_.rmacs;
+  out_ += caps_.sgr0;
+  if (cursor_visible_ != 1) out_ += caps_.cnorm;
+  GoTo(rows_ - 1, 0);
+  std::fill(shown_.begin(), shown_.end(), OutCell{kUnknown, false, {}});
+  Invalidate();
+  line_drawing_ = false;
+  return std::move(out_);
+}
+
+}  // namespace quire::console::curses

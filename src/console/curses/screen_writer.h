@@ -1,0 +1,118 @@
+#pragma once
+// The reader's own output: from what the terminal shows and the next
+// screen, the bytes that bring it there, built in memory. It keeps its
+// picture of the terminal (cells, pen, cursor) between updates, so each
+// update sends only what changed and sets only what differs: no reset of
+// the attributes, no cursor home while the cursor is hidden. It knows the
+// terminal only through its terminfo capabilities; where those are the
+// standard ECMA-48 sequences it combines them (one SGR for colours and
+// renditions, a cup that leaves out a column of 1).
+//
+// Pure: no terminal, no curses state; tested with tables of cells in and
+// bytes out.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/curses/terminal_caps.h"
+
+namespace quire::console::curses {
+
+// Colours as the terminal numbers them (ANSI order); -1: its default.
+struct Pen {
+  int16_t fg = -1;
+  int16_t bg = -1;
+  bool bold = false;
+  bool blink = false;
+  bool reverse = false;
+  bool underline = false;
+  friend bool operator==(const Pen&, const Pen&) = default;
+};
+
+struct OutCell {
+  char32_t glyph = U' ';      // sent as UTF-8; a letter of the line-drawing set below
+  bool line_drawing = false;  // glyph is the terminal's letter in its line-drawing set
+  Pen pen;
+  friend bool operator==(const OutCell&, const OutCell&) = default;
+};
+
+// The letter this terminal's line-drawing set shows the VT100 one
+// `vt100` as (terminfo's acsc), or none where it has no such set or glyph.
+std::optional<char> LineDrawingLetter(const Capabilities& caps, char vt100);
+
+class ScreenWriter {
+ public:
+  ScreenWriter(Capabilities caps, int columns, int rows);
+
+  int Columns() const { return columns_; }
+  int Rows() const { return rows_; }
+
+  // The terminal may show anything (started, resized, continued): the next
+  // Render clears it and sends every cell.
+  void Invalidate();
+  void Resize(int columns, int rows);
+  // The cursor is hidden now (someone else hid it).
+  void CursorHidden();
+
+  // Rows top..bottom (from 0) of the next screen are those of the shown
+  // one moved by `lines` (positive: down). The next Render scrolls them on
+  // the terminal, where that is possible, and sends only the rest.
+  void Scroll(int top, int bottom, int lines);
+
+  // The bytes that make the terminal show `target` (Rows() x Columns(),
+  // row-major), with the cursor at (cursor_row, cursor_column), from 0,
+  // shown or hidden.
+  std::string Render(const std::vector<OutCell>& target, int cursor_row, int cursor_column,
+                     bool cursor_visible);
+
+  // The bytes that leave the terminal fit for a shell: attributes and the
+  // line-drawing set off, the cursor shown on the bottom row's start.
+  // Everything but the line-drawing set (off) is unknown afterwards.
+  std::string Leave();
+
+ private:
+  struct PendingScroll {
+    int top, bottom, lines;
+  };
+
+  std::string Move(int row, int column) const;
+  void GoTo(int row, int column);
+  std::string Transition(const std::optional<Pen>& from, const Pen& to) const;
+  void SetPen(const Pen& pen);
+  void SetLineDrawing(bool on);
+  void PutGlyph(const OutCell& cell);
+  bool Erasable(const OutCell& cell) const;
+  OutCell ErasedCell() const;
+  void ApplyScroll(const PendingScroll& scroll, const std::vector<OutCell>& target);
+  void DeleteLines(int row, int count, int bottom);
+  void InsertLines(int row, int count, int bottom);
+  void WriteRow(int row, const std::vector<OutCell>& target);
+  void WriteCells(int row, const std::vector<OutCell>& target);
+  std::size_t At(int row, int column) const {
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+           static_cast<std::size_t>(column);
+  }
+
+  Capabilities caps_;
+  bool ecma_sgr_ = false;   // every SGR the entry has is CSI ... m
+  bool ecma_cup_ = false;   // cup is CSI row ; column H
+  std::vector<std::string> fg_params_, bg_params_;  // the parameters of setaf/setab
+  int columns_;
+  int rows_;
+
+  // The picture of the terminal. A cell whose glyph is kUnknown matches
+  // nothing.
+  std::vector<OutCell> shown_;
+  std::vector<PendingScroll> pending_;
+  bool cleared_ = false;             // false: clear before the next Render
+  std::optional<Pen> pen_;           // none: unknown
+  bool line_drawing_ = false;
+  int row_ = -1;                     // the cursor, from 0; -1 unknown
+  int column_ = -1;                  // columns_: past the last column
+  int cursor_visible_ = -1;          // -1 unknown
+  std::string out_;
+};
+
+}  // namespace quire::console::curses

@@ -1,0 +1,35 @@
+#pragma once
+// What the reader's own output needs to know of a terminal type: the
+// capabilities of its terminfo entry, read once, padding dropped (the
+// output is written in one piece, never through tputs). An empty string is
+// a capability the entry lacks.
+
+#include <string>
+
+namespace quire::console::curses {
+
+struct Capabilities {
+  // Cursor movement.
+  std::string cup, hpa, vpa, cuf, cuf1, cub1, cr, home;
+  // Scrolling: a region and line feeds at its edges, or inserted and
+  // deleted lines.
+  std::string csr, ind, ri, indn, rin, il, il1, dl, dl1;
+  // Erasing.
+  std::string el, ech, clear;
+  // Renditions and colours.
+  std::string sgr0, bold, blink, rev, smul, setaf, setab, op;
+  int colors = 0;
+  // The line-drawing set: entering it, leaving it, enabling it once, and
+  // the pairs of (VT100 line-drawing letter, the letter this terminal
+  // wants) it has.
+  std::string smacs, rmacs, enacs, acsc;
+  std::string civis, cnorm;
+  bool bce = false;   // erased cells take the current background
+  bool am = false;    // writing the last column wraps
+  bool xenl = false;  // ...only with the next character
+};
+
+// The entry curses (or setupterm) loaded last.
+Capabilities ReadCapabilities();
+
+}  // namespace quire::console::curses
