@@ -500,6 +500,20 @@ int main(int argc, char** argv) {
   if (types.empty()) types = {"xterm-256color", "tmux-256color", "linux"};
   const bool with_less = std::filesystem::exists(less);
   if (!with_less) std::fprintf(stderr, "terminal_bytes: no %s; the less column stays empty\n", less.c_str());
+  // less shows the file's name in its prompt: it gets the name alone, in
+  // the file's own folder, as someone would type it, so that the length of
+  // the build tree's path does not count in its bytes.
+  std::error_code error;
+  const std::filesystem::path text_path = std::filesystem::absolute(text, error);
+  reader = std::filesystem::absolute(reader, error).string();
+  if (with_less) less = std::filesystem::absolute(less, error).string();
+  std::filesystem::current_path(text_path.parent_path(), error);
+  if (error) {
+    std::fprintf(stderr, "terminal_bytes: cannot go to the folder of %s: %s\n", text.c_str(),
+                 error.message().c_str());
+    return 1;
+  }
+  const std::string text_name = text_path.filename().string();
 
   char date[32];
   const std::time_t now = std::time(nullptr);
@@ -522,7 +536,7 @@ int main(int argc, char** argv) {
       for (std::size_t k = 0; k < steps.size(); ++k) quire_bytes[k].push_back(q.bytes[k]);
       if (screens.empty()) screens = q.screens;
       if (with_less) {
-        Session l = Run({less, text}, type, steps);
+        Session l = Run({less, text_name}, type, steps);
         for (std::size_t k = 0; k < steps.size(); ++k) less_bytes[k].push_back(l.bytes[k]);
       }
     }

@@ -158,6 +158,24 @@ void PtyTerminal::SendChar(char32_t ch, VTermModifier modifiers) {
   vterm_keyboard_unichar(vterm_, ch, modifiers);
 }
 
+namespace {
+
+// How many bytes of `bytes` end on a whole UTF-8 character: all of them,
+// unless they end in the lead byte of a character and fewer of its
+// continuation bytes than it announces.
+std::size_t WholeCharacters(std::string_view bytes) {
+  const std::size_t size = bytes.size();
+  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[size - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return length > back ? size - back : size;
+  }
+  return size;
+}
+
+}  // namespace
+
 bool PtyTerminal::Pump(Millis wait) {
   if (master_ < 0) {
     std::this_thread::sleep_for(wait);
@@ -178,7 +196,10 @@ bool PtyTerminal::Pump(Millis wait) {
     return true;
   }
   output_.append(buffer, static_cast<std::size_t>(n));
-  vterm_input_write(vterm_, buffer, static_cast<std::size_t>(n));
+  incomplete_character_.append(buffer, static_cast<std::size_t>(n));
+  const std::size_t whole = WholeCharacters(incomplete_character_);
+  vterm_input_write(vterm_, incomplete_character_.data(), whole);
+  incomplete_character_.erase(0, whole);
   vterm_screen_flush_damage(screen_);
   return true;
 }

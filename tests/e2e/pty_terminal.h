@@ -144,6 +144,10 @@ class PtyTerminal {
   bool cursor_visible_ = true;
   bool alternate_screen_ = false;
   std::string output_;
+  // The start of a UTF-8 character whose rest has not come yet: libvterm
+  // decodes a character split between two writes as two wrong ones, and a
+  // terminal never sees such a split, so it waits for its rest.
+  std::string incomplete_character_;
   termios modes_at_start_ = {};
   std::string error_output_;
 };

@@ -208,6 +208,10 @@ struct BytesCase {
   const char* term;
   Depth depth;
   bool erases_in_colour;  // the entry's bce
+  // What comes before the first screen: the alternate screen, the keypad's
+  // mode, the hidden cursor, the wheel's mode (not on the Linux console,
+  // which has none), each once.
+  const char* modes;
 };
 
 class SystemBytes : public ::testing::TestWithParam<BytesCase> {};
@@ -232,10 +236,29 @@ TEST_P(SystemBytes, OneLineDownSendsTheNewRowAndLittleElse) {
   EXPECT_LE(sent.size(), row + kAround) << sent;
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, SystemBytes,
-                         ::testing::Values(BytesCase{"xterm-256color", Depth::kSixteen, true},
-                                           BytesCase{"tmux-256color", Depth::kSixteen, false},
-                                           BytesCase{"linux", Depth::kEight, true}),
+// curses' own resets (scroll region, attributes, insert mode, wrap) are
+// not sent: the first screen sets what it uses.
+TEST_P(SystemBytes, TheStartSendsItsModesOnceAndThenTheScreen) {
+  const BytesCase& c = GetParam();
+  ReaderRun run = Basic();
+  run.term = c.term;
+  auto t = StartAndSettle(run);
+  const std::string modes = c.modes;
+  EXPECT_EQ(t->Output().substr(0, modes.size() + 3), modes + "\033[0")
+      << ::testing::PrintToString(t->Output().substr(0, 80));
+  t->Send("q");
+  EXPECT_TRUE(t->Wait(Millis(2000)).has_value());
+  EXPECT_TRUE(TerminalRestored(*t));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, SystemBytes,
+    ::testing::Values(
+        BytesCase{"xterm-256color", Depth::kSixteen, true,
+                  "\033[?1049h\033[22;0;0t\033[?1h\033=\033[?25l\033[?1007h"},
+        BytesCase{"tmux-256color", Depth::kSixteen, false,
+                  "\033[?1049h\033[?1h\033=\033[?25l\033[?1007h"},
+        BytesCase{"linux", Depth::kEight, true, "\033[?25l\033[?1c"}),
                          [](const auto& param_info) {
                            std::string name = param_info.param.term;
                            for (char& ch : name) {

@@ -1,6 +1,7 @@
 #include "console/curses/curses_terminal.h"
 
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -35,6 +36,9 @@ using curses::DisplayFacts;
 
 struct CursesState {
   SCREEN* screen = nullptr;
+  // curses' own stream: a second descriptor of standard output, so that its
+  // start-up bytes can be sent elsewhere (see OpenTerminal).
+  FILE* curses_output = nullptr;
   // Keys are read through a pad: curses refreshes a window that has been
   // touched or moved before it reads a key, and a pad never, so curses
   // never writes over what the screen writer sent.
@@ -43,6 +47,7 @@ struct CursesState {
   std::string type;            // the terminal type curses was given
   std::string fallback_notice; // why that is not TERM's, or empty
   bool alternate_scroll = false;  // the terminal's wheel mode is on
+  bool has_alternate_scroll = true;  // the terminal may know that mode
   int rows = kMinRows;         // the terminal's rows, at most kMaxRows
   std::optional<WindowSize> pending_resize;  // not yet taken by PendingResize
   DisplayFacts display;
@@ -90,8 +95,25 @@ void WriteToTerminal(std::string_view bytes) {
   }
 }
 
+// Runs `step` with curses' descriptor on /dev/null, then puts the terminal
+// back under it; false if /dev/null would not open (in a bare root), and
+// curses' bytes went to the terminal.
+template <typename Step>
+bool SendCursesStartToNowhere(int curses_fd, Step step) {
+  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (nowhere < 0 || dup2(nowhere, curses_fd) < 0) {
+    if (nowhere >= 0) close(nowhere);
+    step();
+    return false;
+  }
+  close(nowhere);
+  step();
+  dup3(STDOUT_FILENO, curses_fd, O_CLOEXEC);
+  return true;
+}
+
 void SendAlternateScroll(CursesState& s, bool on) {
-  if (s.alternate_scroll == on) return;
+  if (s.alternate_scroll == on || !s.has_alternate_scroll) return;
   WriteToTerminal(on ? kAlternateScrollOn : kAlternateScrollOff);
   s.alternate_scroll = on;
 }
@@ -268,9 +290,17 @@ std::unique_ptr<CursesTerminal> OpenTerminal(ExitChain& chain, std::string& erro
   state->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   state->type = choice.name;
   state->fallback_notice = curses::FallbackNotice(choice);
-  state->screen = newterm(choice.name.c_str(), stdout, stdin);
+  const int curses_fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  state->curses_output = curses_fd < 0 ? nullptr : fdopen(curses_fd, "w");
+  if (state->curses_output == nullptr) {
+    if (curses_fd >= 0) close(curses_fd);
+    own_entry.Remove();
+    return refuse(curses::Refusal::kUnusable, "the terminal cannot be started");
+  }
+  state->screen = newterm(choice.name.c_str(), state->curses_output, stdin);
   own_entry.Remove();
   if (state->screen == nullptr) {
+    std::fclose(state->curses_output);
     return refuse(curses::Refusal::kUnusable, "the terminal cannot be started");
   }
   auto terminal = std::unique_ptr<CursesTerminal>(new CursesTerminal(chain, std::move(state)));
@@ -291,7 +321,6 @@ std::unique_ptr<CursesTerminal> OpenTerminal(ExitChain& chain, std::string& erro
     return refuse(curses::Refusal::kUnusable, "the terminal cannot be started");
   }
   intrflush(s.input, FALSE);
-  keypad(s.input, TRUE);
   nodelay(s.input, TRUE);  // we block in poll(2), where signals reach us
   // The default wait for the rest of an escape sequence is a whole second.
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
@@ -302,13 +331,26 @@ std::unique_ptr<CursesTerminal> OpenTerminal(ExitChain& chain, std::string& erro
   s.caps = curses::ReadCapabilities();
   s.writer.emplace(s.caps, std::min(COLS, kColumns), s.rows);
   ExitChain::SetEmergencyReset(EmergencyReset());
-  // curses sends its modes (the alternate screen, the keypad's) as it
-  // starts; hiding the cursor sends whatever of its output it still holds,
-  // so that none comes after the screen writer's. It is never refreshed
-  // while it has the terminal: its first refresh would clear the screen in
-  // its colours, and the cells are the screen writer's.
-  curs_set(0);
+  // curses holds its start-up bytes (the alternate screen, a scroll region
+  // and attribute, insert-mode and wrap resets) until the keypad's mode or
+  // the cursor's visibility sends them. Those go nowhere: the reader sends
+  // the three modes it needs itself, and the screen writer sets every
+  // attribute it uses and moves only by absolute and line moves. curses
+  // still believes it sent them, so endwin and the resume after Ctrl-Z
+  // undo and redo them as usual. It is never refreshed while it has the
+  // terminal: its first refresh would clear the screen in its colours, and
+  // the cells are the screen writer's.
+  // Sent twice, the alternate screen would save the hidden cursor as the
+  // one to bring back at the end.
+  const bool diverted = SendCursesStartToNowhere(curses_fd, [&] {
+    keypad(s.input, TRUE);
+    curs_set(0);
+  });
+  if (diverted) WriteToTerminal(s.caps.smcup + s.caps.smkx + s.caps.civis);
   s.writer->CursorHidden();
+  // The Linux console has no such mode (its wheel is gpm's, as mouse
+  // events) and ignores the sequence: it is not sent there.
+  s.has_alternate_scroll = !s.type.starts_with("linux");
   terminal->SetAlternateScroll(true);
   return terminal;
 }
@@ -326,6 +368,8 @@ CursesTerminal::CursesTerminal(ExitChain& chain, std::unique_ptr<CursesState> st
     s->input = nullptr;
     delscreen(s->screen);
     s->screen = nullptr;
+    if (s->curses_output != nullptr) std::fclose(s->curses_output);
+    s->curses_output = nullptr;
   });
 }
 

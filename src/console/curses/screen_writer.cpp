@@ -160,6 +160,11 @@ std::string ScreenWriter::Move(int row, int column) const {
     for (int r = row_; r < row; ++r) feeds += "\n";
     consider(feeds);
   }
+  // Line feeds, then the column set absolutely: right whether or not a line
+  // feed also returns the carriage.
+  if (row > row_ && row - row_ <= 3 && column > 0 && !past_end && !caps_.hpa.empty()) {
+    consider(std::string(static_cast<std::size_t>(row - row_), '\n') + Param(caps_.hpa, column));
+  }
   if (known_column && !past_end && column == column_ && !caps_.vpa.empty()) {
     consider(Param(caps_.vpa, row));
   }

@@ -57,6 +57,8 @@ Capabilities ReadCapabilities() {
   c.acsc = String("acsc");
   c.civis = String("civis");
   c.cnorm = String("cnorm");
+  c.smcup = String("smcup");
+  c.smkx = String("smkx");
   c.bce = tigetflag("bce") > 0;
   c.am = tigetflag("am") > 0;
   c.xenl = tigetflag("xenl") > 0;

@@ -24,6 +24,9 @@ struct Capabilities {
   // wants) it has.
   std::string smacs, rmacs, enacs, acsc;
   std::string civis, cnorm;
+  // The modes a full-screen program takes the terminal into: the alternate
+  // screen and the keypad's application mode.
+  std::string smcup, smkx;
   bool bce = false;   // erased cells take the current background
   bool am = false;    // writing the last column wraps
   bool xenl = false;  // ...only with the next character

@@ -162,6 +162,11 @@ INSTANTIATE_TEST_SUITE_P(
         WriterCase{"a row erased first", "xterm-256color", Screen(1, kBar).Put(0, 0, std::string(80, 'x'), kBar),
                    Screen(1, kBar).Put(0, 0, "a", kBar).Put(0, 40, "b", kBar).Put(0, 79, "c", kBar), 0, -1,
                    0, "\033[2G\033[K\ra\033[41Gb\033[80Gc"},
+        // A line down and a column: a line feed, then the column set
+        // absolutely, one byte under the cursor address.
+        WriterCase{"a line down, far along", "xterm-256color", Screen(3).Put(0, 0, "ab", kText),
+                   Screen(3).Put(0, 0, "ab", kText).Put(1, 20, "cd", kText), 0, -1, 0,
+                   "\n\033[21Gcd"},
         WriterCase{"one line back", "xterm-256color", Pager("two", "three", "four", "L2"),
                    Pager("one", "two", "three", "L1"), 1, 3, 1,
                    "\b1\033[37;40m\033[4H\033[M\033[2H\033[L\rone"}));
