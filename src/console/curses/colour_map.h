@@ -1,9 +1,9 @@
 #pragma once
 // PC text attributes on a terminal. An attribute byte is background * 16 +
 // foreground in PC colour order (blue is 1, red is 4); terminals number
-// colours in ANSI order (red is 1, blue is 4). Colour pairs are numbered so
-// that the PC's normal 0x07 (light grey on black) is pair 0, the pair that
-// curses fixes and every terminal can show.
+// colours in ANSI order (red is 1, blue is 4). A look names its colours by
+// one number, the pair, for the screen writer to take apart again; pairs are
+// numbered so that the PC's normal 0x07 (light grey on black) is pair 0.
 
 #include <cstdint>
 
