@@ -331,17 +331,17 @@ std::unique_ptr<CursesTerminal> OpenTerminal(ExitChain& chain, std::string& erro
   s.caps = curses::ReadCapabilities();
   s.writer.emplace(s.caps, std::min(COLS, kColumns), s.rows);
   ExitChain::SetEmergencyReset(EmergencyReset());
-  // curses holds its start-up bytes (the alternate screen, a scroll region
-  // and attribute, insert-mode and wrap resets) until the keypad's mode or
-  // the cursor's visibility sends them. Those go nowhere: the reader sends
-  // the three modes it needs itself, and the screen writer sets every
-  // attribute it uses and moves only by absolute and line moves. curses
-  // still believes it sent them, so endwin and the resume after Ctrl-Z
-  // undo and redo them as usual. It is never refreshed while it has the
-  // terminal: its first refresh would clear the screen in its colours, and
-  // the cells are the screen writer's.
-  // Sent twice, the alternate screen would save the hidden cursor as the
-  // one to bring back at the end.
+  // curses holds its start-up bytes (the alternate screen, then resets of
+  // the scroll region, the attributes, insert mode and wrapping) until the
+  // keypad's mode or the cursor's visibility sends them. Those go nowhere,
+  // and the reader sends the three modes it needs itself: the screen writer
+  // sets every attribute it uses, and like other pagers the reader does not
+  // undo a scroll region or insert mode that a program which died left on.
+  // curses still believes it sent them, so endwin and the resume after
+  // Ctrl-Z undo and redo its modes as usual. Sent twice, the alternate
+  // screen would save the hidden cursor as the one to bring back at the end.
+  // curses is never refreshed while it has the terminal: its first refresh
+  // would clear the screen in its colours, and the cells are the writer's.
   const bool diverted = SendCursesStartToNowhere(curses_fd, [&] {
     keypad(s.input, TRUE);
     curs_set(0);
