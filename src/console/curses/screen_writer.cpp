@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/cp437.h"
+
 namespace quire::console::curses {
 
 namespace {
@@ -28,24 +30,6 @@ std::optional<std::string> SgrParameters(std::string_view sequence) {
   const std::string_view params = sequence.substr(2, sequence.size() - 3);
   if (params.find_first_not_of("0123456789;") != std::string_view::npos) return std::nullopt;
   return std::string(params);
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 std::size_t Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
@@ -261,7 +245,7 @@ void ScreenWriter::SetLineDrawing(bool on) {
 void ScreenWriter::PutGlyph(const OutCell& cell) {
   SetPen(cell.pen);
   SetLineDrawing(cell.line_drawing);
-  AppendUtf8(out_, cell.glyph);
+  base::AppendUtf8(out_, cell.glyph);
 }
 
 // --- Erasing and scrolling ------------------------------------------------
@@ -486,7 +470,7 @@ void ScreenWriter::WriteCells(int row, const std::vector<OutCell>& target) {
         }
         if (same_pen && bytes < Move(row, next).size()) {
           GoTo(row, c);
-          for (int i = c; i < next; ++i) AppendUtf8(out_, target[At(row, i)].glyph);
+          for (int i = c; i < next; ++i) base::AppendUtf8(out_, target[At(row, i)].glyph);
           column_ = next;
         }
       }

@@ -1,8 +1,5 @@
 #include "console/curses/screen_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -12,24 +9,10 @@
 #include <vector>
 
 #include "console/curses/terminal_caps.h"
-
-// Last: term.h names every capability as a macro.
-#include <curses.h>
-#include <term.h>
+#include "entry_of.h"
 
 namespace quire::console::curses {
 namespace {
-
-// This machine's entry of `type`.
-Capabilities EntryOf(const std::string& type) {
-  const int null_fd = open("/dev/null", O_WRONLY);
-  int error = 0;
-  EXPECT_EQ(setupterm(type.c_str(), null_fd, &error), OK) << type;
-  Capabilities caps = ReadCapabilities();
-  del_curterm(cur_term);
-  close(null_fd);
-  return caps;
-}
 
 constexpr int kWidth = 80;
 constexpr Pen kBar = {0, 7};   // black on light grey

@@ -4,9 +4,6 @@
 // sequences no table lists: that the writer's picture of the terminal
 // never parts from the terminal's.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <vterm.h>
 
@@ -16,26 +13,13 @@
 
 #include "console/curses/screen_writer.h"
 #include "console/curses/terminal_caps.h"
-
-// Last: term.h names every capability as a macro.
-#include <curses.h>
-#include <term.h>
+#include "entry_of.h"
 
 namespace quire::console::curses {
 namespace {
 
 constexpr int kWidth = 80;
 constexpr int kHeight = 10;
-
-Capabilities EntryOf(const std::string& type) {
-  const int null_fd = open("/dev/null", O_WRONLY);
-  int error = 0;
-  EXPECT_EQ(setupterm(type.c_str(), null_fd, &error), OK) << type;
-  Capabilities caps = ReadCapabilities();
-  del_curterm(cur_term);
-  close(null_fd);
-  return caps;
-}
 
 struct RunCase {
   const char* type;
