@@ -24,6 +24,20 @@ struct Place {
   int column = 0;
 };
 
+// Calls `each(line, start)` for every line of `text`: its bytes without the
+// line feed and a carriage return before it, and the offset it starts at.
+template <typename Each>
+void ForEachLine(std::string_view text, Each&& each) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    each(line, static_cast<uint32_t>(pos));
+    pos = end + 1;
+  }
+}
+
 class InputText {
  public:
   explicit InputText(std::string_view written);

@@ -299,27 +299,19 @@ void Parser::Directive(const RichText& chars, uint32_t line_start) {
 
 void Parser::Run() {
   text_.title_count = 0;
-  const std::string_view source = input_.text();
-  std::size_t pos = 0;
-  while (pos < source.size()) {
-    std::size_t end = source.find('\n', pos);
-    if (end == std::string_view::npos) end = source.size();
-    std::string_view raw = source.substr(pos, end - pos);
-    const auto start = static_cast<uint32_t>(pos);
-    pos = end + 1;
-    if (raw.ends_with('\r')) raw.remove_suffix(1);
+  ForEachLine(input_.text(), [&](std::string_view raw, uint32_t start) {
     uint32_t bad = kNoOrigin;
     const RichText chars = DecodeLine(raw, start, bad);
     if (bad != kNoOrigin) {
       Message(bad, "the text is not valid UTF-8 here", false);
-      continue;
+      return;
     }
     if (!chars.empty() && chars.text[0] == U'@') {
       Directive(chars, start);
     } else {
       TextLine(chars, start);
     }
-  }
+  });
   Finish();
 }
 

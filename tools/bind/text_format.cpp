@@ -225,14 +225,7 @@ void Reader::Line(RichText line, uint32_t at) {
 
 RenderedText Reader::Run() {
   text_.label = UnplacedText(BaseName(file_));
-  const std::string_view source = input_.text();
-  for (std::size_t pos = 0; pos < source.size();) {
-    std::size_t end = source.find('\n', pos);
-    if (end == std::string_view::npos) end = source.size();
-    std::string_view raw = source.substr(pos, end - pos);
-    const auto start = static_cast<uint32_t>(pos);
-    pos = end + 1;
-    if (raw.ends_with('\r')) raw.remove_suffix(1);
+  ForEachLine(input_.text(), [&](std::string_view raw, uint32_t start) {
     const int guessed_before = guessed_bytes_;
     const RichText chars = DecodeLeniently(raw, start, guessed_bytes_, first_guessed_);
     if (guessed_bytes_ > guessed_before) ++guessed_lines_;
@@ -252,7 +245,7 @@ RenderedText Reader::Run() {
       FormFeed(chars.origin[i]);
     }
     if (!split || !Blank(part)) Line(TerminalStyles(part), part_start);
-  }
+  });
   if (guessed_bytes_ > 0) {
     Message(first_guessed_,
             Grouped(guessed_bytes_) + (guessed_bytes_ == 1 ? " byte" : " bytes") + " on " + Grouped(guessed_lines_) +
