@@ -71,6 +71,9 @@ struct CursesState {
 
 namespace {
 
+// The Linux console's own entries (linux, linux-16color, ...).
+bool IsLinuxConsole(std::string_view type) { return type.starts_with("linux"); }
+
 bool NoColorRequested() {
   const char* value = std::getenv("NO_COLOR");
   return value != nullptr && *value != '\0';
@@ -149,7 +152,7 @@ DisplayFacts SetUpColours(std::string_view type) {
     return facts;
   }
   facts.blink_shows_bright_background =
-      facts.depth == ColourDepth::kEight && type.starts_with("linux");
+      facts.depth == ColourDepth::kEight && IsLinuxConsole(type);
   return facts;
 }
 
@@ -350,7 +353,7 @@ std::unique_ptr<CursesTerminal> OpenTerminal(ExitChain& chain, std::string& erro
   s.writer->CursorHidden();
   // The Linux console has no such mode (its wheel is gpm's, as mouse
   // events) and ignores the sequence: it is not sent there.
-  s.has_alternate_scroll = !s.type.starts_with("linux");
+  s.has_alternate_scroll = !IsLinuxConsole(s.type);
   terminal->SetAlternateScroll(true);
   return terminal;
 }
