@@ -10,7 +10,8 @@
 // Coordinates are columns and rows from 1. Cell writers take absolute screen
 // positions and clip nothing beyond staying inside the buffer: a write that
 // runs past column 80 continues on the next row, and cells beyond the last
-// row are dropped. Strings are code page 437 bytes.
+// row are dropped. Strings are code page 437 bytes, and each byte goes into
+// its cell as the glyph it stands for; PutText writes Unicode glyphs.
 
 #include <array>
 #include <cstddef>
@@ -92,6 +93,7 @@ class Console {
   static uint8_t MakeAttr(int fg, int bg);
   void PutString(int x, int y, uint8_t attr, std::string_view s);
   void PutChars(int x, int y, std::string_view s);
+  void PutText(int x, int y, uint8_t attr, std::u32string_view s);
   void PutAttrs(int x, int y, uint8_t attr, int count);
   // count copies of ch, up to kMaxStringLength; none for a count below 1.
   static std::string StringOfChar(char ch, int count);
@@ -118,8 +120,8 @@ class Console {
   // --- Screen cells ------------------------------------------------------
   void SaveRect(int x1, int y1, int x2, int y2, std::vector<Cell>& buffer) const;
   void RestoreRect(int x1, int y1, int x2, int y2, const std::vector<Cell>& buffer);
-  void ReadCell(int x, int y, uint8_t& attr, uint8_t& ch) const;
-  uint8_t CharAt(int x, int y) const;
+  void ReadCell(int x, int y, uint8_t& attr, char32_t& ch) const;
+  char32_t CharAt(int x, int y) const;
   void PaintRect(int x1, int y1, int x2, int y2, int fg, int bg, char ch);
 
   // --- Pop-ups -------------------------------------------------------------
@@ -174,7 +176,9 @@ class Console {
 
   // --- Reading the screen (tests, the terminal) ------------------------------
   Cell CellAt(int x, int y) const;
-  std::string RowText(int y) const;  // the 80 characters of a row
+  // The 80 characters of a row in code page 437; a glyph it lacks is '?'.
+  std::string RowText(int y) const;
+  std::u32string RowGlyphs(int y) const;  // the 80 glyphs of a row
   Frame CurrentFrame();
 
  private:

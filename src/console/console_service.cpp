@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/cp437.h"
 #include "console/console.h"
 
 namespace quire::console {
@@ -58,7 +59,7 @@ void Console::WriteText(std::string_view s) {
   const Window& w = state_.window;
   for (const char c : s) {
     *CellPtr(state_.cursor_column, state_.cursor_row) =
-        Cell{static_cast<uint8_t>(c), state_.OutputAttr};
+        Cell{base::Cp437ToUnicode(static_cast<uint8_t>(c)), state_.OutputAttr};
     MarkDirty(state_.cursor_row);
     // Like the console's own output: on past the window's right edge to the
     // next row, and the window scrolls up when its last row overflows.

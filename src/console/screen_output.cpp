@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/cp437.h"
 #include "console/console.h"
 
 namespace quire::console {
@@ -101,7 +102,16 @@ Cell Console::CellAt(int x, int y) const {
 std::string Console::RowText(int y) const {
   std::string row;
   row.reserve(kColumns);
-  for (int x = 1; x <= kColumns; ++x) row.push_back(static_cast<char>(CellAt(x, y).ch));
+  for (int x = 1; x <= kColumns; ++x) {
+    row.push_back(static_cast<char>(base::UnicodeToCp437(CellAt(x, y).ch).value_or('?')));
+  }
+  return row;
+}
+
+std::u32string Console::RowGlyphs(int y) const {
+  std::u32string row;
+  row.reserve(kColumns);
+  for (int x = 1; x <= kColumns; ++x) row.push_back(CellAt(x, y).ch);
   return row;
 }
 
@@ -110,13 +120,19 @@ std::string Console::RowText(int y) const {
 uint8_t Console::MakeAttr(int fg, int bg) { return static_cast<uint8_t>((bg << 4) | fg); }
 
 void Console::PutString(int x, int y, uint8_t attr, std::string_view s) {
-  WriteCells(x, y, s.size(),
-             [&](Cell& cell, std::size_t i) { cell = Cell{static_cast<uint8_t>(s[i]), attr}; });
+  WriteCells(x, y, s.size(), [&](Cell& cell, std::size_t i) {
+    cell = Cell{base::Cp437ToUnicode(static_cast<uint8_t>(s[i])), attr};
+  });
 }
 
 void Console::PutChars(int x, int y, std::string_view s) {
-  WriteCells(x, y, s.size(),
-             [&](Cell& cell, std::size_t i) { cell.ch = static_cast<uint8_t>(s[i]); });
+  WriteCells(x, y, s.size(), [&](Cell& cell, std::size_t i) {
+    cell.ch = base::Cp437ToUnicode(static_cast<uint8_t>(s[i]));
+  });
+}
+
+void Console::PutText(int x, int y, uint8_t attr, std::u32string_view s) {
+  WriteCells(x, y, s.size(), [&](Cell& cell, std::size_t i) { cell = Cell{s[i], attr}; });
 }
 
 void Console::PutAttrs(int x, int y, uint8_t attr, int count) {

@@ -1,6 +1,6 @@
 #pragma once
 // The platform edge of the toolkit. The console keeps the screen as cells of
-// (code page 437 byte, attribute byte) in memory; a Terminal only presents
+// (glyph, attribute byte) in memory; a Terminal only presents
 // those cells, reads keys as PC key codes, waits and beeps. Two
 // implementations: CursesTerminal (a real terminal through ncursesw) and
 // HeadlessTerminal (scripted keys; in console/testing, for tests only).
@@ -26,8 +26,12 @@ struct WindowSize {
   friend bool operator==(const WindowSize&, const WindowSize&) = default;
 };
 
+// A cell holds the glyph it shows as a Unicode character. Text in code page
+// 437 (the manuscript's) becomes its glyph as it is written; the few
+// glyphs code page 437 lacks (the ellipsis that marks a cut) are written
+// as Unicode.
 struct Cell {
-  uint8_t ch = ' ';
+  char32_t ch = U' ';
   uint8_t attr = 0x07;
   friend bool operator==(const Cell&, const Cell&) = default;
 };

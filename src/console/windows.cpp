@@ -79,13 +79,13 @@ void Console::RestoreRect(int x1, int y1, int x2, int y2, const std::vector<Cell
   }
 }
 
-void Console::ReadCell(int x, int y, uint8_t& attr, uint8_t& ch) const {
+void Console::ReadCell(int x, int y, uint8_t& attr, char32_t& ch) const {
   const Cell cell = CellAt(x, y);
   attr = cell.attr;
   ch = cell.ch;
 }
 
-uint8_t Console::CharAt(int x, int y) const { return CellAt(x, y).ch; }
+char32_t Console::CharAt(int x, int y) const { return CellAt(x, y).ch; }
 
 void Console::PaintRect(int x1, int y1, int x2, int y2, int fg, int bg, char ch) {
   ColourRect(x1, y1, x2, y2, fg, bg);

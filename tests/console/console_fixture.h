@@ -17,7 +17,7 @@ struct ConsoleFixture {
 
   std::string Row(int y) const { return console.RowText(y); }
   uint8_t Attr(int x, int y) const { return console.CellAt(x, y).attr; }
-  char Char(int x, int y) const { return static_cast<char>(console.CellAt(x, y).ch); }
+  char Char(int x, int y) const { return Row(y).at(static_cast<std::size_t>(x - 1)); }
 
   // The whole screen, for failure messages.
   std::string Screen() const {

@@ -77,10 +77,11 @@ TEST(PlaceCursor, IsAbsoluteAndStaysOnTheScreen) {
 TEST(ReadCell, GivesWhatPutStringWrote) {
   ConsoleFixture f;
   f.console.PutString(79, 7, 0x4F, "Q\xDB");
-  uint8_t attr = 0, ch = 0;
+  uint8_t attr = 0;
+  char32_t ch = 0;
   f.console.ReadCell(80, 7, attr, ch);
   EXPECT_EQ(attr, 0x4F);
-  EXPECT_EQ(ch, 0xDB);
+  EXPECT_EQ(ch, U'\u2588') << "code 0xDB is the full block";
   EXPECT_EQ(f.console.CharAt(79, 7), 'Q');
   EXPECT_EQ(f.console.CharAt(1, 8), ' ');
 }

@@ -245,17 +245,22 @@ curses::OutCell OutCellOf(Cell cell, const CursesState& s) {
   out.pen.underline = look.underline;
   if (look.invisible) return out;
   if (s.utf8) {
-    out.glyph = base::Cp437ToUnicode(cell.ch);
-  } else if (const char letter = Vt100Letter(curses::LineGlyphOf(cell.ch)); letter != '\0') {
+    out.glyph = cell.ch;
+    return out;
+  }
+  const std::optional<uint8_t> code = base::UnicodeToCp437(cell.ch);
+  if (!code) {
+    out.glyph = static_cast<unsigned char>(curses::UnicodeStandIn(cell.ch));
+    return out;
+  }
+  if (const char letter = Vt100Letter(curses::LineGlyphOf(*code)); letter != '\0') {
     if (const std::optional<char> shown = curses::LineDrawingLetter(s.caps, letter)) {
       out.glyph = static_cast<unsigned char>(*shown);
       out.line_drawing = true;
-    } else {
-      out.glyph = static_cast<unsigned char>(curses::AsciiStandIn(cell.ch));
+      return out;
     }
-  } else {
-    out.glyph = static_cast<unsigned char>(curses::AsciiStandIn(cell.ch));
   }
+  out.glyph = static_cast<unsigned char>(curses::AsciiStandIn(*code));
   return out;
 }
 

@@ -58,4 +58,6 @@ char AsciiStandIn(uint8_t code) {
   return kHighAscii[code - 128];
 }
 
+char UnicodeStandIn(char32_t glyph) { return glyph == U'\u2026' ? '.' : '?'; }
+
 }  // namespace quire::console::curses

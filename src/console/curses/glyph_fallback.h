@@ -24,4 +24,7 @@ LineGlyph LineGlyphOf(uint8_t code);
 // Unicode nor the line-drawing set can show it.
 char AsciiStandIn(uint8_t code);
 
+// The same for a glyph code page 437 lacks.
+char UnicodeStandIn(char32_t glyph);
+
 }  // namespace quire::console::curses

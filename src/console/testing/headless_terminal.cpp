@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/cp437.h"
+
 namespace quire::console {
 
 HeadlessTerminal::HeadlessTerminal(int rows, bool colour, bool ega_or_vga)
@@ -61,7 +63,7 @@ void HeadlessTerminal::Present(const Frame& frame) {
       for (int x = 0; x < kColumns; ++x) {
         const std::size_t i = static_cast<std::size_t>(y) * kColumns + static_cast<std::size_t>(x);
         const Cell cell = i < cells.size() ? cells[i] : Cell{};
-        text.push_back(static_cast<char>(cell.ch));
+        text.push_back(static_cast<char>(base::UnicodeToCp437(cell.ch).value_or('?')));
         attr.push_back(cell.attr);
       }
       rows.push_back(std::move(text));
