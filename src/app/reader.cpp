@@ -305,8 +305,10 @@ void Reader::ShowSchemeNotice() {
 }
 
 bool Reader::AskQuit() {
+  constexpr uint8_t kQuitColour = 0x07;  // light grey on black in every scheme
+  viewer_.ClearBottomRow(kQuitColour);
   console_.CursorTo(1, viewer_.view().ScreenRows);
-  console_.SetOutputAttr(0x07);
+  console_.SetOutputAttr(kQuitColour);
   console_.WriteText("  Quit? (Y/N) Y  ");
   console_.CursorTo(console_.CursorX() - 3, console_.CursorY());
   console_.NormalCursor();

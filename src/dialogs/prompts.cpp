@@ -24,6 +24,7 @@ void Prompts::ShowMessage(std::string_view text) {
   // A message longer than the row is cut at column 80 rather than run off
   // the screen.
   line.resize(std::min<std::size_t>(line.size(), console::kColumns));
+  viewer_.ClearBottomRow(viewer_.palette().PromptColour);
   console_.PutString(1, viewer_.view().ScreenRows, viewer_.palette().PromptColour, line);
   for (;;) {
     const uint8_t code = console_.ReadKeyCode();
@@ -41,6 +42,7 @@ bool Prompts::AskYesNo(std::string_view question) {
   std::string text = " ";
   text += question;
   text += " ? (Y/N) Y ";
+  viewer_.ClearBottomRow(viewer_.palette().PromptColour);
   console_.SetOutputAttr(viewer_.palette().PromptColour);
   console_.CursorTo(1, viewer_.view().ScreenRows);
   WriteAtCursor(text);
@@ -62,6 +64,7 @@ bool Prompts::AskYesNo(std::string_view question) {
 }
 
 uint8_t Prompts::AskChoice(std::string_view question, std::initializer_list<uint8_t> accepted) {
+  viewer_.ClearBottomRow(viewer_.palette().PromptColour);
   console_.SetOutputAttr(viewer_.palette().PromptColour);
   console_.CursorTo(1, viewer_.view().ScreenRows);
   WriteAtCursor(question);
@@ -79,6 +82,7 @@ uint8_t Prompts::AskChoice(std::string_view question, std::initializer_list<uint
 std::string Prompts::PromptLine(std::string_view prompt, std::string_view initial) {
   std::string label = " ";
   label += prompt;
+  viewer_.ClearBottomRow(viewer_.palette().PromptColour);
   console_.SetOutputAttr(viewer_.palette().PromptColour);
   std::string text(initial);
   console_.InputField(1, viewer_.view().ScreenRows, kPromptFieldWidth, label, text,

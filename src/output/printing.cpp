@@ -166,6 +166,7 @@ void Printing::PrintPageHeader() {
 }
 
 void Printing::ShowPrintingBanner() {
+  viewer_.ClearBottomRow(kBannerAttr);
   console_.PutString(1, viewer_.view().ScreenRows, kBannerAttr, kBanner);
 }
 

@@ -110,6 +110,7 @@ void FileSender::SendToFile() {
   }
 
   const viewer::ViewerState& vs = viewer_.state();
+  viewer_.ClearBottomRow(vs.palette.PromptColour);
   console_.PutString(1, vs.view.ScreenRows, vs.palette.PromptColour,
                      " . . . sending text to " + console::Console::UpperCase(name) + " ");
 

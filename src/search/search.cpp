@@ -64,6 +64,7 @@ void Search::RunSearch() {
   prompts_.SetPromptExitKey(0);
   const viewer::Palette& palette = viewer_.palette();
   const int rows = viewer_.view().ScreenRows;
+  viewer_.ClearBottomRow(palette.PromptColour);
   console_.PutString(1, rows, palette.PromptColour, " Searching (    ) ");
 
   const int first = state_.range.FirstLine;

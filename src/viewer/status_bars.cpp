@@ -82,7 +82,7 @@ void Viewer::DrawPosition() {
 void Viewer::DrawSchemeNotice() {
   const int row = state_.view.ScreenRows;
   const uint8_t bar = state_.palette.BarColour;
-  console_.PutString(1, row, bar, console::Console::StringOfChar(' ', console::kColumns));
+  ClearBottomRow(bar);
   CentreWriteAttr(1, console::kColumns, row, bar,
                   "Colour scheme " + std::to_string(manuscript_.ColourScheme()));
 }
@@ -94,8 +94,10 @@ void Viewer::CentreWriteAttr(int left, int right, int row, uint8_t attr, std::st
   console_.PutString(start, row, attr, text);
 }
 
-void Viewer::ClearBottomRow() {
-  console_.PutString(1, state_.view.ScreenRows, state_.palette.NormalColour,
+void Viewer::ClearBottomRow() { ClearBottomRow(state_.palette.NormalColour); }
+
+void Viewer::ClearBottomRow(uint8_t attr) {
+  console_.PutString(1, state_.view.ScreenRows, attr,
                      console::Console::StringOfChar(' ', console::kColumns));
 }
 

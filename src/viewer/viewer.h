@@ -98,6 +98,10 @@ class Viewer {
   void DrawPosition();
   void CentreWriteAttr(int left, int right, int row, uint8_t attr, std::string_view text);
   void ClearBottomRow();
+  // Blanks the whole bottom row in `attr`: every question, field, message
+  // and progress text there starts so, in its own colour, so that nothing
+  // of the bar it covers shows beside it.
+  void ClearBottomRow(uint8_t attr);
 
   // Moves.
   void StepDown();

@@ -257,15 +257,14 @@ TEST(QuitQuestion, ShowsTheQuestionWithTheCursorOnY) {
   ReaderFixture f(m);
   f.Start();
   f.terminal.Push(Plain('N'));
-  const std::string before = f.Row(25);
   // Look at the screen while the question waits: the headless terminal
   // presents the screen before every key read.
   f.PressPlain(27);
   const auto& frames = f.terminal.presented_rows();
   ASSERT_FALSE(frames.empty());
   const std::string asked = frames.back().at(24);
-  EXPECT_EQ(asked.substr(0, 17), "  Quit? (Y/N) Y  ");
-  EXPECT_EQ(asked.substr(17), before.substr(17)) << "the rest of the bar stays";
+  EXPECT_EQ(asked, "  Quit? (Y/N) Y  " + std::string(63, ' ')) << "nothing of the bar beside it";
+  EXPECT_EQ(f.terminal.presented_attrs().back().at(24), console::HeadlessTerminal::AttrRow(80, 0x07));
 }
 
 TEST(OneLineScroll, ScrollsTheTextRowsAndDrawsOneNewRow) {

@@ -27,15 +27,14 @@ class PromptsTest : public ::testing::Test {
 };
 
 TEST_F(PromptsTest, ShowMessageWaitsForAPlainEscOnly) {
-  const std::string bar = f.Row(25);
   for (auto k : {Plain(13), Plain(' '), Plain('x'), Extended(59), Extended(27), Plain(27)}) {
     f.terminal.Push(k);
   }
   f.terminal.Push(Plain('z'));  // must still be waiting afterwards
   prompts.ShowMessage("Printer not ready");
-  EXPECT_EQ(BottomRowWhileWaiting().substr(0, 34), "  Printer not ready.  Press Esc.  ");
-  EXPECT_EQ(BottomRowWhileWaiting().substr(34), bar.substr(34)) << "the line is not padded";
-  EXPECT_EQ(f.Row(25), bar) << "bars restored";
+  EXPECT_EQ(BottomRowWhileWaiting(), "  Printer not ready.  Press Esc.  " + std::string(46, ' '))
+      << "nothing of the bar beside it";
+  EXPECT_EQ(f.Row(25).substr(0, 4), " L: ") << "bars restored";
   EXPECT_EQ(f.terminal.pending_keys(), 1u) << "returned at the plain Esc";
 }
 
@@ -133,6 +132,44 @@ TEST_F(PromptsTest, PromptLineShowsTheLabelAndAThirtySevenColumnField) {
   EXPECT_EQ(attrs[15], 0x1F) << "field colour while editing";
   EXPECT_EQ(attrs[15 + 36], 0x1F);
 }
+
+// Every dialogue of the bottom row covers the whole row: the bar's words
+// must not show beside a question or after a message (" <G>lobal or
+// <L>ocal search? G nd, <F>ind, ..." was seen).
+struct BottomRowCase {
+  const char* name;
+  void (*run)(dialogs::Prompts&);
+  int text_columns;  // the dialogue's own text from column 1
+};
+
+class BottomRowTest : public PromptsTest, public ::testing::WithParamInterface<BottomRowCase> {};
+
+TEST_P(BottomRowTest, TheRestOfTheRowIsBlankInThePromptColour) {
+  f.palette().PromptColour = 0x4E;  // unlike the bar (0x70) and the text (0x07)
+  f.terminal.Push(Plain(27));
+  f.terminal.Push(Plain(13));
+  GetParam().run(prompts);
+  const std::string row = BottomRowWhileWaiting();
+  const auto& attrs = f.terminal.presented_attrs().back().at(24);
+  const int from = GetParam().text_columns;
+  EXPECT_EQ(row.substr(static_cast<std::size_t>(from)), std::string(80 - from, ' ')) << row;
+  for (int x = from; x < 80; ++x) {
+    EXPECT_EQ(attrs[static_cast<std::size_t>(x)], 0x4E) << "column " << x + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogues, BottomRowTest,
+    ::testing::Values(
+        BottomRowCase{"message", [](dialogs::Prompts& p) { p.ShowMessage("Printer not ready"); }, 34},
+        BottomRowCase{"yes_no", [](dialogs::Prompts& p) { p.AskYesNo("Pause after each page"); }, 33},
+        BottomRowCase{"choice",
+                      [](dialogs::Prompts& p) {
+                        p.AskChoice(" <G>lobal or <L>ocal search? G ", {13, 27, 'G', 'L'});
+                      },
+                      31},
+        BottomRowCase{"field", [](dialogs::Prompts& p) { p.PromptLine("Text to find: ", ""); }, 52}),
+    [](const ::testing::TestParamInfo<BottomRowCase>& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace quire::testing

@@ -173,7 +173,7 @@ TEST(ReaderSendToFile, ScreenScopeAndTheOverwriteQuestion) {
 // says so, stays on its screen, and Q still gives the terminal back.
 void ExpectWriteErrorThenQuit(PtyTerminal& t, const ExpectedScreen& screen) {
   ExpectedScreen want = screen;
-  want.Put(1, 25, 0x1F, "  File write error.  Press Esc.  ");
+  want.PutRow(25, 0x1F, "  File write error.  Press Esc.  ");
   EXPECT_TRUE(Shows(t, want));
   t.Send("\033");
   EXPECT_TRUE(Shows(t, screen));
@@ -390,7 +390,7 @@ TEST_P(ReaderPrinterNotReady, SaysWhyAndAsksNothing) {
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   t->Send("p");
   ExpectedScreen want = BasicScreen();
-  want.Put(1, 25, 0x1F, GetParam().message);
+  want.PutRow(25, 0x1F, GetParam().message);
   EXPECT_TRUE(Shows(*t, want));
   t->Send("\r");  // only Esc ends a message
   t->Settle(Millis(40));
@@ -515,7 +515,7 @@ TEST(ReaderPrint, ASpoolerThatStopsReadingIsAWriteError) {
   ASSERT_TRUE(Shows(*t, LongScreen()));
   t->Send("pew13\rn");
   ExpectedScreen want = LongScreen();
-  want.Put(1, 25, 0x1F, "  Printer write error.  Press Esc.  ");
+  want.PutRow(25, 0x1F, "  Printer write error.  Press Esc.  ");
   EXPECT_TRUE(Shows(*t, want, Depth::kSixteen, Millis(3000)));
   t->Send("\033");
   EXPECT_TRUE(Shows(*t, LongScreen()));
@@ -531,7 +531,7 @@ TEST(ReaderSendToFile, NameThatCannotBeCreated) {
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   SendToFile(*t, "w", "nodir/out.txt");
   ExpectedScreen want = BasicScreen();
-  want.Put(1, 25, 0x1F, "  Cannot create nodir/out.txt.  Press Esc.  ");
+  want.PutRow(25, 0x1F, "  Cannot create nodir/out.txt.  Press Esc.  ");
   EXPECT_TRUE(Shows(*t, want));
   t->Send("\033");
   EXPECT_TRUE(Shows(*t, BasicScreen()));

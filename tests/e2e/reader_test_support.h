@@ -246,6 +246,12 @@ class ExpectedScreen {
       ++column;
     }
   }
+  // A whole row as a question or message of the bottom row shows it: the
+  // text from column 1, blanks behind it, all in one attribute.
+  void PutRow(int row, uint8_t attr, std::string_view utf8) {
+    Fill(1, row, columns_, attr);
+    Put(1, row, attr, utf8);
+  }
   void Fill(int column, int row, int count, uint8_t attr, char32_t glyph = U' ') {
     for (int i = 0; i < count && column + i <= columns_; ++i) At(column + i, row) = {glyph, attr, true};
   }

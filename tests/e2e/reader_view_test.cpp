@@ -123,7 +123,7 @@ TEST(ReaderView, QuestionsInThePromptColourWithTheCursorOnTheDefault) {
     ASSERT_TRUE(t->WaitForText("Text to find: "));
     t->Send("x\r");
     ExpectedScreen want = BasicScreen(0, c.scheme);
-    want.Put(1, 25, c.prompt, " <G>lobal or <L>ocal search? G ");
+    want.PutRow(25, c.prompt, " <G>lobal or <L>ocal search? G ");
     EXPECT_TRUE(Shows(*t, want));
     EXPECT_TRUE(CursorAt(*t, 30, 25));  // on the G
     t->Send("\033");  // cancelled: the bars come back, the cursor goes
@@ -196,7 +196,7 @@ TEST(ReaderView, TabMovesTheTextEightColumnsSideways) {
 }
 
 ExpectedScreen WithQuitQuestion(ExpectedScreen s) {
-  s.Put(1, 25, 0x07, "  Quit? (Y/N) Y  ");
+  s.PutRow(25, 0x07, "  Quit? (Y/N) Y  ");
   return s;
 }
 

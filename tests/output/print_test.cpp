@@ -517,10 +517,9 @@ TEST(Printing, TheBannerIsYellowOnBlue) {
   m.NumberedLines(3);
   PrintFixture p(m);
   p.printing.ShowPrintingBanner();
-  EXPECT_EQ(p.f.Row(25).substr(0, 34), "  PRINTING (press Esc to cancel)  ");
-  EXPECT_EQ(p.f.Attr(1, 25), 0x1E);
-  EXPECT_EQ(p.f.Attr(34, 25), 0x1E);
-  EXPECT_NE(p.f.Attr(35, 25), 0x1E);
+  EXPECT_EQ(p.f.Row(25), "  PRINTING (press Esc to cancel)  " + std::string(46, ' '))
+      << "nothing of the bar beside it";
+  for (int x = 1; x <= 80; ++x) EXPECT_EQ(p.f.Attr(x, 25), 0x1E) << "column " << x;
 }
 
 TEST(Printing, TheBannerStaysWhilePrinting) {

@@ -98,6 +98,16 @@ struct SendFixture {
     sender.SendToFile();
   }
 
+  // Whether a row presented was exactly `text` and blanks behind it.
+  bool ShowedAlone(std::string_view text) const {
+    std::string row(text);
+    row.resize(80, ' ');
+    for (const auto& frame : f.terminal.presented_rows()) {
+      if (frame.at(24) == row) return true;
+    }
+    return false;
+  }
+
   bool Showed(std::string_view text) const {
     for (const auto& frame : f.terminal.presented_rows()) {
       if (frame.at(24).find(text) != std::string::npos) return true;
@@ -196,7 +206,7 @@ TEST(SendToFile, ALowerCaseNameIsWrittenAsTypedAndShownInCapitals) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"notes.txt"});
   const std::string shown = " . . . sending text to " + console::Console::UpperCase(name) + " ";
   EXPECT_NE(shown.find("/NOTES.TXT "), std::string::npos);
-  EXPECT_TRUE(s.Showed(shown));
+  EXPECT_TRUE(s.ShowedAlone(shown)) << "nothing of the bar beside it";
   s.ExpectFinished("other keys are consumed");
 }
 

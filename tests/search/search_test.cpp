@@ -321,9 +321,9 @@ TEST(Scan, ProgressFigureOnLine160Of400) {
   const auto& rows = s.f.terminal.presented_rows();
   bool seen = false;
   for (const auto& r : rows) {
-    if (r.at(24).substr(0, 18) == " Searching ( 40%) ") seen = true;
+    if (r.at(24) == " Searching ( 40%) " + std::string(62, ' ')) seen = true;
   }
-  EXPECT_TRUE(seen);
+  EXPECT_TRUE(seen) << "the figure, and nothing of the bar beside it";
   EXPECT_EQ(s.f.terminal.pending_keys(), 0u);
 }
 
