@@ -2,9 +2,12 @@
 // (line counter, percentage, the keys on offer), and the notice that names
 // a colour scheme just chosen.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+
+#include "base/cp437.h"
 
 #include "viewer/viewer.h"
 
@@ -15,6 +18,8 @@ namespace {
 constexpr char kUpArrow = 24;
 constexpr char kDownArrow = 25;
 constexpr char kSectionSign = 21;
+constexpr char32_t kEllipsis = U'\u2026';
+constexpr int kTitleFieldRight = 64;
 
 // The output commands on the bottom bar, by OutputOptions, each 19 columns.
 std::string OutputCommandsText(uint8_t options) {
@@ -29,14 +34,52 @@ std::string OutputCommandsText(uint8_t options) {
   return s;
 }
 
+std::string_view WithoutTrailingBlanks(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
 }  // namespace
+
+TopBarFields TopBarLayout(int title_length) {
+  TopBarFields f;
+  if (title_length <= 0) {
+    f.label_columns = kTopBarTextColumns;
+    return f;
+  }
+  const int field = kTitleFieldRight - kTitleFieldLeft + 1;
+  f.title_columns = std::min(title_length, field);
+  f.title_start = kTitleFieldLeft + (field - f.title_columns) / 2;
+  f.label_columns = f.title_start - 2;  // one blank between them
+  return f;
+}
+
+std::u32string CutWithEllipsis(std::string_view cp437_text, int columns) {
+  std::u32string out;
+  if (columns <= 0) return out;
+  const bool cut = static_cast<int>(cp437_text.size()) > columns;
+  std::size_t kept = cut ? static_cast<std::size_t>(columns - 1) : cp437_text.size();
+  // "Information…", not "Information …".
+  while (cut && kept > 0 && cp437_text[kept - 1] == ' ') --kept;
+  for (std::size_t i = 0; i < kept; ++i) {
+    out += base::Cp437ToUnicode(static_cast<uint8_t>(cp437_text[i]));
+  }
+  if (cut) out += kEllipsis;
+  return out;
+}
+
+int Viewer::TitleTextLength() const {
+  return manuscript_.TitleCount() >= 1 ? 2 + state_.TitleWidth : 0;
+}
 
 void Viewer::DrawBars() {
   const uint8_t bar = state_.palette.BarColour;
-  std::string top = manuscript_.BarLabel();
-  top.resize(64, ' ');
-  top += manuscript_.TitleCount() >= 1 ? " <I>nfo, <M>enu " : "         <I>nfo ";
-  console_.PutString(1, 1, bar, top);
+  const TopBarFields fields = TopBarLayout(TitleTextLength());
+  console_.PutString(1, 1, bar, console::Console::StringOfChar(' ', kTopBarTextColumns));
+  console_.PutText(1, 1, bar,
+                   CutWithEllipsis(WithoutTrailingBlanks(manuscript_.BarLabel()), fields.label_columns));
+  console_.PutString(kTopBarTextColumns + 1, 1, bar,
+                     manuscript_.TitleCount() >= 1 ? " <I>nfo, <M>enu " : "         <I>nfo ");
 
   std::string bottom = " L: ";
   bottom += console::Console::StringOfChar(' ', 10);
@@ -76,7 +119,12 @@ void Viewer::DrawPosition() {
   std::string title(1, kSectionSign);
   title += '-';
   title += manuscript_.SectionTitle(k);
-  CentreWriteAttr(23, 64, 1, bar, title);
+  // Titles share one width, so each covers the one before it; the blanks
+  // that pad it are kept, but never count as text to be cut for.
+  const TopBarFields fields = TopBarLayout(TitleTextLength());
+  std::u32string shown = CutWithEllipsis(WithoutTrailingBlanks(title), fields.title_columns);
+  shown.resize(static_cast<std::size_t>(fields.title_columns), U' ');
+  console_.PutText(fields.title_start, 1, bar, shown);
 }
 
 void Viewer::DrawSchemeNotice() {

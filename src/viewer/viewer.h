@@ -49,6 +49,26 @@ inline constexpr int kSidewaysContext = 8;
 // stretch further right than the view can go shows only in part.
 uint8_t ColumnOffsetToShow(ColumnSpan span, uint8_t offset);
 
+// Where the top bar's label and section title stand. The title ("§-" and
+// the title, all titles padded to one width) keeps its place, centred
+// between columns 23 and 64 and cut to those 42 columns; the label runs
+// from column 1 to the column before a blank that keeps it off the title,
+// so with both long the label keeps at least columns 1..21. Whatever is
+// cut ends in an ellipsis.
+struct TopBarFields {
+  int label_columns = 0;   // from column 1
+  int title_start = 0;     // 0: no title
+  int title_columns = 0;
+};
+inline constexpr int kTopBarTextColumns = 64;  // label and title; the hint follows
+inline constexpr int kTitleFieldLeft = 23;
+// `title_length` is that of the title text with its "§-", 0 without titles.
+TopBarFields TopBarLayout(int title_length);
+
+// `text` in `columns` cells: whole when it fits, else its start and an
+// ellipsis.
+std::u32string CutWithEllipsis(std::string_view cp437_text, int columns);
+
 // Display kinds, as the blink control understands them.
 inline constexpr uint8_t kMonochrome = 1;
 inline constexpr uint8_t kCga = 2;
@@ -96,6 +116,9 @@ class Viewer {
   // Bars.
   void DrawBars();
   void DrawPosition();
+  // The length of the top bar's title text, "§-" and the padded title; 0
+  // for a manuscript without titles.
+  int TitleTextLength() const;
   void CentreWriteAttr(int left, int right, int row, uint8_t attr, std::string_view text);
   void ClearBottomRow();
   // Blanks the whole bottom row in `attr`: every question, field, message

@@ -38,6 +38,32 @@ TEST(ReaderView, FirstPageAndBarsCellByCell) {
   EXPECT_FALSE(t->CursorVisible());
 }
 
+// A label as long as the section titles are: it ends in an ellipsis a
+// blank before the title, which stands where it always stands; in every
+// section, since all titles take the room of the longest. Without Unicode
+// the ellipsis is a full stop.
+TEST(ReaderView, ALongLabelIsCutBeforeTheSectionTitle) {
+  TempDir dir;
+  std::string source = "@label GnuTLS -- Information for dev\n@colours 0\n@margin 0\n";
+  source += "@section GnuTLS -- Information for developers\nFirst section\n";
+  source += "@section Short\nSecond section\n";
+  ReaderRun run;
+  run.program = BindReader(dir, source);
+  for (const bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8 ? "UTF-8" : "C locale");
+    if (!utf8) run.environment = {{"LC_ALL", "C"}};
+    auto t = StartAndSettle(run, "Use arrow keys");
+    t->Send("\r");
+    const std::string label = utf8 ? "GnuTLS -- Information…  " : "GnuTLS -- Information.  ";
+    const std::string sign = utf8 ? "§-" : "S-";
+    ASSERT_TRUE(t->WaitForText(label + sign + "GnuTLS -- Information for developers"))
+        << t->ScreenText();
+    t->Send("m\033[B\r");  // the second section, from the menu
+    EXPECT_TRUE(t->WaitForText(label + sign + "Short" + std::string(33, ' ') + " <I>nfo, <M>enu "))
+        << t->ScreenText();
+  }
+}
+
 TEST(ReaderView, PageDownShowsTheNextPageLessOneLine) {
   auto t = StartAndSettle(Basic());
   ASSERT_TRUE(Shows(*t, BasicScreen()));

@@ -117,6 +117,52 @@ TEST(TopBar, LinesBeforeTheFirstSectionCountAsSectionOne) {
   EXPECT_NE(f.Row(1).find("\x15-First "), std::string::npos);
 }
 
+// The label never runs into the section title: it is cut, with an
+// ellipsis, a blank before the title, which keeps its place ("GnuTLS --
+// Information fo§-GnuTLS -- Information for developers" was seen).
+struct LabelCase {
+  const char* label;
+  const char* title;  // "": a manuscript without titles
+  std::u32string row;  // columns 1..64
+};
+
+class TopBarLabelTest : public ::testing::TestWithParam<LabelCase> {};
+
+std::u32string Padded(std::u32string s) {
+  s.resize(64, U' ');
+  return s;
+}
+
+TEST_P(TopBarLabelTest, IsCutBeforeTheTitle) {
+  TestManuscript m;
+  m.BarLabel(GetParam().label).NumberedLines(10);
+  if (*GetParam().title != '\0') m.Section(1, GetParam().title);
+  ReaderFixture f(m);
+  f.Start();
+  EXPECT_EQ(f.console.RowGlyphs(1).substr(0, 64), GetParam().row);
+  EXPECT_EQ(f.Row(1).substr(64), GetParam().title[0] != '\0' ? " <I>nfo, <M>enu " : "         <I>nfo ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TopBarLabelTest,
+    ::testing::Values(
+        // Both short: as ever, the title centred between columns 23 and 64.
+        LabelCase{"Guide", "Introduction",
+                  Padded(U"Guide" + std::u32string(31, U' ') + U"§-Introduction")},
+        // The label reaches the title: cut a blank before it, and no blank
+        // is left before the ellipsis.
+        LabelCase{"GnuTLS -- Information for dev", "GnuTLS -- Information for developers",
+                  Padded(U"GnuTLS -- Information…  §-GnuTLS -- Information for developers")},
+        // A label that just fits is not cut.
+        LabelCase{"GnuTLS -- Information", "GnuTLS -- Information for developers",
+                  Padded(U"GnuTLS -- Information   §-GnuTLS -- Information for developers")},
+        // Both as long as they can be: the label keeps columns 1..21.
+        LabelCase{"A label of thirty characters..", "A title of the forty characters allowed.",
+                  U"A label of thirty ch… §-A title of the forty characters allowed."},
+        // Without titles the label has the whole room.
+        LabelCase{"A label of thirty characters..", "",
+                  Padded(U"A label of thirty characters..")}));
+
 TEST(CentreWriteAttr, CentresWithTheSpareColumnOnTheRight) {
   TestManuscript m;
   m.NumberedLines(10);
