@@ -74,9 +74,9 @@ class Reader {
   manuscript::Manuscript& manuscript_;
   viewer::Viewer viewer_;
   dialogs::Prompts prompts_;
+  dialogs::HelpScreen help_;
   dialogs::SectionMenu menu_;
   dialogs::InfoScreen info_;
-  dialogs::HelpScreen help_;
   search::Search search_;
   output::OutputScope scope_;
   output::FileSender file_sender_;

@@ -1,5 +1,6 @@
 #include "dialogs/help_screen.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -44,13 +45,40 @@ constexpr HelpEntry kHelpEntries[] = {
 };
 constexpr int kEntryCount = static_cast<int>(std::size(kHelpEntries));
 
+// Every printable key is a letter of the type-ahead there, so the menu is
+// left only by Enter and Esc.
+constexpr HelpEntry kMenuEntries[] = {
+    {"Up, Down", "one title up, down"},
+    {"Left, Right", "the next column"},
+    {"Home, End", "first, last title"},
+    {"Letters", "a title they begin"},
+    {"Backspace", "take back a letter"},
+    {"Enter", "read the section"},
+    {"Esc", "go to the text"},
+    {"F1", "this help"},
+};
+constexpr int kMostEntries = std::max(kEntryCount, static_cast<int>(std::size(kMenuEntries)));
+
 // The box is centred on column 40 like the Info box and holds its entries
 // in two columns on at most ten rows; it fits a screen of 24 rows.
 constexpr int kLeft = 2, kTop = 5, kRight = 78, kBottom = 22;
 constexpr int kHeadingRow = 7, kFirstEntryRow = 9, kEntryRows = 10, kFooterRow = 20;
 constexpr int kColumnStarts[2] = {5, 42};
 constexpr int kKeyWidth = 16;  // the key, then what it does
-static_assert((kEntryCount + 1) / 2 <= kEntryRows);
+static_assert((kMostEntries + 1) / 2 <= kEntryRows);
+
+// Which column an entry lands in depends on how many are offered, so each
+// must fit the second: inside the frame, which stands one column inside
+// the box.
+template <std::size_t N>
+constexpr bool EntriesFit(const HelpEntry (&entries)[N]) {
+  for (const HelpEntry& e : entries) {
+    const int last = kColumnStarts[1] + kKeyWidth + static_cast<int>(e.action.size()) - 1;
+    if (e.keys.size() >= kKeyWidth || last >= kRight - 1) return false;
+  }
+  return true;
+}
+static_assert(EntriesFit(kHelpEntries) && EntriesFit(kMenuEntries), "an entry runs into the next column");
 
 bool Offered(KeyOffer offer, viewer::Viewer& viewer) {
   const manuscript::Manuscript& m = viewer.manuscript();
@@ -66,19 +94,28 @@ bool Offered(KeyOffer offer, viewer::Viewer& viewer) {
 
 }  // namespace
 
-void HelpScreen::ShowHelp() {
+void HelpScreen::ShowHelp(HelpTopic topic) {
   console::Console& console = viewer_.console();
   const bool colour = console.IsColourDisplay();
   const int fg = colour ? 15 : 7;
   const int bg = colour ? 1 : 0;
   console.OpenPopup(kLeft, kTop, kRight, kBottom, fg, bg, 1);
+  // The menu shows a cursor where letters are echoed; the box hides it
+  // until it closes, which brings it back.
+  console.HideCursor();
   console.SetOutputAttr(console::Console::MakeAttr(fg, bg));
-  console.CentreColoured(kLeft + 2, kRight - 2, kHeadingRow, fg, bg, "The keys of the reader");
+  const bool menu = topic == HelpTopic::kMenu;
+  console.CentreColoured(kLeft + 2, kRight - 2, kHeadingRow, fg, bg,
+                         menu ? "The keys of the section menu" : "The keys of the reader");
 
-  const HelpEntry* shown[kEntryCount];
+  const HelpEntry* shown[kMostEntries];
   int count = 0;
-  for (const HelpEntry& e : kHelpEntries) {
-    if (Offered(e.offer, viewer_)) shown[count++] = &e;
+  if (menu) {
+    for (const HelpEntry& e : kMenuEntries) shown[count++] = &e;
+  } else {
+    for (const HelpEntry& e : kHelpEntries) {
+      if (Offered(e.offer, viewer_)) shown[count++] = &e;
+    }
   }
   // Down the first column, then the second; fewer entries stand in the
   // middle of the rows kept for them.
@@ -94,7 +131,7 @@ void HelpScreen::ShowHelp() {
 
   console.ReadKeyCode();  // any key closes the box and is used up
   console.ClosePopup();
-  prompts_.ResetOutputAttr();
+  console.SetOutputAttr(viewer_.palette().NormalColour);
 }
 
 }  // namespace quire::dialogs

@@ -1,21 +1,28 @@
 #pragma once
-// The help box: the keys of the text view in a pop-up until any key, those
-// of the commands the manuscript does not offer left out.
+// The help box: the keys of the text view, or of the section menu, in a
+// pop-up until any key; those of the commands the manuscript does not offer
+// are left out.
 
-#include "dialogs/prompts.h"
+#include <cstdint>
+
 #include "viewer/viewer.h"
 
 namespace quire::dialogs {
 
+// Whose keys the box lists.
+enum class HelpTopic : uint8_t { kText, kMenu };
+
 class HelpScreen {
  public:
-  HelpScreen(viewer::Viewer& viewer, Prompts& prompts) : viewer_(viewer), prompts_(prompts) {}
+  explicit HelpScreen(viewer::Viewer& viewer) : viewer_(viewer) {}
 
-  void ShowHelp();
+  // Shows the box over whatever is on the screen and gives the screen and
+  // the cursor back as they were once a key closes it; OutputAttr is then
+  // the normal colour.
+  void ShowHelp(HelpTopic topic = HelpTopic::kText);
 
  private:
   viewer::Viewer& viewer_;
-  Prompts& prompts_;
 };
 
 }  // namespace quire::dialogs

@@ -9,9 +9,12 @@ namespace quire::dialogs {
 
 namespace {
 
-bool IsMenuLetter(uint8_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ';
-}
+// Every character a title can hold: titles name things like "man-db
+// 2.7.0" or "path.basename". Only Enter, Esc and the editing keys are not
+// letters, so those are the ways out, and the frame names them.
+bool IsMenuLetter(uint8_t c) { return c >= ' ' && c != 127; }
+
+constexpr std::string_view kMenuKeys = " Enter reads the section \xFA Esc goes to the text \xFA F1 help ";
 
 }  // namespace
 
@@ -104,8 +107,8 @@ int BestPrefixMatch(const manuscript::Manuscript& m, std::string_view prefix, in
   return best;
 }
 
-SectionMenu::SectionMenu(viewer::Viewer& viewer, Prompts& prompts)
-    : viewer_(viewer), prompts_(prompts), console_(viewer.console()) {}
+SectionMenu::SectionMenu(viewer::Viewer& viewer, Prompts& prompts, HelpScreen& help)
+    : viewer_(viewer), prompts_(prompts), help_(help), console_(viewer.console()) {}
 
 void SectionMenu::ChooseColours() {
   using console::Console;
@@ -172,15 +175,9 @@ void SectionMenu::ChooseSection() {
   const MenuLayout layout = ComputeMenuLayout(n, vs.TitleWidth, rows);
   state_.MenuChoice = static_cast<uint8_t>(std::clamp<int>(state_.MenuChoice, 1, n));
 
-  // Drawing.
   const uint8_t colour = state_.MenuColour;
-  const int fg = colour & 0x0F, bg = colour >> 4;
   state_.TypedPrefix.clear();
-  console_.DrawBox(1, 1, console::kColumns, rows, fg, bg, 1);
-  for (int k = 1; k <= std::min<int>(m.HeadingCount(), manuscript::kMaxHeadings); ++k) {
-    console_.CentreColoured(1, console::kColumns, k, 14, bg, m.MenuHeading(k));
-  }
-  for (int k = 1; k <= n; ++k) DrawEntry(layout, k, colour);
+  DrawFrame(layout);
   console_.NormalCursor();
   DrawEntry(layout, state_.MenuChoice, state_.MenuHighlight);
   console_.SetOutputAttr(colour);
@@ -191,6 +188,11 @@ void SectionMenu::ChooseSection() {
   for (;;) {
     const uint8_t code = console_.ReadKeyCode();
     const bool extended = console_.ExtendedKey();
+    if (extended && code == console::kF1) {
+      help_.ShowHelp(HelpTopic::kMenu);
+      console_.SetOutputAttr(colour);  // for the letters echoed behind the prompt
+      continue;
+    }
     int k = state_.MenuChoice;
     DrawEntry(layout, k, colour);
     if (extended) {
@@ -221,6 +223,22 @@ void SectionMenu::ChooseSection() {
     }
   }
   console_.HideCursor();
+}
+
+// The frame on the screen's edge, the headings, the keys that leave the
+// menu on its bottom edge, and every entry.
+void SectionMenu::DrawFrame(const MenuLayout& layout) {
+  const manuscript::Manuscript& m = viewer_.manuscript();
+  const int rows = viewer_.view().ScreenRows;
+  const uint8_t colour = state_.MenuColour;
+  const int fg = colour & 0x0F, bg = colour >> 4;
+  console_.DrawBox(1, 1, console::kColumns, rows, fg, bg, 1);
+  for (int k = 1; k <= std::min<int>(m.HeadingCount(), manuscript::kMaxHeadings); ++k) {
+    console_.CentreColoured(1, console::kColumns, k, 14, bg, m.MenuHeading(k));
+  }
+  console_.CentreColoured(1, console::kColumns, rows, fg, bg, kMenuKeys);
+  const int n = std::max<int>(m.TitleCount(), 1);
+  for (int k = 1; k <= n; ++k) DrawEntry(layout, k, colour);
 }
 
 void SectionMenu::EraseLetter() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dialogs/help_screen.h"
 #include "dialogs/prompts.h"
 #include "viewer/viewer.h"
 
@@ -51,7 +52,7 @@ struct SectionMenuState {
 
 class SectionMenu {
  public:
-  SectionMenu(viewer::Viewer& viewer, Prompts& prompts);
+  SectionMenu(viewer::Viewer& viewer, Prompts& prompts, HelpScreen& help);
 
   SectionMenuState& state() { return state_; }
 
@@ -66,9 +67,11 @@ class SectionMenu {
   void ChooseColours();
   void DrawEntry(const MenuLayout& layout, int k, uint8_t attr);
   void EraseLetter();
+  void DrawFrame(const MenuLayout& layout);
 
   viewer::Viewer& viewer_;
   Prompts& prompts_;
+  HelpScreen& help_;
   console::Console& console_;
   SectionMenuState state_;
 };

@@ -169,6 +169,65 @@ TEST(SectionMenu, TypingSequenceHighlights) {
   }
 }
 
+// Every character a title can hold is typed: punctuation, digits, the
+// letters the text view binds, a question mark.
+struct TypedCase {
+  std::string typed;
+  int choice;
+};
+
+class TypeAheadTest : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(TypeAheadTest, PunctuationIsTypedToo) {
+  MenuFixture mf({"man-pages", "man-db 2.7.0", "man-db 2.8.1", "path.join", "path.basename",
+                  "quit? why", "q&a"});
+  std::vector<console::Key> keys;
+  for (const char c : GetParam().typed) keys.push_back(Plain(static_cast<uint8_t>(c)));
+  keys.push_back(Plain(13));
+  mf.Start(keys);
+  EXPECT_EQ(mf.Choice(), GetParam().choice) << GetParam().typed;
+  const std::string row = mf.f.terminal.presented_rows().back().at(23);
+  EXPECT_EQ(row.substr(49, GetParam().typed.size()), GetParam().typed) << "echoed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TypeAheadTest,
+                         ::testing::Values(TypedCase{"man-d", 2}, TypedCase{"man-db 2.8", 3},
+                                           TypedCase{"path.b", 5}, TypedCase{"PATH.J", 4},
+                                           TypedCase{"quit?", 6}, TypedCase{"q&", 7}));
+
+TEST(SectionMenu, FOneShowsTheMenuKeysAndGivesTheMenuBack) {
+  MenuFixture mf({"Alpha", "Beta", "Bread"});
+  mf.f.terminal.Push(Plain('b'));
+  mf.f.terminal.Push(Extended(console::kF1));
+  mf.f.terminal.Push(Plain('x'));  // closes the box, and is no letter of the menu
+  mf.f.terminal.Push(Plain('r'));
+  mf.f.terminal.Push(Plain(13));
+  mf.f.Start();
+  const auto& rows = mf.f.terminal.presented_rows();
+  ASSERT_GE(rows.size(), 4u);
+  // Before each key: the menu, the menu after b, the box, the menu again.
+  const std::vector<std::string>& box = rows[2];
+  EXPECT_EQ(box.at(6).substr(25, 28), "The keys of the section menu");
+  // Eight entries in two columns of four, in the middle of the ten rows.
+  EXPECT_EQ(box.at(11).substr(4, 37), "Up, Down        one title up, down   ");
+  EXPECT_EQ(box.at(12).substr(41, 32), "Enter           read the section");
+  EXPECT_EQ(box.at(13).substr(41, 30), "Esc             go to the text");
+  EXPECT_EQ(rows[3], rows[1]) << "the menu back cell for cell";
+  EXPECT_TRUE(mf.f.terminal.presented_cursors()[3].visible);
+  EXPECT_FALSE(mf.f.terminal.presented_cursors()[2].visible) << "no cursor over the box";
+  EXPECT_EQ(mf.Choice(), 3) << "the prefix typed before the box goes on: br";
+  EXPECT_EQ(mf.f.view().CurrentLine, 21);
+}
+
+TEST(SectionMenu, TheFrameNamesTheKeysThatLeaveIt) {
+  MenuFixture mf({"Alpha", "Beta", "Bread"});
+  mf.Start({Plain(27)});
+  const std::string bottom = mf.f.terminal.presented_rows().front().at(24);
+  EXPECT_NE(bottom.find(" Enter reads the section \xFA Esc goes to the text \xFA F1 help "),
+            std::string::npos)
+      << bottom;
+}
+
 TEST(SectionMenu, QMatchingNothingIsEchoedAndKeepsTheChoice) {
   MenuFixture mf({"Alpha", "Beta", "Bread"});
   mf.Start({Extended(80), Plain('q'), Plain(13)});

@@ -33,7 +33,8 @@ ReaderRun BasicReader() {
 int EntryColumn(int k) { return k <= 9 ? 13 : 53; }
 int EntryRow(int k) { return 9 + (k <= 9 ? k : k - 9); }
 
-// The menu's frame on the screen's edge, blank inside.
+// The menu's frame on the screen's edge, blank inside, with the keys that
+// leave it on its bottom edge.
 void PutMenuFrame(ExpectedScreen& s, int rows) {
   s.Fill(1, 1, 1, kMenuColour, U'┌');
   s.Fill(2, 1, 78, kMenuColour, U'─');
@@ -46,6 +47,7 @@ void PutMenuFrame(ExpectedScreen& s, int rows) {
   s.Fill(1, rows, 1, kMenuColour, U'└');
   s.Fill(2, rows, 78, kMenuColour, U'─');
   s.Fill(80, rows, 1, kMenuColour, U'┘');
+  s.Centre(1, 80, rows, kMenuColour, " Enter reads the section · Esc goes to the text · F1 help ");
 }
 
 ExpectedScreen MenuScreen(int highlighted, std::string_view typed = "", int rows = 25) {
@@ -166,6 +168,22 @@ TEST(ReaderMenu, ThePagerLettersOfTheTextViewAreTypedLettersHere) {
   ASSERT_TRUE(Shows(*t, MenuScreen(1)));
   t->Send("g");  // not the first page: Golf
   EXPECT_TRUE(Shows(*t, MenuScreen(8, "g")));
+}
+
+// A newcomer's way out: the frame says Enter, Esc and F1; F1 lists the
+// menu's keys over it, q and ? are letters of a title, and Esc reads.
+TEST(ReaderMenu, FOneExplainsTheMenuAndEscGoesToTheText) {
+  auto t = StartAndSettle(MenuReader(), kMenuPrompt);
+  ASSERT_TRUE(Shows(*t, MenuScreen(1)));
+  t->Send("\033OP");  // F1
+  ASSERT_TRUE(t->WaitForText("The keys of the section menu")) << t->ScreenText();
+  EXPECT_TRUE(t->ScreenContains("Esc             go to the text")) << t->ScreenText();
+  t->Send("x");  // closes the box, and is not typed
+  EXPECT_TRUE(Shows(*t, MenuScreen(1)));
+  t->Send("q?");
+  EXPECT_TRUE(Shows(*t, MenuScreen(1, "q?")));
+  t->Send("\033");
+  EXPECT_TRUE(Shows(*t, MenuReaderScreen(0)));
 }
 
 TEST(ReaderMenu, ArrowsMoveBetweenColumns) {
