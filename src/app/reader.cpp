@@ -106,8 +106,10 @@ void Reader::StartUp(std::optional<uint8_t> scheme) {
                                            : viewer::kCga;
   console_.SetBrightBackground(s.AdapterKind);
 
-  viewer::ApplyScheme(s.palette, colour ? manuscript_.ColourScheme() : 0);
-  if (scheme) viewer::ApplyScheme(s.palette, *scheme);
+  // The scheme named on the command line becomes the one in force, so that
+  // Alt-C steps on from the scheme shown and the prompt colour follows it.
+  if (scheme) manuscript_.SetColourScheme(*scheme);
+  viewer::ApplyScheme(s.palette, colour || scheme ? manuscript_.ColourScheme() : 0);
 
   s.SavedAttr = console_.OutputAttr();
   s.view.LineCount = manuscript_.LineCount();

@@ -120,12 +120,12 @@ TEST(ReaderView, NineteenAltCsComeBackToTheFirstScheme) {
   EXPECT_TRUE(Shows(*t, BasicScreen(0, kScheme0)));
 }
 
-TEST(ReaderView, AltCAfterAnArgumentStepsFromTheStoredScheme) {
-  // Started in scheme 15; the header still holds 0, so the next is 1.
+TEST(ReaderView, AltCAfterAnArgumentStepsFromTheSchemeShown) {
+  // Started in scheme 15 while the header holds 0: the next is 16.
   auto t = StartAndSettle(Basic({"15"}));
   ASSERT_TRUE(Shows(*t, BasicScreen(0, kScheme15)));
   t->Send("\033c");
-  EXPECT_TRUE(Shows(*t, BasicScreen(0, kScheme1)));
+  EXPECT_TRUE(Shows(*t, BasicScreen(0, {0x5E, 0x5F, 0x40})));  // yellow on magenta
 }
 
 // The question of the search, with the cursor on its default letter, in

@@ -48,7 +48,8 @@ TEST_P(StartColoursTest, SchemeAndPromptColour) {
   EXPECT_EQ(f.palette().BarColour, c.bar);
   EXPECT_EQ(f.palette().PromptColour, c.prompt);
   EXPECT_EQ(f.palette().FoundColour, 0x30);
-  EXPECT_EQ(m.Get().ColourScheme(), c.header_scheme) << "the argument is not stored";
+  EXPECT_EQ(m.Get().ColourScheme(), c.argument.value_or(c.header_scheme))
+      << "the argument's scheme is the one in force";
   EXPECT_EQ(f.Attr(1, 1), c.bar);
   EXPECT_EQ(f.Attr(1, 2), c.normal);
 }
@@ -59,22 +60,23 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{4, std::nullopt, 0x07, 0x1E, 0x0F},
                       StartCase{7, std::nullopt, 0x0E, 0x1F, 0x0F},
                       StartCase{12, std::nullopt, 0x1F, 0x30, 0x1F},
-                      StartCase{4, 5, 0x0F, 0x4F, 0x0F},   // the prompt rule reads the header
-                      StartCase{5, 4, 0x07, 0x1E, 0x1F},
+                      // The prompt rule reads the scheme in force, the argument's.
+                      StartCase{4, 5, 0x0F, 0x4F, 0x1F},
+                      StartCase{5, 4, 0x07, 0x1E, 0x0F},
                       StartCase{30, std::nullopt, 0x6E, 0x40, 0x1F}));
 
-TEST(ColourCycling, StepsFromTheStoredSchemeAndFollowsThePromptRule) {
+// "./reader 12" then Alt-C showed scheme 1, the stored one's next.
+TEST(ColourCycling, StepsFromTheSchemeShownAndFollowsThePromptRule) {
   TestManuscript m;
   m.NumberedLines(30).ColourScheme(4);
   ReaderFixture f(m);
   f.Start(uint8_t{5});
   f.PressExtended(console::kAltC);
-  EXPECT_EQ(m.Get().ColourScheme(), 5);
-  EXPECT_EQ(f.palette().NormalColour, 0x0F);
+  EXPECT_EQ(m.Get().ColourScheme(), 6);
+  EXPECT_EQ(f.palette().NormalColour, 0x02);
   EXPECT_EQ(f.palette().PromptColour, 0x1F);
-  EXPECT_EQ(f.Attr(1, 1), 0x4F) << "bars repainted";
-  EXPECT_EQ(f.Attr(1, 2), 0x0F) << "text repainted";
-  f.PressExtended(console::kAltC);  // 6
+  EXPECT_EQ(f.Attr(1, 1), 0x80) << "bars repainted";
+  EXPECT_EQ(f.Attr(1, 2), 0x02) << "text repainted";
   f.PressExtended(console::kAltC);  // 7
   EXPECT_EQ(f.palette().PromptColour, 0x0F);
   f.PressExtended(console::kAltC);  // 8
@@ -123,7 +125,7 @@ TEST(ColourCycling, NamesTheSchemeNowInForceForASecond) {
     std::string notice;
     uint8_t bar;
   } cases[] = {
-      {4, uint8_t{12}, "Colour scheme 5", 0x4F},  // from the stored scheme, not the argument's
+      {4, uint8_t{12}, "Colour scheme 13", 0x70},  // from the argument's, the scheme shown
       {9, std::nullopt, "Colour scheme 10", 0x90},
       {18, std::nullopt, "Colour scheme 0", 0x70},
   };
