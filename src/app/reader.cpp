@@ -300,9 +300,8 @@ bool Reader::Perform(KeyAction action) {
 
 void Reader::ShowSchemeNotice() {
   viewer_.DrawSchemeNotice();
-  // The key that ends the notice early stays waiting for the loop, which
-  // then answers it as any other.
-  console_.WaitForKeyOr(-1, console::Readiness::kReadable, kSchemeNoticeMilliseconds);
+  // The key that ends the notice early is the loop's to answer.
+  console_.HoldScreen(kSchemeNoticeMilliseconds);
   viewer_.DrawBars();
 }
 

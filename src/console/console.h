@@ -141,7 +141,10 @@ class Console {
   bool KeyWaiting();   // a key is waiting; the screen is not presented
   // Terminal::WaitForKeyOr, the screen presented first.
   WaitEnd WaitForKeyOr(int fd, Readiness readiness, int milliseconds);
-  void Delay(int milliseconds);
+  // Presents the screen and holds it for `milliseconds`, or until a key is
+  // typed, which is left for the next read: every timed message waits here,
+  // so that none holds up the key that follows it.
+  void HoldScreen(int milliseconds);
   void Beep();
   void Present();      // brings the terminal up to date now
 

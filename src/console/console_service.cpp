@@ -88,9 +88,8 @@ WaitEnd Console::WaitForKeyOr(int fd, Readiness readiness, int milliseconds) {
   return terminal_.WaitForKeyOr(fd, readiness, milliseconds);
 }
 
-void Console::Delay(int milliseconds) {
-  Present();
-  terminal_.Delay(milliseconds);
+void Console::HoldScreen(int milliseconds) {
+  WaitForKeyOr(-1, Readiness::kReadable, milliseconds);
 }
 
 void Console::Beep() { terminal_.Beep(); }

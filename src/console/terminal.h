@@ -102,7 +102,6 @@ class Terminal {
   virtual std::optional<WindowSize> PendingResize() { return std::nullopt; }
   virtual std::optional<Key> ReadKeyOrResize() { return ReadKey(); }
 
-  virtual void Delay(int milliseconds) = 0;
   virtual void Beep() = 0;
 };
 

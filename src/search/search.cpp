@@ -126,7 +126,7 @@ void Search::ShowUnsuccessful() {
                                                    : "- Local search unsuccessful -");
   viewer_.ClearBottomRow();
   console_.CentreColoured(1, console::kColumns, viewer_.view().ScreenRows, 14, 0, message);
-  console_.Delay(kMessageMilliseconds);
+  console_.HoldScreen(kMessageMilliseconds);
 }
 
 }  // namespace quire::search

@@ -169,18 +169,29 @@ TEST(ReadKeyCode, PresentsTheScreenBeforeWaiting) {
   for (bool d : f.console.state().dirty) EXPECT_FALSE(d) << "the terminal took the rows";
 }
 
-TEST(KeyPressedAndDelay, PresentFirst) {
+TEST(KeyPressedAndHoldScreen, PresentFirst) {
   ConsoleFixture f;
   EXPECT_FALSE(f.console.KeyPressed());
+  f.console.HoldScreen(1500);
+  f.console.HoldScreen(250);
   f.terminal.Push(Plain('a'));
   EXPECT_TRUE(f.console.KeyPressed());
-  f.console.Delay(1500);
-  f.console.Delay(250);
   f.console.Beep();
   EXPECT_EQ(f.terminal.present_count(), 4);
   EXPECT_EQ(f.terminal.total_delay_ms(), 1750);
   EXPECT_EQ(f.terminal.beep_count(), 1);
   EXPECT_EQ(f.terminal.pending_keys(), 1u) << "a key test does not take the key";
+}
+
+// A key typed while a timed message shows ends it at once and is left for
+// whoever reads next.
+TEST(HoldScreen, AKeyEndsItAndStaysWaiting) {
+  ConsoleFixture f;
+  f.terminal.Push(Plain('a'));
+  f.console.HoldScreen(1500);
+  EXPECT_EQ(f.terminal.total_delay_ms(), 0) << "no time waited";
+  EXPECT_EQ(f.terminal.present_count(), 1) << "the message was shown";
+  EXPECT_EQ(f.console.ReadKeyCode(), 'a');
 }
 
 TEST(BlinkControl, BrightBackgroundOnlyOnCgaAndEgaVga) {

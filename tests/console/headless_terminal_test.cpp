@@ -145,7 +145,7 @@ TEST(HeadlessTerminal, RecordsEachPresentAndClearsTheDirtyRows) {
   for (bool d : dirty) EXPECT_FALSE(d);
 
   t.ScrollHint(2, 23, -1);
-  t.Delay(40);
+  t.WaitForKeyOr(-1, Readiness::kReadable, 40);
   t.Beep();
   t.ClearRecords();
   EXPECT_EQ(t.present_count(), 0);

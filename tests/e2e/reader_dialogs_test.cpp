@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -336,6 +337,21 @@ TEST(ReaderSearch, TextNotThereShowsTheCentredMessageThenTheBars) {
   EXPECT_EQ(CellsText(*t, 26, 25, 30), "- Global search unsuccessful -");
   // The message stays for a second and a half, then the bars come back.
   EXPECT_TRUE(Shows(*t, BasicScreen(), Depth::kSixteen, Millis(2500)));
+}
+
+// A key typed while the message shows ends it at once and acts: the next
+// page, not a second and a half later (1 451 ms were measured, where less
+// takes under 1 ms).
+TEST(ReaderSearch, AKeyEndsTheMessageAtOnceAndActs) {
+  auto t = StartAndSettle(BasicReader());
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  FindText(*t, "absent", "\r");
+  ASSERT_TRUE(Shows(*t, WithMessage(BasicScreen(), "- Global search unsuccessful -"),
+                    Depth::kSixteen, Millis(1400)));
+  const auto typed = std::chrono::steady_clock::now();
+  t->Send("\033[6~");  // PgDn
+  ASSERT_TRUE(Shows(*t, BasicScreen(22), Depth::kSixteen, Millis(3000)));
+  EXPECT_LT(std::chrono::steady_clock::now() - typed, Millis(700));
 }
 
 TEST(ReaderSearch, LocalSearchStaysInTheSection) {

@@ -85,6 +85,25 @@ TEST_P(MatchPlaceTest, EarlyLinesStayWhereTheyAre) {
   EXPECT_EQ(s.f.Row(c.row).substr(0, 6), "target");
 }
 
+TEST(Unsuccessful, AKeyEndsTheMessageAtOnceAndIsLeftForTheKeyLoop) {
+  TestManuscript m;
+  m.NumberedLines(100);
+  SearchFixture s(m);
+  for (const Key& k : FindKeys("absent", 13)) s.f.terminal.Push(k);
+  s.f.terminal.PushPauseUntilBlocked();  // typed while the message shows
+  s.f.terminal.Push(Extended(console::kPgDn));
+  s.f.PressPlain('f');
+  EXPECT_EQ(s.f.terminal.total_delay_ms(), 0) << "no time waited";
+  EXPECT_EQ(s.f.terminal.presented_rows().back().at(24).substr(25, 30),
+            "- Global search unsuccessful -")
+      << "the message was shown";
+  EXPECT_EQ(s.f.Row(25).substr(0, 4), " L: ") << "the bars back";
+  ASSERT_EQ(s.f.terminal.pending_keys(), 1u);
+  const uint8_t code = s.f.console.ReadKeyCode();
+  s.f.Press(console::Key{code, s.f.console.ExtendedKey()});
+  EXPECT_EQ(s.f.view().CurrentLine, 23) << "the key acts as ever";
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, MatchPlaceTest,
                          ::testing::Values(PlaceCase{1, 0, 2}, PlaceCase{5, 0, 6},
                                            PlaceCase{10, 0, 11}, PlaceCase{11, 0, 12},

@@ -608,27 +608,6 @@ WaitEnd CursesTerminal::WaitForKeyOr(int fd, Readiness readiness, int millisecon
   }
 }
 
-void CursesTerminal::Delay(int milliseconds) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
-    if (left <= 0) return;
-    // A wait on the terminal asking for no events: typed keys do not end it,
-    // a hangup does at once, also when SIGHUP is ignored and no signal would
-    // cut a plain sleep short.
-    pollfd input = {STDIN_FILENO, 0, 0};
-    const int n = poll(&input, 1, static_cast<int>(left));
-    if (n < 0 && errno == EINTR) {
-      ExitChain::ThrowIfInterrupted();
-      FollowJobControl();
-      continue;
-    }
-    if (n > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) throw InputEnded();
-    if (n <= 0) return;
-  }
-}
-
 void CursesTerminal::Beep() {
   if (state_->screen != nullptr) beep();
 }

@@ -8,7 +8,7 @@
 // SIGINT/SIGTERM handlers only where it finds the default), and the
 // terminal pushes its undo (endwin) onto the chain.
 //
-// Waits (ReadKey, KeyWaiting, WaitForKeyOr, Delay) throw Interrupted once SIGINT, SIGTERM,
+// Waits (ReadKey, KeyWaiting, WaitForKeyOr) throw Interrupted once SIGINT, SIGTERM,
 // SIGHUP or SIGQUIT has arrived, and InputEnded when the terminal has gone
 // away. A resize repaints the last frame, cut to the new size, and is
 // reported through PendingResize. Ctrl-Z (SIGTSTP) puts the terminal back
@@ -43,7 +43,6 @@ class CursesTerminal final : public Terminal {
   bool KeyWaiting() override;
   Key ReadKey() override;
   WaitEnd WaitForKeyOr(int fd, Readiness readiness, int milliseconds) override;
-  void Delay(int milliseconds) override;
   void Beep() override;
   std::optional<WindowSize> PendingResize() override;
   std::optional<Key> ReadKeyOrResize() override;

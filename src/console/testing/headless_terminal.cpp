@@ -146,7 +146,6 @@ WaitEnd HeadlessTerminal::WaitForKeyOr(int fd, Readiness readiness, int millisec
   return WaitEnd::kTimeout;
 }
 
-void HeadlessTerminal::Delay(int milliseconds) { total_delay_ms_ += milliseconds; }
 
 void HeadlessTerminal::Beep() { ++beep_count_; }
 

@@ -88,7 +88,6 @@ class HeadlessTerminal : public Terminal {
   // now, during the wait. With no key to come, `fd` is waited for for real
   // (up to `milliseconds`); the time alone is only recorded, as by Delay.
   WaitEnd WaitForKeyOr(int fd, Readiness readiness, int milliseconds) override;
-  void Delay(int milliseconds) override;
   void Beep() override;
   std::optional<WindowSize> PendingResize() override;
   std::optional<Key> ReadKeyOrResize() override;
