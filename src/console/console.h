@@ -169,9 +169,14 @@ class Console {
   static bool IsFieldChar(uint8_t code);  // FieldChars: 32..125
   void EchoAt(int x, int y, std::string_view s);
   void UnderlineCursor();
-  std::string EditField(int x, int y, int max_len, std::string_view initial, uint8_t& end_key);
-  void InputField(int x, int y, int width, std::string_view label, std::string& text,
-                  uint8_t& end_key);
+  // A field of `width` cells from (x, y) that holds up to `capacity`
+  // characters (kept to 1..kMaxStringLength, and at least the width): a
+  // longer text scrolls sideways so that the editing position stays in
+  // view, and a character beyond the capacity is refused with a beep.
+  std::string EditField(int x, int y, int width, int capacity, std::string_view initial,
+                        uint8_t& end_key);
+  void InputField(int x, int y, int width, int capacity, std::string_view label,
+                  std::string& text, uint8_t& end_key);
 
   // --- Blink control and the timer unit ------------------------------------
   void SetBrightBackground(uint8_t adapter_kind);
@@ -197,9 +202,11 @@ class Console {
   // InsertLine, up for DeleteLine); the row that comes in is blank in
   // OutputAttr.
   void ShiftWindowRows(int row, int lines);
-  // The field editor's Delete: removes the character at pos and redraws the
-  // rest of the field, cursor kept.
-  void DeleteInField(std::string& text, int pos, int first_column, int row);
+  // The field editor's steps (line_editor.cpp).
+  struct FieldEdit;
+  void TypeInField(FieldEdit& f, char c);
+  void EditKeyInField(FieldEdit& f, uint8_t key, bool extended);
+  void ShowField(FieldEdit& f);
 
   Terminal& terminal_;
   ConsoleState state_;

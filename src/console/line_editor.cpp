@@ -44,138 +44,117 @@ void Console::UnderlineCursor() {
   }
 }
 
-void Console::DeleteInField(std::string& text, int pos, int first_column, int row) {
-  if (pos < 1 || pos > static_cast<int>(text.size())) return;
-  const int column = CursorX();
-  text.erase(static_cast<std::size_t>(pos - 1), 1);
-  CursorTo(first_column, row);
-  WriteText(text);
-  WriteText(" ");  // erases the old last character
-  CursorTo(column, row);
+// What the editor works on: the text, the editing position (from 1, at
+// most one behind the text and never beyond the capacity), and the first
+// character the field's window shows.
+struct Console::FieldEdit {
+  std::string text;
+  int pos = 1;
+  int view = 0;
+  int width = 1;
+  int capacity = 1;
+  int first_column = 1;
+  int row = 1;
+
+  int length() const { return static_cast<int>(text.size()); }
+  void Erase() {
+    if (pos >= 1 && pos <= length()) text.erase(static_cast<std::size_t>(pos - 1), 1);
+  }
+};
+
+// Writes the window of the field, blanks behind the text, and puts the
+// cursor on the editing position, after scrolling the window just as far
+// as keeps that position in view (and no further than the text needs).
+void Console::ShowField(FieldEdit& f) {
+  f.view = std::clamp(f.view, std::max(f.pos - f.width, 0), f.pos - 1);
+  f.view = std::min(f.view, std::max(f.length() + 1 - f.width, 0));
+  std::string shown = f.text.substr(std::min<std::size_t>(static_cast<std::size_t>(f.view), f.text.size()),
+                                    static_cast<std::size_t>(f.width));
+  shown.resize(static_cast<std::size_t>(f.width), ' ');
+  EchoAt(f.first_column, f.row, shown);
+  CursorTo(f.first_column + f.pos - 1 - f.view, f.row);
 }
 
-std::string Console::EditField(int x, int y, int max_len, std::string_view initial,
+void Console::TypeInField(FieldEdit& f, char c) {
+  if (state_.InsertMode) {
+    if (f.length() >= f.capacity) {
+      Beep();  // full: the character is refused, never dropped unseen
+      return;
+    }
+    f.text.insert(static_cast<std::size_t>(f.pos - 1), 1, c);
+  } else if (f.pos <= f.length()) {
+    f.text[static_cast<std::size_t>(f.pos - 1)] = c;
+  } else {
+    f.text.push_back(c);
+  }
+  // On the last place the position stays: it never leaves the capacity.
+  if (f.pos < f.capacity) ++f.pos;
+}
+
+void Console::EditKeyInField(FieldEdit& f, uint8_t key, bool extended) {
+  if (!extended) {
+    if (key == kBackspace && f.pos > 1) {
+      --f.pos;
+      f.Erase();
+    }
+    return;
+  }
+  switch (key) {
+    case kDel: f.Erase(); break;
+    case kIns: state_.InsertMode = !state_.InsertMode; break;
+    case kLeft: if (f.pos > 1) --f.pos; break;
+    case kRight: if (f.pos < f.capacity && f.pos < f.length() + 1) ++f.pos; break;
+    case kHome: f.pos = 1; break;
+    // A full field: the position stays on its last character.
+    case kEnd: f.pos = f.length() < f.capacity ? f.length() + 1 : std::max(f.length(), 1); break;
+    default: break;
+  }
+}
+
+std::string Console::EditField(int x, int y, int width, int capacity, std::string_view initial,
                                uint8_t& end_key) {
-  const std::string saved(initial.substr(0, kMaxStringLength));
-  std::string text = saved;
-  bool first_key = true;
-
+  FieldEdit f;
+  f.width = std::clamp(width, 1, static_cast<int>(kMaxStringLength));
+  f.capacity = std::clamp(capacity, f.width, static_cast<int>(kMaxStringLength));
+  const std::string saved(initial.substr(0, static_cast<std::size_t>(f.capacity)));
+  f.text = saved;
   CursorTo(x, y);
-  const int first_column = CursorX();
-  const int row = CursorY();
-  EchoAt(x, y, text);
+  f.first_column = CursorX();
+  f.row = CursorY();
+  f.pos = std::min(f.length() + 1, f.capacity);
+  ShowField(f);
   UnderlineCursor();
-  int pos = static_cast<int>(text.size()) + 1;
 
+  bool first_key = true;
   uint8_t key = 0;
   bool extended = false;
   do {
     key = ReadKeyCode();
     extended = ExtendedKey();
     const bool typed = !extended && IsFieldChar(key);
-    const int length = static_cast<int>(text.size());
-
     // Typing replaces a proposed answer; an editing key keeps it.
     if (first_key && typed) {
-      text.clear();
-      pos = 1;
-      CursorTo(first_column, row);
-      WriteText(std::string(static_cast<std::size_t>(std::max(max_len, 0)), ' '));
-      CursorTo(first_column, row);
+      f.text.clear();
+      f.pos = 1;
     }
     first_key = false;
-
     if (typed) {
-      if (pos <= max_len) {
-        const char c = static_cast<char>(key);
-        const int column = CursorX();
-        if (state_.InsertMode) {
-          if (static_cast<int>(text.size()) < max_len) {
-            text.insert(static_cast<std::size_t>(pos - 1), 1, c);
-            CursorTo(first_column, row);
-            WriteText(text);
-            // On the last cell the cursor stays: it never leaves the field.
-            if (pos == max_len) {
-              CursorTo(column, row);
-            } else {
-              CursorTo(column + 1, row);
-              ++pos;
-            }
-          }
-        } else {
-          if (pos <= static_cast<int>(text.size())) {
-            text[static_cast<std::size_t>(pos - 1)] = c;
-          } else {
-            text.push_back(c);
-          }
-          WriteText(std::string_view(&c, 1));
-          if (pos == max_len) {
-            CursorTo(column, row);
-          } else {
-            ++pos;
-          }
-        }
-      }
-    } else if (!extended) {
-      if (key == kBackspace) {
-        if (pos > 1) {
-          --pos;
-          DeleteInField(text, pos, first_column, row);
-          CursorTo(CursorX() - 1, row);
-        }
-      } else if (key == kEsc) {
-        text = saved;
-        CursorTo(first_column, row);
-        WriteText(text);
-        const int rest = max_len - static_cast<int>(text.size());
-        if (rest > 0) WriteText(std::string(static_cast<std::size_t>(rest), ' '));
-      }
+      TypeInField(f, static_cast<char>(key));
+    } else if (!extended && key == kEsc) {
+      f.text = saved;
+      f.pos = std::min(f.length() + 1, f.capacity);
     } else {
-      switch (key) {
-        case kDel:
-          DeleteInField(text, pos, first_column, row);
-          break;
-        case kIns:
-          state_.InsertMode = !state_.InsertMode;
-          break;
-        case kLeft:
-          if (pos != 1) {
-            CursorTo(CursorX() - 1, row);
-            --pos;
-          }
-          break;
-        case kRight:
-          if (pos < max_len && pos < length + 1) {
-            CursorTo(CursorX() + 1, row);
-            ++pos;
-          }
-          break;
-        case kHome:
-          CursorTo(first_column, row);
-          pos = 1;
-          break;
-        case kEnd:
-          if (length < max_len) {
-            CursorTo(first_column + length, row);
-            pos = length + 1;
-          } else if (length > 0) {
-            // A full field: the cursor stays on its last character.
-            CursorTo(first_column + length - 1, row);
-            pos = length;
-          }
-          break;
-        default:
-          break;
-      }
+      EditKeyInField(f, key, extended);
     }
+    ShowField(f);
   } while (!EndsField(key, extended));
 
   end_key = key;
-  return text;
+  return f.text;
 }
 
-void Console::InputField(int x, int y, int width, std::string_view label, std::string& text,
-                         uint8_t& end_key) {
+void Console::InputField(int x, int y, int width, int capacity, std::string_view label,
+                         std::string& text, uint8_t& end_key) {
   CursorTo(x, y);
   const uint8_t saved_attr = state_.OutputAttr;
   state_.OutputAttr = static_cast<uint8_t>((saved_attr & 0x70) | 0x0F);
@@ -183,11 +162,12 @@ void Console::InputField(int x, int y, int width, std::string_view label, std::s
   state_.OutputAttr = state_.MonoDisplay ? kMonoFieldAttr : kColourFieldAttr;
   WriteText(std::string(static_cast<std::size_t>(std::max(width, 0)), ' '));
 
-  text = EditField(x + static_cast<int>(label.size()), y, width, text, end_key);
+  text = EditField(x + static_cast<int>(label.size()), y, width, capacity, text, end_key);
 
+  // The answer is shown from its start, as much as the field holds.
   state_.OutputAttr = saved_attr;
   std::string shown(label);
-  shown += text;
+  shown += std::string_view(text).substr(0, static_cast<std::size_t>(std::max(width, 0)));
   EchoAt(x, y, shown);
   const int rest = width - static_cast<int>(text.size());
   if (rest > 0) WriteText(std::string(static_cast<std::size_t>(rest), ' '));

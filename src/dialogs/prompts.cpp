@@ -79,13 +79,13 @@ uint8_t Prompts::AskChoice(std::string_view question, std::initializer_list<uint
   return code;
 }
 
-std::string Prompts::PromptLine(std::string_view prompt, std::string_view initial) {
+std::string Prompts::PromptLine(std::string_view prompt, std::string_view initial, int capacity) {
   std::string label = " ";
   label += prompt;
   viewer_.ClearBottomRow(viewer_.palette().PromptColour);
   console_.SetOutputAttr(viewer_.palette().PromptColour);
   std::string text(initial);
-  console_.InputField(1, viewer_.view().ScreenRows, kPromptFieldWidth, label, text,
+  console_.InputField(1, viewer_.view().ScreenRows, kPromptFieldWidth, capacity, label, text,
                       state_.PromptExitKey);
   console_.HideCursor();
   ResetOutputAttr();

@@ -38,8 +38,10 @@ class Prompts {
   // accepted key pressed, folded to upper case. The caller resets the
   // output attribute and repaints the bars.
   uint8_t AskChoice(std::string_view question, std::initializer_list<uint8_t> accepted);
-  // " PROMPT" and a 37-column field holding `initial`; sets PromptExitKey.
-  std::string PromptLine(std::string_view prompt, std::string_view initial);
+  // " PROMPT" and a 37-column field holding `initial` that takes up to
+  // `capacity` characters, scrolling sideways; sets PromptExitKey.
+  std::string PromptLine(std::string_view prompt, std::string_view initial,
+                         int capacity = console::kMaxStringLength);
   void ResetOutputAttr();
 
  private:

@@ -26,7 +26,8 @@ Search::Search(viewer::Viewer& viewer, dialogs::Prompts& prompts)
     : viewer_(viewer), prompts_(prompts), console_(viewer.console()) {}
 
 void Search::Find() {
-  const std::string text = prompts_.PromptLine("Text to find: ", state_.SearchText);
+  const std::string text =
+      prompts_.PromptLine("Text to find: ", state_.SearchText, kMaxSearchText);
   if (prompts_.PromptExitKey() == dialogs::kCancelled) {
     viewer_.DrawBars();
     return;

@@ -15,6 +15,9 @@
 
 namespace quire::search {
 
+// The longest text a search takes, as many as a line can show.
+inline constexpr int kMaxSearchText = 80;
+
 struct SearchState {
   std::string SearchText;        // as last typed; the default of the next prompt
   std::string SearchPattern;     // SearchText with a..z upper-cased

@@ -20,7 +20,7 @@ struct Edit {
 Edit RunEdit(ConsoleFixture& f, std::string_view initial, int max_len, const std::vector<Key>& keys) {
   for (const Key& k : keys) f.terminal.Push(k);
   Edit e;
-  e.result = f.console.EditField(kFieldX, kFieldY, max_len, initial, e.end_key);
+  e.result = f.console.EditField(kFieldX, kFieldY, max_len, max_len, initial, e.end_key);
   e.extended = f.console.ExtendedKey();
   return e;
 }
@@ -152,7 +152,7 @@ TEST(EditField, CursorFollowsTheEditingPosition) {
   ConsoleFixture f;
   for (const Step& s : steps) f.terminal.Push(s.key);
   uint8_t end_key = 0;
-  const std::string result = f.console.EditField(kFieldX, kFieldY, 5, "abc", end_key);
+  const std::string result = f.console.EditField(kFieldX, kFieldY, 5, 5, "abc", end_key);
   const auto& cursors = f.terminal.presented_cursors();
   ASSERT_EQ(cursors.size(), steps.size());
   EXPECT_EQ(cursors[0].column, 14) << "behind the text at the start";
@@ -168,7 +168,7 @@ TEST(EditField, FirstTypedKeyBlanksTheWholeField) {
   f.terminal.Push(Plain('z'));
   f.terminal.Push(Plain(kEnter));
   uint8_t end_key = 0;
-  f.console.EditField(kFieldX, kFieldY, 8, "proposed", end_key);
+  f.console.EditField(kFieldX, kFieldY, 8, 8, "proposed", end_key);
   const auto& rows = f.terminal.presented_rows();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0][kFieldY - 1].substr(kFieldX - 1, 8), "proposed");
@@ -176,12 +176,71 @@ TEST(EditField, FirstTypedKeyBlanksTheWholeField) {
   EXPECT_EQ(f.terminal.presented_cursors()[1].column, kFieldX + 1);
 }
 
+// A field of 5 cells that holds 12 characters: the text scrolls sideways
+// under the cursor, and a thirteenth character is refused with a beep
+// (names were once cut at the field's width in silence).
+struct ScrollStep {
+  Key key;
+  std::string shown;  // the field's 5 cells after the key
+  int column;         // the cursor's column after it
+};
+
+TEST(EditField, ALongerTextScrollsSidewaysAndTheCapacityBeeps) {
+  const std::vector<ScrollStep> steps = {
+      {Plain('a'), "a    ", 12},
+      {Plain('b'), "ab   ", 13},
+      {Plain('c'), "abc  ", 14},
+      {Plain('d'), "abcd ", 15},
+      {Plain('e'), "bcde ", 15},  // the window follows the cursor
+      {Plain('f'), "cdef ", 15},
+      {Extended(kHome), "abcde", 11},
+      {Extended(kRight), "abcde", 12},
+      {Extended(kEnd), "cdef ", 15},
+      {Plain(kBackspace), "bcde ", 15},
+      {Extended(kLeft), "bcde ", 14},
+      {Extended(kLeft), "bcde ", 13},
+      {Extended(kLeft), "bcde ", 12},
+      {Extended(kLeft), "bcde ", 11},
+      {Extended(kLeft), "abcde", 11},  // and back, a character at a time
+  };
+  ConsoleFixture f;
+  for (const ScrollStep& s : steps) f.terminal.Push(s.key);
+  f.terminal.PushText("ghijklmnop");  // 15 typed in all, at position 1
+  f.terminal.Push(Plain(kEnter));
+  uint8_t end_key = 0;
+  const std::string result = f.console.EditField(kFieldX, kFieldY, 5, 12, "", end_key);
+  const auto& rows = f.terminal.presented_rows();
+  const auto& cursors = f.terminal.presented_cursors();
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(rows.at(i + 1).at(kFieldY - 1).substr(kFieldX - 1, 5), steps[i].shown)
+        << "after step " << i;
+    EXPECT_EQ(cursors.at(i + 1).column, steps[i].column) << "after step " << i;
+  }
+  EXPECT_EQ(result, "ghijklmabcde") << "12 kept, the rest refused";
+  EXPECT_EQ(f.terminal.beep_count(), 3);
+}
+
+TEST(EditField, OverwritingAFullFieldNeverBeeps) {
+  ConsoleFixture f;
+  const Edit e = RunEdit(f, "", 5, std::vector{Extended(kIns)} + Typed("abcdefgh") +
+                                       std::vector{kEnterKey});
+  EXPECT_EQ(e.result, "abcdh") << "the last place keeps being replaced";
+  EXPECT_EQ(f.terminal.beep_count(), 0);
+}
+
+TEST(EditField, ATextLongerThanTheCapacityIsCutToIt) {
+  ConsoleFixture f;
+  f.terminal.Push(Plain(kEnter));
+  uint8_t end_key = 0;
+  EXPECT_EQ(f.console.EditField(kFieldX, kFieldY, 5, 8, "abcdefghijk", end_key), "abcdefgh");
+}
+
 TEST(EditField, DeleteErasesTheOldLastCharacter) {
   ConsoleFixture f;
   f.console.PutString(1, kFieldY, 0x07, std::string(80, '.'));
   const Edit e = RunEdit(f, "abcd", 6, {Extended(kHome), Extended(kDel), Plain(kEnter)});
   EXPECT_EQ(e.result, "bcd");
-  EXPECT_EQ(f.Row(kFieldY).substr(kFieldX - 1, 6), "bcd ..") << "one blank behind the text";
+  EXPECT_EQ(f.Row(kFieldY).substr(kFieldX - 1, 7), "bcd   .") << "the field's cells, and no more";
 }
 
 TEST(EditField, EscRedrawsTheInitialTextWithBlanksToTheEnd) {
@@ -240,7 +299,7 @@ TEST(InputField, ShowsLabelAndFieldInTheirColoursThenNormalOnes) {
     f.terminal.Push(Plain(kEnter));
     std::string text = "old";
     uint8_t end_key = 0;
-    f.console.InputField(1, 25, 10, " Name: ", text, end_key);
+    f.console.InputField(1, 25, 10, 10, " Name: ", text, end_key);
     EXPECT_EQ(text, "abc");
     EXPECT_EQ(end_key, kEnter);
 
@@ -259,13 +318,25 @@ TEST(InputField, ShowsLabelAndFieldInTheirColoursThenNormalOnes) {
   }
 }
 
+TEST(InputField, ALongAnswerIsShownFromItsStartWithinTheField) {
+  ConsoleFixture f;
+  f.console.PutString(1, 10, 0x07, std::string(80, '.'));
+  f.terminal.PushText("0123456789abc");
+  f.terminal.Push(Plain(kEnter));
+  std::string text;
+  uint8_t end_key = 0;
+  f.console.InputField(3, 10, 6, 40, "> ", text, end_key);
+  EXPECT_EQ(text, "0123456789abc");
+  EXPECT_EQ(f.Row(10).substr(0, 12), "..> 012345..") << "never past the field";
+}
+
 TEST(InputField, EscGivesBackTheText) {
   ConsoleFixture f;
   f.terminal.PushText("zz");
   f.terminal.Push(Plain(kEsc));
   std::string text = "kept";
   uint8_t end_key = 0;
-  f.console.InputField(3, 10, 6, "> ", text, end_key);
+  f.console.InputField(3, 10, 6, 6, "> ", text, end_key);
   EXPECT_EQ(text, "kept");
   EXPECT_EQ(end_key, kEsc);
   EXPECT_EQ(f.Row(10).substr(2, 9), "> kept   ");

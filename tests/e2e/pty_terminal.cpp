@@ -111,6 +111,7 @@ PtyTerminal::PtyTerminal(const PtyOptions& options)
   screen_ = vterm_obtain_screen(vterm_);
   vterm_screen_enable_altscreen(screen_, 1);
   callbacks_.settermprop = &PtyTerminal::OnSetTermProp;
+  callbacks_.bell = &PtyTerminal::OnBell;
   vterm_screen_set_callbacks(screen_, &callbacks_, this);
   vterm_screen_reset(screen_, 1);
 }
@@ -124,6 +125,11 @@ PtyTerminal::~PtyTerminal() {
   if (master_ >= 0) close(master_);
   if (stderr_pipe_ >= 0) close(stderr_pipe_);
   if (vterm_ != nullptr) vterm_free(vterm_);
+}
+
+int PtyTerminal::OnBell(void* self) {
+  ++static_cast<PtyTerminal*>(self)->bells_;
+  return 1;
 }
 
 int PtyTerminal::OnSetTermProp(VTermProp prop, VTermValue* value, void* self) {

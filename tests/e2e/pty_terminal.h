@@ -109,6 +109,7 @@ class PtyTerminal {
   int CursorRow() const;
   bool CursorVisible() const { return cursor_visible_; }
   bool AlternateScreen() const { return alternate_screen_; }
+  int Bells() const { return bells_; }  // how often the program rang the bell
 
   // --- The terminal and the program ----------------------------------------
   // The tty modes as the program has them now, and as they were before it
@@ -130,6 +131,7 @@ class PtyTerminal {
  private:
   bool Pump(Millis wait);  // one read; false when nothing came in `wait`
   static int OnSetTermProp(VTermProp prop, VTermValue* value, void* self);
+  static int OnBell(void* self);
   static void OnOutput(const char* bytes, size_t length, void* self);
 
   int master_ = -1;
@@ -143,6 +145,7 @@ class PtyTerminal {
   VTermScreenCallbacks callbacks_ = {};
   bool cursor_visible_ = true;
   bool alternate_screen_ = false;
+  int bells_ = 0;
   std::string output_;
   // The start of a UTF-8 character whose rest has not come yet: libvterm
   // decodes a character split between two writes as two wrong ones, and a

@@ -354,6 +354,20 @@ TEST(ReaderSearch, AKeyEndsTheMessageAtOnceAndActs) {
   EXPECT_LT(std::chrono::steady_clock::now() - typed, Millis(700));
 }
 
+// The search field holds 80 characters; an 81st is refused with a beep.
+TEST(ReaderSearch, TheFieldTakesEightyCharactersAndBeepsAtMore) {
+  auto t = StartAndSettle(BasicReader());
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  t->Send("f");
+  ASSERT_TRUE(t->WaitForText("Text to find: ")) << t->ScreenText();
+  const std::string text = "Line 30: here is a Needle in the haystack" + std::string(39, '.');
+  ASSERT_EQ(text.size(), 80u);
+  t->Send(text + "xyz");
+  EXPECT_TRUE(t->WaitFor([&] { return t->Bells() == 3; })) << t->Bells() << " bells";
+  t->Send("\033[H");  // Home: the field shows the text's start again
+  EXPECT_TRUE(t->WaitForText(" Text to find: Line 30: here is a Needle in the ha")) << t->ScreenText();
+}
+
 TEST(ReaderSearch, LocalSearchStaysInTheSection) {
   // Line 60 is in the second section; the view is in the first.
   auto t = StartAndSettle(BasicReader());

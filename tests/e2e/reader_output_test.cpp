@@ -129,6 +129,32 @@ TEST(ReaderSendToFile, WholeManuscriptByteForByte) {
   EXPECT_NE(want.find("  \xDA\xC4\xC4"), std::string::npos);
 }
 
+// A name longer than the field's 37 columns is written whole: the field
+// scrolls sideways, and holds up to 255 characters (it once cut the name
+// at 37 and wrote under the cut one).
+TEST(ReaderSendToFile, ANameLongerThanTheFieldIsWrittenWhole) {
+  TempDir dir;
+  InDirectory in(dir.Path());
+  auto t = StartAndSettle(BasicReader());
+  ASSERT_TRUE(Shows(*t, BasicScreen()));
+  const std::string name = "notes-of-the-garden-club-spring-issue-with-the-minutes.txt";
+  ASSERT_GT(name.size(), 37u);
+  t->Send("t");
+  ASSERT_TRUE(t->WaitForText(kScopeQuestion)) << t->ScreenText();
+  t->Send("c");
+  ASSERT_TRUE(t->WaitForText("Filename to send to: ")) << t->ScreenText();
+  t->Send(name);
+  // The field shows the name's end, the cursor behind it in the last cell.
+  EXPECT_TRUE(t->WaitForText(" Filename to send to: " + name.substr(name.size() - 36) + " "))
+      << t->ScreenText();
+  t->Send("\r");
+  const std::string want = ExpectedFile(1, 23);
+  EXPECT_TRUE(WaitForBytes(*t, dir.Path() / name, want.size())) << t->ScreenText();
+  EXPECT_TRUE(Shows(*t, BasicScreen()));
+  EXPECT_EQ(ReadBytes(dir.Path() / name), want);
+  EXPECT_EQ(t->Bells(), 0);
+}
+
 TEST(ReaderSendToFile, Utf8WhenTheSettingAsksForIt) {
   TempDir dir;
   InDirectory in(dir.Path());
