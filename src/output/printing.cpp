@@ -36,6 +36,7 @@ constexpr std::string_view kHpPageControl = "\x1B&l";
 constexpr std::string_view kHpTopMarginOneLine = "\x1B&l1E";
 constexpr std::string_view kHpSymbolSetPc8 = "\x1B(10U";
 constexpr std::string_view kEpsonGraphicsTable = "\x1B" "t" "\x01";
+constexpr std::string_view kHpReset = "\x1B" "E";
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr char kFormFeed = '\x0C';
@@ -127,11 +128,6 @@ void MapPrintByte(uint8_t byte, const std::array<std::string, kPrinterCodeCount>
     case manuscript::kItalicOff: out += codes[kItalicOffCode]; break;
     case manuscript::kUnderlineOn: out += codes[kUnderlineOnCode]; break;
     case manuscript::kUnderlineOff: out += codes[kUnderlineOffCode]; break;
-    case 0xC4: case 0xCD: out += '-'; break;
-    case 0xB3: case 0xBA: out += '|'; break;
-    case 0xBF: case 0xBB: case 0xDA: case 0xC9: case 0xC0: case 0xC8: case 0xD9: case 0xBC:
-      out += ' ';
-      break;
     case manuscript::kSectionMark: break;
     case manuscript::kCarriageReturn: out += kLineEnd; break;
     default: out += static_cast<char>(byte); break;
@@ -205,14 +201,18 @@ void Printing::SendPageEnd() {
 }
 
 void Printing::SendLastPageEnd() {
-  if (state_.PrinterKind == PrinterFamily::Hp) {
-    // The printer ejects the page once its text length is full.
-    SendLineEnds(state_.PageLength - kPageHeaderLines - state_.LinesOnPage);
-  } else {
-    // On continuous paper a form feed goes to the same top of form as the
-    // padding would; a single sheet only leaves the printer by it.
-    state_.pending += kFormFeed;
-  }
+  // On continuous paper a form feed goes to the same top of form as the
+  // padding would; a single sheet only leaves the printer by it. A PCL
+  // printer that has been sent a full page of line ends still holds the
+  // sheet until its time-out.
+  state_.pending += kFormFeed;
+}
+
+void Printing::SendJobEnd() {
+  // The PCL reset ejects whatever page is still open (after No at the
+  // pause question, one filled with line ends) and leaves the printer's
+  // defaults for the next job. On Epson ESC E is bold.
+  if (state_.PrinterKind == PrinterFamily::Hp) state_.pending += kHpReset;
 }
 
 bool Printing::Flush() {
@@ -322,7 +322,10 @@ void Printing::SendStream() {
     PrintChar(manuscript::kCarriageReturn);
     ++state_.LinesOnPage;
   }
-  if (state_.status == JobStatus::kOk && finished) SendLastPageEnd();
+  if (state_.status == JobStatus::kOk) {
+    if (finished) SendLastPageEnd();
+    SendJobEnd();
+  }
   // After a cancel nothing more is sent.
   if (Flush()) state_.status = job.End(wait_);
   switch (state_.status) {

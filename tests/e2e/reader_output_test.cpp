@@ -230,7 +230,8 @@ TEST(ReaderSendToFile, AFileSizeLimitIsAWriteError) {
 
 struct PrinterFamily {
   std::string bold_on, bold_off, italic_on, italic_off, underline_on, underline_off;
-  bool form_feed;  // the page end, also the last one's: a form feed, or line ends
+  bool form_feed;        // the page end: a form feed, or line ends
+  std::string job_end;   // behind the last page's form feed
 };
 
 // The page-length code for 66 lines and the page set-up behind it.
@@ -238,9 +239,9 @@ const std::string kEpsonStart66 = "\x1B" "C\x42" "\x1B" "t" "\x01";
 const std::string kHpStart66 = "\x1B&l66P" "\x1B&l7.8806C" "\x1B&l1E" "\x1B&l66F" "\x1B(10U";
 
 const PrinterFamily kEpson = {"\x1B" "E", "\x1B" "F", "\x1B" "4", "\x1B" "5",
-                              std::string("\x1B-\x01"), std::string("\x1B-\x00", 3), true};
+                              std::string("\x1B-\x01"), std::string("\x1B-\x00", 3), true, ""};
 const PrinterFamily kHp = {"\x1B(s5B", "\x1B(s0B", "\x1B(s1S", "\x1B(s0S",
-                           "\x1B&dD",  "\x1B&d@",  false};
+                           "\x1B&dD",  "\x1B&d@",  false, "\x1B" "E"};
 
 std::string PrintedLine(int n, const PrinterFamily& f) {
   std::string bytes(B::kMargin, ' ');
@@ -252,10 +253,6 @@ std::string PrintedLine(int n, const PrinterFamily& f) {
       case kItalicOff: bytes += f.italic_off; continue;
       case kUnderlineOn: bytes += f.underline_on; continue;
       case kUnderlineOff: bytes += f.underline_off; continue;
-      case U'─': case U'═': bytes += '-'; continue;
-      case U'│': case U'║': bytes += '|'; continue;
-      case U'┌': case U'┐': case U'└': case U'┘':
-      case U'╔': case U'╗': case U'╚': case U'╝': bytes += ' '; continue;
       default: bytes += static_cast<char>(Cp437(c));
     }
   }
@@ -285,9 +282,7 @@ std::string ExpectedPrint(int first, int last, const PrinterFamily& f, const std
     bytes += PrintedLine(n, f);
     ++on_page;
   }
-  if (f.form_feed) return bytes + "\f";
-  for (int i = 0; i < kPageLength - 6 - on_page; ++i) bytes += "\r\n";
-  return bytes;
+  return bytes + "\f" + f.job_end;
 }
 
 void Print(PtyTerminal& t, std::string_view kind, std::string_view scope) {
@@ -327,6 +322,8 @@ TEST(ReaderPrint, EpsonWholeManuscriptByteForByte) {
   EXPECT_EQ(want.substr(6, 76), std::string(72, ' ') + "1.\r\n");
   const std::string last_line = PrintedLine(B::kLineCount, kEpson);
   EXPECT_EQ(want.substr(want.size() - last_line.size() - 1), last_line + "\f");
+  // Spelled out: the frame prints as the screen shows it, in code page 437.
+  EXPECT_NE(want.find("  \xDA\xC4\xC4"), std::string::npos);
 }
 
 TEST(ReaderPrint, HpSectionScopeAppendsToThePrinterFile) {
@@ -344,6 +341,9 @@ TEST(ReaderPrint, HpSectionScopeAppendsToThePrinterFile) {
   ASSERT_TRUE(WaitForBytes(*t, printer, want.size())) << t->ScreenText();
   EXPECT_TRUE(Shows(*t, BasicScreen()));
   EXPECT_EQ(ReadBytes(printer), want);
+  // Spelled out: the last page leaves the printer by a form feed and the reset.
+  const std::string last_line = PrintedLine(B::kSecondSectionStart - 1, kHp);
+  EXPECT_EQ(want.substr(want.size() - last_line.size() - 3), last_line + "\f\x1B" "E");
 }
 
 TEST(ReaderPrint, NoAtTheContinueQuestionEndsAfterTheFirstPage) {
