@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "manuscript/line_decoder.h"
+#include "output/keyboard_watch.h"
+#include "output/message_fit.h"
 
 namespace quire::output {
 
@@ -44,10 +46,6 @@ constexpr int kPageNumberField = 73;
 constexpr uint8_t kBannerAttr = 0x1E;  // yellow on blue
 constexpr std::string_view kBanner = "  PRINTING (press Esc to cancel)  ";
 constexpr std::string_view kNotReady = "Printer not ready";
-// ShowMessage frames a text with two blanks before it and this after it, on
-// the one bottom row.
-constexpr std::string_view kMessageEnd = ".  Press Esc.  ";
-constexpr std::size_t kMessageRoom = console::kColumns - 2 - kMessageEnd.size();
 
 // A job that is cancelled on every way out of the print command that did
 // not end it (a signal or a hang-up thrown from a wait, a key script that
@@ -84,20 +82,9 @@ std::string HpMotionIndex(int16_t page_length) {
 }
 
 std::string NotReadyMessage(std::string_view cause) {
-  std::string message(kNotReady);
-  if (cause.empty()) return message;
-  constexpr std::size_t kRoom = kMessageRoom - kNotReady.size() - 3;  // " (" and ")"
-  constexpr std::string_view kCut = "...";
-  message += " (";
-  if (cause.size() > kRoom) {
-    // The end says what is wrong; the start of a long path says least.
-    message += kCut;
-    message += cause.substr(cause.size() - (kRoom - kCut.size()));
-  } else {
-    message += cause;
-  }
-  message += ')';
-  return message;
+  if (cause.empty()) return std::string(kNotReady);
+  // The cause begins with the printer setting's path.
+  return FitMessage(std::string(kNotReady) + " (", cause, ")");
 }
 
 std::optional<int16_t> ParsePageLength(std::string_view answer) {
@@ -224,11 +211,8 @@ bool Printing::Flush() {
 }
 
 bool Printing::WaitForPrinter(int fd, console::Readiness readiness, int milliseconds) {
-  for (;;) {
-    if (console_.WaitForKeyOr(fd, readiness, milliseconds) != console::WaitEnd::kKey) return true;
-    // As between lines: code 27 cancels, extended or not; others are consumed.
-    if (console_.ReadKeyCode() == console::kEsc) return false;
-  }
+  // As between lines: code 27 cancels, extended or not.
+  return WaitWatchingTheKeyboard(console_, fd, readiness, milliseconds, EscRule::kAnyEsc);
 }
 
 bool Printing::AskRangeAndPageLength() {
