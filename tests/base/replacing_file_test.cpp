@@ -321,21 +321,30 @@ TEST(ReplacingFile, PermissionsAreRespected) {
 }
 
 TEST(ReplacingFile, ADeviceIsWrittenInPlace) {
+  TempDir dir;
+  const std::string null = dir.File("null"), full = dir.File("full");
+  if (!MakeDeviceLike(null, "/dev/null") || !MakeDeviceLike(full, "/dev/full")) {
+    GTEST_SKIP() << "mknod needs root";
+  }
   {
     ReplacingFile file(base::SystemFileOps(), kText);
-    ASSERT_TRUE(file.Create("/dev/null"));
+    ASSERT_TRUE(file.Create(null));
     file.Put(std::string(3000, 'x'));
     EXPECT_TRUE(file.Commit());
   }
   {
     ReplacingFile file(base::SystemFileOps(), kText);
-    ASSERT_TRUE(file.Create("/dev/full"));
+    ASSERT_TRUE(file.Create(full));
     file.Put("a few bytes, sent at the end");
     EXPECT_FALSE(file.Commit()) << "the final write fails";
+    EXPECT_EQ(file.error_number(), ENOSPC);
   }
-  struct stat st {};
-  EXPECT_EQ(::stat("/dev/full", &st), 0);
-  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device is never removed";
+  for (const std::string& device : {null, full}) {
+    struct stat st {};
+    EXPECT_EQ(::stat(device.c_str(), &st), 0) << device;
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << device << ": the device is never removed";
+  }
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"full", "null"}));
 }
 
 TEST(ReplacingFile, APipeThatNobodyReadsCannotBeCreated) {

@@ -651,7 +651,10 @@ TEST(PrintingToACommand, TheStreamReachesTheCommand) {
 }
 
 TEST(PrintingToADevice, AFullDeviceIsAWriteError) {
-  output::PrinterDevice device("/dev/full", [](int) -> std::optional<int> { return 0xD8; });
+  TempDir dir;
+  const std::string full = dir.File("full");
+  if (!MakeDeviceLike(full, "/dev/full")) GTEST_SKIP() << "mknod needs root";
+  output::PrinterDevice device(full, [](int) -> std::optional<int> { return 0xD8; });
   TestManuscript m;
   m.NumberedLines(3);
   PrintFixture p(m, &device);

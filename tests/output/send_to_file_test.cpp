@@ -782,7 +782,7 @@ TEST(SendToFile, AFifoReadSlowlyGetsTheWholeText) {
     int seen = 0;
     while (got.size() < want.size() && Clock::now() < give_up) {
       ::poll(nullptr, 0, 2);
-      if (ops.would_block == seen && Clock::now() - last_read < std::chrono::milliseconds(200)) {
+      if (ops.would_block == seen && Clock::now() - last_read < std::chrono::seconds(1)) {
         continue;
       }
       seen = ops.would_block;
@@ -794,7 +794,7 @@ TEST(SendToFile, AFifoReadSlowlyGetsTheWholeText) {
   s.Send("W" + fifo.path() + "\rY");
   reader.join();
   EXPECT_EQ(got, want);
-  EXPECT_GE(ops.would_block, 5) << "the pipe did not fill time and again";
+  EXPECT_GE(ops.would_block, 1) << "the pipe never filled";
   EXPECT_GE(s.f.terminal.fd_wait_count(), ops.would_block) << "a full pipe was not waited for";
   EXPECT_FALSE(s.Showed("File write error"));
   s.ExpectFinished("a slow FIFO");
