@@ -27,13 +27,8 @@ int FileOps::MakeTemp(std::string& path_template) {
 int FileOps::OpenForWriting(const std::string& path) {
   // Without O_NONBLOCK a pipe that nobody reads would hang here; with it
   // such a pipe fails with ENXIO and is reported like any other name that
-  // cannot be created. The writes themselves may block again.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  }
-  return fd;
+  // cannot be created.
+  return ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
 int FileOps::Fstat(int fd, struct stat& st) { return ::fstat(fd, &st); }

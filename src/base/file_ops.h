@@ -22,6 +22,8 @@ class FileOps {
   virtual int MakeTemp(std::string& path_template);             // mkstemp; fills in the name
   // An existing file written where it is: a device, a pipe, or a file whose
   // other names must keep seeing it. Never creates and never truncates.
+  // Non-blocking: a device or a pipe that takes no more fails the write with
+  // EAGAIN rather than holding the caller in it.
   virtual int OpenForWriting(const std::string& path);
   virtual int Fstat(int fd, struct stat& st);
   virtual int Fchmod(int fd, mode_t mode);

@@ -1,6 +1,7 @@
 #include "base/replacing_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,30 +63,41 @@ mode_t ReplacedFileMode(FileKind kind, mode_t old_mode, mode_t umask) {
 
 ReplacingFile::~ReplacingFile() { Abandon(); }
 
-bool ReplacingFile::Fail(std::string message) {
+bool ReplacingFile::Fail(std::string message, int error_number) {
   error_ = std::move(message);
+  error_number_ = error_number;
   failed_ = true;
   return false;
 }
 
 bool ReplacingFile::FailWithErrno(std::string_view what) {
-  return Fail(std::string(what) + ": " + std::strerror(errno));
+  const int error = errno;
+  return Fail(std::string(what) + ": " + std::strerror(error), error);
+}
+
+bool ReplacingFile::FailNotRegular(mode_t kind, std::string_view when) {
+  // ENXIO is what opening a socket gives.
+  return Fail("is " + std::string(KindOf(kind)) + std::string(when) +
+                  "; only a regular file can be replaced",
+              S_ISDIR(kind) ? EISDIR : ENXIO);
 }
 
 bool ReplacingFile::Create(const std::string& name) {
   Abandon();
   failed_ = false;
+  cancelled_ = false;
   error_.clear();
+  error_number_ = 0;
   used_ = 0;
   size_ = 0;
   delivery_ = Delivery::Rename;
-  if (name.empty()) return Fail("no file name");
+  if (name.empty()) return Fail("no file name", ENOENT);
 
   target_ = ResolveLinks(ops_, name);
   const std::size_t slash = target_.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
   const std::string base = target_.substr(dir.size());
-  if (base.empty()) return Fail("names a directory, not a file");
+  if (base.empty()) return Fail("names a directory, not a file", EISDIR);
 
   // The name itself, not the resolved path, decides what it is: the system
   // follows links that no path can spell (/dev/stdout to a pipe).
@@ -93,7 +105,7 @@ bool ReplacingFile::Create(const std::string& name) {
   if (ops_.Stat(name, st) == 0) {
     if (!S_ISREG(st.st_mode)) {
       if (rules_.special == SpecialFiles::Refuse || S_ISDIR(st.st_mode) || S_ISSOCK(st.st_mode)) {
-        return Fail("is " + std::string(KindOf(st.st_mode)) + "; only a regular file can be replaced");
+        return FailNotRegular(st.st_mode, "");
       }
       fd_ = ops_.OpenForWriting(name);
       if (fd_ < 0) return FailWithErrno("cannot open for writing");
@@ -103,7 +115,7 @@ bool ReplacingFile::Create(const std::string& name) {
     // The rename goes to the resolved path, so it must be this very file.
     struct stat resolved {};
     if (ops_.Stat(target_, resolved) != 0 || FileId::Of(resolved) != FileId::Of(st)) {
-      return Fail("is a link that cannot be followed to its file");
+      return Fail("is a link that cannot be followed to its file", ELOOP);
     }
     // Truncating a read-only file would fail; replacing it through its
     // directory would not, and must not quietly do so either.
@@ -148,21 +160,40 @@ void ReplacingFile::Put(std::span<const uint8_t> bytes) {
 
 bool ReplacingFile::Flush() {
   std::size_t done = 0;
+  bool after_ready_wait = false;
   while (!failed_ && done < used_) {
     const ssize_t n = ops_.Write(fd_, buffer_ + done, used_ - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
+      after_ready_wait = false;
     } else if (n < 0 && errno == EINTR) {
       continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && delivery_ == Delivery::InPlace) {
+      if (!WaitToWrite(after_ready_wait)) {
+        cancelled_ = true;
+        Fail("cancelled", ECANCELED);
+      }
+      after_ready_wait = !after_ready_wait;
     } else if (n < 0) {
       FailWithErrno("cannot write");
     } else {
-      Fail("cannot write: no byte was taken");  // a write of 0 would never get further either
+      // A write of 0 would never get further either.
+      Fail("cannot write: no byte was taken", EIO);
     }
   }
   size_ += static_cast<off_t>(done);
   used_ = 0;
   return !failed_;
+}
+
+bool ReplacingFile::WaitToWrite(bool after_ready_wait) {
+  const int fd = after_ready_wait ? -1 : fd_;
+  const int milliseconds = after_ready_wait ? kBusyDevicePauseMs : -1;
+  if (wait_) return wait_(fd, milliseconds);
+  // Interrupted or not, the caller writes again.
+  pollfd writable = {fd, POLLOUT, 0};
+  ::poll(&writable, fd < 0 ? 0 : 1, milliseconds);
+  return true;
 }
 
 bool ReplacingFile::CopyIntoTarget() {
@@ -177,7 +208,7 @@ bool ReplacingFile::CopyIntoTarget() {
   if (ops_.Fstat(out, st) != 0) return give_up("cannot look at the file");
   if (!S_ISREG(st.st_mode)) {
     ops_.Close(out);
-    return Fail("is " + std::string(KindOf(st.st_mode)) + " now; only a regular file can be replaced");
+    return FailNotRegular(st.st_mode, " now");
   }
   // The old text is overwritten from here on; a full disk must show before
   // that. File systems without the call only lose this early warning.
@@ -191,7 +222,7 @@ bool ReplacingFile::CopyIntoTarget() {
     if (got < 0) return give_up("cannot read back the temporary file");
     if (got == 0) {
       ops_.Close(out);
-      return Fail("the temporary file came out short");
+      return Fail("the temporary file came out short", EIO);
     }
     for (ssize_t done = 0; done < got;) {
       const ssize_t n = ops_.Write(out, chunk + done, static_cast<std::size_t>(got - done));
@@ -234,7 +265,7 @@ bool ReplacingFile::Commit() {
       // Whatever took the name since Create, only a regular file is renamed over.
       struct stat st {};
       if (ok && ops_.Lstat(target_, st) == 0 && !S_ISREG(st.st_mode)) {
-        ok = Fail("is " + std::string(KindOf(st.st_mode)) + " now; only a regular file can be replaced");
+        ok = FailNotRegular(st.st_mode, " now");
       }
       if (ok && ops_.Rename(temp_path_, target_) != 0) ok = FailWithErrno("cannot rename into place");
       if (!ok) ops_.Unlink(temp_path_);
@@ -243,7 +274,10 @@ bool ReplacingFile::Commit() {
     }
   }
   failed_ = !ok;
-  if (ok) error_.clear();
+  if (ok) {
+    error_.clear();
+    error_number_ = 0;
+  }
   return ok;
 }
 

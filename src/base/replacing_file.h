@@ -12,12 +12,17 @@
 // them: the finished text is copied into it where it is, so every name
 // shows the new text. What a device or a FIFO means depends on the writer
 // (SpecialFiles); a directory or a socket can never be written.
+//
+// A device or a FIFO written in place never holds the writer in a write:
+// while it takes no more, the writer waits through its WriteWait (which may
+// watch a keyboard and give up), or else in poll.
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -77,9 +82,20 @@ mode_t ReplacedFileMode(FileKind kind, mode_t old_mode, mode_t umask);
 
 inline constexpr std::size_t kFileBufferSize = 1024;
 
+// How a write in place waits while the device or the FIFO takes no more:
+// until `fd` can be written or `milliseconds` have passed (negative: no
+// limit; `fd` -1: the time alone). True to try again; false gives up the
+// writing, as a cancel.
+using WriteWait = std::function<bool(int fd, int milliseconds)>;
+
+// Some drivers (the lp printer port) always poll as writable; a device that
+// takes nothing right after such a wait is tried again after this pause.
+inline constexpr int kBusyDevicePauseMs = 50;
+
 class ReplacingFile {
  public:
-  ReplacingFile(FileOps& ops, ReplaceRules rules) : ops_(ops), rules_(rules) {}
+  ReplacingFile(FileOps& ops, ReplaceRules rules, WriteWait wait = {})
+      : ops_(ops), rules_(rules), wait_(std::move(wait)) {}
   ~ReplacingFile();  // an uncommitted file is abandoned
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -92,11 +108,14 @@ class ReplacingFile {
   bool Create(const std::string& name);
 
   // Buffers bytes; a full buffer goes to the system. After the first
-  // failure nothing more is written and failed() stays set.
+  // failure, or a wait that gave up, nothing more is written and failed()
+  // stays set.
   void Put(uint8_t byte);
   void Put(std::string_view bytes);
   void Put(std::span<const uint8_t> bytes);
   bool failed() const { return failed_; }
+  // The writing failed because the wait gave up, not because of an error.
+  bool cancelled() const { return cancelled_; }
 
   // Writes what is buffered, flushes it to the disk, closes, and gives the
   // temporary the name (or copies it into a file with other links). False
@@ -114,6 +133,14 @@ class ReplacingFile {
   // "cannot write: No space left on device". Empty after success.
   const std::string& error() const { return error_; }
 
+  // The same as an errno, for a caller that words it itself: that of the
+  // failed call, or for a failure that no call reported the one the system
+  // gives for the like: ENOENT for an empty name, EISDIR for a directory,
+  // ENXIO for a socket or a refused device or FIFO, ELOOP for a link that
+  // cannot be followed, EIO for a temporary that came out short or a write
+  // that took nothing, ECANCELED after a wait gave up. 0 after success.
+  int error_number() const { return error_number_; }
+
  private:
   // How the finished bytes reach the name.
   enum class Delivery : uint8_t {
@@ -122,22 +149,29 @@ class ReplacingFile {
     CopyIn,   // copied from the temporary into the file, which keeps its inode
   };
 
-  bool Fail(std::string message);
+  bool Fail(std::string message, int error_number);
   bool FailWithErrno(std::string_view what);
+  // `kind` is not a regular file: refused with its kind named.
+  bool FailNotRegular(mode_t kind, std::string_view when);
   bool Flush();
+  // Waits while a write in place takes nothing; false when the wait gave up.
+  bool WaitToWrite(bool after_ready_wait);
   bool CopyIntoTarget();
   void CloseQuietly();
 
   FileOps& ops_;
   ReplaceRules rules_;
+  WriteWait wait_;
   int fd_ = -1;
   Delivery delivery_ = Delivery::Rename;
   bool failed_ = false;
+  bool cancelled_ = false;
   std::string target_;      // the name the finished file takes
   std::string temp_path_;   // empty unless a temporary exists
   mode_t mode_ = 0;         // the finished file's mode
   off_t size_ = 0;          // bytes that reached the system
   std::string error_;
+  int error_number_ = 0;
   char buffer_[kFileBufferSize] = {};
   std::size_t used_ = 0;
 };

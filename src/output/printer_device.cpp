@@ -12,14 +12,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 
 #include "base/executable_search.h"
+#include "output/message_fit.h"
 
 namespace quire::output {
 
@@ -59,9 +58,7 @@ std::string ErrorText(int error) {
   for (const auto& t : kTexts) {
     if (t.error == error) return std::string(t.text);
   }
-  std::string text = std::strerror(error);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return text;
+  return SystemErrorText(error);
 }
 
 // Why a setting that is neither a character device nor a regular file is

@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "manuscript/line_decoder.h"
+#include "output/keyboard_watch.h"
+#include "output/message_fit.h"
 
 namespace quire::output {
 
@@ -36,6 +38,7 @@ constexpr std::string_view kHpPageControl = "\x1B&l";
 constexpr std::string_view kHpTopMarginOneLine = "\x1B&l1E";
 constexpr std::string_view kHpSymbolSetPc8 = "\x1B(10U";
 constexpr std::string_view kEpsonGraphicsTable = "\x1B" "t" "\x01";
+constexpr std::string_view kHpReset = "\x1B" "E";
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr char kFormFeed = '\x0C';
@@ -43,10 +46,6 @@ constexpr int kPageNumberField = 73;
 constexpr uint8_t kBannerAttr = 0x1E;  // yellow on blue
 constexpr std::string_view kBanner = "  PRINTING (press Esc to cancel)  ";
 constexpr std::string_view kNotReady = "Printer not ready";
-// ShowMessage frames a text with two blanks before it and this after it, on
-// the one bottom row.
-constexpr std::string_view kMessageEnd = ".  Press Esc.  ";
-constexpr std::size_t kMessageRoom = console::kColumns - 2 - kMessageEnd.size();
 
 // A job that is cancelled on every way out of the print command that did
 // not end it (a signal or a hang-up thrown from a wait, a key script that
@@ -83,20 +82,9 @@ std::string HpMotionIndex(int16_t page_length) {
 }
 
 std::string NotReadyMessage(std::string_view cause) {
-  std::string message(kNotReady);
-  if (cause.empty()) return message;
-  constexpr std::size_t kRoom = kMessageRoom - kNotReady.size() - 3;  // " (" and ")"
-  constexpr std::string_view kCut = "...";
-  message += " (";
-  if (cause.size() > kRoom) {
-    // The end says what is wrong; the start of a long path says least.
-    message += kCut;
-    message += cause.substr(cause.size() - (kRoom - kCut.size()));
-  } else {
-    message += cause;
-  }
-  message += ')';
-  return message;
+  if (cause.empty()) return std::string(kNotReady);
+  // The cause begins with the printer setting's path.
+  return FitMessage(std::string(kNotReady) + " (", cause, ")");
 }
 
 std::optional<int16_t> ParsePageLength(std::string_view answer) {
@@ -127,11 +115,6 @@ void MapPrintByte(uint8_t byte, const std::array<std::string, kPrinterCodeCount>
     case manuscript::kItalicOff: out += codes[kItalicOffCode]; break;
     case manuscript::kUnderlineOn: out += codes[kUnderlineOnCode]; break;
     case manuscript::kUnderlineOff: out += codes[kUnderlineOffCode]; break;
-    case 0xC4: case 0xCD: out += '-'; break;
-    case 0xB3: case 0xBA: out += '|'; break;
-    case 0xBF: case 0xBB: case 0xDA: case 0xC9: case 0xC0: case 0xC8: case 0xD9: case 0xBC:
-      out += ' ';
-      break;
     case manuscript::kSectionMark: break;
     case manuscript::kCarriageReturn: out += kLineEnd; break;
     default: out += static_cast<char>(byte); break;
@@ -206,14 +189,18 @@ void Printing::SendPageEnd() {
 }
 
 void Printing::SendLastPageEnd() {
-  if (state_.PrinterKind == PrinterFamily::Hp) {
-    // The printer ejects the page once its text length is full.
-    SendLineEnds(state_.PageLength - kPageHeaderLines - state_.LinesOnPage);
-  } else {
-    // On continuous paper a form feed goes to the same top of form as the
-    // padding would; a single sheet only leaves the printer by it.
-    state_.pending += kFormFeed;
-  }
+  // On continuous paper a form feed goes to the same top of form as the
+  // padding would; a single sheet only leaves the printer by it. A PCL
+  // printer that has been sent a full page of line ends still holds the
+  // sheet until its time-out.
+  state_.pending += kFormFeed;
+}
+
+void Printing::SendJobEnd() {
+  // The PCL reset ejects whatever page is still open (after No at the
+  // pause question, one filled with line ends) and leaves the printer's
+  // defaults for the next job. On Epson ESC E is bold.
+  if (state_.PrinterKind == PrinterFamily::Hp) state_.pending += kHpReset;
 }
 
 bool Printing::Flush() {
@@ -225,11 +212,8 @@ bool Printing::Flush() {
 }
 
 bool Printing::WaitForPrinter(int fd, console::Readiness readiness, int milliseconds) {
-  for (;;) {
-    if (console_.WaitForKeyOr(fd, readiness, milliseconds) != console::WaitEnd::kKey) return true;
-    // As between lines: code 27 cancels, extended or not; others are consumed.
-    if (console_.ReadKeyCode() == console::kEsc) return false;
-  }
+  // As between lines: code 27 cancels, extended or not.
+  return WaitWatchingTheKeyboard(console_, fd, readiness, milliseconds, EscRule::kAnyEsc);
 }
 
 bool Printing::AskRangeAndPageLength() {
@@ -323,7 +307,10 @@ void Printing::SendStream() {
     PrintChar(manuscript::kCarriageReturn);
     ++state_.LinesOnPage;
   }
-  if (state_.status == JobStatus::kOk && finished) SendLastPageEnd();
+  if (state_.status == JobStatus::kOk) {
+    if (finished) SendLastPageEnd();
+    SendJobEnd();
+  }
   // After a cancel nothing more is sent.
   if (Flush()) state_.status = job.End(wait_);
   switch (state_.status) {

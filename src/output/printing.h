@@ -65,8 +65,10 @@ std::string NotReadyMessage(std::string_view cause);
 std::optional<int16_t> ParsePageLength(std::string_view answer);
 
 // Appends what one byte of a text line becomes on the printer: style codes
-// become the family's sequences, frame lines become "-" and "|", frame
-// corners blanks, the section mark nothing, a carriage return a line end.
+// become the family's sequences, the section mark nothing, a carriage
+// return a line end. Every other byte, frames and accented letters
+// included, goes as it is: the stream selects code page 437 on both
+// families.
 void MapPrintByte(uint8_t byte, const std::array<std::string, kPrinterCodeCount>& codes,
                   std::string& out);
 
@@ -97,8 +99,10 @@ class Printing {
   // The page-length code and the page set-up that goes with it.
   void SendPageLengthCode();
   void SendPageEnd();
-  // What follows the last text line: the rest of the last page.
+  // What follows the last text line: the end of the last page.
   void SendLastPageEnd();
+  // What ends a job that was not cancelled and did not fail.
+  void SendJobEnd();
   void SendLineEnds(int count);
   // Hands the pending bytes to the port; false once the job failed or the
   // reader cancelled it.

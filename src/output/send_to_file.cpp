@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 #include "base/cp437.h"
 #include "manuscript/line_decoder.h"
+#include "output/keyboard_watch.h"
+#include "output/message_fit.h"
 
 namespace quire::output {
 namespace {
@@ -54,6 +57,36 @@ std::string FileLine(std::string_view margin, std::string_view plain_line, TextE
   return out;
 }
 
+std::string FileErrorReason(int error_number) {
+  constexpr struct {
+    int error;
+    std::string_view text;
+  } kReasons[] = {
+      // ENOTDIR: a part of the path is a file.
+      {ENOENT, "no such directory"},      {ENOTDIR, "no such directory"},
+      {EACCES, "permission denied"},      {EPERM, "permission denied"},
+      {EROFS, "read-only file system"},   {EISDIR, "is a directory"},
+      {ENOSPC, "disk full"},              {EDQUOT, "disk quota full"},
+      {EFBIG, "file too large"},          {ENAMETOOLONG, "name too long"},
+      // A FIFO that nobody reads (also a socket); one whose reader left.
+      {ENXIO, "nothing reads it"},        {EPIPE, "nothing reads it any more"},
+      {ELOOP, "a link that cannot be followed"},
+  };
+  for (const auto& r : kReasons) {
+    if (r.error == error_number) return std::string(r.text);
+  }
+  return SystemErrorText(error_number);
+}
+
+std::string CannotCreateMessage(std::string_view name, int error_number) {
+  const std::string reason = name.empty() ? "no file name" : FileErrorReason(error_number);
+  return FitMessage("Cannot create ", name, " (" + reason + ")");
+}
+
+std::string FileWriteErrorMessage(int error_number) {
+  return FitMessage("File write error", "", " (" + FileErrorReason(error_number) + ")");
+}
+
 FileSender::FileSender(viewer::Viewer& viewer, dialogs::Prompts& prompts, OutputScope& scope,
                        TextEncoding encoding, base::FileOps& ops)
     : viewer_(viewer),
@@ -69,11 +102,24 @@ bool FileSender::EscPressed() {
   return key == console::kEsc && !console_.ExtendedKey();
 }
 
+bool FileSender::WaitToWrite(int fd, int milliseconds) {
+  return WaitWatchingTheKeyboard(console_, fd, console::Readiness::kWritable, milliseconds,
+                                 EscRule::kPlainEscOnly);
+}
+
+void FileSender::Cancel(base::ReplacingFile& file) {
+  file.Abandon();
+  viewer_.DrawBars();
+  viewer_.RedrawText();
+}
+
 void FileSender::Fail(base::ReplacingFile& file) {
+  if (file.cancelled()) return Cancel(file);
   // The message waits for Esc; a temporary left until then would hold on to
   // the room a full disk most needs.
+  const int error_number = file.error_number();
   file.Abandon();
-  prompts_.ShowMessage("File write error");
+  prompts_.ShowMessage(FileWriteErrorMessage(error_number));
   viewer_.DrawBars();
 }
 
@@ -102,9 +148,10 @@ void FileSender::SendToFile() {
 
   // /dev/null, a printer port or a FIFO that a program reads are written
   // where they are: a user who names one means it.
-  base::ReplacingFile file(ops_, {base::SpecialFiles::WriteInPlace, base::FileKind::Text});
+  base::ReplacingFile file(ops_, {base::SpecialFiles::WriteInPlace, base::FileKind::Text},
+                           [this](int fd, int milliseconds) { return WaitToWrite(fd, milliseconds); });
   if (!file.Create(name)) {
-    prompts_.ShowMessage("Cannot create " + name);
+    prompts_.ShowMessage(CannotCreateMessage(name, file.error_number()));
     viewer_.DrawBars();
     return;
   }
@@ -125,12 +172,7 @@ void FileSender::SendToFile() {
     bytes.clear();
     AppendFileLine(vs.MarginString, plain, encoding_, bytes);
     file.Put(bytes);
-    if (EscPressed()) {
-      file.Abandon();
-      viewer_.DrawBars();
-      viewer_.RedrawText();
-      return;
-    }
+    if (!file.cancelled() && EscPressed()) return Cancel(file);
     if (file.failed()) return Fail(file);
   }
 

@@ -5,7 +5,9 @@
 //
 // The file is replaced only when it is complete: an existing file under the
 // name survives Esc and write failures unchanged (see base/replacing_file.h).
-// A device or a FIFO under the name takes the text as it is written.
+// A device or a FIFO under the name takes the text as it is written, and
+// while it takes no more the reader waits with the keyboard watched: Esc
+// cancels there too, and a signal or a closed terminal ends the wait.
 
 #include <cstdint>
 #include <string>
@@ -38,6 +40,16 @@ void AppendFileLine(std::string_view margin, std::string_view plain_line, TextEn
                     std::string& out);
 std::string FileLine(std::string_view margin, std::string_view plain_line, TextEncoding encoding);
 
+// Why a file could not be made or written, in short words for the message:
+// "no such directory", "permission denied", "disk full"; strerror's words
+// for the errors without such.
+std::string FileErrorReason(int error_number);
+
+// The messages, kept to the bottom row: "Cannot create NAME (REASON)", the
+// start of a long name cut, and "File write error (REASON)".
+std::string CannotCreateMessage(std::string_view name, int error_number);
+std::string FileWriteErrorMessage(int error_number);
+
 struct FileSenderState {
   // The name last entered, as typed; the default of the next prompt.
   std::string OutputFileName;
@@ -61,6 +73,10 @@ class FileSender {
  private:
   // Reads a waiting key, if any; true when it is a plain Esc.
   bool EscPressed();
+  // How a write in place waits for the device or FIFO: false on Esc.
+  bool WaitToWrite(int fd, int milliseconds);
+  // After Esc: nothing more is written and the screen is restored.
+  void Cancel(base::ReplacingFile& file);
   void Fail(base::ReplacingFile& file);
 
   viewer::Viewer& viewer_;

@@ -4,19 +4,26 @@
 // made to fail.
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -140,33 +147,52 @@ class UmaskScope {
   mode_t old_;
 };
 
+// A character device node with the numbers of `system_device` (looked at,
+// never opened), made in a test's own directory: only root may.
+inline bool MakeDeviceLike(const std::string& path, const char* system_device) {
+  struct stat st {};
+  return ::stat(system_device, &st) == 0 && S_ISCHR(st.st_mode) &&
+         ::mknod(path.c_str(), S_IFCHR | 0666, st.st_rdev) == 0;
+}
+
 // The real calls, with faults on request and a record of the writes.
 class FaultyFileOps : public base::FileOps {
  public:
-  std::optional<std::size_t> accept_bytes;  // then writes fail with ENOSPC (a full disk)
-  bool fail_fsync = false;
-  bool fail_close = false;
+  int refuse_writes = 0;                    // so many fail with EAGAIN, as a device that is busy
+  std::optional<std::size_t> accept_bytes;  // then writes fail with write_error
+  int write_error = ENOSPC;                 // a full disk
+  bool fail_fsync = false;                  // EIO
+  bool fail_close = false;                  // EIO
   bool fail_rename = false;
+  int rename_error = EIO;
   bool fail_make_temp = false;              // as in a directory that may not be written
+  int make_temp_error = EACCES;
   bool fail_reserve = false;                // ENOSPC when room is set aside
   std::function<void(const std::string&)> on_unlink;  // called before each removal
 
   std::vector<std::size_t> write_sizes;     // the count asked for, one per call
   std::size_t written = 0;
+  std::atomic<int> would_block = 0;         // writes that the other end did not take now
   int fsyncs = 0;
   int renames = 0;
 
   ssize_t Write(int fd, const void* bytes, std::size_t count) override {
     write_sizes.push_back(count);
+    if (refuse_writes > 0) {
+      --refuse_writes;
+      errno = EAGAIN;
+      return -1;
+    }
     if (accept_bytes) {
       if (written >= *accept_bytes) {
-        errno = ENOSPC;
+        errno = write_error;
         return -1;
       }
       count = std::min(count, *accept_bytes - written);  // a short write first
     }
     const ssize_t n = FileOps::Write(fd, bytes, count);
     if (n > 0) written += static_cast<std::size_t>(n);
+    if (n < 0 && errno == EAGAIN) ++would_block;
     return n;
   }
   int Fsync(int fd) override {
@@ -188,7 +214,7 @@ class FaultyFileOps : public base::FileOps {
   int Rename(const std::string& from, const std::string& to) override {
     ++renames;
     if (fail_rename) {
-      errno = EIO;
+      errno = rename_error;
       return -1;
     }
     return FileOps::Rename(from, to);
@@ -206,11 +232,89 @@ class FaultyFileOps : public base::FileOps {
   }
   int MakeTemp(std::string& path_template) override {
     if (fail_make_temp) {
-      errno = EACCES;
+      errno = make_temp_error;
       return -1;
     }
     return FileOps::MakeTemp(path_template);
   }
+};
+
+// A FIFO in the test's directory, held open for reading by the test, one
+// page small, and read only when the test says so, so that the pipe fills
+// and the writer must wait. A writer that blocks in its write would hang
+// the test: after a few seconds a watchdog drains the pipe instead, and
+// the test fails on drained().
+class StalledFifo {
+ public:
+  explicit StalledFifo(const TempDir& dir) : path_(dir.File("fifo")) {
+    if (::mkfifo(path_.c_str(), 0600) != 0) return;
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    capacity_ = fd_ < 0 ? -1 : ::fcntl(fd_, F_SETPIPE_SZ, 4096);
+    watchdog_ = std::thread([this] { Watch(); });
+  }
+  ~StalledFifo() {
+    Stop();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  StalledFifo(const StalledFifo&) = delete;
+  StalledFifo& operator=(const StalledFifo&) = delete;
+
+  bool ok() const { return fd_ >= 0 && capacity_ > 0; }
+  const std::string& path() const { return path_; }
+  int capacity() const { return capacity_; }
+  // Whether the watchdog had to free a writer held in its write.
+  bool drained() const { return drained_; }
+
+  // Ends the watch; then the test may read.
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopped_ = true;
+    }
+    woken_.notify_all();
+    if (watchdog_.joinable()) watchdog_.join();
+  }
+  // What the pipe holds now, and whether the writer has closed its end.
+  std::string ReadAll(bool& writer_closed) {
+    std::string bytes;
+    char buffer[4096];
+    writer_closed = false;
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        continue;
+      }
+      writer_closed = n == 0;
+      return bytes;
+    }
+  }
+
+ private:
+  void Watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (woken_.wait_for(lock, std::chrono::seconds(5), [this] { return stopped_; })) return;
+    drained_ = true;
+    while (!stopped_) {
+      lock.unlock();
+      pollfd input = {fd_, POLLIN, 0};
+      char buffer[4096];
+      if (::poll(&input, 1, 50) > 0 && ::read(fd_, buffer, sizeof buffer) == 0) {
+        // No writer any more: nothing to free.
+        ::poll(nullptr, 0, 50);
+      }
+      lock.lock();
+    }
+  }
+
+  std::string path_;
+  int fd_ = -1;
+  int capacity_ = -1;
+  std::thread watchdog_;
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  bool stopped_ = false;
+  std::atomic<bool> drained_ = false;
 };
 
 }  // namespace quire::testing

@@ -1,5 +1,6 @@
 #include "base/replacing_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/sysmacros.h>
@@ -7,6 +8,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <thread>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -230,6 +232,72 @@ TEST(ReplacingFile, CannotCreate) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"plain", "sub"}));
 }
 
+// The errno behind each failure, for a caller that words it itself.
+TEST(ReplacingFile, TellsTheErrnoOfAFailedCreate) {
+  TempDir dir;
+  WriteWholeFile(dir.File("plain"), "x");
+  ::mkdir(dir.File("sub").c_str(), 0755);
+  const struct {
+    std::string name;
+    int error_number;
+  } cases[] = {
+      {"", ENOENT},
+      {dir.File("sub"), EISDIR},
+      {dir.File("sub/"), EISDIR},
+      {dir.File("no/such.txt"), ENOENT},
+      {dir.File("plain/x"), ENOTDIR},
+  };
+  for (const auto& c : cases) {
+    ReplacingFile file(base::SystemFileOps(), kText);
+    EXPECT_FALSE(file.Create(c.name)) << c.name;
+    EXPECT_EQ(file.error_number(), c.error_number) << "'" << c.name << "': " << file.error();
+  }
+  ReplacingFile file(base::SystemFileOps(), kText);
+  EXPECT_TRUE(file.Create(dir.File("fine.txt")));
+  EXPECT_EQ(file.error_number(), 0);
+}
+
+struct ErrnoFault {
+  const char* name;
+  void (*arm)(FaultyFileOps&);
+  int error_number;
+  friend void PrintTo(const ErrnoFault& c, std::ostream* os) { *os << c.name; }
+};
+
+class ErrnoOfAFaultTest : public ::testing::TestWithParam<ErrnoFault> {};
+
+TEST_P(ErrnoOfAFaultTest, IsTheFailedCallsAndOutlivesTheCleanUp) {
+  const ErrnoFault& c = GetParam();
+  TempDir dir;
+  FaultyFileOps ops;
+  c.arm(ops);
+  ReplacingFile file(ops, kText);
+  if (file.Create(dir.File("out.txt"))) {
+    file.Put(std::string(1500, 'x'));
+    EXPECT_FALSE(file.Commit()) << c.name;
+  }
+  file.Abandon();  // its close and unlink set errno of their own
+  EXPECT_EQ(file.error_number(), c.error_number) << c.name << ": " << file.error();
+  EXPECT_FALSE(file.cancelled()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ErrnoOfAFaultTest,
+    ::testing::Values(
+        ErrnoFault{"temporary", [](FaultyFileOps& o) {
+                     o.fail_make_temp = true;
+                     o.make_temp_error = EROFS;
+                   }, EROFS},
+        ErrnoFault{"write", [](FaultyFileOps& o) {
+                     o.accept_bytes = 100;
+                     o.write_error = EDQUOT;
+                   }, EDQUOT},
+        ErrnoFault{"fsync", [](FaultyFileOps& o) { o.fail_fsync = true; }, EIO},
+        ErrnoFault{"rename", [](FaultyFileOps& o) {
+                     o.fail_rename = true;
+                     o.rename_error = EXDEV;
+                   }, EXDEV}));
+
 TEST(ReplacingFile, CannotCreateInADirectoryThatMayNotBeWritten) {
   TempDir dir;
   FaultyFileOps ops;
@@ -253,21 +321,30 @@ TEST(ReplacingFile, PermissionsAreRespected) {
 }
 
 TEST(ReplacingFile, ADeviceIsWrittenInPlace) {
+  TempDir dir;
+  const std::string null = dir.File("null"), full = dir.File("full");
+  if (!MakeDeviceLike(null, "/dev/null") || !MakeDeviceLike(full, "/dev/full")) {
+    GTEST_SKIP() << "mknod needs root";
+  }
   {
     ReplacingFile file(base::SystemFileOps(), kText);
-    ASSERT_TRUE(file.Create("/dev/null"));
+    ASSERT_TRUE(file.Create(null));
     file.Put(std::string(3000, 'x'));
     EXPECT_TRUE(file.Commit());
   }
   {
     ReplacingFile file(base::SystemFileOps(), kText);
-    ASSERT_TRUE(file.Create("/dev/full"));
+    ASSERT_TRUE(file.Create(full));
     file.Put("a few bytes, sent at the end");
     EXPECT_FALSE(file.Commit()) << "the final write fails";
+    EXPECT_EQ(file.error_number(), ENOSPC);
   }
-  struct stat st {};
-  EXPECT_EQ(::stat("/dev/full", &st), 0);
-  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device is never removed";
+  for (const std::string& device : {null, full}) {
+    struct stat st {};
+    EXPECT_EQ(::stat(device.c_str(), &st), 0) << device;
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << device << ": the device is never removed";
+  }
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"full", "null"}));
 }
 
 TEST(ReplacingFile, APipeThatNobodyReadsCannotBeCreated) {
@@ -275,6 +352,119 @@ TEST(ReplacingFile, APipeThatNobodyReadsCannotBeCreated) {
   ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
   ReplacingFile file(base::SystemFileOps(), kText);
   EXPECT_FALSE(file.Create(dir.File("fifo"))) << "and does not hang";
+}
+
+struct WaitCall {
+  int fd;
+  int milliseconds;
+  friend bool operator==(const WaitCall&, const WaitCall&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const WaitCall& c) {
+    return os << "{" << c.fd << ", " << c.milliseconds << "}";
+  }
+};
+
+// A write in place that the other end does not take waits for it, through
+// the writer's wait; one refused right after the descriptor was ready (a
+// driver that always polls as writable) waits for the time alone.
+TEST(ReplacingFile, AWriteInPlaceThatIsNotTakenWaits) {
+  TempDir dir;
+  StalledFifo fifo(dir);
+  ASSERT_TRUE(fifo.ok());
+  FaultyFileOps ops;
+  std::vector<WaitCall> waits;
+  ReplacingFile file(ops, kText, [&](int fd, int milliseconds) {
+    waits.push_back({fd, milliseconds});
+    return true;
+  });
+  ASSERT_TRUE(file.Create(fifo.path())) << file.error();
+  ops.refuse_writes = 3;
+  file.Put(std::string(1500, 'x'));
+  ASSERT_FALSE(waits.empty());
+  const int fd = waits.front().fd;
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(waits, (std::vector<WaitCall>{{fd, -1}, {-1, base::kBusyDevicePauseMs}, {fd, -1}}));
+  EXPECT_TRUE(file.Commit()) << file.error();
+  fifo.Stop();
+  bool closed = false;
+  EXPECT_EQ(fifo.ReadAll(closed), std::string(1500, 'x')) << "every byte arrives";
+  EXPECT_TRUE(closed);
+}
+
+// The writer's own wait (the reader's watches the keyboard) gives up.
+TEST(ReplacingFile, AWaitThatGivesUpCancelsTheWriting) {
+  TempDir dir;
+  StalledFifo fifo(dir);
+  ASSERT_TRUE(fifo.ok());
+  FaultyFileOps ops;
+  int waits = 0;
+  ReplacingFile file(ops, kText, [&](int, int) {
+    ++waits;
+    return false;
+  });
+  ASSERT_TRUE(file.Create(fifo.path())) << file.error();
+  file.Put(std::string(3 * fifo.capacity(), 'x'));
+  fifo.Stop();
+  ASSERT_FALSE(fifo.drained()) << "the writer was held in a write";
+  EXPECT_EQ(waits, 1);
+  EXPECT_TRUE(file.failed());
+  EXPECT_TRUE(file.cancelled());
+  EXPECT_EQ(file.error_number(), ECANCELED);
+  const std::size_t calls = ops.write_sizes.size();
+  file.Put(std::string(5000, 'y'));
+  EXPECT_FALSE(file.Commit());
+  EXPECT_EQ(ops.write_sizes.size(), calls) << "nothing written after the cancel";
+  bool closed = false;
+  EXPECT_EQ(fifo.ReadAll(closed), std::string(fifo.capacity(), 'x'));
+  EXPECT_TRUE(closed) << "the writing end is closed";
+}
+
+// Without a wait of its own the writer waits in poll: no busy loop, and
+// every byte arrives once the far end reads.
+TEST(ReplacingFile, WithoutAWaitAFullFifoIsWaitedForInPoll) {
+  TempDir dir;
+  StalledFifo fifo(dir);
+  ASSERT_TRUE(fifo.ok());
+  FaultyFileOps ops;
+  ReplacingFile file(ops, kText);
+  ASSERT_TRUE(file.Create(fifo.path())) << file.error();
+  const std::string text(3 * fifo.capacity(), 'z');
+  std::string got;
+  std::thread reader([&] {
+    // Reads once the writer has found the pipe full (or, for a writer held
+    // in its write, after a second), until all is there.
+    const auto start = std::chrono::steady_clock::now();
+    while (got.size() < text.size() &&
+           std::chrono::steady_clock::now() < start + std::chrono::seconds(10)) {
+      ::poll(nullptr, 0, 5);
+      bool closed = false;
+      if (ops.would_block > 0 || std::chrono::steady_clock::now() > start + std::chrono::seconds(1)) {
+        got += fifo.ReadAll(closed);
+      }
+    }
+  });
+  fifo.Stop();
+  file.Put(text);
+  EXPECT_TRUE(file.Commit()) << file.error();
+  reader.join();
+  EXPECT_EQ(got, text);
+  EXPECT_GE(ops.would_block, 1);
+  // The pipe fills about three times; a writer that tried again without
+  // waiting would be refused thousands of times meanwhile.
+  EXPECT_LE(ops.would_block, 20) << "a write was tried again before the pipe had room";
+}
+
+TEST(ReplacingFile, ARegularFileIsNeverWaitedFor) {
+  TempDir dir;
+  FaultyFileOps ops;
+  ops.refuse_writes = 1;
+  int waits = 0;
+  ReplacingFile file(ops, kText, [&](int, int) { return ++waits, true; });
+  ASSERT_TRUE(file.Create(dir.File("out.txt")));
+  file.Put(std::string(1500, 'x'));
+  EXPECT_EQ(waits, 0);
+  EXPECT_TRUE(file.failed()) << "EAGAIN from a file is a failure like any other";
+  EXPECT_FALSE(file.cancelled());
+  EXPECT_EQ(file.error_number(), EAGAIN);
 }
 
 TEST(NameExists, AFileOrADeviceButNoDirectory) {

@@ -196,10 +196,11 @@ TEST(ReaderSendToFile, ScreenScopeAndTheOverwriteQuestion) {
 }
 
 // A write that would once have ended the reader by a signal: the reader
-// says so, stays on its screen, and Q still gives the terminal back.
-void ExpectWriteErrorThenQuit(PtyTerminal& t, const ExpectedScreen& screen) {
+// says so, and why, stays on its screen, and Q still gives the terminal back.
+void ExpectWriteErrorThenQuit(PtyTerminal& t, const ExpectedScreen& screen,
+                              std::string_view reason) {
   ExpectedScreen want = screen;
-  want.PutRow(25, 0x1F, "  File write error.  Press Esc.  ");
+  want.PutRow(25, 0x1F, "  File write error (" + std::string(reason) + ").  Press Esc.  ");
   EXPECT_TRUE(Shows(t, want));
   t.Send("\033");
   EXPECT_TRUE(Shows(t, screen));
@@ -208,36 +209,145 @@ void ExpectWriteErrorThenQuit(PtyTerminal& t, const ExpectedScreen& screen) {
   EXPECT_TRUE(TerminalRestored(t));
 }
 
+// A FIFO named "fifo" in the working directory, opened for reading before
+// the reader writes (a FIFO that nobody reads cannot be opened for writing
+// at all), one page small and never read unless the test does, so that the
+// long manuscript fills it and the reader must wait.
+class StalledFifo {
+ public:
+  StalledFifo() {
+    if (::mkfifo("fifo", 0600) != 0) return;
+    fd_ = ::open("fifo", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ >= 0) capacity_ = ::fcntl(fd_, F_SETPIPE_SZ, 4096);
+  }
+  ~StalledFifo() { Close(); }
+  StalledFifo(const StalledFifo&) = delete;
+  StalledFifo& operator=(const StalledFifo&) = delete;
+
+  bool ok() const { return fd_ >= 0 && capacity_ > 0; }
+  int fd() const { return fd_; }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  // T to the FIFO from the long reader's first screen, up to the reader
+  // waiting with the pipe full and the sending text up.
+  ::testing::AssertionResult FillFrom(PtyTerminal& t) {
+    SendToFile(t, "W", "fifo");
+    if (!t.WaitForText(" File already exists, Overwrite? (Y/N) Y ")) {
+      return ::testing::AssertionFailure() << "no overwrite question:\n" << t.ScreenText();
+    }
+    t.Send("y");
+    const bool full = t.WaitFor(
+        [&] {
+          int queued = 0;
+          return ::ioctl(fd_, FIONREAD, &queued) == 0 && queued >= capacity_;
+        },
+        Millis(3000));
+    if (!full) return ::testing::AssertionFailure() << "the pipe did not fill:\n" << t.ScreenText();
+    if (!t.ScreenContains(" . . . sending text to FIFO ")) {
+      return ::testing::AssertionFailure() << "not sending:\n" << t.ScreenText();
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // Reads what the pipe holds until the writer's end is closed; false if it
+  // stays open.
+  bool DrainedAndClosed(PtyTerminal& t, std::string& got) {
+    return t.WaitFor(
+        [&] {
+          char buffer[4096];
+          for (;;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n > 0) {
+              got.append(buffer, static_cast<std::size_t>(n));
+              continue;
+            }
+            return n == 0;
+          }
+        },
+        Millis(2000));
+  }
+
+ private:
+  int fd_ = -1;
+  int capacity_ = -1;
+};
+
 TEST(ReaderSendToFile, AFifoWhoseReaderGoesAwayIsAWriteError) {
   TempDir dir;
   InDirectory in(dir.Path());
-  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
-  // Open before the reader writes (a FIFO that nobody reads cannot be
-  // opened for writing at all), and one page small, so that the long
-  // manuscript fills it and the reader waits in a write.
-  const int fifo = ::open("fifo", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(fifo, 0);
-  const int capacity = ::fcntl(fifo, F_SETPIPE_SZ, 4096);
-  ASSERT_GT(capacity, 0);
+  StalledFifo fifo;
+  ASSERT_TRUE(fifo.ok());
   auto t = StartAndSettle(LongReader());
   ASSERT_TRUE(Shows(*t, LongScreen()));
-  SendToFile(*t, "W", "fifo");
-  ASSERT_TRUE(t->WaitForText(" File already exists, Overwrite? (Y/N) Y ")) << t->ScreenText();
-  t->Send("y");
-  ASSERT_TRUE(t->WaitFor(
-      [&] {
-        int queued = 0;
-        return ::ioctl(fifo, FIONREAD, &queued) == 0 && queued >= capacity;
-      },
-      Millis(3000)))
-      << t->ScreenText();
+  ASSERT_TRUE(fifo.FillFrom(*t));
   // Like `head -c1`: one byte, and gone.
   char byte = 0;
-  EXPECT_EQ(::read(fifo, &byte, 1), 1);
-  ::close(fifo);
-  ExpectWriteErrorThenQuit(*t, LongScreen());
+  EXPECT_EQ(::read(fifo.fd(), &byte, 1), 1);
+  fifo.Close();
+  ExpectWriteErrorThenQuit(*t, LongScreen(), "nothing reads it any more");
   EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"fifo"});
 }
+
+TEST(ReaderSendToFile, EscWhileAFifoTakesNoMoreCancelsAndTheBarsComeBack) {
+  TempDir dir;
+  InDirectory in(dir.Path());
+  StalledFifo fifo;
+  ASSERT_TRUE(fifo.ok());
+  auto t = StartAndSettle(LongReader());
+  ASSERT_TRUE(Shows(*t, LongScreen()));
+  ASSERT_TRUE(fifo.FillFrom(*t));
+  t->Send("x");  // consumed
+  t->Send("\033");
+  // No message: a cancel is no error. The bars and the text are back.
+  EXPECT_TRUE(Shows(*t, LongScreen()));
+  // Nothing more was written, and the FIFO is let go.
+  std::string got;
+  EXPECT_TRUE(fifo.DrainedAndClosed(*t, got)) << "the reader still holds the FIFO";
+  EXPECT_EQ(got.size(), 4096u);
+  EXPECT_EQ(got.substr(0, 4), "\r\n\r\n");
+  // The reader goes on.
+  t->Send("j");
+  EXPECT_TRUE(t->WaitForText("Long manuscript line 24")) << t->ScreenText();
+  t->Send("q");
+  EXPECT_TRUE(EndedWithZero(*t));
+  EXPECT_TRUE(TerminalRestored(*t));
+}
+
+struct EndDuringSendCase {
+  const char* name;
+  int signal_number;  // 0: the terminal hangs up
+};
+
+class ReaderEndsWhileAFifoTakesNoMore : public ::testing::TestWithParam<EndDuringSendCase> {};
+
+TEST_P(ReaderEndsWhileAFifoTakesNoMore, AtOnceWithTheTerminalRestored) {
+  const EndDuringSendCase& c = GetParam();
+  TempDir dir;
+  InDirectory in(dir.Path());
+  StalledFifo fifo;
+  ASSERT_TRUE(fifo.ok());
+  auto t = StartAndSettle(LongReader());
+  ASSERT_TRUE(Shows(*t, LongScreen()));
+  ASSERT_TRUE(fifo.FillFrom(*t));
+  if (c.signal_number == 0) {
+    t->Hangup();
+    EXPECT_TRUE(t->Wait(Millis(2000)).has_value()) << "still running";
+  } else {
+    t->Signal(c.signal_number);
+    EXPECT_TRUE(EndedBySignal(*t, c.signal_number));
+    EXPECT_TRUE(TerminalRestored(*t));
+  }
+  EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"fifo"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderEndsWhileAFifoTakesNoMore,
+    ::testing::Values(EndDuringSendCase{"Sigterm", SIGTERM}, EndDuringSendCase{"Sighup", SIGHUP},
+                      EndDuringSendCase{"Hangup", 0}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ReaderSendToFile, AFileSizeLimitIsAWriteError) {
   TempDir dir;
@@ -248,7 +358,7 @@ TEST(ReaderSendToFile, AFileSizeLimitIsAWriteError) {
   auto t = StartAndSettle(run);
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   SendToFile(*t, "W", "out.txt");
-  ExpectWriteErrorThenQuit(*t, BasicScreen());
+  ExpectWriteErrorThenQuit(*t, BasicScreen(), "file too large");
   EXPECT_TRUE(NamesIn(dir.Path()).empty()) << "left behind: " << NamesIn(dir.Path()).front();
 }
 
@@ -256,7 +366,8 @@ TEST(ReaderSendToFile, AFileSizeLimitIsAWriteError) {
 
 struct PrinterFamily {
   std::string bold_on, bold_off, italic_on, italic_off, underline_on, underline_off;
-  bool form_feed;  // the page end, also the last one's: a form feed, or line ends
+  bool form_feed;        // the page end: a form feed, or line ends
+  std::string job_end;   // behind the last page's form feed
 };
 
 // The page-length code for 66 lines and the page set-up behind it.
@@ -264,9 +375,9 @@ const std::string kEpsonStart66 = "\x1B" "C\x42" "\x1B" "t" "\x01";
 const std::string kHpStart66 = "\x1B&l66P" "\x1B&l7.8806C" "\x1B&l1E" "\x1B&l66F" "\x1B(10U";
 
 const PrinterFamily kEpson = {"\x1B" "E", "\x1B" "F", "\x1B" "4", "\x1B" "5",
-                              std::string("\x1B-\x01"), std::string("\x1B-\x00", 3), true};
+                              std::string("\x1B-\x01"), std::string("\x1B-\x00", 3), true, ""};
 const PrinterFamily kHp = {"\x1B(s5B", "\x1B(s0B", "\x1B(s1S", "\x1B(s0S",
-                           "\x1B&dD",  "\x1B&d@",  false};
+                           "\x1B&dD",  "\x1B&d@",  false, "\x1B" "E"};
 
 std::string PrintedLine(int n, const PrinterFamily& f) {
   std::string bytes(B::kMargin, ' ');
@@ -278,10 +389,6 @@ std::string PrintedLine(int n, const PrinterFamily& f) {
       case kItalicOff: bytes += f.italic_off; continue;
       case kUnderlineOn: bytes += f.underline_on; continue;
       case kUnderlineOff: bytes += f.underline_off; continue;
-      case U'─': case U'═': bytes += '-'; continue;
-      case U'│': case U'║': bytes += '|'; continue;
-      case U'┌': case U'┐': case U'└': case U'┘':
-      case U'╔': case U'╗': case U'╚': case U'╝': bytes += ' '; continue;
       default: bytes += static_cast<char>(Cp437(c));
     }
   }
@@ -311,9 +418,7 @@ std::string ExpectedPrint(int first, int last, const PrinterFamily& f, const std
     bytes += PrintedLine(n, f);
     ++on_page;
   }
-  if (f.form_feed) return bytes + "\f";
-  for (int i = 0; i < kPageLength - 6 - on_page; ++i) bytes += "\r\n";
-  return bytes;
+  return bytes + "\f" + f.job_end;
 }
 
 void Print(PtyTerminal& t, std::string_view kind, std::string_view scope) {
@@ -353,6 +458,8 @@ TEST(ReaderPrint, EpsonWholeManuscriptByteForByte) {
   EXPECT_EQ(want.substr(6, 76), std::string(72, ' ') + "1.\r\n");
   const std::string last_line = PrintedLine(B::kLineCount, kEpson);
   EXPECT_EQ(want.substr(want.size() - last_line.size() - 1), last_line + "\f");
+  // Spelled out: the frame prints as the screen shows it, in code page 437.
+  EXPECT_NE(want.find("  \xDA\xC4\xC4"), std::string::npos);
 }
 
 TEST(ReaderPrint, HpSectionScopeAppendsToThePrinterFile) {
@@ -370,6 +477,9 @@ TEST(ReaderPrint, HpSectionScopeAppendsToThePrinterFile) {
   ASSERT_TRUE(WaitForBytes(*t, printer, want.size())) << t->ScreenText();
   EXPECT_TRUE(Shows(*t, BasicScreen()));
   EXPECT_EQ(ReadBytes(printer), want);
+  // Spelled out: the last page leaves the printer by a form feed and the reset.
+  const std::string last_line = PrintedLine(B::kSecondSectionStart - 1, kHp);
+  EXPECT_EQ(want.substr(want.size() - last_line.size() - 3), last_line + "\f\x1B" "E");
 }
 
 TEST(ReaderPrint, NoAtTheContinueQuestionEndsAfterTheFirstPage) {
@@ -557,7 +667,7 @@ TEST(ReaderSendToFile, NameThatCannotBeCreated) {
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   SendToFile(*t, "w", "nodir/out.txt");
   ExpectedScreen want = BasicScreen();
-  want.PutRow(25, 0x1F, "  Cannot create nodir/out.txt.  Press Esc.  ");
+  want.PutRow(25, 0x1F, "  Cannot create nodir/out.txt (no such directory).  Press Esc.  ");
   EXPECT_TRUE(Shows(*t, want));
   t->Send("\033");
   EXPECT_TRUE(Shows(*t, BasicScreen()));

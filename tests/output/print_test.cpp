@@ -134,6 +134,9 @@ std::string EpsonStart(int n) {
 const std::string kHpStart66 = "\x1B&l66P" "\x1B&l7.8806C" "\x1B&l1E" "\x1B&l66F" "\x1B(10U";
 const std::string kHpStart72 = "\x1B&l72P" "\x1B&l7.8904C" "\x1B&l1E" "\x1B&l72F" "\x1B(10U";
 const std::string kFormFeed = "\x0C";
+// How an HP job that ran to its end closes its last page: a form feed, and
+// the PCL reset, which ejects a page the form feed did not.
+const std::string kHpEnd = "\x0C" "\x1B" "E";
 
 // Printer kind Epson, whole manuscript, page length as typed, no pauses.
 std::string EpsonWhole(std::string_view length = "") {
@@ -212,12 +215,14 @@ TEST(Printing, EpsonPagesOfSixtySixLines) {
   EXPECT_EQ(p.f.Row(25).substr(0, 4), " L: ") << "bars back";
 }
 
-TEST(Printing, HpPagesEndWithSixLineEnds) {
+TEST(Printing, HpPagesEndWithSixLineEndsAndTheLastWithAFormFeedAndAReset) {
   TestManuscript m;
   m.NumberedLines(55);
   PrintFixture p(m);
-  EXPECT_EQ(p.Print("HW\rN"), kHpStart66 + Header(1) + Lines(1, 54) + LineEnds(6) + Header(2) +
-                                   Lines(55, 55) + LineEnds(66 - 6 - 1));
+  const std::string stream = p.Print("HW\rN");
+  EXPECT_EQ(stream, kHpStart66 + Header(1) + Lines(1, 54) + LineEnds(6) + Header(2) +
+                        Lines(55, 55) + kHpEnd);
+  EXPECT_EQ(stream.substr(stream.size() - 12), std::string("Line 55\r\n\x0C\x1B" "E"));
 }
 
 struct CodesCase {
@@ -243,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
     Families, PrinterCodesTest,
     ::testing::Values(
         CodesCase{"HW72\rN", kHpStart72,
-                  "\x1B(s5Bb\x1B(s0B \x1B(s1Si\x1B(s0S \x1B&dDu\x1B&d@\r\n", LineEnds(72 - 6 - 1)},
+                  "\x1B(s5Bb\x1B(s0B \x1B(s1Si\x1B(s0S \x1B&dDu\x1B&d@\r\n", kHpEnd},
         CodesCase{"EW72\rN", "\x1B" "C" "\x48" "\x1B" "t" "\x01",
                   "\x1B" "Eb\x1B" "F \x1B" "4i\x1B" "5 " + std::string("\x1B-\x01u\x1B-\x00", 7) +
                       "\r\n",
@@ -270,18 +275,18 @@ TEST(Printing, StylesAreNotResetAtLineOrPageEnds) {
                                            Header(2) + "still\r\n" + kFormFeed);
 }
 
-TEST(Printing, TenLinesFillTheirPageOnHpAndEndWithAFormFeedOnEpson) {
+TEST(Printing, TenLinesEndWithAFormFeedOnBothAndAResetOnHp) {
   TestManuscript m;
   m.NumberedLines(10);
   PrintFixture p(m);
-  EXPECT_EQ(p.Print("HW\rN"), kHpStart66 + Header(1) + Lines(1, 10) + LineEnds(50));
+  EXPECT_EQ(p.Print("HW\rN"), kHpStart66 + Header(1) + Lines(1, 10) + kHpEnd);
   TestManuscript epson;
   epson.NumberedLines(10);
   PrintFixture q(epson);
   EXPECT_EQ(q.Print(EpsonWhole()), EpsonStart(66) + Header(1) + Lines(1, 10) + kFormFeed);
 }
 
-TEST(Printing, AFullLastPageGetsNoPageEnd) {
+TEST(Printing, AFullLastPageGetsOnlyTheLastPageEnd) {
   TestManuscript m;
   m.NumberedLines(54);
   PrintFixture p(m);
@@ -289,7 +294,7 @@ TEST(Printing, AFullLastPageGetsNoPageEnd) {
   TestManuscript hp;
   hp.NumberedLines(54);
   PrintFixture q(hp);
-  EXPECT_EQ(q.Print("HW\rN"), kHpStart66 + Header(1) + Lines(1, 54) + LineEnds(6));
+  EXPECT_EQ(q.Print("HW\rN"), kHpStart66 + Header(1) + Lines(1, 54) + kHpEnd);
 }
 
 TEST(Printing, ThePageLengthThirteenGivesOneLinePerPage) {
@@ -338,7 +343,7 @@ TEST(Printing, HpSetsUpThePageForA4) {
   m.NumberedLines(1);
   PrintFixture p(m);
   EXPECT_EQ(p.Print("HW70\rN"), "\x1B&l70P" "\x1B&l7.8873C" "\x1B&l1E" "\x1B&l70F" "\x1B(10U" +
-                                    Header(1) + Lines(1, 1) + LineEnds(70 - 6 - 1));
+                                    Header(1) + Lines(1, 1) + kHpEnd);
 }
 
 struct LengthCase {
@@ -421,24 +426,26 @@ TEST_P(CharacterMappingTest, MapsTheBytesOfALine) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CharacterMappingTest,
     ::testing::Values(
-        MapCase{"double frame top", "\xC9\xCD\xCD\xBB", " -- "},
-        MapCase{"double frame side", "\xBA" "ab" "\xBA", "|ab|"},
-        MapCase{"double frame bottom", "\xC8\xCD\xCD\xBC", " -- "},
-        MapCase{"single frame", "\xDA\xC4\xBF\xB3\xC0\xC4\xD9", " - | - "},
-        MapCase{"T-pieces, crossings and mixed corners pass", "\xC3\xC5\xD5\xB4", "\xC3\xC5\xD5\xB4"},
+        // The stream selects code page 437, so frames print as the reader shows them.
+        MapCase{"double frame", "\xC9\xCD\xBB\xBA\xC8\xBC", "\xC9\xCD\xBB\xBA\xC8\xBC"},
+        MapCase{"single frame", "\xDA\xC4\xBF\xB3\xC0\xD9", "\xDA\xC4\xBF\xB3\xC0\xD9"},
+        MapCase{"T-pieces, crossings and mixed corners", "\xC3\xC5\xD5\xB4", "\xC3\xC5\xD5\xB4"},
         MapCase{"accented letters pass", "caf\x82", "caf\x82"},
         MapCase{"the section mark is dropped", "~Intro~", "Intro"},
         MapCase{"a carriage return is a line end", "a\rb", "a\r\nb"},
         MapCase{"other control bytes pass", std::string("\x01\x00\x07", 3),
                 std::string("\x01\x00\x07", 3)}));
 
-TEST(Printing, ADoubleFramePrintsWithBlanksHyphensAndBars) {
-  TestManuscript m;
-  // Literal lines: their high bytes are characters, not dictionary tokens.
-  m.Line("\x01\xC9\xCD\xCD\xCD\xBB").Line("\x01\xBA" "box" "\xBA").Line("\x01\xC8\xCD\xCD\xCD\xBC");
-  PrintFixture p(m);
-  EXPECT_EQ(p.Print(EpsonWhole()),
-            EpsonStart(66) + Header(1) + " --- \r\n|box|\r\n --- \r\n" + kFormFeed);
+TEST(Printing, AFramePrintsAsTheReaderShowsIt) {
+  for (const char* family : {"E", "H"}) {
+    TestManuscript m;
+    // Literal lines: their high bytes are characters, not dictionary tokens.
+    m.Line("\x01\xC9\xCD\xCD\xCD\xBB").Line("\x01\xBA" "box" "\xBA").Line("\x01\xC8\xCD\xCD\xCD\xBC");
+    PrintFixture p(m);
+    const std::string stream = p.Print(family + std::string("W\rN"));
+    const std::string box = "\xC9\xCD\xCD\xCD\xBB\r\n\xBA" "box" "\xBA\r\n\xC8\xCD\xCD\xCD\xBC\r\n";
+    EXPECT_NE(stream.find(Header(1) + box), std::string::npos) << family;
+  }
 }
 
 TEST(Printing, TheMarginGoesAheadOfEveryLineAndTheWholeIsCutAt255) {
@@ -474,6 +481,18 @@ TEST(Printing, PausesAskBetweenPagesAndANoEndsAfterThePageEnd) {
   EXPECT_EQ(p.f.Row(25).substr(0, 4), " L: ");
 }
 
+TEST(Printing, ANoAtThePauseEndsAnHpJobWithTheReset) {
+  TestManuscript m;
+  m.NumberedLines(5);
+  PrintFixture p(m);
+  p.f.terminal.PushText("HW13\rY");
+  p.TypeLater(Plain('n'));
+  const std::string lines13 = "\x1B&l13P" "\x1B&l7.4286C" "\x1B&l1E" "\x1B&l13F" "\x1B(10U";
+  // The page filled with line ends, then the reset that ejects it.
+  EXPECT_EQ(p.Print(""), lines13 + Header(1) + Lines(1, 1) + LineEnds(6) + "\x1B" "E");
+  EXPECT_EQ(p.memory.jobs_ended, 1);
+}
+
 TEST(Printing, WithoutPausesNothingIsAsked) {
   TestManuscript m;
   m.NumberedLines(3);
@@ -483,21 +502,28 @@ TEST(Printing, WithoutPausesNothingIsAsked) {
 }
 
 TEST(Printing, EscStopsAtOnceInMidPage) {
-  for (console::Key esc : {Plain(27), Extended(27)}) {
-    TestManuscript m;
-    m.NumberedLines(10);
-    PrintFixture p(m);
-    p.f.terminal.PushText(EpsonWhole());
-    // Keys typed during printing: three others are consumed, one per line.
-    p.f.terminal.PushText("xy");
-    p.f.terminal.Push(Extended(59));
-    p.f.terminal.Push(esc);
-    p.printing.PrintText();
-    EXPECT_EQ(p.memory.bytes, EpsonStart(66) + Header(1) + Lines(1, 3)) << "no fill, no page end";
-    EXPECT_EQ(p.memory.jobs_cancelled, 1) << "a spooler must not print the cut stream";
-    EXPECT_EQ(p.memory.jobs_ended, 0);
-    EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
-    EXPECT_EQ(p.f.Row(25).substr(0, 4), " L: ");
+  struct Family {
+    const char* key;
+    std::string start;
+  };
+  for (const Family& family : {Family{"E", EpsonStart(66)}, Family{"H", kHpStart66}}) {
+    for (console::Key esc : {Plain(27), Extended(27)}) {
+      TestManuscript m;
+      m.NumberedLines(10);
+      PrintFixture p(m);
+      p.f.terminal.PushText(family.key + std::string("W\rN"));
+      // Keys typed during printing: three others are consumed, one per line.
+      p.f.terminal.PushText("xy");
+      p.f.terminal.Push(Extended(59));
+      p.f.terminal.Push(esc);
+      p.printing.PrintText();
+      EXPECT_EQ(p.memory.bytes, family.start + Header(1) + Lines(1, 3))
+          << family.key << ": no fill, no page end, no reset";
+      EXPECT_EQ(p.memory.jobs_cancelled, 1) << "a spooler must not print the cut stream";
+      EXPECT_EQ(p.memory.jobs_ended, 0);
+      EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
+      EXPECT_EQ(p.f.Row(25).substr(0, 4), " L: ");
+    }
   }
 }
 
@@ -620,11 +646,14 @@ TEST(PrintingToACommand, TheStreamReachesTheCommand) {
   m.NumberedLines(10);
   PrintFixture p(m, &device);
   p.Print("HW\rN");
-  EXPECT_EQ(file.Read(), kHpStart66 + Header(1) + Lines(1, 10) + LineEnds(50));
+  EXPECT_EQ(file.Read(), kHpStart66 + Header(1) + Lines(1, 10) + kHpEnd);
 }
 
 TEST(PrintingToADevice, AFullDeviceIsAWriteError) {
-  output::PrinterDevice device("/dev/full", [](int) -> std::optional<int> { return 0xD8; });
+  TempDir dir;
+  const std::string full = dir.File("full");
+  if (!MakeDeviceLike(full, "/dev/full")) GTEST_SKIP() << "mknod needs root";
+  output::PrinterDevice device(full, [](int) -> std::optional<int> { return 0xD8; });
   TestManuscript m;
   m.NumberedLines(3);
   PrintFixture p(m, &device);

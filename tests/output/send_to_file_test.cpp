@@ -1,11 +1,20 @@
 #include "output/send_to_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file_test_support.h"
@@ -406,7 +415,7 @@ TEST(SendToFile, AWriteFailingPartWayKeepsTheOldFileAndSaysSo) {
   s.f.terminal.PushText("W" + name + "\rY");
   s.f.terminal.PushPause();
   s.Send("\x1B");
-  EXPECT_TRUE(s.Showed("  File write error.  Press Esc.  "));
+  EXPECT_TRUE(s.Showed("  File write error (disk full).  Press Esc.  "));
   EXPECT_EQ(ops.written, 1024u);
   EXPECT_EQ(ops.write_sizes.size(), 2u) << "nothing tried after the failure";
   EXPECT_EQ(ReadWholeFile(name), "the old file");
@@ -433,7 +442,7 @@ TEST(SendToFile, AFailedWriteRemovesTheTemporaryBeforeTheMessage) {
     s.f.terminal.PushText("W" + dir.File("new.txt") + "\r");
     s.f.terminal.PushPause();
     s.Send("\x1B");
-    EXPECT_TRUE(s.Showed("  File write error.  Press Esc.  ")) << accept;
+    EXPECT_TRUE(s.Showed("  File write error (disk full).  Press Esc.  ")) << accept;
     ASSERT_EQ(seen_at_removal.size(), 1u) << accept << ": the temporary, removed";
     EXPECT_FALSE(message_was_up) << accept << ": removed only after the message";
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{}) << accept;
@@ -444,12 +453,13 @@ TEST(SendToFile, AFailedWriteRemovesTheTemporaryBeforeTheMessage) {
 struct FinalFault {
   const char* name;
   void (*arm)(FaultyFileOps&);
+  const char* reason;
   friend void PrintTo(const FinalFault& c, std::ostream* os) { *os << c.name; }
 };
 
 class FinalFailureTest : public ::testing::TestWithParam<FinalFault> {};
 
-TEST_P(FinalFailureTest, IsAWriteErrorToo) {
+TEST_P(FinalFailureTest, IsAWriteErrorThatSaysWhy) {
   const FinalFault& c = GetParam();
   TempDir dir;
   TestManuscript m;
@@ -462,7 +472,8 @@ TEST_P(FinalFailureTest, IsAWriteErrorToo) {
   s.f.terminal.PushText("W" + name + "\rY");
   s.f.terminal.PushPause();
   s.Send("\x1B");
-  EXPECT_TRUE(s.Showed("  File write error.  Press Esc.  ")) << c.name;
+  EXPECT_TRUE(s.Showed("  File write error (" + std::string(c.reason) + ").  Press Esc.  "))
+      << c.name << "\n" << s.f.terminal.presented_rows().back().at(24);
   EXPECT_EQ(ReadWholeFile(name), "the old file") << c.name;
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"old.txt"}) << c.name;
   s.ExpectFinished(c.name);
@@ -471,53 +482,214 @@ TEST_P(FinalFailureTest, IsAWriteErrorToo) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, FinalFailureTest,
     ::testing::Values(
-        FinalFault{"the last write", [](FaultyFileOps& o) { o.accept_bytes = 5; }},
-        FinalFault{"fsync", [](FaultyFileOps& o) { o.fail_fsync = true; }},
-        FinalFault{"close", [](FaultyFileOps& o) { o.fail_close = true; }},
-        FinalFault{"rename", [](FaultyFileOps& o) { o.fail_rename = true; }}));
+        FinalFault{"the last write", [](FaultyFileOps& o) { o.accept_bytes = 5; }, "disk full"},
+        FinalFault{"over the quota",
+                   [](FaultyFileOps& o) {
+                     o.accept_bytes = 5;
+                     o.write_error = EDQUOT;
+                   },
+                   "disk quota full"},
+        FinalFault{"past the file size limit",
+                   [](FaultyFileOps& o) {
+                     o.accept_bytes = 0;
+                     o.write_error = EFBIG;
+                   },
+                   "file too large"},
+        // No words of its own: strerror's.
+        FinalFault{"a failing disk",
+                   [](FaultyFileOps& o) {
+                     o.accept_bytes = 5;
+                     o.write_error = EIO;
+                   },
+                   "input/output error"},
+        FinalFault{"fsync", [](FaultyFileOps& o) { o.fail_fsync = true; }, "input/output error"},
+        FinalFault{"close", [](FaultyFileOps& o) { o.fail_close = true; }, "input/output error"},
+        FinalFault{"rename", [](FaultyFileOps& o) { o.fail_rename = true; }, "input/output error"},
+        FinalFault{"rename on a file system now read-only",
+                   [](FaultyFileOps& o) {
+                     o.fail_rename = true;
+                     o.rename_error = EROFS;
+                   },
+                   "read-only file system"}));
 
 TEST(SendToFile, AFullDeviceIsAWriteError) {
+  TempDir dir;
+  const std::string name = dir.File("full");
+  if (!MakeDeviceLike(name, "/dev/full")) GTEST_SKIP() << "mknod needs root";
   TestManuscript m;
   m.Line("one").Line("two");
   SendFixture s(m);
-  s.f.terminal.PushText("W/dev/full\rY");
+  s.f.terminal.PushText("W" + name + "\rY");
   s.f.terminal.PushPause();
   s.Send("\x1B");
   EXPECT_TRUE(s.Showed(" File already exists, Overwrite? (Y/N) Y "));
-  EXPECT_TRUE(s.Showed("  File write error.  Press Esc.  "));
-  s.ExpectFinished("/dev/full");
+  EXPECT_TRUE(s.Showed("  File write error (disk full).  Press Esc.  "));
+  s.ExpectFinished("a full device");
 }
 
-TEST(SendToFile, ANameThatCannotBeCreated) {
+// --- Why a name cannot be created ---------------------------------------------
+
+// The bottom row as the message leaves it: the whole row must say it.
+std::string MessageRow(std::string_view text) {
+  return "  " + std::string(text) + ".  Press Esc.  ";
+}
+
+struct ReasonCase {
+  int error_number;
+  const char* reason;
+};
+
+TEST(FileErrorReason, InShortWordsOrStrerrorsOwn) {
+  const ReasonCase cases[] = {
+      {ENOENT, "no such directory"},  {ENOTDIR, "no such directory"},
+      {EACCES, "permission denied"},  {EPERM, "permission denied"},
+      {EROFS, "read-only file system"}, {EISDIR, "is a directory"},
+      {ENOSPC, "disk full"},          {EDQUOT, "disk quota full"},
+      {EFBIG, "file too large"},      {ENXIO, "nothing reads it"},
+      {EPIPE, "nothing reads it any more"}, {ELOOP, "a link that cannot be followed"},
+      {EIO, "input/output error"},    {ETXTBSY, "text file busy"},
+  };
+  for (const ReasonCase& c : cases) {
+    EXPECT_EQ(output::FileErrorReason(c.error_number), c.reason) << c.error_number;
+  }
+}
+
+struct MessageCase {
+  const char* name;
+  std::string message;
+  std::string expected;
+  friend void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FileMessageTest : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(FileMessageTest, KeepsTheReasonWholeWithinTheRow) {
+  const MessageCase& c = GetParam();
+  EXPECT_EQ(c.message, c.expected) << c.name;
+  EXPECT_LE(MessageRow(c.message).size(), 80u) << c.name;
+}
+
+// 63 columns: "Cannot create " (14), the name, " (no such directory)" (20).
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileMessageTest,
+    ::testing::Values(
+        MessageCase{"Short", output::CannotCreateMessage("nodir/x.txt", ENOENT),
+                    "Cannot create nodir/x.txt (no such directory)"},
+        MessageCase{"NoName", output::CannotCreateMessage("", ENOENT),
+                    "Cannot create  (no file name)"},
+        MessageCase{"FillsTheRow", output::CannotCreateMessage(std::string(29, 'n'), ENOENT),
+                    "Cannot create " + std::string(29, 'n') + " (no such directory)"},
+        MessageCase{"OneTooMany",
+                    output::CannotCreateMessage("x" + std::string(29, 'n'), ENOENT),
+                    "Cannot create ..." + std::string(26, 'n') + " (no such directory)"},
+        MessageCase{"LongPath",
+                    output::CannotCreateMessage("/home/someone/notes/2024/reading/quire.txt",
+                                                EACCES),
+                    "Cannot create ...tes/2024/reading/quire.txt (permission denied)"},
+        MessageCase{"WriteError", output::FileWriteErrorMessage(ENOSPC),
+                    "File write error (disk full)"},
+        MessageCase{"WriteErrorInStrerrorsWords", output::FileWriteErrorMessage(EIO),
+                    "File write error (input/output error)"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The T command as the reader sees it: the message on the bottom row, no
+// question, nothing written, the bars back.
+void ExpectCannotCreate(SendFixture& s, const std::string& name, const std::string& reason) {
+  EXPECT_TRUE(s.Showed(MessageRow("Cannot create " + name + " (" + reason + ")")))
+      << "'" << name << "': " << s.f.terminal.presented_rows().back().at(24);
+  EXPECT_FALSE(s.Showed("sending text")) << name;
+  EXPECT_EQ(s.sender.state().OutputFileName, name);
+  s.ExpectFinished(name);
+}
+
+TEST(SendToFile, ANameThatCannotBeCreatedSaysWhy) {
   TempDir dir;
   ::mkdir(dir.File("sub").c_str(), 0755);
   WriteWholeFile(dir.File("plain"), "x");
-  for (const std::string& name :
-       {std::string(), dir.File("sub"), dir.File("no/such.txt"), dir.File("plain/x")}) {
+  const struct {
+    std::string name;
+    const char* reason;
+  } cases[] = {
+      {"", "no file name"},
+      {dir.File("sub"), "is a directory"},
+      {dir.File("sub/"), "is a directory"},
+      {dir.File("no/such.txt"), "no such directory"},
+      {dir.File("plain/x"), "no such directory"},
+  };
+  for (const auto& c : cases) {
     TestManuscript m;
     m.Line("text");
     SendFixture s(m);
-    s.Send("W" + name + "\r\x1B");
-    EXPECT_TRUE(s.Showed("  Cannot create " + name + ".  Press Esc.  ")) << "'" << name << "'";
-    EXPECT_FALSE(s.Showed("File already exists")) << name;
-    EXPECT_FALSE(s.Showed("sending text")) << name;
-    EXPECT_EQ(s.sender.state().OutputFileName, name);
-    s.ExpectFinished(name);
+    s.Send("W" + c.name + "\r\x1B");
+    ExpectCannotCreate(s, c.name, c.reason);
+    EXPECT_FALSE(s.Showed("File already exists")) << c.name;
   }
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"plain", "sub"}));
 }
 
-TEST(SendToFile, ADirectoryThatMayNotBeWrittenCannotBeCreatedIn) {
+TEST(SendToFile, ALongNameLosesItsStartAndKeepsTheReason) {
   TempDir dir;
   TestManuscript m;
   m.Line("text");
-  FaultyFileOps ops;
-  ops.fail_make_temp = true;
-  SendFixture s(m, ops);
-  const std::string name = dir.File("new.txt");
+  SendFixture s(m);
+  const std::string name = dir.File("missing-folder/abc.txt");  // as long as the field takes
+  ASSERT_EQ(name.size(), 37u);
   s.Send("W" + name + "\r\x1B");
-  EXPECT_TRUE(s.Showed("  Cannot create " + name + ".  Press Esc.  "));
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+  const std::string row = MessageRow("Cannot create ..." + name.substr(11) + " (no such directory)");
+  ASSERT_EQ(row.size(), 80u);
+  EXPECT_TRUE(s.Showed(row)) << s.f.terminal.presented_rows().back().at(24);
+}
+
+struct CreateFault {
+  const char* name;
+  int make_temp_error;
+  const char* reason;
+};
+
+TEST(SendToFile, AFailedCreateSaysWhy) {
+  const CreateFault cases[] = {
+      {"a directory that may not be written", EACCES, "permission denied"},
+      {"a read-only file system", EROFS, "read-only file system"},
+      {"a full disk", ENOSPC, "disk full"},
+  };
+  for (const CreateFault& c : cases) {
+    TempDir dir;
+    TestManuscript m;
+    m.Line("text");
+    FaultyFileOps ops;
+    ops.fail_make_temp = true;
+    ops.make_temp_error = c.make_temp_error;
+    SendFixture s(m, ops);
+    const std::string name = dir.File("new.txt");
+    s.Send("W" + name + "\r\x1B");
+    ExpectCannotCreate(s, name, c.reason);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{}) << c.name;
+  }
+}
+
+// Root may write anywhere, so the check runs as nobody when the tests run
+// as root.
+TEST(SendToFile, ADirectoryOrFileThatMayNotBeWrittenIsPermissionDenied) {
+  TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);  // so that nobody can look inside
+  ::mkdir(dir.File("locked").c_str(), 0555);
+  WriteWholeFile(dir.File("ro.txt"), "keep", 0444);
+  const struct {
+    std::string name;
+    std::string keys;  // after the name
+  } cases[] = {{dir.File("locked/new.txt"), "\r\x1B"}, {dir.File("ro.txt"), "\rY\x1B"}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE(AsUnprivilegedUser([&] {
+      TestManuscript m;
+      m.Line("text");
+      SendFixture s(m);
+      s.Send("W" + c.name + c.keys);
+      return s.Showed(MessageRow("Cannot create " + c.name + " (permission denied)")) &&
+             s.f.terminal.pending_keys() == 0;
+    })) << c.name;
+  }
+  EXPECT_EQ(ReadWholeFile(dir.File("ro.txt")), "keep");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.File("locked")));
 }
 
 TEST(SendToFile, TheUtf8Setting) {
@@ -551,6 +723,91 @@ TEST(SendToFile, PermissionsAndLinks) {
   ASSERT_EQ(::lstat(dir.File("link").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link", "new.txt", "target.txt"}));
+}
+
+// --- A FIFO that takes no more ----------------------------------------------
+
+std::string NumberedFile(int first, int last) {
+  std::string bytes = kStart;
+  for (int n = first; n <= last; ++n) bytes += "Line " + std::to_string(n) + "\r\n";
+  return bytes;
+}
+
+TEST(SendToFile, EscCancelsWhileAFifoTakesNoMoreAndTheReaderGoesOn) {
+  TempDir dir;
+  StalledFifo fifo(dir);
+  ASSERT_TRUE(fifo.ok());
+  TestManuscript m;
+  m.NumberedLines(3000);  // some 36 KB: far more than the pipe holds
+  SendFixture s(m);
+  s.f.terminal.PushText("W" + fifo.path() + "\rY");
+  // Typed while the reader waits for the FIFO: two keys consumed (an
+  // extended Esc is no cancel here, as between lines), then the cancel.
+  s.f.terminal.PushPauseUntilBlocked();
+  s.f.terminal.PushText("x");
+  s.f.terminal.Push(Extended(27));
+  s.f.terminal.Push(Plain(27));
+  s.sender.SendToFile();
+  fifo.Stop();
+  ASSERT_FALSE(fifo.drained()) << "the reader was held in a write";
+  EXPECT_GE(s.f.terminal.fd_wait_count(), 1) << "the reader never waited for the FIFO";
+  EXPECT_FALSE(s.Showed("File write error")) << "a cancel is no error";
+  EXPECT_EQ(s.f.Row(2).substr(0, 6), "Line 1") << "the text pane is redrawn";
+  s.ExpectFinished("Esc while the FIFO is full");
+
+  // What the pipe took is the start of the text, and the writing ended
+  // there: the reader's end is closed, nothing more comes.
+  bool writer_closed = false;
+  const std::string got = fifo.ReadAll(writer_closed);
+  EXPECT_EQ(got.size(), static_cast<std::size_t>(fifo.capacity()));
+  EXPECT_EQ(got, NumberedFile(1, 3000).substr(0, got.size()));
+  EXPECT_TRUE(writer_closed) << "the FIFO is still held open";
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"fifo"});
+
+  // The reader goes on: the next T works as ever.
+  const std::string name = dir.File("after.txt");
+  s.Send("W" + name + "\r");
+  EXPECT_EQ(ReadWholeFile(name), NumberedFile(1, 3000));
+  s.ExpectFinished("the T after");
+}
+
+TEST(SendToFile, AFifoReadSlowlyGetsTheWholeText) {
+  TempDir dir;
+  StalledFifo fifo(dir);
+  ASSERT_TRUE(fifo.ok());
+  fifo.Stop();
+  TestManuscript m;
+  m.NumberedLines(3000);
+  FaultyFileOps ops;  // no faults: it counts the writes the pipe did not take
+  SendFixture s(m, ops);
+  // The far end, in the background, reads only once the reader has found
+  // the pipe full (or it has stood still a while: the end of the text does
+  // not fill it), until the whole text is there or long past its time.
+  const std::string want = NumberedFile(1, 3000);
+  std::string got;
+  std::thread reader([&] {
+    using Clock = std::chrono::steady_clock;
+    const auto give_up = Clock::now() + std::chrono::seconds(10);
+    auto last_read = Clock::now();
+    int seen = 0;
+    while (got.size() < want.size() && Clock::now() < give_up) {
+      ::poll(nullptr, 0, 2);
+      if (ops.would_block == seen && Clock::now() - last_read < std::chrono::seconds(1)) {
+        continue;
+      }
+      seen = ops.would_block;
+      bool closed = false;
+      got += fifo.ReadAll(closed);
+      last_read = Clock::now();
+    }
+  });
+  s.Send("W" + fifo.path() + "\rY");
+  reader.join();
+  EXPECT_EQ(got, want);
+  EXPECT_GE(ops.would_block, 1) << "the pipe never filled";
+  EXPECT_GE(s.f.terminal.fd_wait_count(), ops.would_block) << "a full pipe was not waited for";
+  EXPECT_FALSE(s.Showed("File write error"));
+  s.ExpectFinished("a slow FIFO");
 }
 
 }  // namespace
