@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/shown_value.h"
 #include "console/console.h"
 #include "console/curses/curses_terminal.h"
 #include "console/curses/exit_chain.h"
@@ -28,6 +29,7 @@ constexpr int kTerminalCannotShow = 2;
 
 constexpr const char* kUsage =
     "Usage: %s [SCHEME]\n"
+    "       %s --help | --version\n"
     "Shows the manuscript bound into this reader full-screen.\n"
     "\n"
     "SCHEME is a colour scheme, 0 to 18 (decimal, or hexadecimal after $).\n"
@@ -49,22 +51,26 @@ int main(int argc, char** argv) {
   using namespace quire;
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const char* program = argc > 0 ? argv[0] : "quire";
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::printf(kUsage, program);
-    std::printf("\nValid colours 0..18\n");
-    return 0;
-  }
-  if (args.size() == 1 && args[0] == "--version") {
-    std::printf("quire %s\n", QUIRE_VERSION);
-    return 0;
-  }
-  // A rejected argument is answered on the normal screen, before the
-  // terminal is touched, and fails like any other usage error, so a script
-  // that passes a bad scheme finds out.
-  const app::SchemeChoice choice = app::ChooseSchemeArgument(args);
-  if (choice.rejected) {
-    std::fprintf(stderr, "\nValid colours 0..18\n");
-    return kUsageError;
+  const app::CommandLine line = app::ParseCommandLine(args);
+  switch (line.action) {
+    case app::CommandLine::Action::kHelp:
+      std::printf(kUsage, program, program);
+      return 0;
+    case app::CommandLine::Action::kVersion:
+      std::printf("quire %s\n", QUIRE_VERSION);
+      return 0;
+    case app::CommandLine::Action::kUnknownOption:
+      std::fprintf(stderr, "%s: unknown option %s; see %s --help\n", program,
+                   base::ShownValue(line.unknown).c_str(), program);
+      return kUsageError;
+    case app::CommandLine::Action::kBadScheme:
+      // Answered on the normal screen, before the terminal is touched, and
+      // failing like any other usage error, so that a script that passes a
+      // bad scheme finds out.
+      std::fprintf(stderr, "\nValid colours 0..18\n");
+      return kUsageError;
+    case app::CommandLine::Action::kRead:
+      break;
   }
 
 #ifdef QUIRE_TEST_HOOKS
@@ -94,7 +100,7 @@ int main(int argc, char** argv) {
     manuscript::Manuscript manuscript = manuscript::EmbeddedManuscript();
     app::Reader reader(console, manuscript, printer, encoding);
     try {
-      reader.Run(choice.scheme);
+      reader.Run(line.scheme);
     } catch (const console::Interrupted& e) {
       signal_number = e.signal_number;
     } catch (const console::InputEnded&) {
