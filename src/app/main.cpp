@@ -1,6 +1,7 @@
-// The reader's entry: the argument, the terminal, the embedded manuscript,
-// then start-up, the key loop and shutdown. Every end of the program passes
-// through the exit chain, which puts the terminal back as it was found.
+// The reader's entry: the command line and the settings, the terminal, the
+// embedded manuscript, then start-up, the key loop and shutdown. Every end
+// of the program passes through the exit chain, which puts the terminal
+// back as it was found.
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,12 +19,15 @@
 #include "output/send_to_file.h"
 #include "app/arguments.h"
 #include "app/reader.h"
+#include "app/settings.h"
 #include "app/test_hooks.h"
 
 namespace {
 
-// The exit status of a command line the reader cannot take, and of a
-// terminal that cannot show it (no cursor addressing).
+using namespace quire;
+
+// The exit status of a command line or a setting the reader cannot take,
+// and of a terminal that cannot show it (no cursor addressing).
 constexpr int kUsageError = 2;
 constexpr int kTerminalCannotShow = 2;
 
@@ -41,17 +45,15 @@ constexpr const char* kUsage =
     "Q quits, F1 (or ? or h) lists the keys. As in less: j/k a line, b a page\n"
     "up, g/< and G/> the first and last page, / find, n repeat.\n"
     "\n"
-    "Settings: QUIRE_PRINTER names the printer: a device (default /dev/lp0),\n"
-    "an existing file to append to, or |COMMAND to pipe to (e.g. '|lp -o raw').\n"
-    "QUIRE_TEXT_ENCODING=utf-8 writes files in UTF-8 instead of code page 437.\n";
+    "Settings: QUIRE_PRINTER names the printer: a device (default /dev/lp0), an\n"
+    "existing file to append to, or |COMMAND to pipe to, e.g. '|lp -d QUEUE -o raw'\n"
+    "(a URI such as ipp://host/queue is none). QUIRE_TEXT_ENCODING is utf-8 (or\n"
+    "utf8) to write files in UTF-8, or cp437 (also ibm437 or 437; the default) for\n"
+    "code page 437. A value not understood stops the reader before it starts.\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  using namespace quire;
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
-  const char* program = argc > 0 ? argv[0] : "quire";
-  const app::CommandLine line = app::ParseCommandLine(args);
+// What the command line alone answers: the exit status, or nothing when
+// the reader is to run.
+std::optional<int> AnswerCommandLine(const app::CommandLine& line, const char* program) {
   switch (line.action) {
     case app::CommandLine::Action::kHelp:
       std::printf(kUsage, program, program);
@@ -72,7 +74,11 @@ int main(int argc, char** argv) {
     case app::CommandLine::Action::kRead:
       break;
   }
+  return std::nullopt;
+}
 
+// The manuscript full-screen on the terminal, until the reader quits.
+int ReadOnTerminal(const app::CommandLine& line, const app::Settings& settings, const char* program) {
 #ifdef QUIRE_TEST_HOOKS
   app::InstallTestFault(std::getenv("QUIRE_TEST_FAULT"));
 #endif
@@ -88,17 +94,14 @@ int main(int argc, char** argv) {
   // Said once the screen is the shell's again, where the user can read it.
   const std::string fallback_notice = terminal->FallbackNotice();
 
-  const char* printer_setting = std::getenv("QUIRE_PRINTER");
-  output::PrinterDevice printer(printer_setting ? printer_setting : "");
+  output::PrinterDevice printer(settings.printer);
   printer.WatchChild(console::ExitChain::SetChildGroup);
-  const output::TextEncoding encoding =
-      output::TextEncodingFromSetting(std::getenv("QUIRE_TEXT_ENCODING"));
 
   int signal_number = 0;
   {
     console::Console console(*terminal);
     manuscript::Manuscript manuscript = manuscript::EmbeddedManuscript();
-    app::Reader reader(console, manuscript, printer, encoding);
+    app::Reader reader(console, manuscript, printer, settings.encoding);
     try {
       reader.Run(line.scheme);
     } catch (const console::Interrupted& e) {
@@ -112,4 +115,20 @@ int main(int argc, char** argv) {
   if (!fallback_notice.empty()) std::fprintf(stderr, "%s: %s\n", program, fallback_notice.c_str());
   if (signal_number != 0) console::ExitChain::EndBySignal(signal_number);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const char* program = argc > 0 ? argv[0] : "quire";
+  const app::CommandLine line = app::ParseCommandLine(args);
+  if (const std::optional<int> status = AnswerCommandLine(line, program)) return *status;
+  // A setting that is not understood stops the reader before the terminal
+  // is touched, like a wrong argument.
+  const app::Settings settings =
+      app::ReadSettings(std::getenv("QUIRE_TEXT_ENCODING"), std::getenv("QUIRE_PRINTER"));
+  for (const std::string& problem : settings.problems) std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+  if (!settings.problems.empty()) return kUsageError;
+  return ReadOnTerminal(line, settings, program);
 }

@@ -70,5 +70,44 @@ TEST(ReaderCommandLineHelp, PrintsTheUsageAndEndsCleanly) {
   EXPECT_EQ(version.out.rfind("quire ", 0), 0u) << version.out;
 }
 
+// A setting the reader does not understand stops it on a terminal before
+// anything is written to it.
+struct SettingCase {
+  const char* variable;
+  std::string value;
+  std::string message;  // after "PROGRAM: "
+};
+
+class ReaderSetting : public ::testing::TestWithParam<SettingCase> {};
+
+TEST_P(ReaderSetting, NotUnderstoodStopsTheStart) {
+  const SettingCase& c = GetParam();
+  PtyOptions options;
+  options.argv = {QUIRE_E2E_BASIC_READER};
+  options.environment = {{c.variable, c.value}};
+  options.capture_stderr = true;
+  PtyTerminal t(options);
+  EXPECT_TRUE(EndedWith(t, 2));
+  EXPECT_EQ(t.ErrorOutput(), std::string(QUIRE_E2E_BASIC_READER) + ": " + c.message + "\n");
+  EXPECT_EQ(t.BytesWritten(), 0u) << "the terminal was touched:\n" << t.ScreenText();
+  EXPECT_TRUE(SameModes(t.Modes(), t.ModesAtStart()));
+}
+
+constexpr const char* kPrinterForms =
+    "use a device such as /dev/lp0, an existing file, or |COMMAND such as '|lp -d QUEUE -o raw'";
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ReaderSetting,
+    ::testing::Values(
+        SettingCase{"QUIRE_TEXT_ENCODING", "latin1",
+                    "QUIRE_TEXT_ENCODING=latin1 is not known; use utf-8 or cp437, or leave it unset"},
+        SettingCase{"QUIRE_TEXT_ENCODING", "\x1B[31m" + std::string(70, 'x'),
+                    "QUIRE_TEXT_ENCODING=\\e[31m" + std::string(54, 'x') +
+                        "\u2026 is not known; use utf-8 or cp437, or leave it unset"},
+        SettingCase{"QUIRE_PRINTER", "ipp://host/queue",
+                    std::string("QUIRE_PRINTER=ipp://host/queue is an address the reader cannot print to; ") +
+                        kPrinterForms},
+        SettingCase{"QUIRE_PRINTER", "|", std::string("QUIRE_PRINTER=| names no command after the |; ") + kPrinterForms}));
+
 }  // namespace
 }  // namespace quire::e2e
