@@ -1,10 +1,15 @@
-// The reader's entry: the command line and the settings, the terminal, the
-// embedded manuscript, then start-up, the key loop and shutdown. Every end
-// of the program passes through the exit chain, which puts the terminal
-// back as it was found.
+// The reader's entry: the command line and the settings, then either the
+// text written plainly to a standard output that is no terminal, or the
+// terminal, the embedded manuscript, start-up, the key loop and shutdown.
+// Every end of a run on the terminal passes through the exit chain, which
+// puts the terminal back as it was found.
 
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +20,7 @@
 #include "console/curses/curses_terminal.h"
 #include "console/curses/exit_chain.h"
 #include "manuscript/embedded.h"
+#include "output/plain_text.h"
 #include "output/printer_device.h"
 #include "output/send_to_file.h"
 #include "app/arguments.h"
@@ -49,7 +55,10 @@ constexpr const char* kUsage =
     "existing file to append to, or |COMMAND to pipe to, e.g. '|lp -d QUEUE -o raw'\n"
     "(a URI such as ipp://host/queue is none). QUIRE_TEXT_ENCODING is utf-8 (or\n"
     "utf8) to write files in UTF-8, or cp437 (also ibm437 or 437; the default) for\n"
-    "code page 437. A value not understood stops the reader before it starts.\n";
+    "code page 437. A value not understood stops the reader before it starts.\n"
+    "\n"
+    "When standard output is no terminal (quire | less, quire > notes.txt), the\n"
+    "whole text is written there as plain UTF-8 text instead of shown.\n";
 
 // What the command line alone answers: the exit status, or nothing when
 // the reader is to run.
@@ -77,6 +86,19 @@ std::optional<int> AnswerCommandLine(const app::CommandLine& line, const char* p
   return std::nullopt;
 }
 
+// The manuscript as plain text on a standard output that is no terminal,
+// as man does; the terminal is never touched.
+int WritePlainText(const char* program) {
+  // A file-size limit then fails the write, which is reported; a pipe
+  // closed early (`| head`) ends the reader as it ends cat.
+  std::signal(SIGXFSZ, SIG_IGN);
+  const manuscript::Manuscript manuscript = manuscript::EmbeddedManuscript();
+  int error = 0;
+  if (output::WritePlainText(manuscript, output::DescriptorSink(STDOUT_FILENO, error))) return 0;
+  std::fprintf(stderr, "%s: cannot write the text to standard output: %s\n", program, std::strerror(error));
+  return 1;
+}
+
 // The manuscript full-screen on the terminal, until the reader quits.
 int ReadOnTerminal(const app::CommandLine& line, const app::Settings& settings, const char* program) {
 #ifdef QUIRE_TEST_HOOKS
@@ -88,8 +110,12 @@ int ReadOnTerminal(const app::CommandLine& line, const app::Settings& settings, 
   std::unique_ptr<console::CursesTerminal> terminal =
       console::OpenTerminal(chain, error, &refusal);
   if (!terminal) {
-    std::fprintf(stderr, "%s: %s\n", program, error.c_str());
-    return refusal == console::curses::Refusal::kCannotShow ? kTerminalCannotShow : 1;
+    if (refusal != console::curses::Refusal::kCannotShow) {
+      std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "%s: %s; to read the text as plain text: %s | less\n", program, error.c_str(), program);
+    return kTerminalCannotShow;
   }
   // Said once the screen is the shell's again, where the user can read it.
   const std::string fallback_notice = terminal->FallbackNotice();
@@ -130,5 +156,6 @@ int main(int argc, char** argv) {
       app::ReadSettings(std::getenv("QUIRE_TEXT_ENCODING"), std::getenv("QUIRE_PRINTER"));
   for (const std::string& problem : settings.problems) std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
   if (!settings.problems.empty()) return kUsageError;
+  if (!isatty(STDOUT_FILENO)) return WritePlainText(program);
   return ReadOnTerminal(line, settings, program);
 }

@@ -1054,6 +1054,10 @@ TEST_F(BindCli, TheGuideTellsWhatTheReaderDoes) {
       {"Sending to a file",
        "Esc stops the writing half-way and keeps nothing of it: no new file is left behind, and a "
        "file that had the name stays as it was."},
+      // ReaderPlainText.ThroughAPipeAsTheScreenShowsIt
+      {"Sending to a file",
+       "When the reader's output goes to a pipe or a file instead of a terminal, as with man, it shows no "
+       "screen: it writes the whole manuscript as plain UTF-8 text and ends."},
       // Printing.TheHeaderOfPageTwelve
       {"Printing", "Every page starts with a header that holds its page number."},
   };

@@ -343,9 +343,8 @@ std::string PtyTerminal::ErrorOutput() {
 
 namespace {
 
-// Reads both pipes until each has ended (or, for standard output, has given
-// `read_at_most` bytes) or `end` has passed.
-void ReadPipes(int out_fd, int err_fd, PipedRun& run, const PipedOptions& piped, Clock::time_point end) {
+// Reads both pipes until each has ended or `end` has passed.
+void ReadPipes(int out_fd, int err_fd, PipedRun& run, Clock::time_point end) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* into[2] = {&run.out, &run.err};
   while ((fds[0].fd >= 0 || fds[1].fd >= 0) && Clock::now() < end) {
@@ -355,9 +354,9 @@ void ReadPipes(int out_fd, int err_fd, PipedRun& run, const PipedOptions& piped,
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
       if (n > 0) into[i]->append(buffer, static_cast<std::size_t>(n));
-      const bool enough = i == 0 && piped.read_at_most && run.out.size() >= *piped.read_at_most;
-      if (n <= 0 || enough) {
+      if (n <= 0) {
         close(fds[i].fd);
         fds[i].fd = -1;
       }
@@ -389,7 +388,7 @@ PipedRun RunPiped(const PtyOptions& options, const PipedOptions& piped) {
   close(err_pipe[1]);
   PipedRun run;
   const auto end = Clock::now() + piped.limit;
-  ReadPipes(out_pipe[0], err_pipe[0], run, piped, end);
+  ReadPipes(out_pipe[0], err_pipe[0], run, end);
   for (;;) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {

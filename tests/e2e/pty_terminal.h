@@ -176,8 +176,6 @@ struct PipedRun {
 struct PipedOptions {
   // Standard output to this file or device instead of a pipe.
   std::string stdout_path;
-  // The pipe's end is closed once this many bytes came, as `| head` does.
-  std::optional<std::size_t> read_at_most;
   Millis limit = Millis(4000);
 };
 
