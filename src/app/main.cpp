@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,6 @@
 #include "manuscript/embedded.h"
 #include "output/plain_text.h"
 #include "output/printer_device.h"
-#include "output/send_to_file.h"
 #include "app/arguments.h"
 #include "app/reader.h"
 #include "app/settings.h"
