@@ -1,6 +1,10 @@
 #include "app/arguments.h"
 
+#include <getopt.h>
+
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace quire::app {
 
@@ -50,6 +54,75 @@ SchemeChoice ChooseSchemeArgument(std::span<const std::string_view> args) {
     choice.rejected = true;
   }
   return choice;
+}
+
+bool IsOptionLike(std::string_view arg) {
+  if (arg.starts_with("--")) return true;
+  return arg.size() >= 2 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9');
+}
+
+namespace {
+
+// getopt_long's code for --version, which has no short form.
+constexpr int kVersionOption = 0x100;
+
+// The options among `options` (argv[0] first, as getopt wants it), read
+// with getopt_long.
+CommandLine ReadOptions(std::vector<std::string>& options) {
+  std::vector<char*> argv;
+  for (std::string& o : options) argv.push_back(o.data());
+  argv.push_back(nullptr);
+  static constexpr option kLongOptions[] = {{"help", no_argument, nullptr, 'h'},
+                                            {"version", no_argument, nullptr, kVersionOption},
+                                            {nullptr, 0, nullptr, 0}};
+  // getopt keeps its place in globals: 0 starts it afresh (glibc), and it
+  // must print nothing of its own.
+  optind = 0;
+  opterr = 0;
+  CommandLine line;
+  const int argc = static_cast<int>(options.size());
+  for (int c; (c = getopt_long(argc, argv.data(), "h", kLongOptions, nullptr)) != -1;) {
+    if (c == 'h') {
+      line.action = CommandLine::Action::kHelp;
+    } else if (c == kVersionOption) {
+      line.action = CommandLine::Action::kVersion;
+    } else {
+      line.action = CommandLine::Action::kUnknownOption;
+      // optopt is the letter of an unknown short option; 0 for an unknown
+      // long one, and the option's own code for one given a value
+      // (--help=x): then the whole argument, just passed, is the one.
+      const bool long_option = optopt == 0 || optopt == 'h' || optopt == kVersionOption;
+      line.unknown = long_option ? std::string(argv[static_cast<std::size_t>(optind - 1)])
+                                 : std::string("-") + static_cast<char>(optopt);
+    }
+    if (line.action != CommandLine::Action::kRead) break;
+  }
+  return line;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string_view> args) {
+  // Only what looks like an option goes to getopt: "-1" would be taken for
+  // the option 1, where it is a scheme number (out of range).
+  std::vector<std::string> options = {"quire"};
+  std::vector<std::string_view> operands;
+  bool options_ended = false;
+  for (std::string_view arg : args) {
+    if (!options_ended && arg == "--") {
+      options_ended = true;
+    } else if (!options_ended && IsOptionLike(arg)) {
+      options.emplace_back(arg);
+    } else {
+      operands.push_back(arg);
+    }
+  }
+  CommandLine line = ReadOptions(options);
+  if (line.action != CommandLine::Action::kRead) return line;
+  const SchemeChoice choice = ChooseSchemeArgument(operands);
+  if (choice.rejected) line.action = CommandLine::Action::kBadScheme;
+  line.scheme = choice.scheme;
+  return line;
 }
 
 }  // namespace quire::app

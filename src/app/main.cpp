@@ -1,33 +1,45 @@
-// The reader's entry: the argument, the terminal, the embedded manuscript,
-// then start-up, the key loop and shutdown. Every end of the program passes
-// through the exit chain, which puts the terminal back as it was found.
+// The reader's entry: the command line and the settings, then either the
+// text written plainly to a standard output that is no terminal, or the
+// terminal, the embedded manuscript, start-up, the key loop and shutdown.
+// Every end of a run on the terminal passes through the exit chain, which
+// puts the terminal back as it was found.
 
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/shown_value.h"
 #include "console/console.h"
 #include "console/curses/curses_terminal.h"
 #include "console/curses/exit_chain.h"
 #include "manuscript/embedded.h"
+#include "output/plain_text.h"
 #include "output/printer_device.h"
-#include "output/send_to_file.h"
 #include "app/arguments.h"
 #include "app/reader.h"
+#include "app/settings.h"
 #include "app/test_hooks.h"
 
 namespace {
 
-// The exit status of a command line the reader cannot take, and of a
-// terminal that cannot show it (no cursor addressing).
+using namespace quire;
+
+// The exit status of a command line or a setting the reader cannot take,
+// and of a terminal that cannot show it (no cursor addressing).
 constexpr int kUsageError = 2;
 constexpr int kTerminalCannotShow = 2;
 
 constexpr const char* kUsage =
     "Usage: %s [SCHEME]\n"
+    "       %s --help | --version\n"
     "Shows the manuscript bound into this reader full-screen.\n"
     "\n"
     "SCHEME is a colour scheme, 0 to 18 (decimal, or hexadecimal after $).\n"
@@ -39,34 +51,56 @@ constexpr const char* kUsage =
     "Q quits, F1 (or ? or h) lists the keys. As in less: j/k a line, b a page\n"
     "up, g/< and G/> the first and last page, / find, n repeat.\n"
     "\n"
-    "Settings: QUIRE_PRINTER names the printer: a device (default /dev/lp0),\n"
-    "an existing file to append to, or |COMMAND to pipe to (e.g. '|lp -o raw').\n"
-    "QUIRE_TEXT_ENCODING=utf-8 writes files in UTF-8 instead of code page 437.\n";
+    "Settings: QUIRE_PRINTER names the printer: a device (default /dev/lp0), an\n"
+    "existing file to append to, or |COMMAND to pipe to, e.g. '|lp -d QUEUE -o raw'\n"
+    "(a URI such as ipp://host/queue is none). QUIRE_TEXT_ENCODING is utf-8 (or\n"
+    "utf8) to write files in UTF-8, or cp437 (also ibm437 or 437; the default) for\n"
+    "code page 437. A value not understood stops the reader before it starts.\n"
+    "\n"
+    "When standard output is no terminal (quire | less, quire > notes.txt), the\n"
+    "whole text is written there as plain UTF-8 text instead of shown.\n";
 
-}  // namespace
+// What the command line alone answers: the exit status, or nothing when
+// the reader is to run.
+std::optional<int> AnswerCommandLine(const app::CommandLine& line, const char* program) {
+  switch (line.action) {
+    case app::CommandLine::Action::kHelp:
+      std::printf(kUsage, program, program);
+      return 0;
+    case app::CommandLine::Action::kVersion:
+      std::printf("quire %s\n", QUIRE_VERSION);
+      return 0;
+    case app::CommandLine::Action::kUnknownOption:
+      std::fprintf(stderr, "%s: unknown option %s; see %s --help\n", program,
+                   base::ShownValue(line.unknown).c_str(), program);
+      return kUsageError;
+    case app::CommandLine::Action::kBadScheme:
+      // Answered on the normal screen, before the terminal is touched, and
+      // failing like any other usage error, so that a script that passes a
+      // bad scheme finds out.
+      std::fprintf(stderr, "\nValid colours 0..18\n");
+      return kUsageError;
+    case app::CommandLine::Action::kRead:
+      break;
+  }
+  return std::nullopt;
+}
 
-int main(int argc, char** argv) {
-  using namespace quire;
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
-  const char* program = argc > 0 ? argv[0] : "quire";
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::printf(kUsage, program);
-    std::printf("\nValid colours 0..18\n");
-    return 0;
-  }
-  if (args.size() == 1 && args[0] == "--version") {
-    std::printf("quire %s\n", QUIRE_VERSION);
-    return 0;
-  }
-  // A rejected argument is answered on the normal screen, before the
-  // terminal is touched, and fails like any other usage error, so a script
-  // that passes a bad scheme finds out.
-  const app::SchemeChoice choice = app::ChooseSchemeArgument(args);
-  if (choice.rejected) {
-    std::fprintf(stderr, "\nValid colours 0..18\n");
-    return kUsageError;
-  }
+// The manuscript as plain text on a standard output that is no terminal,
+// as man does; the terminal is never touched.
+int WritePlainText(const char* program) {
+  // A file-size limit then fails the write, which is reported; a pipe
+  // closed early (`| head`) ends the reader as it ends cat.
+  std::signal(SIGXFSZ, SIG_IGN);
+  const manuscript::Manuscript manuscript = manuscript::EmbeddedManuscript();
+  int error = 0;
+  if (output::WritePlainText(manuscript, output::DescriptorSink(STDOUT_FILENO, error))) return 0;
+  std::fprintf(stderr, "%s: cannot write the text to standard output: %s\n", program, std::strerror(error));
+  return 1;
+}
 
+// The manuscript full-screen on the terminal, until the reader quits.
+int ReadOnTerminal(const app::CommandLine& line, const app::Settings& settings, const char* program) {
 #ifdef QUIRE_TEST_HOOKS
   app::InstallTestFault(std::getenv("QUIRE_TEST_FAULT"));
 #endif
@@ -76,25 +110,26 @@ int main(int argc, char** argv) {
   std::unique_ptr<console::CursesTerminal> terminal =
       console::OpenTerminal(chain, error, &refusal);
   if (!terminal) {
-    std::fprintf(stderr, "%s: %s\n", program, error.c_str());
-    return refusal == console::curses::Refusal::kCannotShow ? kTerminalCannotShow : 1;
+    if (refusal != console::curses::Refusal::kCannotShow) {
+      std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "%s: %s; to read the text as plain text: %s | less\n", program, error.c_str(), program);
+    return kTerminalCannotShow;
   }
   // Said once the screen is the shell's again, where the user can read it.
   const std::string fallback_notice = terminal->FallbackNotice();
 
-  const char* printer_setting = std::getenv("QUIRE_PRINTER");
-  output::PrinterDevice printer(printer_setting ? printer_setting : "");
+  output::PrinterDevice printer(settings.printer);
   printer.WatchChild(console::ExitChain::SetChildGroup);
-  const output::TextEncoding encoding =
-      output::TextEncodingFromSetting(std::getenv("QUIRE_TEXT_ENCODING"));
 
   int signal_number = 0;
   {
     console::Console console(*terminal);
     manuscript::Manuscript manuscript = manuscript::EmbeddedManuscript();
-    app::Reader reader(console, manuscript, printer, encoding);
+    app::Reader reader(console, manuscript, printer, settings.encoding);
     try {
-      reader.Run(choice.scheme);
+      reader.Run(line.scheme);
     } catch (const console::Interrupted& e) {
       signal_number = e.signal_number;
     } catch (const console::InputEnded&) {
@@ -106,4 +141,21 @@ int main(int argc, char** argv) {
   if (!fallback_notice.empty()) std::fprintf(stderr, "%s: %s\n", program, fallback_notice.c_str());
   if (signal_number != 0) console::ExitChain::EndBySignal(signal_number);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const char* program = argc > 0 ? argv[0] : "quire";
+  const app::CommandLine line = app::ParseCommandLine(args);
+  if (const std::optional<int> status = AnswerCommandLine(line, program)) return *status;
+  // A setting that is not understood stops the reader before the terminal
+  // is touched, like a wrong argument.
+  const app::Settings settings =
+      app::ReadSettings(std::getenv("QUIRE_TEXT_ENCODING"), std::getenv("QUIRE_PRINTER"));
+  for (const std::string& problem : settings.problems) std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+  if (!settings.problems.empty()) return kUsageError;
+  if (!isatty(STDOUT_FILENO)) return WritePlainText(program);
+  return ReadOnTerminal(line, settings, program);
 }

@@ -61,6 +61,15 @@ std::string ErrorText(int error) {
   return SystemErrorText(error);
 }
 
+// What a file that is neither a character device nor a regular file is.
+std::string_view KindOfFile(mode_t mode) {
+  if (S_ISDIR(mode)) return "directory";
+  if (S_ISFIFO(mode)) return "FIFO";
+  if (S_ISSOCK(mode)) return "socket";
+  if (S_ISBLK(mode)) return "block device";
+  return "no device or file";
+}
+
 // Why a setting that is neither a character device nor a regular file is
 // no printer.
 std::string NoPrinterCause(const std::string& setting) {
@@ -72,8 +81,9 @@ std::string NoPrinterCause(const std::string& setting) {
     if (setting.starts_with("/dev/")) return setting + ": no such device";
     return setting + " does not exist: create it first";
   }
-  if (S_ISDIR(st.st_mode)) return setting + " is a directory";
-  return setting + " is no printer device or file";
+  // Short enough that the bottom row keeps the kind and what would do when
+  // it cuts a long name at its start.
+  return setting + ": " + std::string(KindOfFile(st.st_mode)) + "; use printer, file or |CMD";
 }
 
 }  // namespace
@@ -90,6 +100,11 @@ std::optional<int> ReadLpStatus(int fd) {
   int status = 0;
   if (::ioctl(fd, LPGETSTATUS, &status) != 0) return std::nullopt;
   return status;
+}
+
+bool HasPrinterForm(std::string_view setting) {
+  if (setting.starts_with('|')) return !CommandWords(setting.substr(1)).empty();
+  return setting.find("://") == std::string_view::npos;
 }
 
 std::vector<std::string> CommandWords(std::string_view command) {

@@ -15,7 +15,8 @@
 //     failed write, the reader ending) ends it: SIGTERM to its group, SIGKILL
 //     after a short grace, and it is reaped. No spooler outlives the reader.
 // A path that names nothing is not ready: a mistyped device must not
-// silently turn into a file.
+// silently turn into a file; nor is one that names a directory, a FIFO, a
+// socket or a block device.
 //
 // The printer never blocks the reader: every write is non-blocking, and
 // while the printer or the spooler takes no more (or a spooler has not
@@ -99,6 +100,11 @@ std::optional<int> ReadLpStatus(int fd);
 
 // The words of a "|COMMAND" setting (without the bar), split at blanks.
 std::vector<std::string> CommandWords(std::string_view command);
+
+// Whether a QUIRE_PRINTER setting has the form of a printer at all: false
+// for a "|" with no command after it and for a URI ("ipp://host/queue"),
+// which no open or spawn can reach. Empty is the default printer.
+bool HasPrinterForm(std::string_view setting);
 
 // How long a terminated spooler has to end before it is killed.
 inline constexpr int kSpoolerGraceMs = 500;

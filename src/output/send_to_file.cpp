@@ -24,13 +24,15 @@ void AppendChar(uint8_t byte, TextEncoding encoding, std::string& out) {
 
 }  // namespace
 
-TextEncoding TextEncodingFromSetting(const char* value) {
+std::optional<TextEncoding> TextEncodingFromSetting(const char* value) {
   if (value == nullptr) return TextEncoding::Cp437;
   std::string folded;
   for (const char* p = value; *p != '\0'; ++p) {
     folded += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
   }
-  return folded == "utf-8" || folded == "utf8" ? TextEncoding::Utf8 : TextEncoding::Cp437;
+  if (folded == "utf-8" || folded == "utf8") return TextEncoding::Utf8;
+  if (folded.empty() || folded == "cp437" || folded == "ibm437" || folded == "437") return TextEncoding::Cp437;
+  return std::nullopt;
 }
 
 void AppendFileLine(std::string_view margin, std::string_view plain_line, TextEncoding encoding,

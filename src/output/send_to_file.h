@@ -10,6 +10,7 @@
 // cancels there too, and a signal or a closed terminal ends the wait.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,9 +25,10 @@ namespace quire::output {
 // own bytes; UTF-8 writes the glyph each byte shows on a PC screen.
 enum class TextEncoding : uint8_t { Cp437, Utf8 };
 
-// The value of QUIRE_TEXT_ENCODING (nullptr when unset): "utf-8" or "utf8",
-// in any case, selects UTF-8; anything else keeps code page 437.
-TextEncoding TextEncodingFromSetting(const char* value);
+// The value of QUIRE_TEXT_ENCODING (nullptr when unset), in any case:
+// "utf-8" or "utf8" is UTF-8; unset, empty, "cp437", "ibm437" or "437" code
+// page 437; anything else is not known (nothing), not guessed at.
+std::optional<TextEncoding> TextEncodingFromSetting(const char* value);
 
 // Two empty lines open every file.
 inline constexpr std::string_view kFileStart = "\r\n\r\n";

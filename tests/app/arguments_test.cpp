@@ -48,5 +48,69 @@ TEST(ChooseSchemeArgument, OnlyASingleArgumentCounts) {
   EXPECT_FALSE(ChooseSchemeArgument(two_bad).rejected);
 }
 
+struct CommandLineCase {
+  std::vector<std::string_view> args;
+  CommandLine::Action action;
+  std::optional<uint8_t> scheme = std::nullopt;
+  std::string unknown = {};
+};
+
+std::string Joined(const std::vector<std::string_view>& args) {
+  std::string s = "quire";
+  for (std::string_view a : args) s += " '" + std::string(a) + "'";
+  return s;
+}
+
+class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLineTest, OptionsFirstThenTheScheme) {
+  const CommandLineCase& c = GetParam();
+  const CommandLine line = ParseCommandLine(c.args);
+  EXPECT_EQ(line.action, c.action) << Joined(c.args);
+  EXPECT_EQ(line.scheme, c.scheme) << Joined(c.args);
+  EXPECT_EQ(line.unknown, c.unknown) << Joined(c.args);
+}
+
+using Action = CommandLine::Action;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineTest,
+    ::testing::Values(
+        CommandLineCase{{}, Action::kRead},
+        CommandLineCase{{"--help"}, Action::kHelp}, CommandLineCase{{"-h"}, Action::kHelp},
+        CommandLineCase{{"--version"}, Action::kVersion},
+        // getopt_long takes a long option by any unambiguous start.
+        CommandLineCase{{"--vers"}, Action::kVersion},
+        CommandLineCase{{"5", "--help"}, Action::kHelp},
+        CommandLineCase{{"--help", "--bogus"}, Action::kHelp},
+        CommandLineCase{{"--bogus"}, Action::kUnknownOption, std::nullopt, "--bogus"},
+        CommandLineCase{{"--bogus", "--help"}, Action::kUnknownOption, std::nullopt, "--bogus"},
+        CommandLineCase{{"-x"}, Action::kUnknownOption, std::nullopt, "-x"},
+        CommandLineCase{{"-xh"}, Action::kUnknownOption, std::nullopt, "-x"},
+        CommandLineCase{{"--help=3"}, Action::kUnknownOption, std::nullopt, "--help=3"},
+        CommandLineCase{{"--version", "-q"}, Action::kVersion},
+        CommandLineCase{{"-$12"}, Action::kUnknownOption, std::nullopt, "-$"},
+        CommandLineCase{{"5", "--bogus"}, Action::kUnknownOption, std::nullopt, "--bogus"},
+        CommandLineCase{{"7", "8", "--bogus"}, Action::kUnknownOption, std::nullopt, "--bogus"},
+        // A scheme argument is read as it always was, a sign and digits
+        // included.
+        CommandLineCase{{"-0"}, Action::kRead, 0}, CommandLineCase{{"+5"}, Action::kRead, 5},
+        CommandLineCase{{"$12"}, Action::kRead, 18}, CommandLineCase{{"  7"}, Action::kRead, 7},
+        CommandLineCase{{"-1"}, Action::kBadScheme}, CommandLineCase{{"19"}, Action::kBadScheme},
+        CommandLineCase{{"abc"}, Action::kBadScheme}, CommandLineCase{{"5x"}, Action::kBadScheme},
+        CommandLineCase{{""}, Action::kBadScheme}, CommandLineCase{{"-"}, Action::kBadScheme},
+        // Two and more are ignored; so is a bad one among them.
+        CommandLineCase{{"5", "6"}, Action::kRead}, CommandLineCase{{"x", "-1"}, Action::kRead},
+        // "--" ends the options: what follows is a scheme argument.
+        CommandLineCase{{"--", "3"}, Action::kRead, 3}, CommandLineCase{{"--", "--help"}, Action::kBadScheme},
+        CommandLineCase{{"--"}, Action::kRead}));
+
+TEST(IsOptionLike, DashAndADigitIsANumber) {
+  for (std::string_view arg : {"--", "--bogus", "-x", "-h", "-$1", "- 1", "---"})
+    EXPECT_TRUE(IsOptionLike(arg)) << arg;
+  for (std::string_view arg : {"", "-", "-1", "-0", "+5", "$12", "  7", "5x", "x--"})
+    EXPECT_FALSE(IsOptionLike(arg)) << arg;
+}
+
 }  // namespace
 }  // namespace quire::app

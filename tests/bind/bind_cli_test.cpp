@@ -59,6 +59,7 @@ void WriteText(const fs::path& p, std::string_view text) {
 struct Io {
   std::string stdin_path;   // empty: the test's own
   bool stdout_tty = false;  // a pseudo-terminal; its bytes are `out`
+  std::string stdout_path = {};  // a file or device instead of `out`
 };
 
 class BindCli : public ::testing::Test {
@@ -83,7 +84,8 @@ class BindCli : public ::testing::Test {
       EXPECT_EQ(unlockpt(master), 0);
       posix_spawn_file_actions_addopen(&actions, 1, ptsname(master), O_RDWR | O_NOCTTY, 0);
     } else {
-      posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const std::string to = io.stdout_path.empty() ? out.string() : io.stdout_path;
+      posix_spawn_file_actions_addopen(&actions, 1, to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!io.stdin_path.empty()) posix_spawn_file_actions_addopen(&actions, 0, io.stdin_path.c_str(), O_RDONLY, 0);
@@ -165,7 +167,8 @@ TEST_F(BindCli, AnErrorNamesLineAndColumnAndWritesNothing) {
   WriteText(P("reader"), "old");
   const Result r = Bind({P("bad.qs"), "-o", P("reader"), "--viewer", PRINT_MANUSCRIPT_PATH, "--strict"});
   EXPECT_NE(r.status, 0);
-  EXPECT_EQ(r.err, P("bad.qs") + ":2:3: a tilde cannot be shown by the reader (without --strict: shown as \u2248)\n");
+  EXPECT_EQ(r.err, P("bad.qs") + ":2:3: error: a tilde cannot be shown by the reader (without --strict: shown as "
+                   "\u2248)\nquire-bind: no reader written\n");
   EXPECT_EQ(ReadText(P("reader")), "old");
   EXPECT_EQ(Listing(), (std::vector<std::string>{"bad.qs", "reader"}));
 }
@@ -208,7 +211,7 @@ TEST_F(BindCli, ABadImageIsRefusedNamingTheField) {
   WriteText(P("image"), image);
   const Result r = Bind({"--image", P("image"), "-o", P("reader2"), "--viewer", PRINT_MANUSCRIPT_PATH});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, P("image") + ": TitleCount is 2, must not exceed StartCount 1\n");
+  EXPECT_EQ(r.err, P("image") + ": error: TitleCount is 2, must not exceed StartCount 1\nquire-bind: no reader written\n");
   EXPECT_FALSE(fs::exists(P("reader2")));
   WriteText(P("short"), "too short");
   EXPECT_NE(Bind({"--image", P("short"), "-o", P("reader2"), "--viewer", PRINT_MANUSCRIPT_PATH}).err.find("101458"),
@@ -265,7 +268,7 @@ TEST_F(BindCli, TheGuideHasWhatTheReaderShows) {
   EXPECT_GE(ms.InfoCount(), 1);
   EXPECT_EQ(ms.OutputOptions(), 3);
   EXPECT_GE(ms.LineCount(), 150);
-  EXPECT_LE(ms.LineCount(), 300);
+  EXPECT_LE(ms.LineCount(), 400) << "a guide, not a manual";
   std::string all;
   for (int n = 1; n <= ms.LineCount(); ++n) all += m::PlainLine(ms, n, true) + "\n";
   for (char code : {m::kBoldOn, m::kItalicOn, m::kUnderlineOn}) EXPECT_NE(all.find(code), std::string::npos) << +code;
@@ -371,7 +374,7 @@ class BindRefusal : public BindCli {
       for (const auto& args : runs) {
         const Result r = Bind(args);
         EXPECT_EQ(r.status, 1) << c.name;
-        EXPECT_EQ(r.err.rfind(P(c.name) + ": " + c.message + "; only a regular file can be replaced", 0), 0u)
+        EXPECT_EQ(r.err.rfind(P(c.name) + ": error: " + c.message + "; only a regular file can be replaced", 0), 0u)
             << r.err;
         EXPECT_EQ(fs::status(P(c.name)).type(), c.type) << c.name;
         EXPECT_EQ(Listing(), listing) << c.name << ": nothing left behind";
@@ -443,7 +446,8 @@ TEST_F(BindCli, DashIsStandardInputAndOutput) {
   WriteText(P("bad.qs"), "fine\nab~c\n");
   const Result bad = Run(QUIRE_BIND_PATH, {"-", "-o", P("out"), "--viewer", kPrint, "--strict"}, {P("bad.qs")});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err, "<stdin>:2:3: a tilde cannot be shown by the reader (without --strict: shown as \u2248)\n");
+  EXPECT_EQ(bad.err, "<stdin>:2:3: error: a tilde cannot be shown by the reader (without --strict: shown as \u2248)\n"
+                     "quire-bind: no reader written\n");
   const Result both = Run(QUIRE_BIND_PATH, {"-", "-o", P("out"), "--viewer", "-"}, {P("s.qs")});
   EXPECT_EQ(both.status, 2);
   EXPECT_NE(both.err.find("only one of the files read can be standard input"), std::string::npos) << both.err;
@@ -525,7 +529,7 @@ TEST_F(BindCli, EndlessInputIsCutOffNamingTheLimit) {
   for (const Case& c : cases) {
     const Result r = Run(QUIRE_BIND_PATH, c.args, {c.stdin_path});
     EXPECT_EQ(r.status, 1) << c.named;
-    EXPECT_EQ(r.err.rfind(c.named + ": is larger than 32 MiB", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind(c.named + ": error: is larger than 32 MiB", 0), 0u) << r.err;
     EXPECT_FALSE(fs::exists(P("out"))) << c.named;
   }
   EXPECT_EQ(Listing(), (std::vector<std::string>{"huge", "r", "s.qs"}));
@@ -537,8 +541,107 @@ TEST_F(BindCli, TooManyLinesIsOneErrorWithTheCount) {
   WriteText(P("big.qs"), text);
   const Result r = Bind({P("big.qs"), "-o", P("out"), "--viewer", PRINT_MANUSCRIPT_PATH});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, P("big.qs") + ":16801: too many lines: the text has 17 000 lines; a reader holds 16 800\n");
+  EXPECT_EQ(r.err, P("big.qs") + ":16801: error: too many lines: the text has 17 000 lines; a reader holds 16 800\n"
+                   "quire-bind: no reader written\n");
   EXPECT_FALSE(fs::exists(P("out")));
+}
+
+// The lines of what a program said.
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// Runs that fail in different ways: the warnings come first, every fatal
+// message says error:, and the last lines are the error and what was not
+// written (or, for a wrong command line, where to read how to write it).
+TEST_F(BindCli, AFailedRunEndsWithItsErrorAndWhatWasNotWritten) {
+  // 127 letters the code page lacks, a warning each, in a text that is too
+  // big: the one error comes last in the input, as it does in the report.
+  std::string big;
+  for (char32_t c = 0x100; c < 0x17F; ++c) {
+    big += "replaced ";
+    big += static_cast<char>(0xC0 | (c >> 6));
+    big += static_cast<char>(0x80 | (c & 0x3F));
+    big += "\n";
+  }
+  for (int i = 0; i < 3000; ++i) big += "filler line " + std::to_string(i) + " with words enough to fill a reader\n";
+  WriteText(P("big.txt"), big);
+  WriteText(P("s.qs"), "x\n");
+  const std::string kPrint = PRINT_MANUSCRIPT_PATH;
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string error;  // the start of the one error line
+    std::string error_part;  // and what it goes on to say
+    std::string last;
+    int warnings = 0;   // lines of warnings, before any error
+  };
+  const Case cases[] = {
+      {{P("big.txt"), "-o", P("r"), "--viewer", kPrint}, 1, P("big.txt") + ":",
+       ": error: the text needs ", "quire-bind: no reader written", 21},
+      {{P("missing.txt"), "-o", P("r"), "--viewer", kPrint}, 1, P("missing.txt") + ": error: cannot open: ",
+       "No such file", "quire-bind: no reader written"},
+      {{P("s.qs"), "-o", P("r"), "--viewer", P("missing")}, 1, P("missing") + ": error: cannot open: ",
+       "No such file", "quire-bind: no reader written"},
+      {{P("s.qs"), "-o", P("s.qs"), "--viewer", kPrint}, 1, "quire-bind: error: " + P("s.qs"),
+       " is the same file", "quire-bind: no reader written"},
+      {{"--extract", P("missing"), "-o", P("i")}, 1, P("missing") + ": error: cannot open: ", "No such file",
+       "quire-bind: no image written"},
+      {{"--extract", P("s.qs"), "--source", "-o", P("i")}, 1, P("s.qs") + ": error: ", "not an ELF executable",
+       "quire-bind: no source written"},
+      {{"--bogus"}, 2, "quire-bind: error: ", "unknown option --bogus", "Try 'quire-bind --help'."},
+      {{P("s.qs")}, 2, "quire-bind: error: ", "-o names the file to write", "Try 'quire-bind --help'."},
+  };
+  for (const Case& c : cases) {
+    const Result r = Bind(c.args);
+    std::string context = "quire-bind";
+    for (const std::string& a : c.args) context += " " + a;
+    EXPECT_EQ(r.status, c.status) << context;
+    const std::vector<std::string> lines = LinesOf(r.err);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.warnings) + 2) << r.err;
+    for (int k = 0; k < c.warnings; ++k) {
+      const std::string& line = lines[static_cast<std::size_t>(k)];
+      EXPECT_TRUE(line.find(": warning: ") != std::string::npos || line.starts_with("\u2026 and "))
+          << context << ": line " << k << " is no warning: " << line;
+    }
+    if (c.warnings > 0) {
+      EXPECT_EQ(lines[static_cast<std::size_t>(c.warnings) - 1], "\u2026 and 107 more warnings") << context;
+    }
+    const std::string& error = lines[lines.size() - 2];
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << context << ": " << r.err;
+    EXPECT_NE(error.find(c.error_part), std::string::npos) << context << ": " << r.err;
+    EXPECT_EQ(lines.back(), c.last) << context;
+    EXPECT_FALSE(fs::exists(P("r")) || fs::exists(P("i"))) << context;
+  }
+}
+
+// Standard output on a full disk: the bytes are not all written, and the
+// run fails like any other.
+TEST_F(BindCli, AFullStandardOutputIsAFailedRun) {
+  // A device like /dev/full: only root may make one.
+  if (mknod(P("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+    GTEST_SKIP() << "mknod needs root: " << std::strerror(errno);
+  }
+  WriteText(P("s.qs"), "x\n");
+  ASSERT_EQ(Bind({P("s.qs"), "-o", P("r"), "--viewer", PRINT_MANUSCRIPT_PATH}).status, 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string last;
+  };
+  const Case cases[] = {{{P("s.qs"), "-o", "-", "--viewer", PRINT_MANUSCRIPT_PATH}, "quire-bind: no reader written"},
+                        {{"--extract", P("r"), "-o", "-"}, "quire-bind: no image written"},
+                        {{"--extract", P("r"), "--source", "-o", "-"}, "quire-bind: no source written"}};
+  for (const Case& c : cases) {
+    const Result r = Run(QUIRE_BIND_PATH, c.args, {"", false, P("full")});
+    EXPECT_EQ(r.status, 1) << c.last;
+    EXPECT_EQ(r.err, "quire-bind: error: cannot write to standard output: No space left on device\n" + c.last + "\n");
+  }
 }
 
 // --- The formats ----------------------------------------------------------
@@ -602,7 +705,7 @@ TEST_F(BindCli, LabelAndMarginFromTheCommandLine) {
 }
 
 // A text that is no source, read as one: the errors stop after twenty with
-// a total, and the last line says what to do.
+// a total, and the line after them says what to do.
 TEST_F(BindCli, ASourceThatFailsOnMarkupSuggestsPlainText) {
   std::string text = "@# notes on Windows paths\n";
   for (int i = 1; i <= 30; ++i) text += "C:\\Users\\quire" + std::to_string(i) + "\n";
@@ -615,13 +718,14 @@ TEST_F(BindCli, ASourceThatFailsOnMarkupSuggestsPlainText) {
     lines.push_back(r.err.substr(at, end - at));
     at = end + 1;
   }
-  ASSERT_EQ(lines.size(), 22u) << r.err;
-  EXPECT_EQ(lines[0], P("paths") + ":2:9: unknown escape: a backslash goes before \\, *, _ or @, or is one of "
+  ASSERT_EQ(lines.size(), 23u) << r.err;
+  EXPECT_EQ(lines[0], P("paths") + ":2:9: error: unknown escape: a backslash goes before \\, *, _ or @, or is one of "
                                    "\\B \\b \\I \\i \\U \\u");
   EXPECT_EQ(lines[20], "\u2026 and 10 more errors");
   EXPECT_EQ(lines[21], "quire-bind: " + P("paths") + " was read as a manuscript source (its first line that is not "
                        "blank, line 1, is the directive @#); to show it as written, with no markup or directives, "
                        "bind it with --format text");
+  EXPECT_EQ(lines[22], "quire-bind: no reader written");
   EXPECT_FALSE(fs::exists(P("reader")));
   const Result text_format = Bind({P("paths"), "-o", P("reader"), "--viewer", PRINT_MANUSCRIPT_PATH, "--format", "text"});
   EXPECT_EQ(text_format.status, 0) << text_format.err;
@@ -950,6 +1054,10 @@ TEST_F(BindCli, TheGuideTellsWhatTheReaderDoes) {
       {"Sending to a file",
        "Esc stops the writing half-way and keeps nothing of it: no new file is left behind, and a "
        "file that had the name stays as it was."},
+      // ReaderPlainText.ThroughAPipeAsTheScreenShowsIt
+      {"Sending to a file",
+       "When the reader's output goes to a pipe or a file instead of a terminal, as with man, it shows no "
+       "screen: it writes the whole manuscript as plain UTF-8 text and ends."},
       // Printing.TheHeaderOfPageTwelve
       {"Printing", "Every page starts with a header that holds its page number."},
   };

@@ -305,7 +305,7 @@ TEST(ParseSource, TooManyLinesIsOneMessageWithTheCount) {
     const ParseResult r = ParseSource(Repeat("x\n", lines), "big.qs");
     EXPECT_FALSE(r.content);
     ASSERT_EQ(r.diagnostics.size(), 1u) << lines;
-    EXPECT_EQ(Format(r.diagnostics[0]), "big.qs:16801: too many lines: the text has " + Grouped(lines) +
+    EXPECT_EQ(Format(r.diagnostics[0]), "big.qs:16801: error: too many lines: the text has " + Grouped(lines) +
                                             " lines; a reader holds 16 800");
   }
 }
@@ -355,9 +355,10 @@ TEST(ParseSource, TitleTheMenuWillCutIsAWarningWithItsLine) {
 }
 
 TEST(Format, NamesFileLineAndColumn) {
-  EXPECT_EQ(Format({"a.qs", 3, 7, "bad", false}), "a.qs:3:7: bad");
-  EXPECT_EQ(Format({"a.qs", 3, 0, "bad", false}), "a.qs:3: bad");
-  EXPECT_EQ(Format({"a.qs", 0, 0, "bad", false}), "a.qs: bad");
+  EXPECT_EQ(Format({"a.qs", 3, 7, "bad", false}), "a.qs:3:7: error: bad");
+  EXPECT_EQ(Format({"a.qs", 3, 0, "bad", false}), "a.qs:3: error: bad");
+  EXPECT_EQ(Format({"a.qs", 0, 0, "bad", false}), "a.qs: error: bad");
+  EXPECT_EQ(Format({"a.qs", 3, 7, "odd", true}), "a.qs:3:7: warning: odd");
 }
 
 TEST(BuildImage, TextBeyondTheAreaNamesTheSourceLine) {

@@ -99,21 +99,21 @@ TEST(Replacements, StrictMakesEachAnErrorAndWritesNothing) {
   EXPECT_FALSE(r.content);
   EXPECT_EQ(Messages(r.diagnostics),
             (std::vector<std::string>{
-                "t.txt:1:1: \u201C (U+201C) has no code page 437 form (without --strict: shown as \")",
-                "t.txt:1:3: \u201D (U+201D) has no code page 437 form (without --strict: shown as \")",
-                "t.txt:2:1: \u2665 (U+2665) is code 3, which a stored line reads as a control code "
+                "t.txt:1:1: error: \u201C (U+201C) has no code page 437 form (without --strict: shown as \")",
+                "t.txt:1:3: error: \u201D (U+201D) has no code page 437 form (without --strict: shown as \")",
+                "t.txt:2:1: error: \u2665 (U+2665) is code 3, which a stored line reads as a control code "
                 "(without --strict: shown as <3)",
-                "t.txt:2:3: a tilde cannot be shown by the reader (without --strict: shown as \u2248)",
-                "t.txt:2:5: \u03B1 (U+03B1) stands in a Greek word, which is transliterated (without --strict: "
+                "t.txt:2:3: error: a tilde cannot be shown by the reader (without --strict: shown as \u2248)",
+                "t.txt:2:5: error: \u03B1 (U+03B1) stands in a Greek word, which is transliterated (without --strict: "
                 "shown as a)",
-                "t.txt:2:6: \u03B2 (U+03B2) has no code page 437 form (without --strict: shown as b)",
+                "t.txt:2:6: error: \u03B2 (U+03B2) has no code page 437 form (without --strict: shown as b)",
             }));
 }
 
 TEST(Replacements, ControlCharactersAreErrors) {
   const ReadResult r = ReadText("bell\a\n");
   EXPECT_FALSE(r.content);
-  EXPECT_EQ(Messages(r.diagnostics), (std::vector<std::string>{"t.txt:1:5: control character U+0007 is not allowed"}));
+  EXPECT_EQ(Messages(r.diagnostics), (std::vector<std::string>{"t.txt:1:5: error: control character U+0007 is not allowed"}));
 }
 
 // --- The header's strings and the limits -----------------------------------
@@ -148,7 +148,7 @@ TEST(Limits, TooManySectionsIsOneErrorWithTheNumbers) {
   const StoreResult r = StoreWhole(text, input);
   EXPECT_FALSE(r.content);
   EXPECT_EQ(Messages(r.diagnostics),
-            (std::vector<std::string>{"t.md:141: too many sections: the text has 141; a reader holds 140"}));
+            (std::vector<std::string>{"t.md:141: error: too many sections: the text has 141; a reader holds 140"}));
 }
 
 TEST(Limits, TooManyTitlesIsOneErrorWithTheNumbers) {
@@ -157,7 +157,7 @@ TEST(Limits, TooManyTitlesIsOneErrorWithTheNumbers) {
   const StoreResult r = StoreWhole(text, input);
   EXPECT_FALSE(r.content);
   EXPECT_EQ(Messages(r.diagnostics),
-            (std::vector<std::string>{"t.md:57: too many section titles: the text has 57; a reader holds 56"}));
+            (std::vector<std::string>{"t.md:57: error: too many section titles: the text has 57; a reader holds 56"}));
 }
 
 TEST(Limits, TooManyLinesSaysHowMany) {
@@ -166,7 +166,7 @@ TEST(Limits, TooManyLinesSaysHowMany) {
   const ReadResult r = ReadText(input);
   EXPECT_FALSE(r.content);
   EXPECT_EQ(Messages(r.diagnostics),
-            (std::vector<std::string>{"t.txt:16801: too many lines: the text has 20 000 lines; a reader holds 16 800"}));
+            (std::vector<std::string>{"t.txt:16801: error: too many lines: the text has 20 000 lines; a reader holds 16 800"}));
 }
 
 TEST(Limits, TextTooLongSaysHowMuchToCut) {
@@ -184,7 +184,7 @@ TEST(Limits, TextTooLongSaysHowMuchToCut) {
   // 76 000 bytes, 11 488 too many; the carriage returns stay, so of the
   // other 75 000 about 16% must go.
   EXPECT_EQ(Messages(diagnostics),
-            (std::vector<std::string>{"t.txt:849: the text needs 76 000 bytes; a reader holds 64 512: shorten it by "
+            (std::vector<std::string>{"t.txt:849: error: the text needs 76 000 bytes; a reader holds 64 512: shorten it by "
                                       "about 16% (it is full from this line on)"}));
 }
 
@@ -311,30 +311,53 @@ TEST(Grouped, ThreeDigitsToAGroup) {
   for (const auto& [n, text] : cases) EXPECT_EQ(Grouped(n), text) << n;
 }
 
-TEST(Report, PrintsAtMostTwentyErrorsAndTheRestAsATotal) {
-  const auto many = [](int errors, int warnings) {
+// Errors and warnings as they come, one after the other: the report gives
+// the warnings first and the errors last, each kind capped on its own.
+TEST(Report, PutsTheErrorsLastEachKindCappedOnItsOwn) {
+  const auto mixed = [](int errors, int warnings) {
     std::vector<Diagnostic> d;
-    for (int i = 1; i <= errors; ++i) d.push_back({"f", i, 0, "e", false});
-    for (int i = 1; i <= warnings; ++i) d.push_back({"f", 100 + i, 0, "w", true});
+    for (int i = 1; i <= std::max(errors, warnings); ++i) {
+      if (i <= errors) d.push_back({"f", i, 0, "e", false});
+      if (i <= warnings) d.push_back({"f", 100 + i, 0, "w", true});
+    }
     return d;
   };
-  const auto lines = [](const std::string& report) { return std::count(report.begin(), report.end(), '\n'); };
+  // The report as its lines: "w" for a warning, "e" for an error, and the
+  // totals as they are.
+  const auto shape = [](const std::string& report) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < report.size();) {
+      const std::size_t end = report.find('\n', at);
+      const std::string line = report.substr(at, end - at);
+      lines.push_back(line.ends_with(": warning: w") ? "w" : line.ends_with(": error: e") ? "e" : line);
+      at = end + 1;
+    }
+    return lines;
+  };
+  const auto repeat = [](std::vector<std::string> lines, int n, const std::string& line) {
+    lines.insert(lines.end(), static_cast<std::size_t>(n), line);
+    return lines;
+  };
   const struct {
     int errors, warnings;
-    long lines;
-    std::string last;
+    std::vector<std::string> lines;
   } cases[] = {
-      {20, 0, 20, "f:20: e\n"},
-      {21, 0, 21, "\u2026 and 1 more error\n"},
-      {203, 2, 23, "\u2026 and 183 more errors\n"},
-      {0, 25, 21, "\u2026 and 5 more warnings\n"},
-      {3, 0, 3, "f:3: e\n"},
+      {0, 0, {}},
+      {2, 3, {"w", "w", "w", "e", "e"}},
+      {20, 0, repeat({}, 20, "e")},
+      {21, 0, repeat(repeat({}, 20, "e"), 1, "\u2026 and 1 more error")},
+      {1, 107, repeat(repeat(repeat({}, 20, "w"), 1, "\u2026 and 87 more warnings"), 1, "e")},
+      {203, 25, repeat(repeat(repeat(repeat({}, 20, "w"), 1, "\u2026 and 5 more warnings"), 20, "e"), 1,
+                       "\u2026 and 183 more errors")},
   };
   for (const auto& c : cases) {
-    const std::string report = Report(many(c.errors, c.warnings));
-    EXPECT_EQ(lines(report), c.lines) << c.errors << " errors, " << c.warnings << " warnings";
-    EXPECT_TRUE(report.ends_with(c.last)) << report;
+    EXPECT_EQ(shape(Report(mixed(c.errors, c.warnings))), c.lines) << c.errors << " errors, " << c.warnings
+                                                                    << " warnings";
   }
+  // Each kind keeps its order.
+  EXPECT_EQ(Report({{"f", 2, 0, "e2", false}, {"f", 1, 0, "w1", true}, {"f", 3, 4, "e3", false},
+                    {"f", 5, 0, "w5", true}}),
+            "f:1: warning: w1\nf:5: warning: w5\nf:2: error: e2\nf:3:4: error: e3\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,11 @@ Colour ColourOf(const VTermColor& c, bool foreground) {
 
 [[noreturn]] void ExecChild(const PtyOptions& options, int stderr_fd) {
   if (stderr_fd >= 0) dup2(stderr_fd, STDERR_FILENO);
+  if (!options.stdin_path.empty()) {
+    const int in = open(options.stdin_path.c_str(), O_RDONLY);
+    if (in < 0 || dup2(in, STDIN_FILENO) < 0) _exit(126);
+    close(in);
+  }
   for (const char* name : {"LINES", "COLUMNS", "NO_COLOR", "ESCDELAY"}) unsetenv(name);
   if (options.term) {
     setenv("TERM", options.term->c_str(), 1);
@@ -339,6 +345,68 @@ std::string PtyTerminal::ErrorOutput() {
     }
   }
   return error_output_;
+}
+
+namespace {
+
+// Reads both pipes until each has ended or `end` has passed.
+void ReadPipes(int out_fd, int err_fd, PipedRun& run, Clock::time_point end) {
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* into[2] = {&run.out, &run.err};
+  while ((fds[0].fd >= 0 || fds[1].fd >= 0) && Clock::now() < end) {
+    const auto left = std::chrono::duration_cast<Millis>(end - Clock::now()).count();
+    if (poll(fds, 2, static_cast<int>(std::max<long long>(left, 1))) < 0 && errno != EINTR) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n > 0) into[i]->append(buffer, static_cast<std::size_t>(n));
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+      }
+    }
+  }
+  for (const pollfd& p : fds) {
+    if (p.fd >= 0) close(p.fd);
+  }
+}
+
+}  // namespace
+
+PipedRun RunPiped(const PtyOptions& options, const PipedOptions& piped) {
+  if (options.argv.empty()) throw std::runtime_error("no program to start");
+  int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  }
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  if (pid == 0) {
+    const int out = piped.stdout_path.empty()
+                        ? out_pipe[1]
+                        : open(piped.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(126);
+    ExecChild(options, err_pipe[1]);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  PipedRun run;
+  const auto end = Clock::now() + piped.limit;
+  ReadPipes(out_pipe[0], err_pipe[0], run, end);
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      run.status = status;
+      return run;
+    }
+    if (Clock::now() >= end) break;
+    std::this_thread::sleep_for(Millis(5));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return run;
 }
 
 std::string BuiltProgram(const char* name) {

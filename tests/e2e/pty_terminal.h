@@ -66,6 +66,9 @@ struct PtyOptions {
   // The root directory the program runs in (chroot, root only), or empty
   // for the system's; argv[0] is then a path inside it.
   std::string root;
+  // Standard input from this file instead of the terminal (or, for
+  // RunPiped, the test's own standard input).
+  std::string stdin_path;
 };
 
 class PtyTerminal {
@@ -165,6 +168,24 @@ bool SameModes(const termios& a, const termios& b);
 // screen, the cursor visible, the alternate-scroll mode off, the tty modes
 // as at the start.
 ::testing::AssertionResult TerminalRestored(const PtyTerminal& t);
+
+// A program run with no terminal at all: what it wrote and how it ended.
+struct PipedRun {
+  std::optional<int> status;  // the wait status; none: killed at the limit
+  std::string out;            // standard output (from the pipe)
+  std::string err;            // standard error
+};
+
+struct PipedOptions {
+  // Standard output to this file or device instead of a pipe.
+  std::string stdout_path;
+  Millis limit = Millis(4000);
+};
+
+// Runs options.argv as PtyTerminal would (its environment, signals and
+// limits, standard input from stdin_path), but with standard output and
+// standard error to pipes; the program is killed if it runs past the limit.
+PipedRun RunPiped(const PtyOptions& options, const PipedOptions& piped = {});
 
 // Clock ticks of user and system time that process `pid` has used.
 long CpuTicks(pid_t pid);

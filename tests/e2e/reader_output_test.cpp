@@ -545,6 +545,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "  Printer not ready (/dev/quire-no-such-lp: no such device).  Press Esc.  "},
         NotReadyCase{"command", "|quire-no-such-spooler -o raw",
                      "  Printer not ready (quire-no-such-spooler: command not found).  Press Esc.  "},
+        NotReadyCase{"directory", ".",
+                     "  Printer not ready (.: directory; use printer, file or |CMD).  Press Esc.  "},
         // Cut at its start to keep to the 80 columns.
         NotReadyCase{"long", "not/yet/made/for/this/reader/out.prn",
                      "  Printer not ready (.../out.prn does not exist: create it first).  Press "

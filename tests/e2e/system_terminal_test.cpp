@@ -38,9 +38,12 @@ std::string Notice(std::string_view program, std::string_view text) {
   return text.empty() ? "" : std::string(program) + ": " + std::string(text) + "\n";
 }
 
+// The refusal names the way to read the text all the same, under the name
+// the reader was run by.
 std::string CannotShow(std::string_view program, std::string_view term) {
   return std::string(program) + ": this terminal (TERM=" + std::string(term) +
-         ") cannot show a full-screen reader\n";
+         ") cannot show a full-screen reader; to read the text as plain text: " + std::string(program) +
+         " | less\n";
 }
 
 // Shows the first page as `want`, says nothing while it runs, and gives the

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/sysmacros.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -256,6 +258,18 @@ std::string Fifo(const TempDir& dir) {
   ::mkfifo(dir.File("fifo").c_str(), 0600);
   return dir.File("fifo");
 }
+std::string Socket(const TempDir& dir) {
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  dir.File("sock").copy(address.sun_path, sizeof address.sun_path - 1);
+  EXPECT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(sock);
+  return dir.File("sock");
+}
+
+// What QUIRE_PRINTER takes, after the kind of a file that is none of it.
+constexpr const char* kTakes = "; use printer, file or |CMD";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NotReadyCauseTest,
@@ -266,8 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
                   InDir("out.prn", " does not exist: create it first"), std::nullopt},
         CauseCase{"MissingDirectory", InDir("spool/out.prn"),
                   InDir("spool/out.prn", " does not exist: create it first"), std::nullopt},
-        CauseCase{"Directory", InDir("."), InDir(".", " is a directory"), std::nullopt},
-        CauseCase{"Fifo", Fifo, InDir("fifo", " is no printer device or file"), std::nullopt},
+        CauseCase{"Directory", InDir("."), InDir(".", std::string(": directory") + kTakes), std::nullopt},
+        CauseCase{"Fifo", Fifo, InDir("fifo", std::string(": FIFO") + kTakes), std::nullopt},
+        CauseCase{"Socket", Socket, InDir("sock", std::string(": socket") + kTakes), std::nullopt},
         CauseCase{"UnknownCommand", Text("|quire-no-such-spooler -o raw"),
                   Text("quire-no-such-spooler: command not found"), std::nullopt},
         CauseCase{"NoCommand", Text("|  "), Text("no command after the |"), std::nullopt},
@@ -301,6 +316,26 @@ TEST(NotReadyCause, ADeviceWithoutItsHardware) {
   PrinterDevice device(node);
   EXPECT_FALSE(device.Ready());
   EXPECT_EQ(device.NotReadyCause(), node + ": no such device");
+}
+
+TEST(NotReadyCause, ABlockDevice) {
+  // A disk's node, made where the test may: only root can.
+  TempDir dir;
+  const std::string node = dir.File("sda");
+  if (::mknod(node.c_str(), S_IFBLK | 0600, ::makedev(8, 0)) != 0) {
+    GTEST_SKIP() << "cannot make a device node here";
+  }
+  PrinterDevice device(node);
+  EXPECT_FALSE(device.Ready());
+  EXPECT_EQ(device.NotReadyCause(), node + ": block device" + kTakes);
+}
+
+TEST(HasPrinterForm, AUriOrABareBarIsNoPrinter) {
+  for (const char* setting : {"", "/dev/lp0", "/dev/usb/lp0", "out.prn", "|lp -d Q -o raw", "|cat", "host:queue"})
+    EXPECT_TRUE(output::HasPrinterForm(setting)) << setting;
+  for (const char* setting : {"|", "|  ", "|\t", "ipp://host/queue", "lpd://host/q", "socket://10.0.0.9:9100",
+                              "file:///tmp/out"})
+    EXPECT_FALSE(output::HasPrinterForm(setting)) << setting;
 }
 
 TEST(NotReadyCause, ClearedOnceReady) {

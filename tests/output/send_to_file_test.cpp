@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <ostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,12 +79,15 @@ INSTANTIATE_TEST_SUITE_P(
                    return s + "\r\n";
                  }()}));
 
-TEST(TextEncodingFromSetting, OnlyUtf8SelectsUtf8) {
+TEST(TextEncodingFromSetting, NamesOnlyWhatItKnows) {
   struct {
     const char* value;
-    TextEncoding expected;
-  } cases[] = {{nullptr, kPc},  {"", kPc},        {"utf-8", kUtf8}, {"UTF-8", kUtf8},
-               {"utf8", kUtf8}, {"cp437", kPc},   {"latin1", kPc},  {"utf-16", kPc}};
+    std::optional<TextEncoding> expected;
+  } cases[] = {{nullptr, kPc},       {"", kPc},          {"utf-8", kUtf8},       {"UTF-8", kUtf8},
+               {"utf8", kUtf8},      {"Utf8", kUtf8},    {"cp437", kPc},         {"CP437", kPc},
+               {"ibm437", kPc},      {"IBM437", kPc},    {"437", kPc},           {"latin1", std::nullopt},
+               {"utf-16", std::nullopt}, {"utf", std::nullopt}, {" utf-8", std::nullopt},
+               {"cp4370", std::nullopt}};
   for (const auto& c : cases) {
     EXPECT_EQ(output::TextEncodingFromSetting(c.value), c.expected)
         << (c.value ? c.value : "(unset)");

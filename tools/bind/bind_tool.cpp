@@ -165,8 +165,13 @@ std::string_view HelpText() {
          "  --version        show the version\n"
          "\n"
          "A lone - as FILE, IMAGE, QUIRE or the --extract FILE reads standard input.\n"
-         "Errors are reported as FILE:LINE:COLUMN: message, at most 20 of them, and the\n"
-         "exit status is then 1. The formats are described in docs/manuscript-format.md.\n";
+         "Messages about a text are FILE:LINE:COLUMN: warning: message; one that stops\n"
+         "the run says error: instead (quire-bind: error: when it concerns no file). The\n"
+         "warnings come first, then the errors, at most 20 of each with how many more\n"
+         "there were. A run that fails (exit status 1) ends with the line quire-bind: no\n"
+         "reader written (no image, or no source, written with --extract); a wrong\n"
+         "command line has exit status 2.\n"
+         "The formats are described in docs/manuscript-format.md.\n";
 }
 
 namespace {
@@ -187,7 +192,11 @@ std::string Shown(const std::string& path, std::string_view stdio) {
 std::string InputName(const std::string& path) { return Shown(path, "<stdin>"); }
 std::string OutputName(const std::string& path) { return Shown(path, "<stdout>"); }
 
-std::string JoinMessage(const std::string& file, const std::string& message) { return file + ": " + message + "\n"; }
+// A fatal message about a file as a whole, and one about the run.
+std::string JoinMessage(const std::string& file, const std::string& message) {
+  return Format(Diagnostic{file, 0, 0, message}) + "\n";
+}
+std::string ToolError(const std::string& message) { return "quire-bind: error: " + message + "\n"; }
 
 // A file read, and what it is to the user.
 struct Input {
@@ -250,13 +259,19 @@ std::optional<std::string> FindDefaultViewer(const ViewerPlaces& places,
   return base::FindExecutable("quire", dirs, &looked);
 }
 
-int RunBindTool(const std::vector<std::string>& args, const ViewerPlaces& places, std::string& out,
-                std::string& err) {
+namespace {
+
+// A wrong command line: exit status 2.
+constexpr int kUsage = 2;
+
+int Usage(const std::string& message, std::string& err) {
+  err += ToolError(message) + "Try 'quire-bind --help'.\n";
+  return kUsage;
+}
+
+// The options as given; a message when they cannot be read.
+std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args) {
   Options o;
-  const auto usage = [&](const std::string& message) {
-    err += "quire-bind: " + message + "\nTry 'quire-bind --help'.\n";
-    return 2;
-  };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const auto value = [&](std::string& into) {
@@ -269,76 +284,188 @@ int RunBindTool(const std::vector<std::string>& args, const ViewerPlaces& places
     } else if (a == "--version") {
       o.version = true;
     } else if (a == "-o") {
-      if (!value(o.output)) return usage("-o needs a file name");
+      if (!value(o.output)) return "-o needs a file name";
     } else if (a == "--viewer") {
-      if (!value(o.viewer)) return usage("--viewer needs a file name");
+      if (!value(o.viewer)) return "--viewer needs a file name";
     } else if (a == "--image") {
-      if (!value(o.image)) return usage("--image needs a file name");
+      if (!value(o.image)) return "--image needs a file name";
     } else if (a == "--extract") {
-      if (!value(o.extract)) return usage("--extract needs a file name");
+      if (!value(o.extract)) return "--extract needs a file name";
     } else if (a == "--source") {
       o.want_source = true;
     } else if (a == "--format") {
       std::string name;
-      if (!value(name)) return usage("--format needs one of source, markdown, text");
+      if (!value(name)) return "--format needs one of source, markdown, text";
       o.format = FormatNamed(name);
-      if (!o.format) return usage("unknown --format " + name + ": give source, markdown or text");
+      if (!o.format) return "unknown --format " + name + ": give source, markdown or text";
     } else if (a == "--label") {
-      if (!value(o.label.emplace())) return usage("--label needs a text");
+      if (!value(o.label.emplace())) return "--label needs a text";
     } else if (a == "--margin") {
       std::string number;
-      if (!value(number)) return usage("--margin needs a number 0..80");
+      if (!value(number)) return "--margin needs a number 0..80";
       int margin = -1;
       const auto [end, problem] = std::from_chars(number.data(), number.data() + number.size(), margin);
       if (problem != std::errc() || end != number.data() + number.size() || margin < 0 || margin > 80)
-        return usage("--margin needs a number 0..80, not " + number);
+        return "--margin needs a number 0..80, not " + number;
       o.margin = margin;
     } else if (a == "--strict") {
       o.strict = true;
     } else if (a == "-v" || a == "--verbose") {
       o.verbose = true;
     } else if (a.size() > 1 && a[0] == '-') {
-      return usage("unknown option " + a);
+      return "unknown option " + a;
     } else if (o.source.empty()) {
       o.source = a;
     } else {
-      return usage("only one FILE may be given");
+      return "only one FILE may be given";
     }
   }
-  if (o.help) {
-    out += HelpText();
-    return 0;
-  }
-  if (o.version) {
-    out += "quire-bind " QUIRE_VERSION "\n";
-    return 0;
-  }
+  return o;
+}
+
+// What is wrong with options that go together badly, if anything.
+std::optional<std::string> MismatchedOptions(const Options& o) {
   const int inputs = !o.source.empty() + !o.image.empty() + !o.extract.empty();
-  if (inputs == 0) return usage("nothing to do: give a FILE, --image or --extract");
-  if (inputs > 1) return usage("give only one of FILE, --image and --extract");
-  if (o.output.empty()) return usage("-o names the file to write");
-  if (o.want_source && o.extract.empty()) return usage("--source goes with --extract");
-  if (!o.extract.empty() && !o.viewer.empty()) return usage("--viewer goes with FILE or --image, not --extract");
+  if (inputs == 0) return "nothing to do: give a FILE, --image or --extract";
+  if (inputs > 1) return "give only one of FILE, --image and --extract";
+  if (o.output.empty()) return "-o names the file to write";
+  if (o.want_source && o.extract.empty()) return "--source goes with --extract";
+  if (!o.extract.empty() && !o.viewer.empty()) return "--viewer goes with FILE or --image, not --extract";
   if (o.source.empty()) {
     const std::pair<bool, const char*> for_sources[] = {
         {o.format.has_value(), "--format"}, {o.label.has_value(), "--label"}, {o.margin.has_value(), "--margin"},
         {o.strict, "--strict"}};
     for (const auto& [given, option] : for_sources)
-      if (given) return usage(std::string(option) + " goes with a FILE to bind");
+      if (given) return std::string(option) + " goes with a FILE to bind";
   }
   if (o.viewer == "-" && (o.source == "-" || o.image == "-")) {
-    return usage("only one of the files read can be standard input");
+    return "only one of the files read can be standard input";
+  }
+  return std::nullopt;
+}
+
+// The line that ends a failed run: what was not made.
+std::string NothingWritten(const Options& o) {
+  const char* what = o.extract.empty() ? "reader" : o.want_source ? "source" : "image";
+  return "quire-bind: no " + std::string(what) + " written\n";
+}
+
+// Where the output goes: a file replaced once all of it is there, or
+// standard output (the bytes are appended to `out`).
+class Output {
+ public:
+  Output(const std::string& path, bool program)
+      : path_(path), file_(base::SystemFileOps(), {base::SpecialFiles::Refuse,
+                                                   program ? base::FileKind::Program : base::FileKind::Text}) {}
+  bool ToStdout() const { return path_ == "-"; }
+  bool Create(std::string& err) {
+    if (ToStdout() || file_.Create(path_)) return true;
+    err += JoinMessage(path_, file_.error());
+    return false;
+  }
+  int Write(std::span<const uint8_t> bytes, std::string& out, std::string& err) {
+    if (ToStdout()) {
+      out.append(bytes.begin(), bytes.end());
+      return 0;
+    }
+    file_.Put(bytes);
+    if (!file_.Commit()) return err += JoinMessage(path_, file_.error()), 1;
+    return 0;
   }
 
+ private:
+  std::string path_;
+  base::ReplacingFile file_;
+};
+
+// The image or source carried by a reader, written out.
+int Extract(const Options& o, Output& output, std::string& out, std::string& err) {
+  std::string error;
+  const std::string name = InputName(o.extract);
+  auto reader = ReadWholeFile(o.extract, error);
+  if (!reader) return err += JoinMessage(name, error), 1;
+  auto image = ImageOfReader(*reader, error);
+  if (!image) return err += JoinMessage(name, error), 1;
+  if (auto problem = ValidateImage(*image)) return err += JoinMessage(name, *problem), 1;
+  std::vector<uint8_t> bytes = std::move(*image);
+  if (o.want_source) {
+    Image copy = bytes;
+    auto source = WriteSource(ReadContent(ManuscriptOver(copy)), error);
+    if (!source) return err += JoinMessage(name, error), 1;
+    bytes.assign(source->begin(), source->end());
+  }
+  return output.Write(bytes, out, err);
+}
+
+// The image of the FILE to bind, its messages reported; nothing when it
+// has errors (`status` then says which kind).
+std::optional<Image> ImageOfSource(const Options& o, int& status, std::string& err) {
+  std::string error;
+  status = 1;
+  const std::string name = InputName(o.source);
+  auto bytes = ReadWholeFile(o.source, error);
+  if (!bytes) return err += JoinMessage(name, error), std::nullopt;
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  FormatChoice choice = ChooseFormat(o.source == "-" ? "" : o.source, text);
+  if (o.format) choice = {*o.format, "--format names it"};
+  if (o.verbose) err += "quire-bind: " + name + " is read as " + std::string(Described(choice.format)) + ": " +
+                        choice.reason + "\n";
+  if (o.margin && choice.format == InputFormat::kSource) {
+    status = Usage("--margin goes with Markdown and plain text; " + name +
+                   " is read as a manuscript source, which sets its margin with @margin", err);
+    return std::nullopt;
+  }
+  Transliterator transliterator;
+  ReadResult reading = ReadManuscript(text, name, {choice.format, o.label, o.margin, o.strict}, transliterator);
+  std::vector<Diagnostic> diagnostics = std::move(reading.diagnostics);
+  std::optional<Image> image;
+  if (reading.content) image = BuildImage(*reading.content, name, diagnostics);
+  err += Report(diagnostics);
+  if (!image) {
+    if (reading.plain_text_would_do) {
+      err += "quire-bind: " + name + " was read as a manuscript source (" + choice.reason +
+             "); to show it as written, with no markup or directives, bind it with --format text\n";
+    }
+    return std::nullopt;
+  }
+  if (o.verbose) err += Summary(*reading.content);
+  status = 0;
+  return image;
+}
+
+// A copy of the reader program `viewer` carrying the FILE or --image.
+int Bind(const Options& o, const std::string& viewer, Output& output, std::string& out, std::string& err) {
+  std::string error;
+  std::optional<Image> image;
+  if (!o.source.empty()) {
+    int status = 0;
+    image = ImageOfSource(o, status, err);
+    if (!image) return status;
+  } else {
+    const std::string name = InputName(o.image);
+    auto bytes = ReadWholeFile(o.image, error);
+    if (!bytes) return err += JoinMessage(name, error), 1;
+    if (auto problem = ValidateImage(*bytes)) return err += JoinMessage(name, *problem), 1;
+    image = std::move(*bytes);
+  }
+  const std::string viewer_name = InputName(viewer);
+  auto reader = ReadWholeFile(viewer, error);
+  if (!reader) return err += JoinMessage(viewer_name, error), 1;
+  if (!PutImageIntoReader(*reader, *image, error)) return err += JoinMessage(viewer_name, error), 1;
+  return output.Write(*reader, out, err);
+}
+
+// The run once the options are known to fit together.
+int Run(const Options& o, const ViewerPlaces& places, std::string& out, std::string& err) {
   const bool binding = o.extract.empty();
   std::string viewer = o.viewer;
   if (binding && viewer.empty()) {
     std::vector<std::string> looked;
     std::optional<std::string> found = FindDefaultViewer(places, looked);
     if (!found) {
-      err += "quire-bind: no reader program quire found; looked for";
-      for (const std::string& file : looked) err += "\n  " + file;
-      err += "\nName one with --viewer QUIRE.\n";
+      std::string message = "no reader program quire found; looked for";
+      for (const std::string& file : looked) message += "\n  " + file;
+      err += ToolError(message + "\nName one with --viewer QUIRE.");
       return 1;
     }
     viewer = *found;
@@ -351,91 +478,48 @@ int RunBindTool(const std::vector<std::string>& args, const ViewerPlaces& places
   if (!o.extract.empty()) read.push_back({"reader", o.extract});
   if (!viewer.empty()) read.push_back({"reader program", viewer});
   if (const Input* same = SameFileAsOutput(o.output, read)) {
-    err += "quire-bind: " + OutputName(o.output) + " is the same file as the " + std::string(same->role) + " " +
-           InputName(same->path) + "; writing it would destroy what is read. Name another -o FILE.\n";
+    err += ToolError(OutputName(o.output) + " is the same file as the " + std::string(same->role) + " " +
+                     InputName(same->path) + "; writing it would destroy what is read. Name another -o FILE.");
     return 1;
   }
 
   // The output is checked before anything is read, so that a refused name
   // costs no work. The temporary goes again if anything fails.
-  const bool to_stdout = o.output == "-";
-  if (to_stdout && binding && isatty(STDOUT_FILENO)) {
-    err += "quire-bind: standard output is a terminal: a reader program is not written there. "
-           "Redirect it, or name a file with -o FILE.\n";
+  Output output(o.output, binding);
+  if (output.ToStdout() && binding && isatty(STDOUT_FILENO)) {
+    err += ToolError("standard output is a terminal: a reader program is not written there. "
+                     "Redirect it, or name a file with -o FILE.");
     return 1;
   }
-  base::ReplacingFile file(base::SystemFileOps(), {base::SpecialFiles::Refuse,
-                                                   binding ? base::FileKind::Program : base::FileKind::Text});
-  if (!to_stdout && !file.Create(o.output)) return err += JoinMessage(o.output, file.error()), 1;
-  const auto write = [&](std::span<const uint8_t> bytes) {
-    if (to_stdout) {
-      out.append(bytes.begin(), bytes.end());
-      return 0;
-    }
-    file.Put(bytes);
-    if (!file.Commit()) return err += JoinMessage(o.output, file.error()), 1;
+  if (!output.Create(err)) return 1;
+  return binding ? Bind(o, viewer, output, out, err) : Extract(o, output, out, err);
+}
+
+}  // namespace
+
+int RunBindTool(const std::vector<std::string>& args, const ViewerPlaces& places, std::string& out,
+                std::string& err) {
+  auto parsed = ParseOptions(args);
+  if (auto* message = std::get_if<std::string>(&parsed)) return Usage(*message, err);
+  const Options& o = std::get<Options>(parsed);
+  if (o.help) {
+    out += HelpText();
     return 0;
-  };
-
-  std::string error;
-  if (!binding) {
-    const std::string name = InputName(o.extract);
-    auto reader = ReadWholeFile(o.extract, error);
-    if (!reader) return err += JoinMessage(name, error), 1;
-    auto image = ImageOfReader(*reader, error);
-    if (!image) return err += JoinMessage(name, error), 1;
-    if (auto problem = ValidateImage(*image)) return err += JoinMessage(name, *problem), 1;
-    std::vector<uint8_t> bytes = std::move(*image);
-    if (o.want_source) {
-      Image copy = bytes;
-      auto source = WriteSource(ReadContent(ManuscriptOver(copy)), error);
-      if (!source) return err += JoinMessage(name, error), 1;
-      bytes.assign(source->begin(), source->end());
-    }
-    return write(bytes);
   }
-
-  std::optional<Image> image;
-  if (!o.source.empty()) {
-    const std::string name = InputName(o.source);
-    auto bytes = ReadWholeFile(o.source, error);
-    if (!bytes) return err += JoinMessage(name, error), 1;
-    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    FormatChoice choice = ChooseFormat(o.source == "-" ? "" : o.source, text);
-    if (o.format) choice = {*o.format, "--format names it"};
-    if (o.verbose) err += "quire-bind: " + name + " is read as " + std::string(Described(choice.format)) + ": " +
-                          choice.reason + "\n";
-    if (o.margin && choice.format == InputFormat::kSource) {
-      return usage("--margin goes with Markdown and plain text; " + name +
-                   " is read as a manuscript source, which sets its margin with @margin");
-    }
-    Transliterator transliterator;
-    ReadResult reading =
-        ReadManuscript(text, name, {choice.format, o.label, o.margin, o.strict}, transliterator);
-    std::vector<Diagnostic> diagnostics = std::move(reading.diagnostics);
-    if (reading.content) image = BuildImage(*reading.content, name, diagnostics);
-    err += Report(diagnostics);
-    if (!image) {
-      if (reading.plain_text_would_do) {
-        err += "quire-bind: " + name + " was read as a manuscript source (" + choice.reason +
-               "); to show it as written, with no markup or directives, bind it with --format text\n";
-      }
-      return 1;
-    }
-    if (o.verbose) err += Summary(*reading.content);
-  } else {
-    const std::string name = InputName(o.image);
-    auto bytes = ReadWholeFile(o.image, error);
-    if (!bytes) return err += JoinMessage(name, error), 1;
-    if (auto problem = ValidateImage(*bytes)) return err += JoinMessage(name, *problem), 1;
-    image = std::move(*bytes);
+  if (o.version) {
+    out += "quire-bind " QUIRE_VERSION "\n";
+    return 0;
   }
+  if (auto message = MismatchedOptions(o)) return Usage(*message, err);
+  const int status = Run(o, places, out, err);
+  if (status == 1) err += NothingWritten(o);
+  return status;
+}
 
-  const std::string viewer_name = InputName(viewer);
-  auto reader = ReadWholeFile(viewer, error);
-  if (!reader) return err += JoinMessage(viewer_name, error), 1;
-  if (!PutImageIntoReader(*reader, *image, error)) return err += JoinMessage(viewer_name, error), 1;
-  return write(*reader);
+std::string NothingWrittenBy(const std::vector<std::string>& args) {
+  auto parsed = ParseOptions(args);
+  const Options* o = std::get_if<Options>(&parsed);
+  return o != nullptr ? NothingWritten(*o) : "";
 }
 
 }  // namespace quire::bind

@@ -54,9 +54,14 @@ std::optional<std::string> FindDefaultViewer(const ViewerPlaces& places,
                                              std::vector<std::string>& looked);
 
 // The whole command line (without the program name). What is written with
-// "-o -" is appended to `out`, like the help text.
+// "-o -" is appended to `out`, like the help text; the messages to `err`,
+// which ends with NothingWrittenBy(args) when the status is 1.
 int RunBindTool(const std::vector<std::string>& args, const ViewerPlaces& places, std::string& out,
                 std::string& err);
+
+// The line that ends a run of `args` that failed: "quire-bind: no reader
+// written" (or image, or source); empty for a wrong command line.
+std::string NothingWrittenBy(const std::vector<std::string>& args);
 
 std::string_view HelpText();
 

@@ -18,7 +18,8 @@ struct Diagnostic {
   bool warning = false;
 };
 
-// "FILE:LINE:COLUMN: message", "FILE:LINE: message" or "FILE: message".
+// "FILE:LINE:COLUMN: error: message", "FILE:LINE: error: message" or
+// "FILE: error: message"; "warning:" in place of "error:" for a warning.
 std::string Format(const Diagnostic& d);
 
 struct ManuscriptContent {

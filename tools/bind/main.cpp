@@ -17,8 +17,10 @@ int main(int argc, char** argv) {
                                          path != nullptr ? path : ""};
   int status = quire::bind::RunBindTool(args, places, out, err);
   // What -o - writes is binary: written by size, and checked.
-  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-    err += std::string("quire-bind: cannot write to standard output: ") + std::strerror(errno) + "\n";
+  if ((std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) &&
+      status == 0) {
+    err += std::string("quire-bind: error: cannot write to standard output: ") + std::strerror(errno) + "\n" +
+           quire::bind::NothingWrittenBy(args);
     status = 1;
   }
   std::fputs(err.c_str(), stderr);

@@ -6,7 +6,7 @@ std::string Format(const Diagnostic& d) {
   std::string s = d.file;
   if (d.line > 0) s += ":" + std::to_string(d.line);
   if (d.line > 0 && d.column > 0) s += ":" + std::to_string(d.column);
-  s += d.warning ? ": warning: " : ": ";
+  s += d.warning ? ": warning: " : ": error: ";
   return s + d.message;
 }
 
@@ -23,21 +23,22 @@ std::string Grouped(long long n) {
 std::string Times(int n) { return n == 1 ? "" : " (" + Grouped(n) + " times)"; }
 
 std::string Report(const std::vector<Diagnostic>& diagnostics) {
+  // Warnings first and errors last, each kind capped on its own, so that a
+  // run with many warnings still ends with what stopped it.
   std::string out;
-  std::size_t errors = 0, warnings = 0;
-  for (const Diagnostic& d : diagnostics) {
-    std::size_t& count = d.warning ? warnings : errors;
-    if (++count <= kMaxMessages) out += Format(d) + "\n";
-  }
-  const auto more = [&](std::size_t count, std::string_view what) {
+  const auto kind = [&](bool warnings, std::string_view what) {
+    std::size_t count = 0;
+    for (const Diagnostic& d : diagnostics) {
+      if (d.warning == warnings && ++count <= kMaxMessages) out += Format(d) + "\n";
+    }
     if (count > kMaxMessages) {
       const std::size_t rest = count - kMaxMessages;
       out += "\u2026 and " + Grouped(static_cast<long long>(rest)) + " more " + std::string(what) +
              (rest == 1 ? "" : "s") + "\n";
     }
   };
-  more(warnings, "warning");
-  more(errors, "error");
+  kind(true, "warning");
+  kind(false, "error");
   return out;
 }
 

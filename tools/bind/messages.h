@@ -20,9 +20,9 @@ std::string Times(int n);
 // At most this many errors, and as many warnings, are printed.
 inline constexpr std::size_t kMaxMessages = 20;
 
-// Every message on a line of its own, in order, errors and warnings each
-// up to kMaxMessages, then how many more there were ("… and 183 more
-// errors").
+// Every message on a line of its own: the warnings in order, up to
+// kMaxMessages, then how many more there were ("… and 183 more
+// warnings"); then the errors the same way.
 std::string Report(const std::vector<Diagnostic>& diagnostics);
 
 }  // namespace quire::bind
