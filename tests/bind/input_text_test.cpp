@@ -67,6 +67,36 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"past_the_end", "ab\ncd", 99, 2, 3}),
     [](const ::testing::TestParamInfo<PlaceCase>& param_info) { return std::string(param_info.param.name); });
 
+// Places far into long lines, across the checkpoints the column count
+// starts from, against a count from the line's start.
+TEST(PlaceOf, OnLongLinesCountsEveryCharacterFromTheLineStart) {
+  std::string written = "first line\n";
+  for (int i = 0; i < 3000; ++i) written += i % 7 == 0 ? "\xC3\xA9" : i % 11 == 0 ? "\t" : "x";
+  written += "\nlast";
+  const InputText input(written);
+  const std::string_view text = input.text();
+  const std::size_t second = text.find('\n') + 1;
+  int column = 1;
+  bool in_tab = false;
+  for (std::size_t at = second; at < text.size() && text[at] != '\n'; ++at) {
+    const auto byte = static_cast<uint8_t>(text[at]);
+    if ((byte & 0xC0) == 0x80) continue;  // inside a character
+    const Place place = input.PlaceOf(static_cast<uint32_t>(at));
+    ASSERT_EQ(place.line, 2) << at;
+    ASSERT_EQ(input.LineOf(static_cast<uint32_t>(at)), 2) << at;
+    // The blanks of a tab all stand at the tab, which is one character.
+    const bool tab_blank = text[at] == ' ';
+    if (tab_blank && in_tab) {
+      ASSERT_EQ(place.column, column - 1) << at;
+      continue;
+    }
+    in_tab = tab_blank && (at == second || text[at - 1] != ' ');
+    ASSERT_EQ(place.column, column) << at;
+    ++column;
+  }
+  EXPECT_EQ(input.PlaceOf(static_cast<uint32_t>(text.size() - 1)).line, 3);
+}
+
 TEST(DecodeLine, GivesEachCharacterItsOffset) {
   uint32_t bad = 0;
   const RichText text = DecodeLine("a\xC3\xA9z", 10, bad);

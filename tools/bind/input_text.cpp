@@ -70,6 +70,12 @@ RichText DecodeLine(std::string_view line, uint32_t offset, uint32_t& bad) {
 }
 
 InputText::InputText(std::string_view written) : written_(written) {
+  characters_at_.reserve(written_.size() / kCheckpoint + 1);
+  uint32_t characters = 0;
+  for (std::size_t i = 0; i < written_.size(); ++i) {
+    if (i % kCheckpoint == 0) characters_at_.push_back(characters);
+    if (!IsContinuation(written_[i])) ++characters;
+  }
   const std::size_t from = written_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   text_.reserve(written_.size());
   runs_.push_back({0, static_cast<uint32_t>(from), false});
@@ -117,15 +123,26 @@ Place InputText::WrittenPlace(Place expanded) const {
   return PlaceOf(static_cast<uint32_t>(at));
 }
 
+std::size_t InputText::CharactersBefore(std::size_t at) const {
+  if (characters_at_.empty()) return 0;  // an empty input
+  const std::size_t k = std::min(at / kCheckpoint, characters_at_.size() - 1);
+  const auto from = written_.begin() + static_cast<std::ptrdiff_t>(k * kCheckpoint);
+  return characters_at_[k] + static_cast<std::size_t>(std::count_if(
+                                 from, written_.begin() + static_cast<std::ptrdiff_t>(at),
+                                 [](char c) { return !IsContinuation(c); }));
+}
+
+int InputText::LineOf(uint32_t offset) const {
+  const std::size_t at = std::min(WrittenOffset(offset), written_.size());
+  return static_cast<int>(std::upper_bound(line_starts_.begin(), line_starts_.end(), at) - line_starts_.begin());
+}
+
 Place InputText::PlaceOf(uint32_t offset) const {
   const std::size_t at = std::min(WrittenOffset(offset), written_.size());
-  const auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), at);
-  const std::size_t line = static_cast<std::size_t>(after - line_starts_.begin());
-  const std::size_t start = line_starts_[line - 1];
-  const auto characters =
-      std::count_if(written_.begin() + static_cast<std::ptrdiff_t>(start),
-                    written_.begin() + static_cast<std::ptrdiff_t>(at), [](char c) { return !IsContinuation(c); });
-  return {static_cast<int>(line), static_cast<int>(characters) + 1};
+  const int line = LineOf(offset);
+  const std::size_t start = line_starts_[static_cast<std::size_t>(line - 1)];
+  const std::size_t characters = CharactersBefore(at) - CharactersBefore(start);
+  return {line, static_cast<int>(characters) + 1};
 }
 
 }  // namespace quire::bind

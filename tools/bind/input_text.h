@@ -49,6 +49,8 @@ class InputText {
   // tab became stands where the tab does. An offset at or past the end names
   // the end of the last line.
   Place PlaceOf(uint32_t offset) const;
+  // Its line alone, without counting its column.
+  int LineOf(uint32_t offset) const;
 
   // Where a line and column counted in text() stand as written.
   Place WrittenPlace(Place expanded) const;
@@ -66,11 +68,18 @@ class InputText {
   };
 
   std::size_t WrittenOffset(uint32_t offset) const;
+  // How many characters of written_ begin before `at`.
+  std::size_t CharactersBefore(std::size_t at) const;
+
+  // Characters are counted from checkpoints this far apart, so that a place
+  // costs the same on a line of a megabyte as on one of eighty bytes.
+  static constexpr std::size_t kCheckpoint = 256;
 
   std::string written_;
   std::string text_;
   std::vector<Run> runs_;
   std::vector<uint32_t> line_starts_;  // offsets into written_
+  std::vector<uint32_t> characters_at_;  // characters before each checkpoint
 };
 
 // Decodes the UTF-8 character at s[i] and moves i past it. False (and i one

@@ -1,5 +1,6 @@
 #include "packer.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,22 @@ using manuscript::TokenDictionary;
 
 constexpr std::string_view kEightBlanks = "        ";
 
+// The tokens by their first character, so that each place of a text is
+// held against the few that can start there rather than all 128.
+struct TokensByFirst {
+  std::array<std::vector<uint8_t>, 256> tokens;  // indices into TokenDictionary
+  TokensByFirst() {
+    for (std::size_t k = 0; k < TokenDictionary.size(); ++k) {
+      tokens[static_cast<uint8_t>(TokenDictionary[k][0])].push_back(static_cast<uint8_t>(k));
+    }
+  }
+};
+
+const TokensByFirst& TokenIndex() {
+  static const TokensByFirst index;
+  return index;
+}
+
 struct Step {
   std::size_t length = 1;  // characters of the text it covers
   uint8_t byte = 0;        // what is stored for them
@@ -25,6 +42,7 @@ struct Step {
 // matches at each position. A longest match is not optimal: " all " is
 // " " + "all " (2 bytes), but the longest first match " a" leaves "ll " (4).
 std::string Pack(std::string_view text, bool tokens) {
+  const TokensByFirst& index = TokenIndex();
   const std::size_t n = text.size();
   std::vector<std::size_t> cost(n + 1, 0);
   std::vector<Step> step(n + 1);
@@ -40,7 +58,7 @@ std::string Pack(std::string_view text, bool tokens) {
     const std::string_view rest = text.substr(i);
     if (rest.starts_with(kEightBlanks)) consider(kEightBlanks.size(), kTabByte);
     if (tokens) {
-      for (std::size_t k = 0; k < TokenDictionary.size(); ++k) {
+      for (const uint8_t k : index.tokens[static_cast<uint8_t>(text[i])]) {
         if (rest.starts_with(TokenDictionary[k])) consider(TokenDictionary[k].size(), static_cast<uint8_t>(kFirstToken + k));
       }
     }

@@ -95,7 +95,7 @@ class Storer {
     diagnostics_.push_back({options_.file, place.line, with_column ? place.column : 0, std::move(message), warning});
     if (!warning) failed_ = true;
   }
-  int LineOf(uint32_t from) const { return from == kNoOrigin ? 0 : input_.PlaceOf(from).line; }
+  int LineOf(uint32_t from) const { return from == kNoOrigin ? 0 : input_.LineOf(from); }
 
   // The characters as stored; style switches kept or dropped. Replacements
   // are counted unless `quiet` (text that quire-bind made up).
