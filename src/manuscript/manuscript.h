@@ -34,6 +34,7 @@ inline constexpr int kLabelCapacity = 30;
 inline constexpr int kTitleCapacity = 40;    // titles and headings
 inline constexpr int kInfoCapacity = 58;
 inline constexpr int kMaxPlainLine = 255;    // a decoded line is cut here
+inline constexpr int kScreenColumns = 80;    // the reader's rows, left margin included
 
 // Byte offsets of the header's fields.
 namespace offset {

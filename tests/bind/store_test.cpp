@@ -222,6 +222,41 @@ TEST(Limits, ManyWideLinesAreOneWarning) {
                                       "them)"}));
 }
 
+// The reader shows, prints and writes 255 characters of a line with its
+// margin, and no more: a longer line is refused rather than cut in silence
+// (a 303-character line once bound with a warning that promised the
+// reader would scroll to it, and lost its end everywhere).
+struct ReachCase {
+  const char* name;
+  InputFormat format;
+  std::string text;
+  std::vector<std::string> messages;
+};
+
+class Reach : public ::testing::TestWithParam<ReachCase> {};
+
+TEST_P(Reach, ALineTheReaderCannotShowWholeIsAnError) {
+  const ReachCase& c = GetParam();
+  const ReadResult r = ReadManuscript(c.text, "t", {c.format, {}, {}, false}, Shared());
+  EXPECT_EQ(Messages(r.diagnostics), c.messages);
+  EXPECT_EQ(r.content.has_value(), c.messages.empty() || c.messages[0].find("error") == std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Reach,
+    ::testing::Values(
+        ReachCase{"just_fits", InputFormat::kText, std::string(255, 'a') + "\n",
+                  {"t:1: warning: the line is 255 columns wide; 80 fit beside the left margin"}},
+        ReachCase{"one_over", InputFormat::kText, "short\n" + std::string(256, 'a') + "\n" + std::string(300, 'b') + "\n",
+                  {"t:2: error: the line is 256 characters long; the reader shows, prints and writes 255 of a "
+                   "line beside a margin of 0: break it into shorter lines (1 more line is too long)"}},
+        // No warning then promises that the reader scrolls to the line.
+        ReachCase{"a_code_block_line", InputFormat::kMarkdown,
+                  "# T\n\n    " + std::string(300, 'c') + "\n",
+                  {"t:3: error: the line is 302 characters long; the reader shows, prints and writes 253 of a "
+                   "line beside a margin of 2: break it into shorter lines"}}),
+    [](const ::testing::TestParamInfo<ReachCase>& param_info) { return std::string(param_info.param.name); });
+
 // --- The Info box ------------------------------------------------------------
 
 TEST(DefaultInfo, SaysWhatTheTextIsAndWhereItCameFrom) {

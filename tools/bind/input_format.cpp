@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "input_text.h"
+#include "manuscript/manuscript.h"
 #include "markdown.h"
 #include "rendered.h"
 #include "source_format.h"
@@ -78,7 +79,7 @@ ReadResult ReadManuscript(std::string_view bytes, std::string_view file, const R
     case InputFormat::kMarkdown: {
       const int margin = options.margin.value_or(kMarkdownMargin);
       MarkdownOptions markdown;
-      markdown.width = std::max(1, 80 - margin);
+      markdown.width = std::max(1, quire::manuscript::kScreenColumns - margin);
       markdown.stored_columns = [&transliterator](char32_t ch) { return StoredColumns(ch, transliterator); };
       text = RenderMarkdown(input.text(), file, markdown);
       text.left_margin = static_cast<uint8_t>(margin);

@@ -1130,14 +1130,18 @@ RenderedText RenderMarkdown(std::string_view input, std::string_view file_name, 
   }
 
   // Lines wider than the width, by what they belong to, and the first
-  // place of each kind.
+  // place of each kind. Those too long for the reader to reach at all are
+  // no matter for a warning that says it scrolls to them: the storing step
+  // refuses them.
+  const std::size_t reach = width + static_cast<std::size_t>(manuscript::kMaxPlainLine - manuscript::kScreenColumns);
   std::size_t wide[3] = {};
   uint32_t first_wide[3] = {kNoOrigin, kNoOrigin, kNoOrigin};
   std::vector<uint8_t> order;
   for (const Line& line : lines) {
     RichText stored = StoredLine(line, order);
     const auto kind = static_cast<std::size_t>(line.from);
-    if (Columns(stored) > width && wide[kind]++ == 0) first_wide[kind] = FirstOrigin(line.cells);
+    const std::size_t columns = Columns(stored);
+    if (columns > width && columns <= reach && wide[kind]++ == 0) first_wide[kind] = FirstOrigin(line.cells);
     out.lines.push_back(std::move(stored));
   }
   const auto them = [](std::size_t n) { return n == 1 ? "it" : "them"; };

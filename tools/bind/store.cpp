@@ -107,6 +107,8 @@ class Storer {
   std::string Cut(const StoredText& text, int capacity, std::string_view what);
   void StoreLines(ManuscriptContent& c);
   void StoreSections(ManuscriptContent& c);
+  // False when a line is too long to be shown whole.
+  bool CheckReach(const ManuscriptContent& c);
   void CheckWidths(const ManuscriptContent& c);
   void CheckMenuTitles(const ManuscriptContent& c, const std::vector<int>& title_lines);
   void DefaultInfo(ManuscriptContent& c);
@@ -300,14 +302,45 @@ void Storer::StoreSections(ManuscriptContent& c) {
   CheckMenuTitles(c, title_lines);
 }
 
+// The columns a stored line takes: every byte but the style switches.
+int Width(const std::string& line) {
+  return static_cast<int>(
+      std::count_if(line.begin(), line.end(), [](char ch) { return !m::IsStyleCode(static_cast<uint8_t>(ch)); }));
+}
+
+// What the reader shows, prints and writes of a line is cut at 255
+// characters with the margin: a longer line would lose its end in silence,
+// so it is refused, whatever made it.
+bool Storer::CheckReach(const ManuscriptContent& c) {
+  const int room = m::kMaxPlainLine - c.left_margin;
+  std::size_t first = c.lines.size();
+  int first_width = 0, more = 0;
+  for (std::size_t i = 0; i < c.lines.size(); ++i) {
+    const int width = Width(c.lines[i]);
+    if (width <= room) continue;
+    if (first == c.lines.size()) {
+      first = i;
+      first_width = width;
+    } else {
+      ++more;
+    }
+  }
+  if (first == c.lines.size()) return true;
+  std::string message = "the line is " + Grouped(first_width) + " characters long; the reader shows, prints and writes " +
+                        std::to_string(room) + " of a line beside a margin of " + std::to_string(c.left_margin) +
+                        ": break it into shorter lines";
+  if (more > 0) message += " (" + Grouped(more) + " more line" + (more == 1 ? " is" : "s are") + " too long)";
+  diagnostics_.push_back({options_.file, c.line_origin[first], 0, message, false});
+  failed_ = true;
+  return false;
+}
+
 void Storer::CheckWidths(const ManuscriptContent& c) {
-  const int room = 80 - c.left_margin;
+  const int room = m::kScreenColumns - c.left_margin;
   std::size_t first = c.lines.size();
   int first_width = 0, widest = 0, more = 0;
   for (std::size_t i = 0; i < c.lines.size(); ++i) {
-    const std::string& line = c.lines[i];
-    const auto width = static_cast<int>(
-        std::count_if(line.begin(), line.end(), [](char ch) { return !m::IsStyleCode(static_cast<uint8_t>(ch)); }));
+    const int width = Width(c.lines[i]);
     if (width <= room) continue;
     widest = std::max(widest, width);
     if (first == c.lines.size()) {
@@ -400,7 +433,9 @@ StoreResult Storer::Run() {
     failed_ = true;
   } else {
     StoreSections(c);
-    if (!options_.laid_out) CheckWidths(c);
+    // The wide lines' warning says the reader scrolls to them, which it
+    // cannot for a line too long.
+    if (CheckReach(c) && !options_.laid_out) CheckWidths(c);
   }
   ReportReplacements();
 
