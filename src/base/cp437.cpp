@@ -64,9 +64,28 @@ constexpr bool GlyphsAreDistinct() {
 }
 static_assert(GlyphsAreDistinct(), "every code must show its own glyph");
 
+// Stand-ins for 0..31, 127 and 128..255; ASCII 32..126 stands for itself.
+constexpr char kLowAscii[33] = " @@*****#o#mfdd*><|!PS_|^v><L-^v";
+constexpr char kHighAscii[129] =
+    "CueaaaaceeeiiiAA"  // 128..143
+    "EaAooouuyOUcLYPf"  // 144..159
+    "aiounNao?--%%!<>"  // 160..175
+    "###|++++++|+++++"  // 176..191
+    "++++-++++++++=++"  // 192..207
+    "+++++++++++#####"  // 208..223
+    "aBGpSsutFTOd8fen"  // 224..239
+    "=+><||/~o..vn2# ";  // 240..255
+
 }  // namespace
 
 char32_t Cp437ToUnicode(uint8_t code) { return GlyphOf(code); }
+
+char AsciiStandIn(uint8_t code) {
+  if (code < 32) return kLowAscii[code];
+  if (code < 127) return static_cast<char>(code);
+  if (code == 127) return '^';
+  return kHighAscii[code - 128];
+}
 
 std::optional<uint8_t> UnicodeToCp437(char32_t ch) {
   const auto it = std::lower_bound(kReverse.begin(), kReverse.end(), Pair{ch, 0});

@@ -18,6 +18,16 @@ char32_t Cp437ToUnicode(uint8_t code);
 // has its own glyph; a blank maps to 32, never to 0.
 std::optional<uint8_t> UnicodeToCp437(char32_t ch);
 
+// A printable ASCII character that stands in for the glyph of `code`: on a
+// terminal that shows neither Unicode nor line drawing, and wherever a
+// code below 32 or 127 would otherwise go out as a control byte (a printer
+// stream, a file in code page 437). ASCII 32..126 stands for itself.
+char AsciiStandIn(uint8_t code);
+
+// Whether `code` is a control byte outside the code page's own use: below
+// 32, or 127.
+constexpr bool IsControlByte(uint8_t code) { return code < 32 || code == 127; }
+
 // Appends `ch` encoded as UTF-8.
 void AppendUtf8(std::string& out, char32_t ch);
 

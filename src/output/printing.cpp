@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/cp437.h"
 #include "manuscript/line_decoder.h"
 #include "output/keyboard_watch.h"
 #include "output/message_fit.h"
@@ -117,7 +118,10 @@ void MapPrintByte(uint8_t byte, const std::array<std::string, kPrinterCodeCount>
     case manuscript::kUnderlineOff: out += codes[kUnderlineOffCode]; break;
     case manuscript::kSectionMark: break;
     case manuscript::kCarriageReturn: out += kLineEnd; break;
-    default: out += static_cast<char>(byte); break;
+    // No control byte of the text reaches the printer, where one could
+    // start a command of its own (ESC %-12345X and PJL): only the codes the
+    // stream adds itself are control bytes.
+    default: out += base::IsControlByte(byte) ? base::AsciiStandIn(byte) : static_cast<char>(byte); break;
   }
 }
 

@@ -13,12 +13,16 @@ namespace quire::output {
 namespace {
 
 void AppendChar(uint8_t byte, TextEncoding encoding, std::string& out) {
-  // ASCII is the same in both; below 32 and at 127 the PC shows glyphs,
-  // which is what a reader of the UTF-8 file must see too.
-  if (encoding == TextEncoding::Cp437 || (byte >= 32 && byte < 127)) {
-    out += static_cast<char>(byte);
-  } else {
+  // Below 32 and at 127 the PC shows glyphs, which is what a reader of the
+  // UTF-8 file must see too; in code page 437 those codes are control
+  // bytes to everything else (an escape would act on a terminal that
+  // shows the file), so they are written as their stand-ins.
+  if (encoding == TextEncoding::Utf8 && !(byte >= 32 && byte < 127)) {
     base::AppendUtf8(out, base::Cp437ToUnicode(byte));
+  } else if (base::IsControlByte(byte)) {
+    out += base::AsciiStandIn(byte);
+  } else {
+    out += static_cast<char>(byte);
   }
 }
 

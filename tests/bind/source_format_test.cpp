@@ -434,7 +434,8 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"start_order", o::kSectionStarts + 2, 1, "SectionStarts 2 is 1"},
         InvalidCase{"start_beyond", o::kSectionStarts + 2, 3, "SectionStarts 2 is 3"},
         InvalidCase{"line_offset", o::kLineIndex + 3, 0xFC, "LineIndex 2 is 64516, lies beyond the text area"},
-        InvalidCase{"no_carriage_return", m::kHeaderSize + 7, 'x', "LineIndex 2 is 4, starts a line with no"}),
+        InvalidCase{"no_carriage_return", m::kHeaderSize + 7, 'x', "LineIndex 2 is 4, starts a line with no"},
+        InvalidCase{"a_nul_in_a_line", m::kHeaderSize + 5, 0, "line 2 holds the byte 0x00 at byte 2, which no line holds"}),
     [](const ::testing::TestParamInfo<InvalidCase>& param_info) { return std::string(param_info.param.name); });
 
 // Whatever the content, the source written for it parses back to it.

@@ -462,6 +462,34 @@ TEST(ReaderPrint, EpsonWholeManuscriptByteForByte) {
   EXPECT_NE(want.find("  \xDA\xC4\xC4"), std::string::npos);
 }
 
+// An arrow is stored as code 27, which is ESC to a printer and to whatever
+// shows a file: a line of "←%-12345X@PJL" once went to the printer as a
+// PJL command and into the file as an escape sequence. Both now get the
+// arrow's stand-in; the only control bytes are those the stream adds.
+TEST(ReaderPrint, AControlByteOfTheTextReachesNeitherThePrinterNorAFile) {
+  TempDir dir;
+  InDirectory in(dir.Path());
+  const std::filesystem::path printer = dir.Path() / "printer";
+  std::ofstream(printer).close();
+  ReaderRun run = PrintingReader(printer);
+  run.program = BindReader(dir, "@output both\n@margin 0\n\u2190%-12345X@PJL SET DISPLAY\n\u2022 item\n");
+  auto t = StartAndSettle(run);
+  ASSERT_TRUE(t->WaitForText("←%-12345X@PJL SET DISPLAY")) << t->ScreenText();
+  Print(*t, "E", "W");
+  ASSERT_TRUE(t->WaitFor([&] { return ReadBytes(printer).ends_with("\f"); })) << t->ScreenText();
+  const std::string stream = ReadBytes(printer);
+  EXPECT_NE(stream.find("\r\n<%-12345X@PJL SET DISPLAY\r\n* item\r\n"), std::string::npos);
+  EXPECT_EQ(std::count(stream.begin(), stream.end(), '\x1B'), 2) << "ESC C 66 and ESC t 1 alone";
+  EXPECT_EQ(stream.find('\x07'), std::string::npos);
+
+  ASSERT_TRUE(t->WaitForText("<Q>uit")) << t->ScreenText();
+  t->Send("tw");
+  ASSERT_TRUE(t->WaitForText("Filename to send to: ")) << t->ScreenText();
+  t->Send("out.txt\r");
+  ASSERT_TRUE(WaitForBytes(*t, dir.Path() / "out.txt", 39)) << t->ScreenText();
+  EXPECT_EQ(ReadBytes(dir.Path() / "out.txt"), "\r\n\r\n<%-12345X@PJL SET DISPLAY\r\n* item\r\n");
+}
+
 TEST(ReaderPrint, HpSectionScopeAppendsToThePrinterFile) {
   TempDir dir;
   const std::filesystem::path printer = dir.Path() / "printer";

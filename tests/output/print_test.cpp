@@ -433,8 +433,11 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"accented letters pass", "caf\x82", "caf\x82"},
         MapCase{"the section mark is dropped", "~Intro~", "Intro"},
         MapCase{"a carriage return is a line end", "a\rb", "a\r\nb"},
-        MapCase{"other control bytes pass", std::string("\x01\x00\x07", 3),
-                std::string("\x01\x00\x07", 3)}));
+        // No control byte of the text reaches the printer: each goes as
+        // the stand-in of its glyph, so an image cannot smuggle in a
+        // printer command.
+        MapCase{"other control bytes as stand-ins", std::string("\x01\x00\x07\x7F", 4), "@ *^"},
+        MapCase{"an escape into PJL", "\x1B%-12345X@PJL SET", "<%-12345X@PJL SET"}));
 
 TEST(Printing, AFramePrintsAsTheReaderShowsIt) {
   for (const char* family : {"E", "H"}) {

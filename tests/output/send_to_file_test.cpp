@@ -60,7 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"italic and underline", "  ", "\x10it\x11 \x03un\x04", kPc, "  <it> <un>\r\n"},
         LineCase{"the section mark is dropped", "", "~Title~", kPc, "Title\r\n"},
         LineCase{"box drawing unchanged", " ", "\xC9\xCD\xBB\xBA\xB3", kPc, " \xC9\xCD\xBB\xBA\xB3\r\n"},
-        LineCase{"a glyph below 32 unchanged", "", "a\x01" "b\x1A", kPc, "a\x01" "b\x1A\r\n"},
+        // Code page 437 control bytes act on whatever shows the file.
+        LineCase{"a glyph below 32 as its stand-in", "", "a\x01" "b\x1A\x1B[2J\x7F", kPc, "a@b><[2J^\r\n"},
+        LineCase{"utf-8: a glyph below 32 as itself", "", "a\x01\x1B", kUtf8, "a\u263A\u2190\r\n"},
         LineCase{"margin and line cut at 255", std::string(5, ' '), std::string(300, 'x'), kPc,
                  std::string(5, ' ') + std::string(250, 'x') + "\r\n"},
         LineCase{"the cut counts style codes and marks", "", std::string(253, 'x') + "\x06~y",

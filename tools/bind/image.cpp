@@ -27,6 +27,18 @@ uint16_t GetWord(std::span<const uint8_t> image, std::size_t at) {
   return static_cast<uint16_t>(image[at] | (image[at + 1] << 8));
 }
 
+// Every byte of a stored line is a code of its own (a tab, a style switch,
+// the literal mark) or a glyph of code page 437, those below 32 included
+// (quire-bind stores a bullet as 7 and an arrow as 27; the printer and the
+// files give them as stand-ins, never as control bytes). Only 0 has no
+// glyph, and quire-bind never writes it.
+bool LineMayHold(uint8_t byte) { return byte != 0; }
+
+std::string Hex(uint8_t byte) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[byte >> 4] + kDigits[byte & 0xF];
+}
+
 }  // namespace
 
 std::optional<Image> BuildImage(const ManuscriptContent& c, std::string_view file,
@@ -156,8 +168,14 @@ std::optional<std::string> ValidateImage(std::span<const uint8_t> image) {
     const unsigned at = GetWord(image, offset::kLineIndex + 2 * (n - 1));
     const std::string name = "LineIndex " + std::to_string(n);
     if (at >= m::kTextSize) return field(name, at, "lies beyond the text area");
-    if (std::find(text.begin() + at, text.end(), m::kCarriageReturn) == text.end())
-      return field(name, at, "starts a line with no carriage return before the end of the text area");
+    const auto end = std::find(text.begin() + at, text.end(), m::kCarriageReturn);
+    if (end == text.end()) return field(name, at, "starts a line with no carriage return before the end of the text area");
+    for (auto p = text.begin() + at; p != end; ++p) {
+      if (!LineMayHold(*p)) {
+        return "line " + std::to_string(n) + " holds the byte " + Hex(*p) + " at byte " +
+               std::to_string(p - (text.begin() + at) + 1) + ", which no line holds";
+      }
+    }
   }
   return std::nullopt;
 }

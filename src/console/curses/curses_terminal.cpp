@@ -260,7 +260,7 @@ curses::OutCell OutCellOf(Cell cell, const CursesState& s) {
       return out;
     }
   }
-  out.glyph = static_cast<unsigned char>(curses::AsciiStandIn(*code));
+  out.glyph = static_cast<unsigned char>(base::AsciiStandIn(*code));
   return out;
 }
 

@@ -1,23 +1,6 @@
 #include "console/curses/glyph_fallback.h"
 
-#include <array>
-
 namespace quire::console::curses {
-namespace {
-
-// Stand-ins for 0..31, 127 and 128..255; ASCII 32..126 stands for itself.
-constexpr char kLowAscii[33] = " @@*****#o#mfdd*><|!PS_|^v><L-^v";
-constexpr char kHighAscii[129] =
-    "CueaaaaceeeiiiAA"  // 128..143
-    "EaAooouuyOUcLYPf"  // 144..159
-    "aiounNao?--%%!<>"  // 160..175
-    "###|++++++|+++++"  // 176..191
-    "++++-++++++++=++"  // 192..207
-    "+++++++++++#####"  // 208..223
-    "aBGpSsutFTOd8fen"  // 224..239
-    "=+><||/~o..vn2# ";  // 240..255
-
-}  // namespace
 
 LineGlyph LineGlyphOf(uint8_t code) {
   using enum LineGlyph;
@@ -49,13 +32,6 @@ LineGlyph LineGlyphOf(uint8_t code) {
     case 0x1A: case 0x10: return kArrowRight;
     default: return kNone;
   }
-}
-
-char AsciiStandIn(uint8_t code) {
-  if (code < 32) return kLowAscii[code];
-  if (code < 127) return static_cast<char>(code);
-  if (code == 127) return '^';
-  return kHighAscii[code - 128];
 }
 
 char UnicodeStandIn(char32_t glyph) { return glyph == U'\u2026' ? '.' : '?'; }

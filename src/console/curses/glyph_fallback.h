@@ -20,11 +20,8 @@ enum class LineGlyph : uint8_t {
 };
 LineGlyph LineGlyphOf(uint8_t code);
 
-// A printable ASCII character that stands in for the glyph where neither
-// Unicode nor the line-drawing set can show it.
-char AsciiStandIn(uint8_t code);
-
-// The same for a glyph code page 437 lacks.
+// A printable ASCII character that stands in for a glyph code page 437
+// lacks, where Unicode cannot show it (base::AsciiStandIn for the others).
 char UnicodeStandIn(char32_t glyph);
 
 }  // namespace quire::console::curses

@@ -6,18 +6,9 @@
 namespace quire::console::curses {
 namespace {
 
-TEST(GlyphFallback, AsciiStandInsArePrintable) {
-  for (int code = 0; code < 256; ++code) {
-    const char c = AsciiStandIn(static_cast<uint8_t>(code));
-    EXPECT_TRUE(c >= 32 && c < 127) << "code " << code;
-  }
-  const struct {
-    int code;
-    char stand_in;
-  } cases[] = {{0x41, 'A'}, {0x82, 'e'}, {0x9A, 'U'}, {0xC4, '-'}, {0xCD, '='},
-               {0xB3, '|'}, {0xBA, '|'}, {0xC9, '+'}, {0xDB, '#'}, {0x18, '^'},
-               {0x19, 'v'}, {0x15, 'S'}, {0xE1, 'B'}, {0xFF, ' '}, {0x00, ' '}};
-  for (const auto& c : cases) EXPECT_EQ(AsciiStandIn(static_cast<uint8_t>(c.code)), c.stand_in);
+TEST(GlyphFallback, GlyphsBeyondTheCodePageHaveAStandIn) {
+  EXPECT_EQ(UnicodeStandIn(U'\u2026'), '.');
+  EXPECT_EQ(UnicodeStandIn(U'\u4E2D'), '?');
 }
 
 TEST(GlyphFallback, FramesOfEveryBoxStyleHaveLineGlyphs) {
