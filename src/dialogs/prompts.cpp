@@ -39,6 +39,14 @@ void Prompts::PutCursorOnDefault() {
 }
 
 bool Prompts::AskYesNo(std::string_view question) {
+  return AskYesNoAnswer(question, false) == Answer::kYes;
+}
+
+Prompts::Answer Prompts::AskYesNoOrCancel(std::string_view question) {
+  return AskYesNoAnswer(question, true);
+}
+
+Prompts::Answer Prompts::AskYesNoAnswer(std::string_view question, bool esc_cancels) {
   std::string text = " ";
   text += question;
   text += " ? (Y/N) Y ";
@@ -47,20 +55,24 @@ bool Prompts::AskYesNo(std::string_view question) {
   console_.CursorTo(1, viewer_.view().ScreenRows);
   WriteAtCursor(text);
   PutCursorOnDefault();
-  bool yes = false;
+  Answer answer = Answer::kNo;
   for (;;) {
     const uint8_t code = console::FoldCase(console_.ReadKeyCode());
     if (console_.ExtendedKey()) continue;
     if (code == console::kEnter || code == 'Y') {
-      yes = true;
+      answer = Answer::kYes;
       break;
     }
     if (code == 'N') break;
+    if (code == console::kEsc && esc_cancels) {
+      answer = Answer::kEsc;
+      break;
+    }
   }
   console_.HideCursor();
   ResetOutputAttr();
   viewer_.DrawBars();
-  return yes;
+  return answer;
 }
 
 uint8_t Prompts::AskChoice(std::string_view question, std::initializer_list<uint8_t> accepted) {

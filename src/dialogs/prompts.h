@@ -34,6 +34,9 @@ class Prompts {
   void ShowMessage(std::string_view text);
   // " QUESTION ? (Y/N) Y ": Enter or Y is yes, N is no; Esc is no answer.
   bool AskYesNo(std::string_view question);
+  // The same question where Esc cancels what it belongs to.
+  enum class Answer : uint8_t { kYes, kNo, kEsc };
+  Answer AskYesNoOrCancel(std::string_view question);
   // The question ends in its default letter and a blank; returns the
   // accepted key pressed, folded to upper case. The caller resets the
   // output attribute and repaints the bars.
@@ -46,6 +49,7 @@ class Prompts {
 
  private:
   void PutCursorOnDefault();
+  Answer AskYesNoAnswer(std::string_view question, bool esc_cancels);
 
   viewer::Viewer& viewer_;
   console::Console& console_;

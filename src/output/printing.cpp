@@ -294,7 +294,14 @@ void Printing::SendStream() {
       if (state_.PauseAfterPage) {
         // The finished page goes out before the reader is asked to change paper.
         if (!Flush()) break;
-        if (!prompts_.AskYesNo("Continue with next page")) {
+        // Esc cancels here as anywhere else in a print: nothing more is
+        // sent and a spooler is ended; No ends the job with the page done.
+        const dialogs::Prompts::Answer go_on = prompts_.AskYesNoOrCancel("Continue with next page");
+        if (go_on == dialogs::Prompts::Answer::kEsc) {
+          state_.status = JobStatus::kCancelled;
+          break;
+        }
+        if (go_on == dialogs::Prompts::Answer::kNo) {
           finished = false;
           break;
         }

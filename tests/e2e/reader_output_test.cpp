@@ -632,6 +632,22 @@ INSTANTIATE_TEST_SUITE_P(
                       StalledPrintCase{"DeafToSigterm", true, true}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// "Esc cancels a print at any time": at the pause question too, where it
+// once did nothing. The spooler goes, and so does the question.
+TEST(ReaderPrint, EscAtThePauseQuestionCancelsAndTheSpoolerIsGone) {
+  TestSpooler spooler(TestSpooler::Input::kReadsAllThenStays, false);
+  auto t = StartAndSettle(SpoolingReader(spooler, true));
+  ASSERT_TRUE(Shows(*t, LongScreen()));
+  const std::optional<pid_t> pid = StartPrint(*t, spooler, /*pause=*/true);
+  ASSERT_TRUE(pid);
+  ASSERT_TRUE(ReaderWaits(*t, spooler, PrintWait::kPauseQuestion));
+  t->Send("\033");
+  EXPECT_TRUE(Shows(*t, LongScreen()));
+  EXPECT_TRUE(GoneSoon(*t, *pid));
+  t->Send("q");
+  EXPECT_TRUE(EndedWithZero(*t));
+}
+
 struct EndDuringPrintCase {
   const char* name;
   PrintWait wait;

@@ -496,6 +496,26 @@ TEST(Printing, ANoAtThePauseEndsAnHpJobWithTheReset) {
   EXPECT_EQ(p.memory.jobs_ended, 1);
 }
 
+// Esc cancels a print at the pause question too: nothing more is sent, the
+// job (a spooler) is cancelled, not ended, and nothing is said.
+TEST(Printing, EscAtThePauseCancelsThePrint) {
+  for (const char* family : {"E", "H"}) {
+    SCOPED_TRACE(family);
+    TestManuscript m;
+    m.NumberedLines(5);
+    PrintFixture p(m);
+    p.f.terminal.PushText(std::string(family) + "W13\rY");
+    p.TypeLater(Plain(27));
+    const std::string printed = p.Print("");
+    const std::string page_end = *family == 'E' ? std::string(kFormFeed) : LineEnds(6);
+    EXPECT_TRUE(printed.ends_with(Header(1) + Lines(1, 1) + page_end)) << "the finished page, no more";
+    EXPECT_EQ(p.memory.jobs_cancelled, 1);
+    EXPECT_EQ(p.memory.jobs_ended, 0);
+    EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
+    EXPECT_EQ(p.f.Row(25).substr(0, 4), " L: ") << "the bars back, no message";
+  }
+}
+
 TEST(Printing, WithoutPausesNothingIsAsked) {
   TestManuscript m;
   m.NumberedLines(3);
