@@ -85,6 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "TERM=tmux-quire-test is not known here; used screen-256color"},
         TermCase{"UnknownOther", "quire-test-terminal",
                  "TERM=quire-test-terminal is not known here; used xterm-256color"},
+        // TERM is outside input: its escapes must not act on the terminal
+        // the notice is written to, nor a TERM of any length flood it.
+        TermCase{"WithEscapes", "xterm\033]0;PWNED\a\033[2J",
+                 "TERM=xterm\\e]0;PWNED\\x07\\e[2J is not known here; used xterm-256color"},
+        TermCase{"Long", std::string(100000, 'x'),
+                 "TERM=" + std::string(60, 'x') + "\u2026 is not known here; used xterm-256color"},
         TermCase{"Unset", std::nullopt, "TERM is not set; used xterm-256color"},
         TermCase{"Empty", "", "TERM is not set; used xterm-256color"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "base/shown_value.h"
 #include "console/curses/terminal_type.h"
 #include "console/terminal.h"
 
@@ -67,7 +68,7 @@ bool InTerminfoDatabase(const std::string& type) {
 Refusal CheckTerminal(const std::string& type, std::string_view requested, std::string& error,
                       TerminalSize& size) {
   const std::string cannot_show =
-      "this terminal (TERM=" + std::string(requested) + ") cannot show a full-screen reader";
+      "this terminal (TERM=" + base::ShownValue(requested) + ") cannot show a full-screen reader";
   int status = 0;
   if (setupterm(type.c_str(), STDOUT_FILENO, &status) != OK) {
     // A hard-copy type; or dumb, which is never replaced by another type,
@@ -76,7 +77,7 @@ Refusal CheckTerminal(const std::string& type, std::string_view requested, std::
       error = cannot_show;
       return Refusal::kCannotShow;
     }
-    error = "the terminal type \"" + type + "\" is not known to terminfo";
+    error = "the terminal type \"" + base::ShownValue(type) + "\" is not known to terminfo";
     return Refusal::kUnusable;
   }
   const char* address = tigetstr("cup");

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "base/shown_value.h"
+
 namespace quire::console::curses {
 namespace {
 
@@ -68,7 +70,8 @@ std::string FallbackNotice(const TerminalChoice& choice) {
   if (choice.name == choice.requested) return {};
   const std::string used = choice.built_in ? "the reader's own " + choice.name : choice.name;
   if (choice.requested.empty()) return "TERM is not set; used " + used;
-  return "TERM=" + choice.requested + " is not known here; used " + used;
+  // TERM comes from outside: shown so that it cannot act on the terminal.
+  return "TERM=" + base::ShownValue(choice.requested) + " is not known here; used " + used;
 }
 
 }  // namespace quire::console::curses

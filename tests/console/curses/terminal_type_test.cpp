@@ -89,6 +89,8 @@ TEST(TerminalType, TheNoticeNamesTheTypeUsedInsteadOfTerms) {
        "TERM=tmux-256color is not known here; used the reader's own screen-256color"},
       {{"", "xterm-256color", false}, "TERM is not set; used xterm-256color"},
       {{"", "xterm-256color", true}, "TERM is not set; used the reader's own xterm-256color"},
+      {{"x\033[2J\x9b", "xterm-256color", false},
+       "TERM=x\\e[2J\\x9b is not known here; used xterm-256color"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FallbackNotice(c.choice), c.notice) << "TERM=" << c.choice.requested;
