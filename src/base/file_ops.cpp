@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <random>
+#include <string_view>
+
 namespace quire::base {
 
 int FileOps::Stat(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st); }
@@ -24,6 +28,35 @@ int FileOps::MakeTemp(std::string& path_template) {
   return ::mkostemp(path_template.data(), O_CLOEXEC);
 }
 
+int FileOps::MakeUnnamed(const std::string& directory) {
+  // The file is named through its entry in /proc (an unprivileged link of
+  // a descriptor needs it); without /proc it could never be named.
+  if (::access("/proc/self/fd", X_OK) != 0) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  // Read and write: a temporary copied into a file with other links is
+  // read back.
+  return ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+int FileOps::LinkUnnamed(int fd, std::string& path_template) {
+  constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const std::size_t x = path_template.rfind("XXXXXX");
+  if (x == std::string::npos) {
+    errno = EINVAL;
+    return -1;
+  }
+  const std::string source = "/proc/self/fd/" + std::to_string(fd);
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (std::size_t i = 0; i < 6; ++i) path_template[x + i] = kLetters[random() % kLetters.size()];
+    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path_template.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
 int FileOps::OpenForWriting(const std::string& path) {
   // Without O_NONBLOCK a pipe that nobody reads would hang here; with it
   // such a pipe fails with ENXIO and is reported like any other name that
@@ -34,6 +67,8 @@ int FileOps::OpenForWriting(const std::string& path) {
 int FileOps::Fstat(int fd, struct stat& st) { return ::fstat(fd, &st); }
 
 int FileOps::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+
+int FileOps::Fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
 
 ssize_t FileOps::Write(int fd, const void* bytes, std::size_t count) {
   return ::write(fd, bytes, count);

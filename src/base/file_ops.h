@@ -20,6 +20,14 @@ class FileOps {
   virtual ssize_t ReadLink(const std::string& path, std::string& target);
   virtual int Access(const std::string& path, int mode);        // effective ids
   virtual int MakeTemp(std::string& path_template);             // mkstemp; fills in the name
+  // A file in `directory` that has no name yet (O_TMPFILE), so that
+  // nothing is left of it whatever ends the program; -1 where the file
+  // system cannot make one, or where LinkUnnamed could not name it later
+  // (no /proc).
+  virtual int MakeUnnamed(const std::string& directory);
+  // Gives the unnamed file `fd` a name of the form of `path_template`
+  // (ending in XXXXXX, which is filled in with a name not yet taken).
+  virtual int LinkUnnamed(int fd, std::string& path_template);
   // An existing file written where it is: a device, a pipe, or a file whose
   // other names must keep seeing it. Never creates and never truncates.
   // Non-blocking: a device or a pipe that takes no more fails the write with
@@ -27,6 +35,7 @@ class FileOps {
   virtual int OpenForWriting(const std::string& path);
   virtual int Fstat(int fd, struct stat& st);
   virtual int Fchmod(int fd, mode_t mode);
+  virtual int Fchown(int fd, uid_t owner, gid_t group);
   virtual ssize_t Write(int fd, const void* bytes, std::size_t count);
   virtual ssize_t ReadAt(int fd, void* bytes, std::size_t count, off_t offset);  // pread
   // Sets aside the disk blocks for `size` bytes without changing the file's

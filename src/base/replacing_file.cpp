@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/held_signals.h"
+
 namespace quire::base {
 namespace {
 
@@ -82,7 +84,7 @@ bool ReplacingFile::FailNotRegular(mode_t kind, std::string_view when) {
               S_ISDIR(kind) ? EISDIR : ENXIO);
 }
 
-bool ReplacingFile::Create(const std::string& name) {
+bool ReplacingFile::Check(const std::string& name) {
   Abandon();
   failed_ = false;
   cancelled_ = false;
@@ -91,13 +93,15 @@ bool ReplacingFile::Create(const std::string& name) {
   used_ = 0;
   size_ = 0;
   delivery_ = Delivery::Rename;
+  owner_.reset();
+  name_ = name;
   if (name.empty()) return Fail("no file name", ENOENT);
 
   target_ = ResolveLinks(ops_, name);
   const std::size_t slash = target_.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
-  const std::string base = target_.substr(dir.size());
-  if (base.empty()) return Fail("names a directory, not a file", EISDIR);
+  dir_ = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+  base_ = target_.substr(dir_.size());
+  if (base_.empty()) return Fail("names a directory, not a file", EISDIR);
 
   // The name itself, not the resolved path, decides what it is: the system
   // follows links that no path can spell (/dev/stdout to a pipe).
@@ -107,8 +111,6 @@ bool ReplacingFile::Create(const std::string& name) {
       if (rules_.special == SpecialFiles::Refuse || S_ISDIR(st.st_mode) || S_ISSOCK(st.st_mode)) {
         return FailNotRegular(st.st_mode, "");
       }
-      fd_ = ops_.OpenForWriting(name);
-      if (fd_ < 0) return FailWithErrno("cannot open for writing");
       delivery_ = Delivery::InPlace;
       return true;
     }
@@ -121,28 +123,57 @@ bool ReplacingFile::Create(const std::string& name) {
     // directory would not, and must not quietly do so either.
     if (ops_.Access(target_, W_OK) != 0) return FailWithErrno("cannot be written");
     mode_ = ReplacedFileMode(rules_.kind, st.st_mode, ops_.Umask());
+    owner_ = Owner{st.st_uid, st.st_gid};
     if (st.st_nlink > 1) delivery_ = Delivery::CopyIn;
   } else {
     if (errno != ENOENT) return FailWithErrno("cannot be created");  // ENOTDIR, EACCES, ELOOP, ...
     mode_ = NewFileMode(rules_.kind, ops_.Umask());
   }
+  return true;
+}
 
-  std::string path = dir + "." + base + ".XXXXXX";
-  fd_ = ops_.MakeTemp(path);
-  if (fd_ < 0) {
-    return FailWithErrno("cannot create a temporary file in " + (dir.empty() ? std::string(".") : dir));
+bool ReplacingFile::Create(const std::string& name) {
+  if (!Check(name)) return false;
+  if (delivery_ == Delivery::InPlace) {
+    fd_ = ops_.OpenForWriting(name);
+    if (fd_ < 0) return FailWithErrno("cannot open for writing");
+    return true;
   }
-  temp_path_ = path;
-  // mkstemp makes the file 0600; it must end with the mode a plain create
-  // would give, or the mode of the file it replaces. A temporary that is
-  // only copied from keeps 0600.
-  if (delivery_ == Delivery::Rename && ops_.Fchmod(fd_, mode_) != 0) {
+  return OpenTemporary();
+}
+
+bool ReplacingFile::OpenTemporary() {
+  // A temporary without a name leaves nothing behind, however the program
+  // ends; it is named only when it is complete, for its rename.
+  fd_ = ops_.MakeUnnamed(dir_.empty() ? "." : dir_);
+  if (fd_ < 0) {
+    std::string path = TemporaryName();
+    fd_ = ops_.MakeTemp(path);
+    if (fd_ < 0) {
+      return FailWithErrno("cannot create a temporary file in " + (dir_.empty() ? std::string(".") : dir_));
+    }
+    temp_path_ = path;
+  }
+  if (delivery_ != Delivery::Rename) return true;  // only copied from: it keeps 0600
+  // The replacement keeps the old file's owner and group where the writer
+  // may give them (root may; the owner may give a group of its own), or a
+  // file root replaces would become root's. The owner goes first: giving
+  // it clears the set-user-ID bits that the mode then sets again.
+  if (owner_ && (owner_->uid != ::geteuid() || owner_->gid != ::getegid()) &&
+      ops_.Fchown(fd_, owner_->uid, owner_->gid) != 0) {
+    ops_.Fchown(fd_, static_cast<uid_t>(-1), owner_->gid);
+  }
+  // A new file is made 0600; it must end with the mode a plain create
+  // would give, or the mode of the file it replaces.
+  if (ops_.Fchmod(fd_, mode_) != 0) {
     FailWithErrno("cannot set the file mode");
     Abandon();
     return false;
   }
   return true;
 }
+
+std::string ReplacingFile::TemporaryName() const { return dir_ + "." + base_ + ".XXXXXX"; }
 
 void ReplacingFile::Put(uint8_t byte) {
   if (fd_ < 0 || failed_) return;
@@ -251,33 +282,50 @@ bool ReplacingFile::Commit() {
       if (ops_.Close(fd_) != 0 && ok) ok = FailWithErrno("cannot close");
       fd_ = -1;
       break;
-    case Delivery::CopyIn:
+    case Delivery::CopyIn: {
+      // Once the copy has begun, the old text is gone from the file: an
+      // interrupt must not leave old bytes behind new ones, nor the
+      // temporary beside them. The copy and the clearing up finish first.
+      const HeldSignals held;
       ok = ok && CopyIntoTarget();
       CloseQuietly();
-      ops_.Unlink(temp_path_);
-      temp_path_.clear();
-      break;
-    case Delivery::Rename: {
-      if (ok && ops_.Fsync(fd_) != 0) ok = FailWithErrno("cannot flush to disk");
-      // Linux releases the descriptor even when close fails.
-      if (ops_.Close(fd_) != 0 && ok) ok = FailWithErrno("cannot close");
-      fd_ = -1;
-      // Whatever took the name since Create, only a regular file is renamed over.
-      struct stat st {};
-      if (ok && ops_.Lstat(target_, st) == 0 && !S_ISREG(st.st_mode)) {
-        ok = FailNotRegular(st.st_mode, " now");
-      }
-      if (ok && ops_.Rename(temp_path_, target_) != 0) ok = FailWithErrno("cannot rename into place");
-      if (!ok) ops_.Unlink(temp_path_);
+      if (!temp_path_.empty()) ops_.Unlink(temp_path_);
       temp_path_.clear();
       break;
     }
+    case Delivery::Rename:
+      ok = Rename(ok);
+      break;
   }
   failed_ = !ok;
   if (ok) {
     error_.clear();
     error_number_ = 0;
   }
+  return ok;
+}
+
+bool ReplacingFile::Rename(bool ok) {
+  if (ok && ops_.Fsync(fd_) != 0) ok = FailWithErrno("cannot flush to disk");
+  // From the name the temporary takes to the rename, nothing stops halfway.
+  const HeldSignals held;
+  if (ok && temp_path_.empty()) {
+    std::string path = TemporaryName();
+    if (ops_.LinkUnnamed(fd_, path) == 0) {
+      temp_path_ = path;
+    } else {
+      ok = FailWithErrno("cannot name the temporary file");
+    }
+  }
+  // Linux releases the descriptor even when close fails.
+  if (ops_.Close(fd_) != 0 && ok) ok = FailWithErrno("cannot close");
+  fd_ = -1;
+  // Whatever took the name since Create, only a regular file is renamed over.
+  struct stat st {};
+  if (ok && ops_.Lstat(target_, st) == 0 && !S_ISREG(st.st_mode)) ok = FailNotRegular(st.st_mode, " now");
+  if (ok && ops_.Rename(temp_path_, target_) != 0) ok = FailWithErrno("cannot rename into place");
+  if (!ok && !temp_path_.empty()) ops_.Unlink(temp_path_);
+  temp_path_.clear();
   return ok;
 }
 

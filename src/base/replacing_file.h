@@ -107,6 +107,12 @@ class ReplacingFile {
   // file that may not be written. error() says which.
   bool Create(const std::string& name);
 
+  // The checks of Create alone, with no file made: whether `name` could be
+  // written now. A program that has long work to do before it writes asks
+  // first, so that a refused name costs no work, and creates only once its
+  // output is ready, so that no temporary waits through that work.
+  bool Check(const std::string& name);
+
   // Buffers bytes; a full buffer goes to the system. After the first
   // failure, or a wait that gave up, nothing more is written and failed()
   // stays set.
@@ -149,6 +155,10 @@ class ReplacingFile {
     CopyIn,   // copied from the temporary into the file, which keeps its inode
   };
 
+  bool OpenTemporary();
+  std::string TemporaryName() const;  // ".NAME.XXXXXX" beside the target
+  // The finished temporary takes the name; `ok` false: it goes instead.
+  bool Rename(bool ok);
   bool Fail(std::string message, int error_number);
   bool FailWithErrno(std::string_view what);
   // `kind` is not a regular file: refused with its kind named.
@@ -166,8 +176,17 @@ class ReplacingFile {
   Delivery delivery_ = Delivery::Rename;
   bool failed_ = false;
   bool cancelled_ = false;
+  struct Owner {
+    uid_t uid;
+    gid_t gid;
+  };
+  std::string name_;        // as given to Check
   std::string target_;      // the name the finished file takes
-  std::string temp_path_;   // empty unless a temporary exists
+  std::string dir_, base_;  // target_'s directory (with its slash) and file name
+  std::optional<Owner> owner_;  // of the file replaced
+  // Empty while no temporary has a name: none at all, or one made without
+  // a name (O_TMPFILE) that is named only for its rename.
+  std::string temp_path_;
   mode_t mode_ = 0;         // the finished file's mode
   off_t size_ = 0;          // bytes that reached the system
   std::string error_;

@@ -237,6 +237,16 @@ class FaultyFileOps : public base::FileOps {
     }
     return FileOps::MakeTemp(path_template);
   }
+  // Fails as MakeTemp does; `no_unnamed` has the file system lack the
+  // files without a name, so that the named temporary is used.
+  bool no_unnamed = false;
+  int MakeUnnamed(const std::string& directory) override {
+    if (fail_make_temp || no_unnamed) {
+      errno = fail_make_temp ? make_temp_error : EOPNOTSUPP;
+      return -1;
+    }
+    return FileOps::MakeUnnamed(directory);
+  }
 };
 
 // A FIFO in the test's directory, held open for reading by the test, one

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstring>
 #include <thread>
 #include <ostream>
@@ -685,6 +686,134 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultCase{"disk full in the temporary", [](FaultyFileOps& o) { o.accept_bytes = 2000; }},
         FaultCase{"no room for the copy", [](FaultyFileOps& o) { o.fail_reserve = true; }}));
+
+// The copy into a file with other links overwrites its old text: a signal
+// during it once left new bytes before old ones (a 2 MB file of X with an
+// ELF header at its start) and the temporary beside it. The signal now
+// waits until the copy is done and the temporary gone. The copy is
+// interrupted at the chosen write of it, in a child whose SIGINT ends it.
+class InterruptingFileOps : public FaultyFileOps {
+ public:
+  explicit InterruptingFileOps(int at_write) : at_write_(at_write) {}
+  int OpenForWriting(const std::string& path) override {
+    target_fd_ = FileOps::OpenForWriting(path);
+    return target_fd_;
+  }
+  ssize_t Write(int fd, const void* bytes, std::size_t count) override {
+    if (fd == target_fd_ && ++copied_writes_ == at_write_) ::raise(SIGINT);
+    return FileOps::Write(fd, bytes, count);
+  }
+
+ private:
+  int at_write_;
+  int target_fd_ = -1;
+  int copied_writes_ = 0;
+};
+
+TEST(HardLinks, AnInterruptDuringTheCopyWaitsForItsEnd) {
+  for (const int at_write : {1, 8}) {
+    for (const bool unnamed : {true, false}) {
+      SCOPED_TRACE(std::to_string(at_write) + (unnamed ? ", unnamed temporary" : ", named temporary"));
+      TempDir dir;
+      const std::string a = dir.File("a"), b = dir.File("b");
+      WriteWholeFile(a, std::string(2 << 20, 'X'));
+      ASSERT_EQ(::link(a.c_str(), b.c_str()), 0);
+      const std::string text(3 << 19, 'N');  // 1.5 MB, copied in 64 KiB writes
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ::signal(SIGINT, SIG_DFL);
+        InterruptingFileOps ops(at_write);
+        ops.no_unnamed = !unnamed;
+        ReplacingFile file(ops, kText);
+        if (!file.Create(a)) ::_exit(3);
+        file.Put(text);
+        file.Commit();
+        ::_exit(0);  // not reached: the held SIGINT ends the child first
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+      EXPECT_TRUE(ReadWholeFile(a) == text) << "the whole new text, no old byte after it";
+      EXPECT_TRUE(ReadWholeFile(b) == text);
+      EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a", "b"})) << "no temporary left";
+    }
+  }
+}
+
+// A temporary without a name leaves nothing behind even when the program
+// is killed outright while it writes (where the file system has them).
+TEST(ReplacingFile, AProgramKilledWhileItWritesLeavesNoTemporary) {
+  TempDir dir;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ReplacingFile file(base::SystemFileOps(), kText);
+    if (!file.Create(dir.File("out.txt"))) ::_exit(3);
+    file.Put(std::string(100000, 'n'));
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(dir.Entries(), kNothing);
+}
+
+// Both kinds of temporary, with a name from the start or without one until
+// it is done, give the same files: new, replaced, linked, or given up.
+TEST(ReplacingFile, BothKindsOfTemporaryGiveTheSameFiles) {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    TempDir dir;
+    FaultyFileOps ops;
+    ops.no_unnamed = !unnamed;
+    WriteWholeFile(dir.File("old"), "old", 0640);
+    WriteWholeFile(dir.File("linked"), "old");
+    ASSERT_EQ(::link(dir.File("linked").c_str(), dir.File("other").c_str()), 0);
+    for (const char* name : {"new", "old", "linked"}) {
+      ReplacingFile file(ops, kText);
+      ASSERT_TRUE(file.Create(dir.File(name))) << name << ": " << file.error();
+      EXPECT_EQ(file.temp_path().empty(), unnamed) << name;
+      file.Put(std::string(3000, 'x'));
+      ASSERT_TRUE(file.Commit()) << name << ": " << file.error();
+    }
+    {
+      ReplacingFile file(ops, kText);
+      ASSERT_TRUE(file.Create(dir.File("given-up")));
+      file.Put("x");
+    }
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"linked", "new", "old", "other"}));
+    for (const char* name : {"new", "old", "linked", "other"}) {
+      EXPECT_EQ(ReadWholeFile(dir.File(name)), std::string(3000, 'x')) << name;
+    }
+    EXPECT_EQ(ModeOf(dir.File("old")), 0640u);
+  }
+}
+
+// Root replacing another user's file once made it root's, its mode kept.
+TEST(ReplacingFile, AReplacedFileKeepsItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can replace a file of another user's";
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    TempDir dir;
+    constexpr uid_t kNobody = 65534;
+    const std::string name = dir.File("theirs.txt");
+    WriteWholeFile(name, "old", 0664);
+    ASSERT_EQ(::chown(name.c_str(), kNobody, kNobody), 0);
+    FaultyFileOps ops;
+    ops.no_unnamed = !unnamed;
+    ReplacingFile file(ops, kText);
+    ASSERT_TRUE(file.Create(name));
+    file.Put("new");
+    ASSERT_TRUE(file.Commit()) << file.error();
+    struct stat st {};
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(st.st_gid, kNobody);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_EQ(ReadWholeFile(name), "new");
+  }
+}
 
 // --- Same file --------------------------------------------------------------
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,8 +18,11 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 
+#include <elf.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -276,6 +281,121 @@ TEST_F(BindCli, TheGuideHasWhatTheReaderShows) {
   EXPECT_TRUE(all.find('\x82') != std::string::npos || all.find('\x8A') != std::string::npos) << "no accented letter";
   for (const char* word : {"PgUp", "Ctrl-PgDn", "Shift-Tab", "Alt-C", "QUIRE_PRINTER", "/dev/lp0", "quire-bind"})
     EXPECT_NE(all.find(word), std::string::npos) << word;
+}
+
+// --- Signals ------------------------------------------------------------------
+
+// quire-bind once made its temporary before reading anything and had no
+// handler, so an interrupt at any time left ".r.XXXXXX" beside the output.
+// Now the temporary exists only in the one step that writes the output,
+// which no such signal cuts short. Signals at many points of a run: none
+// may leave anything but a whole reader or nothing.
+TEST_F(BindCli, ASignalAtAnyTimeLeavesAWholeReaderOrNothing) {
+  std::string source = "@section A\n";
+  for (int i = 0; i < 800; ++i) source += "A line of the text, number " + std::to_string(i) + ".\n";
+  WriteText(P("s.qs"), source);
+  ASSERT_EQ(Bind({P("s.qs"), "-o", P("whole"), "--viewer", PRINT_MANUSCRIPT_PATH}).status, 0);
+  const std::string whole = ReadText(P("whole"));
+  const std::string bind = QUIRE_BIND_PATH;
+  std::vector<std::string> args = {bind, P("s.qs"), "-o", P("r"), "--viewer", PRINT_MANUSCRIPT_PATH};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, P("said").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  for (int run = 0; run < 60; ++run) {
+    fs::remove(P("r"));
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, bind.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    ::usleep(static_cast<useconds_t>(run * 500));
+    ::kill(pid, signals[run % 3]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const std::vector<std::string> left = Listing();
+    for (const std::string& name : left) {
+      EXPECT_TRUE(name == "s.qs" || name == "whole" || name == "said" || name == "r")
+          << "after a signal " << run * 500 << " us in: " << name;
+    }
+    if (fs::exists(P("r"))) {
+      EXPECT_TRUE(ReadText(P("r")) == whole) << "a reader only whole";
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+// Past a file-size limit (ulimit -f) quire-bind once died by SIGXFSZ, with
+// its temporary left and nothing said.
+TEST_F(BindCli, AFileSizeLimitIsAnErrorThatLeavesNothing) {
+  WriteText(P("s.qs"), "@section A\nthe text\n");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit = {64 * 1024, 64 * 1024};  // less than a reader
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const int said = ::open(P("said").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(said, STDERR_FILENO);
+    ::execl(QUIRE_BIND_PATH, QUIRE_BIND_PATH, P("s.qs").c_str(), "-o", P("r").c_str(), "--viewer",
+            PRINT_MANUSCRIPT_PATH, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string said = ReadText(P("said"));
+  EXPECT_NE(said.find("File too large"), std::string::npos) << said;
+  EXPECT_TRUE(said.ends_with("quire-bind: no reader written\n")) << said;
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"s.qs", "said"}));
+}
+
+// --- A reader whose section cannot carry the image ---------------------------
+
+// The file offset field of the .manuscript section's header in `elf`.
+std::size_t ManuscriptOffsetField(const std::string& elf) {
+  Elf64_Ehdr eh;
+  std::memcpy(&eh, elf.data(), sizeof eh);
+  Elf64_Shdr names;
+  std::memcpy(&names, elf.data() + eh.e_shoff + eh.e_shstrndx * sizeof(Elf64_Shdr), sizeof names);
+  for (std::size_t i = 0; i < eh.e_shnum; ++i) {
+    Elf64_Shdr sh;
+    const std::size_t at = eh.e_shoff + i * sizeof(Elf64_Shdr);
+    std::memcpy(&sh, elf.data() + at, sizeof sh);
+    if (std::string_view(elf.data() + names.sh_offset + sh.sh_name) == ".manuscript") {
+      return at + offsetof(Elf64_Shdr, sh_offset);
+    }
+  }
+  ADD_FAILURE() << "no .manuscript section";
+  return 0;
+}
+
+// A viewer whose section header points at its own ELF header, or at bytes
+// past every loaded segment, once got the image written there and quire-bind
+// said nothing: the reader it wrote could not run ("Exec format error"),
+// or never saw its manuscript.
+TEST_F(BindCli, ASectionThatCannotCarryTheImageIsRefused) {
+  WriteText(P("s.qs"), "@section A\nthe text\n");
+  const std::string good = ReadText(PRINT_MANUSCRIPT_PATH);
+  const std::size_t field = ManuscriptOffsetField(good);
+  const struct {
+    const char* name;
+    uint64_t offset;  // 0: over the ELF header; else past the end of the file
+    const char* why;
+  } cases[] = {{"header", 0, "it would overwrite the ELF header"},
+               {"unloaded", good.size(), "it lies in no segment that is loaded when the program runs"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bad = good;
+    std::memcpy(bad.data() + field, &c.offset, sizeof c.offset);
+    if (c.offset >= good.size()) bad.resize(good.size() + m::kImageSize, '\0');
+    WriteText(P("viewer"), bad);
+    const Result r = Bind({P("s.qs"), "-o", P("r"), "--viewer", P("viewer")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the .manuscript section cannot carry the image: " + std::string(c.why)), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(P("r"))) << "nothing written";
+  }
 }
 
 // --- Never destroying what is read -----------------------------------------

@@ -438,6 +438,7 @@ TEST(SendToFile, AFailedWriteRemovesTheTemporaryBeforeTheMessage) {
     for (int i = 0; i < 30; ++i) m.Line(std::string(98, 'a'));
     FaultyFileOps ops;
     ops.accept_bytes = accept;
+    ops.no_unnamed = true;  // a temporary with a name, which must go
     SendFixture s(m, ops);
     std::vector<std::string> seen_at_removal;
     bool message_was_up = false;

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "base/executable_search.h"
+#include "base/held_signals.h"
 #include "base/replacing_file.h"
 #include "elf_section.h"
 #include "input_format.h"
@@ -37,9 +38,17 @@ namespace {
 
 std::variant<FileRange, std::string> ManuscriptSection(std::span<const uint8_t> reader) {
   auto found = FindElfSection(reader, m::kEmbeddedSectionName);
-  if (auto* range = std::get_if<FileRange>(&found); range && range->size != m::kImageSize) {
+  auto* range = std::get_if<FileRange>(&found);
+  if (range == nullptr) return found;
+  if (range->size != m::kImageSize) {
     return "the " + std::string(m::kEmbeddedSectionName) + " section is " + std::to_string(range->size) +
            " bytes, not " + std::to_string(m::kImageSize) + ": this reader was built for another layout";
+  }
+  // A section header that points elsewhere would have the image written
+  // where the program never sees it, or over the file's own headers.
+  if (auto problem = UnloadedRangeProblem(reader, *range)) {
+    return "the " + std::string(m::kEmbeddedSectionName) + " section cannot carry the image: " + *problem +
+           "; this is no reader quire-bind can bind";
   }
   return found;
 }
@@ -358,18 +367,33 @@ class Output {
       : path_(path), file_(base::SystemFileOps(), {base::SpecialFiles::Refuse,
                                                    program ? base::FileKind::Program : base::FileKind::Text}) {}
   bool ToStdout() const { return path_ == "-"; }
-  bool Create(std::string& err) {
-    if (ToStdout() || file_.Create(path_)) return true;
+  // Whether the file can be written, before any work is done for it; no
+  // file is made yet.
+  bool Check(std::string& err) {
+    if (ToStdout() || file_.Check(path_)) return true;
     err += JoinMessage(path_, file_.error());
     return false;
   }
+  // The whole of the output, in one step that a signal cannot cut short:
+  // the temporary exists only within it, and the file is replaced whole or
+  // not at all. What was written is read back before it counts as done.
   int Write(std::span<const uint8_t> bytes, std::string& out, std::string& err) {
     if (ToStdout()) {
       out.append(bytes.begin(), bytes.end());
       return 0;
     }
-    file_.Put(bytes);
-    if (!file_.Commit()) return err += JoinMessage(path_, file_.error()), 1;
+    {
+      const base::HeldSignals held;
+      if (!file_.Create(path_)) return err += JoinMessage(path_, file_.error()), 1;
+      file_.Put(bytes);
+      if (!file_.Commit()) return err += JoinMessage(path_, file_.error()), 1;
+    }
+    std::string error;
+    const auto written = ReadWholeFile(path_, error);
+    if (!written) return err += JoinMessage(path_, "cannot be read back: " + error), 1;
+    if (!std::equal(written->begin(), written->end(), bytes.begin(), bytes.end())) {
+      return err += JoinMessage(path_, "was written, but does not read back as written"), 1;
+    }
     return 0;
   }
 
@@ -484,14 +508,14 @@ int Run(const Options& o, const ViewerPlaces& places, std::string& out, std::str
   }
 
   // The output is checked before anything is read, so that a refused name
-  // costs no work. The temporary goes again if anything fails.
+  // costs no work; it is made only once it is ready.
   Output output(o.output, binding);
   if (output.ToStdout() && binding && isatty(STDOUT_FILENO)) {
     err += ToolError("standard output is a terminal: a reader program is not written there. "
                      "Redirect it, or name a file with -o FILE.");
     return 1;
   }
-  if (!output.Create(err)) return 1;
+  if (!output.Check(err)) return 1;
   return binding ? Bind(o, viewer, output, out, err) : Extract(o, output, out, err);
 }
 

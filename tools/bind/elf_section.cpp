@@ -15,7 +15,33 @@ bool ReadAt(std::span<const uint8_t> file, std::size_t at, T& out) {
   return true;
 }
 
+bool Overlaps(FileRange a, std::size_t offset, std::size_t size) {
+  return a.offset < offset + size && offset < a.offset + a.size;
+}
+
 }  // namespace
+
+std::optional<std::string> UnloadedRangeProblem(std::span<const uint8_t> file, FileRange range) {
+  Elf64_Ehdr eh;
+  if (!ReadAt(file, 0, eh)) return "the ELF header is cut short";
+  if (Overlaps(range, 0, eh.e_ehsize)) return "it would overwrite the ELF header";
+  if (eh.e_phentsize != sizeof(Elf64_Phdr)) return "the program header entries have an unexpected size";
+  if (Overlaps(range, eh.e_phoff, std::size_t{eh.e_phnum} * eh.e_phentsize)) {
+    return "it would overwrite the program header table";
+  }
+  if (Overlaps(range, eh.e_shoff, std::size_t{eh.e_shnum} * eh.e_shentsize)) {
+    return "it would overwrite the section header table";
+  }
+  for (std::size_t i = 0; i < eh.e_phnum; ++i) {
+    Elf64_Phdr ph;
+    if (!ReadAt(file, eh.e_phoff + i * sizeof(Elf64_Phdr), ph)) return "the program header table is cut short";
+    if (ph.p_type == PT_LOAD && range.offset >= ph.p_offset && range.size <= ph.p_filesz &&
+        range.offset - ph.p_offset <= ph.p_filesz - range.size) {
+      return std::nullopt;
+    }
+  }
+  return "it lies in no segment that is loaded when the program runs";
+}
 
 std::variant<FileRange, std::string> FindElfSection(std::span<const uint8_t> file, std::string_view name) {
   Elf64_Ehdr eh;

@@ -1,6 +1,7 @@
 // quire-bind: makes a reader that carries a manuscript, and reads one back.
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,9 @@
 #include "bind_tool.h"
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write then fails with EFBIG, which is said,
+  // instead of ending the program with a temporary and no word.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string out, err;
   const char* path = std::getenv("PATH");
