@@ -59,7 +59,8 @@ std::string FixedSource() {
     for (int line = 1; line <= 30; ++line) {
       s += "Line " + std::to_string(line) + " of section " + std::to_string(section) +
            ": the **quick** brown *fox* jumps over the __lazy__ dog\tand the other dog.";
-      if (line % 7 == 0) s += std::string(150, 'x') + " end of a long line";
+      // Near the longest a line may be: 255 characters with the margin.
+      if (line % 7 == 0) s += std::string(130, 'x') + " end of a long line";
       if (line % 11 == 0) s += " caf\xC3\xA9 \xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90";
       s += "\n";
     }
