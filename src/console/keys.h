@@ -11,6 +11,9 @@ namespace quire::console {
 struct Key {
   uint8_t code = 0;
   bool extended = false;
+  // A character typed that code page 437 lacks (its code is then 0); 0 for
+  // every other key, whose code says all.
+  char32_t character = 0;
   friend bool operator==(const Key&, const Key&) = default;
 };
 
