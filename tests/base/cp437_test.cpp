@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace quire::base {
 namespace {
@@ -62,6 +63,47 @@ TEST(Cp437, Utf8Encoding) {
     std::string out;
     AppendUtf8(out, c.ch);
     EXPECT_EQ(out, c.utf8) << "U+" << std::hex << static_cast<uint32_t>(c.ch);
+  }
+}
+
+
+TEST(Cp437, Utf8Decoding) {
+  using Status = Utf8Decoded::Status;
+  const struct {
+    std::string_view bytes;
+    Status status;
+    char32_t ch;
+    std::size_t length;
+  } cases[] = {
+      {"A", Status::kCharacter, U'A', 1},
+      {"\xC3\xA9x", Status::kCharacter, U'\u00E9', 2},
+      {"\xE2\x94\x80", Status::kCharacter, U'\u2500', 3},
+      {"\xF0\x9F\x98\x80", Status::kCharacter, U'\U0001F600', 4},
+      {"\xF4\x8F\xBF\xBF", Status::kCharacter, U'\U0010FFFF', 4},
+      {"\xED\x9F\xBF", Status::kCharacter, U'\uD7FF', 3},
+      {"", Status::kTruncated, 0, 0},
+      {"\xC3", Status::kTruncated, 0, 0},
+      {"\xE2\x94", Status::kTruncated, 0, 0},
+      {"\xF0\x9F\x98", Status::kTruncated, 0, 0},
+      {"\x80", Status::kInvalid, 0, 0},          // a stray continuation byte
+      {"\xC3" "A", Status::kInvalid, 0, 0},         // a lead byte not continued
+      {"\xE2\x94" "A", Status::kInvalid, 0, 0},
+      {"\xC0\xAF", Status::kInvalid, 0, 0},     // overlong '/'
+      {"\xE0\x80\xAF", Status::kInvalid, 0, 0},
+      {"\xE0\x9F", Status::kInvalid, 0, 0},     // overlong whatever follows
+      {"\xED\xA0\x80", Status::kInvalid, 0, 0},  // a surrogate
+      {"\xF4\x90\x80\x80", Status::kInvalid, 0, 0},  // above U+10FFFF
+      {"\xF5\x80\x80\x80", Status::kInvalid, 0, 0},
+      {"\xFF", Status::kInvalid, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const Utf8Decoded decoded = DecodeUtf8(c.bytes);
+    std::string shown;
+    for (const char b : c.bytes) shown += " " + std::to_string(static_cast<uint8_t>(b));
+    EXPECT_EQ(decoded.status, c.status) << "bytes" << shown;
+    if (c.status != Status::kCharacter) continue;
+    EXPECT_EQ(decoded.ch, c.ch) << "bytes" << shown;
+    EXPECT_EQ(decoded.length, c.length) << "bytes" << shown;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/cp437.h"
+
 namespace quire::bind {
 
 namespace {
@@ -13,38 +15,13 @@ bool IsContinuation(char byte) { return (static_cast<uint8_t>(byte) & 0xC0) == 0
 }  // namespace
 
 bool DecodeUtf8(std::string_view s, std::size_t& i, char32_t& ch) {
-  const auto b = static_cast<uint8_t>(s[i]);
-  int extra = 0;
-  if (b < 0x80) {
-    ch = b;
-  } else if ((b & 0xE0) == 0xC0) {
-    extra = 1, ch = b & 0x1F;
-  } else if ((b & 0xF0) == 0xE0) {
-    extra = 2, ch = b & 0x0F;
-  } else if ((b & 0xF8) == 0xF0) {
-    extra = 3, ch = b & 0x07;
-  } else {
+  const base::Utf8Decoded decoded = base::DecodeUtf8(s.substr(i));
+  if (decoded.status != base::Utf8Decoded::Status::kCharacter) {
     ++i;
     return false;
   }
-  if (i + static_cast<std::size_t>(extra) >= s.size() && extra > 0) {
-    ++i;
-    return false;
-  }
-  for (int k = 1; k <= extra; ++k) {
-    const char c = s[i + static_cast<std::size_t>(k)];
-    if (!IsContinuation(c)) {
-      ++i;
-      return false;
-    }
-    ch = (ch << 6) | (static_cast<uint8_t>(c) & 0x3F);
-  }
-  static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-  if (ch < kMin[extra] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
-    ++i;
-    return false;
-  }
-  i += 1 + static_cast<std::size_t>(extra);
+  ch = decoded.ch;
+  i += decoded.length;
   return true;
 }
 
