@@ -2,12 +2,15 @@
 // scan decodes and upper-cases each line once, with no allocation per line.
 
 #include <benchmark/benchmark.h>
-#include <curses.h>
 
-#include <cstdio>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
+#include "console/curses/screen_writer.h"
+#include "console/curses/terminal_caps.h"
+#include "console/curses/terminfo_entry.h"
 #include "console/testing/headless_terminal.h"
 #include "manuscript/manuscript.h"
 #include "reader_fixture.h"
@@ -65,39 +68,36 @@ void BM_RedrawPage(benchmark::State& state) {
 }
 BENCHMARK(BM_RedrawPage)->Unit(benchmark::kMicrosecond);
 
-// What a page redraw costs once it reaches a terminal: 23 rows of 80 cells,
-// each as a wide character with a colour pair, brought up to date by curses
-// (writing to /dev/null, so no terminal speed is counted). Alternate pages
-// differ in every cell, as after a page move.
-void BM_RedrawPageThroughCurses(benchmark::State& state) {
-  FILE* sink = std::fopen("/dev/null", "w");
-  FILE* source = std::fopen("/dev/null", "r");
-  SCREEN* screen = newterm("xterm-256color", sink, source);
-  if (screen == nullptr) {
+// What a page redraw costs once it reaches a terminal: 23 rows of 80 cells
+// in a colour pair, turned into bytes by the reader's screen writer (kept
+// in memory, so no terminal speed is counted). Alternate pages differ in
+// every cell, as after a page move.
+void BM_RedrawPageThroughTheWriter(benchmark::State& state) {
+  using quire::console::curses::OutCell;
+  using quire::console::curses::ScreenWriter;
+  const auto entry = quire::console::curses::TerminfoEntry::FromDatabase("xterm-256color");
+  if (!entry) {
     state.SkipWithError("no xterm-256color terminfo entry");
     return;
   }
-  start_color();
-  init_pair(1, COLOR_WHITE, COLOR_BLUE);
+  ScreenWriter writer(quire::console::curses::ReadCapabilities(*entry), 80, 25);
+  std::vector<OutCell> screen(80 * 25);
   int page = 0;
+  std::size_t bytes = 0;
   for (auto _ : state) {
     for (int row = 1; row <= 23; ++row) {
       for (int col = 0; col < 80; ++col) {
-        const wchar_t text[2] = {static_cast<wchar_t>(L'a' + (row + col + page) % 26), 0};
-        cchar_t cell;
-        setcchar(&cell, text, A_NORMAL, 1, nullptr);
-        mvadd_wch(row, col, &cell);
+        OutCell& cell = screen[static_cast<std::size_t>(row * 80 + col)];
+        cell.glyph = static_cast<char32_t>(U'a' + (row + col + page) % 26);
+        cell.pen = {7, 4};
       }
     }
-    refresh();
+    bytes += writer.Render(screen, 0, 0, false).size();
     ++page;
   }
-  endwin();
-  delscreen(screen);
-  std::fclose(sink);
-  std::fclose(source);
+  benchmark::DoNotOptimize(bytes);
 }
-BENCHMARK(BM_RedrawPageThroughCurses)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RedrawPageThroughTheWriter)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

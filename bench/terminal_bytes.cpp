@@ -37,13 +37,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/curses/terminfo_entry.h"
 #include "pty_terminal.h"
-
-// Last: term.h names every capability as a macro (columns, lines, ...).
-#include <curses.h>
-#include <term.h>
-#undef columns
-#undef lines
 
 namespace {
 
@@ -68,9 +63,7 @@ struct Entry {
   }
   std::string Param(std::string_view name, int a, int b = 0) const {
     const std::string* s = Find(name);
-    if (s == nullptr) return {};
-    const char* out = tiparm(s->c_str(), a, b);
-    return out != nullptr ? out : std::string();
+    return s == nullptr ? std::string() : quire::console::curses::Expand(*s, a, b);
   }
   // A repeated character's cost: the character and rep's parameters.
   std::optional<std::size_t> RepCost(int count) const {
@@ -79,26 +72,10 @@ struct Entry {
   }
 };
 
-std::string WithoutPadding(const char* s) {
-  std::string out;
-  for (const char* p = s; *p != '\0'; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* end = std::strchr(p, '>');
-      if (end != nullptr) {
-        p = end;
-        continue;
-      }
-    }
-    out += *p;
-  }
-  return out;
-}
-
 Entry ReadEntry(const std::string& type) {
   Entry entry;
-  int error = 0;
-  const int null_fd = open("/dev/null", O_WRONLY);
-  if (setupterm(type.c_str(), null_fd, &error) != OK) {
+  const auto terminfo = quire::console::curses::TerminfoEntry::FromDatabase(type);
+  if (terminfo == nullptr) {
     std::fprintf(stderr, "terminal_bytes: no terminfo entry for %s\n", type.c_str());
     std::exit(1);
   }
@@ -106,12 +83,9 @@ Entry ReadEntry(const std::string& type) {
                            "indn", "ri", "rin", "il", "il1", "dl", "dl1", "el", "ech", "rep", "clear",
                            "smcup", "smkx", "civis", "kcud1", "kcuu1", "knp", "kpp", "kend",
                            "khome"}) {
-    const char* s = tigetstr(name);
-    entry.strings[name] = s != nullptr && s != reinterpret_cast<char*>(-1) ? WithoutPadding(s) : "";
+    entry.strings[name] = terminfo->String(name);
   }
-  entry.bce = tigetflag("bce") > 0;
-  del_curterm(cur_term);
-  close(null_fd);
+  entry.bce = terminfo->Flag("bce");
   return entry;
 }
 

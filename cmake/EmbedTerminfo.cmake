@@ -2,7 +2,7 @@
 # TYPES (comma-separated) as this machine's database describes them:
 # infocmp prints each entry whole (-x: with the extended capabilities the
 # reader looks up, such as kPRV5), tic compiles it into WORK_DIR in the
-# layout the linked curses reads, and each compiled file becomes an array
+# database layout, and each compiled file becomes an array
 # of bytes. Run with cmake -P; INFOCMP and TIC name the programs.
 foreach(variable INFOCMP TIC TYPES WORK_DIR OUTPUT)
   if(NOT DEFINED ${variable})
@@ -31,9 +31,6 @@ foreach(type IN LISTS types)
   if(NOT status EQUAL 0 OR NOT compiled)
     message(FATAL_ERROR "tic could not compile ${type}: ${complaint}")
   endif()
-  get_filename_component(folder "${compiled}" DIRECTORY)
-  get_filename_component(folder "${folder}" NAME)
-
   file(READ "${compiled}" hex HEX)
   string(LENGTH "${hex}" length)
   set(bytes "")
@@ -46,7 +43,7 @@ foreach(type IN LISTS types)
     endif()
   endforeach()
   string(APPEND arrays "// ${type}\nconstexpr unsigned char kEntry${index}[] = {\n${bytes}};\n\n")
-  string(APPEND entries "    BuiltInEntry{\"${type}\", \"${folder}\", kEntry${index}},\n")
+  string(APPEND entries "    BuiltInEntry{\"${type}\", kEntry${index}},\n")
   math(EXPR index "${index} + 1")
 endforeach()
 

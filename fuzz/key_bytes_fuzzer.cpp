@@ -1,13 +1,14 @@
 // The terminal's key reading from the bytes up: any byte stream, typed in
 // bursts with or without a pause between them, goes into a pseudo-terminal
-// and out of the real curses terminal (curses' terminfo keys, the sequences
-// we teach it, its UTF-8 decoding, our mapping) as keys. Every key must be
-// one of the PC key table: a plain code 1..255 or a scan code the reader's
-// keyboard has.
+// and out of the real terminal (its reads, its waits, the key decoder over
+// the entry's keys and the sequences it knows besides, its UTF-8
+// decoding) as keys. Every key must be one of the PC key table: a plain
+// code 1..255, a scan code the reader's keyboard has, or a character code
+// page 437 lacks.
 //
 // The process's standard input and output are the pseudo-terminal's slave
-// side (libFuzzer writes only to standard error); the curses terminal is
-// opened once and serves every input.
+// side (libFuzzer writes only to standard error); the terminal is opened
+// once and serves every input.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,7 +18,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <curses.h>
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
@@ -28,7 +28,7 @@
 #include <string>
 #include <thread>
 
-#include "console/curses/curses_terminal.h"
+#include "console/curses/tty_terminal.h"
 #include "console/curses/exit_chain.h"
 #include "console/keys.h"
 #include "fuzz_support.h"
@@ -51,7 +51,7 @@ std::set<uint8_t> ExtendedTable() {
 struct Fixture {
   int master = -1;
   std::unique_ptr<ExitChain> chain;
-  std::unique_ptr<CursesTerminal> terminal;
+  std::unique_ptr<TtyTerminal> terminal;
   std::set<uint8_t> extended_table = ExtendedTable();
 };
 
@@ -60,7 +60,7 @@ Fixture& TheFixture() {
   return fixture;
 }
 
-// What curses wrote to the terminal, thrown away so it never blocks.
+// What the terminal wrote, thrown away so it never blocks.
 void DrainOutput(int master) {
   char buffer[4096];
   while (read(master, buffer, sizeof buffer) > 0) {
@@ -70,14 +70,18 @@ void DrainOutput(int master) {
 void CheckKey(const Key& key) {
   if (key.extended) {
     Require(TheFixture().extended_table.count(key.code) == 1, "a scan code outside the key table");
+    Require(key.character == 0, "a scan code with a character");
+  } else if (key.code == 0) {
+    Require(key.character >= 0x80 && key.character <= 0x10FFFF && !(key.character >= 0xD800 && key.character <= 0xDFFF),
+            "plain code 0 without a character code page 437 lacks");
   } else {
-    Require(key.code != 0, "plain code 0, which reads as the first half of a two-byte key");
+    Require(key.character == 0, "a code with a character besides");
   }
 }
 
 // Reads every key the terminal has, waiting a little for bytes on their way
-// through the pseudo-terminal and for curses to give up on a lone Esc.
-void ReadAllKeys(CursesTerminal& terminal, int wait_ms) {
+// through the pseudo-terminal and for the decoder to give up on a lone Esc.
+void ReadAllKeys(TtyTerminal& terminal, int wait_ms) {
   for (;;) {
     pollfd input = {STDIN_FILENO, POLLIN, 0};
     poll(&input, 1, wait_ms);
@@ -112,13 +116,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   f.terminal = OpenTerminal(*f.chain, error);
   if (!f.terminal) quire::fuzz::Fail("the terminal does not open: " + error);
   for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &saved[i], nullptr);
-  // A Ctrl-S among the bytes would stop curses' output for good, and with it
-  // the fuzzer: flow control is the terminal's business, not the decoder's.
+  // A Ctrl-S among the bytes would stop the terminal's output for good, and
+  // with it the fuzzer: flow control is the tty's business, not the decoder's.
   termios modes = {};
   tcgetattr(STDIN_FILENO, &modes);
   modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
   tcsetattr(STDIN_FILENO, TCSANOW, &modes);
-  f.terminal->KeyWaiting();  // curses' first refresh
   DrainOutput(f.master);
   return 0;
 }
@@ -137,7 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Whatever is left, read to the end, so the next input starts clean.
   ReadAllKeys(*f.terminal, kEscDelayMs + 10);
-  flushinp();
   DrainOutput(f.master);
   return 0;
 }

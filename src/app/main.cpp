@@ -18,7 +18,7 @@
 
 #include "base/shown_value.h"
 #include "console/console.h"
-#include "console/curses/curses_terminal.h"
+#include "console/curses/tty_terminal.h"
 #include "console/curses/exit_chain.h"
 #include "manuscript/embedded.h"
 #include "output/plain_text.h"
@@ -107,8 +107,7 @@ int ReadOnTerminal(const app::CommandLine& line, const app::Settings& settings, 
   console::ExitChain chain;
   std::string error;
   console::curses::Refusal refusal = console::curses::Refusal::kNone;
-  std::unique_ptr<console::CursesTerminal> terminal =
-      console::OpenTerminal(chain, error, &refusal);
+  std::unique_ptr<console::TtyTerminal> terminal = console::OpenTerminal(chain, error, &refusal);
   if (!terminal) {
     if (refusal != console::curses::Refusal::kCannotShow) {
       std::fprintf(stderr, "%s: %s\n", program, error.c_str());
@@ -117,6 +116,9 @@ int ReadOnTerminal(const app::CommandLine& line, const app::Settings& settings, 
     std::fprintf(stderr, "%s: %s; to read the text as plain text: %s | less\n", program, error.c_str(), program);
     return kTerminalCannotShow;
   }
+#ifdef QUIRE_TEST_HOOKS
+  terminal->SetBeforeBlocking(app::SignalBeforeWait(std::getenv("QUIRE_TEST_SIGNAL_BEFORE_WAIT")));
+#endif
   // Said once the screen is the shell's again, where the user can read it.
   const std::string fallback_notice = terminal->FallbackNotice();
 

@@ -148,12 +148,12 @@ void Reader::KeyLoop() {
   for (;;) {
     // A resize during a command waits for the command to end: its dialogue
     // runs on the layout it started with.
-    const std::optional<uint8_t> code = console_.ReadKeyCodeOrResize();
-    if (!code) {
+    const std::optional<console::Key> key = console_.ReadKeyOrResize();
+    if (!key) {
       if (!FollowResize()) return;
       continue;
     }
-    if (!HandleKey(console::Key{*code, console_.ExtendedKey()})) return;
+    if (!HandleKey(*key)) return;
   }
 }
 
@@ -182,9 +182,9 @@ bool Reader::WaitForLargerWindow() {
   console_.PutString(1, 1, 0x07, kWindowTooSmall);
   console_.HideCursor();
   for (;;) {
-    const std::optional<uint8_t> code = console_.ReadKeyCodeOrResize();
-    if (!code) return true;
-    if (!console_.ExtendedKey() && console::FoldCase(*code) == 'Q') return false;
+    const std::optional<console::Key> key = console_.ReadKeyOrResize();
+    if (!key) return true;
+    if (!key->extended && console::FoldCase(key->code) == 'Q') return false;
   }
 }
 
@@ -203,71 +203,22 @@ bool Reader::HandleKey(console::Key key) {
 }
 
 bool Reader::Perform(KeyAction action) {
-  viewer::ViewState& v = viewer_.view();
   switch (action) {
     case KeyAction::None:
       break;
-    case KeyAction::LineUp:
-      if (v.TopLine > 0) {
-        viewer_.ScrollText(viewer::ScrollDirection::Down);
-        --v.CurrentLine;
-        --v.TopLine;
-        viewer_.RenderLine(v.TopLine + 1, 2);
-      }
-      break;
-    case KeyAction::LineDown:
-      viewer_.StepDown();
-      break;
-    case KeyAction::ColumnLeft:
-      if (v.ColumnOffset > 0) {
-        --v.ColumnOffset;
-        viewer_.RedrawText();
-      }
-      break;
-    case KeyAction::ColumnRight:
-      if (v.ColumnOffset <= 185) {
-        ++v.ColumnOffset;
-        viewer_.RedrawText();
-      }
-      break;
-    case KeyAction::PageDown:
-      // No partial move to the end: the last page is reached with End.
-      if (v.CurrentLine + v.PageStep() < v.LineCount) {
-        viewer_.MoveTo(static_cast<uint16_t>(v.CurrentLine + v.PageStep()));
-        viewer_.RedrawText();
-      }
-      break;
-    case KeyAction::PageUp:
-      if (v.TopLine > 0) {
-        viewer_.MoveTo(v.CurrentLine < v.TextRows()
-                           ? 1
-                           : static_cast<uint16_t>(v.CurrentLine - v.PageStep()));
-        viewer_.RedrawText();
-      }
-      break;
-    case KeyAction::Home:
-      viewer_.MoveTo(1);
-      viewer_.RedrawText();
-      break;
-    case KeyAction::End:
-      if (v.TextRows() < v.LineCount) {
-        viewer_.MoveTo(static_cast<uint16_t>(v.LineCount - v.PageStep()));
-        viewer_.RedrawText();
-      }
-      break;
+    case KeyAction::LineUp: viewer_.Move(viewer::ViewMove::LineUp); break;
+    case KeyAction::LineDown: viewer_.Move(viewer::ViewMove::LineDown); break;
+    case KeyAction::ColumnLeft: viewer_.Move(viewer::ViewMove::ColumnLeft); break;
+    case KeyAction::ColumnRight: viewer_.Move(viewer::ViewMove::ColumnRight); break;
+    case KeyAction::PageDown: viewer_.Move(viewer::ViewMove::PageDown); break;
+    case KeyAction::PageUp: viewer_.Move(viewer::ViewMove::PageUp); break;
+    case KeyAction::Home: viewer_.Move(viewer::ViewMove::Home); break;
+    case KeyAction::End: viewer_.Move(viewer::ViewMove::End); break;
     case KeyAction::CycleColours:
       if (viewer_.CycleColours()) ShowSchemeNotice();
       break;
-    case KeyAction::TabLeft:
-      v.ColumnOffset = v.ColumnOffset > 7 ? v.ColumnOffset - 8 : 0;
-      viewer_.RedrawText();
-      break;
-    case KeyAction::TabRight:
-      if (v.ColumnOffset <= 185) {
-        v.ColumnOffset += 8;
-        viewer_.RedrawText();
-      }
-      break;
+    case KeyAction::TabLeft: viewer_.Move(viewer::ViewMove::TabLeft); break;
+    case KeyAction::TabRight: viewer_.Move(viewer::ViewMove::TabRight); break;
     case KeyAction::AskQuit:
       if (AskQuit()) return false;
       break;

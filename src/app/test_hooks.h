@@ -14,10 +14,15 @@
 #ifdef QUIRE_TEST_HOOKS
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 namespace quire::app {
 
@@ -63,6 +68,40 @@ inline void InstallTestFault(const char* fault) {
     return;
   }
   sigaction(SIGUSR1, &action, nullptr);
+}
+
+// QUIRE_TEST_SIGNAL_BEFORE_WAIT=term, =int, =hup, =tstp or =cont has that
+// signal raised once, at the last instant before the reader's first wait
+// blocks: after it has looked at its signals, before it blocks. =winch:CxR
+// sets the terminal's size to C columns and R rows there, which sends
+// SIGWINCH the same way. A wait that missed such a signal would act on it
+// only at the next key.
+inline std::function<void()> SignalBeforeWait(const char* setting) {
+  if (setting == nullptr) return nullptr;
+  const std::string_view s = setting;
+  int signal_number = 0;
+  if (s == "term") signal_number = SIGTERM;
+  if (s == "int") signal_number = SIGINT;
+  if (s == "hup") signal_number = SIGHUP;
+  if (s == "tstp") signal_number = SIGTSTP;
+  if (s == "cont") signal_number = SIGCONT;
+  winsize size = {};
+  unsigned columns = 0, rows = 0;
+  if (s.starts_with("winch:") && std::sscanf(setting + 6, "%ux%u", &columns, &rows) == 2) {
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+  } else if (signal_number == 0) {
+    return nullptr;
+  }
+  return [signal_number, size, done = false]() mutable {
+    if (done) return;
+    done = true;
+    if (signal_number != 0) {
+      raise(signal_number);
+    } else {
+      ioctl(STDOUT_FILENO, TIOCSWINSZ, &size);
+    }
+  };
 }
 
 }  // namespace quire::app

@@ -135,6 +135,9 @@ class Console {
   void SetWindow(int x1, int y1, int x2, int y2);  // absolute; invalid: ignored
   void InsertLine();   // at the cursor's window row; the bottom window row is lost
   void DeleteLine();   // at the cursor's window row; a blank row comes in at the bottom
+  // The window's rows move by `lines` (positive: down); the rows that come
+  // in are blank in OutputAttr.
+  void ScrollWindow(int lines);
   void ClearScreen();  // the window in OutputAttr, cursor to its top-left
   void WriteText(std::string_view s);  // at the cursor in OutputAttr; cursor ends behind it
   bool KeyPressed();   // a key is waiting (presents the screen first)
@@ -158,15 +161,19 @@ class Console {
   bool Resize(int rows);
 
   // --- Keyboard and line editor --------------------------------------------
-  uint8_t ReadKeyCode();          // sets ExtendedKey; throws InputEnded
-  // ReadKeyCode for the loop that lays out anew: nothing, and ExtendedKey
+  // Waits for a key and gives it whole; sets ExtendedKey. Throws InputEnded.
+  Key ReadKey();
+  // ReadKey for the loop that lays out anew: nothing, and ExtendedKey
   // unchanged, as soon as the terminal's size has changed.
-  std::optional<uint8_t> ReadKeyCodeOrResize();
+  std::optional<Key> ReadKeyOrResize();
+  uint8_t ReadKeyCode();          // ReadKey's code alone
   bool ExtendedKey() const;
   bool InsertMode() const;
   bool MonoDisplay() const;
   static std::string UpperCase(std::string_view s);
-  static bool IsFieldChar(uint8_t code);  // FieldChars: 32..125
+  // What a field takes: every character a manuscript can hold, 32..255
+  // but the tilde (the section mark) and 127.
+  static bool IsFieldChar(uint8_t code);
   void EchoAt(int x, int y, std::string_view s);
   void UnderlineCursor();
   // A field of `width` cells from (x, y) that holds up to `capacity`
@@ -198,14 +205,13 @@ class Console {
   // CellPtr does, and marks each row it reaches dirty once.
   template <typename Write>
   void WriteCells(int x, int y, std::size_t count, Write&& write);
-  // Moves the window's rows from `row` to its bottom by one (down for
-  // InsertLine, up for DeleteLine); the row that comes in is blank in
-  // OutputAttr.
+  // Moves the window's rows from `row` to its bottom by `lines` (positive:
+  // down); the rows that come in are blank in OutputAttr.
   void ShiftWindowRows(int row, int lines);
   // The field editor's steps (line_editor.cpp).
   struct FieldEdit;
   void TypeInField(FieldEdit& f, char c);
-  void EditKeyInField(FieldEdit& f, uint8_t key, bool extended);
+  void EditKeyInField(FieldEdit& f, Key key);
   void ShowField(FieldEdit& f);
 
   Terminal& terminal_;

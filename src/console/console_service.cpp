@@ -3,6 +3,7 @@
 // presenting the cells before every wait).
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "base/cp437.h"
 #include "console/console.h"
@@ -25,25 +26,35 @@ void Console::ShiftWindowRows(int row, int lines) {
   const Window& w = state_.window;
   const int top = std::max<int>(row, w.y1);
   const int bottom = w.y2;
-  if (top > bottom) return;
+  if (top > bottom || lines == 0) return;
   const auto span = [&](int y) {
     return state_.cells.begin() + static_cast<long>(y - 1) * kColumns + (w.x1 - 1);
   };
   const int width = w.x2 - w.x1 + 1;
+  const int n = std::min(std::abs(lines), bottom - top + 1);
+  const Cell blank{U' ', state_.OutputAttr};
   if (lines > 0) {
-    for (int y = bottom; y > top; --y) std::copy_n(span(y - 1), width, span(y));
-    std::fill_n(span(top), width, Cell{' ', state_.OutputAttr});
+    for (int y = bottom; y >= top + n; --y) std::copy_n(span(y - n), width, span(y));
+    for (int y = top; y < top + n; ++y) std::fill_n(span(y), width, blank);
   } else {
-    for (int y = top; y < bottom; ++y) std::copy_n(span(y + 1), width, span(y));
-    std::fill_n(span(bottom), width, Cell{' ', state_.OutputAttr});
+    for (int y = top; y <= bottom - n; ++y) std::copy_n(span(y + n), width, span(y));
+    for (int y = bottom - n + 1; y <= bottom; ++y) std::fill_n(span(y), width, blank);
   }
-  for (int y = top; y <= bottom; ++y) MarkDirty(y);
-  // Only whole rows can move on a terminal; a narrower window is redrawn.
-  if (width == kColumns && top < bottom) terminal_.ScrollHint(top, bottom, lines > 0 ? 1 : -1);
+  // Only whole rows can move on a terminal, which is told of the move:
+  // the rows that moved are as they were, only those that came in are
+  // new. A narrower window, or one whose every row is new, is redrawn.
+  if (width == kColumns && n <= bottom - top) {
+    terminal_.ScrollHint(top, bottom, lines > 0 ? n : -n);
+    const int first_new = lines > 0 ? top : bottom - n + 1;
+    for (int y = first_new; y < first_new + n; ++y) MarkDirty(y);
+  } else {
+    for (int y = top; y <= bottom; ++y) MarkDirty(y);
+  }
 }
 
 void Console::InsertLine() { ShiftWindowRows(state_.cursor_row, +1); }
 void Console::DeleteLine() { ShiftWindowRows(state_.cursor_row, -1); }
+void Console::ScrollWindow(int lines) { ShiftWindowRows(state_.window.y1, lines); }
 
 void Console::ClearScreen() {
   const Window& w = state_.window;
@@ -125,20 +136,21 @@ bool Console::Resize(int rows) {
 
 // --- Keys ---------------------------------------------------------------------------
 
-uint8_t Console::ReadKeyCode() {
+Key Console::ReadKey() {
   Present();
   const Key key = terminal_.ReadKey();  // InputEnded passes through
   state_.ExtendedKey = key.extended;
-  return key.code;
+  return key;
 }
 
-std::optional<uint8_t> Console::ReadKeyCodeOrResize() {
+std::optional<Key> Console::ReadKeyOrResize() {
   Present();
   const std::optional<Key> key = terminal_.ReadKeyOrResize();
-  if (!key) return std::nullopt;
-  state_.ExtendedKey = key->extended;
-  return key->code;
+  if (key) state_.ExtendedKey = key->extended;
+  return key;
 }
+
+uint8_t Console::ReadKeyCode() { return ReadKey().code; }
 
 bool Console::ExtendedKey() const { return state_.ExtendedKey; }
 

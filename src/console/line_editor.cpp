@@ -13,8 +13,9 @@ namespace {
 constexpr uint8_t kMonoFieldAttr = 0x70;
 constexpr uint8_t kColourFieldAttr = 0x1F;
 
-bool EndsField(uint8_t key, bool extended) {
-  return extended ? (key == kUp || key == kDown) : (key == kEnter || key == kEsc);
+bool EndsField(Key key) {
+  return key.extended ? (key.code == kUp || key.code == kDown)
+                      : (key.code == kEnter || key.code == kEsc);
 }
 
 }  // namespace
@@ -28,8 +29,9 @@ std::string Console::UpperCase(std::string_view s) {
   return result;
 }
 
-// The tilde and everything from 127 up cannot be typed into a field.
-bool Console::IsFieldChar(uint8_t code) { return code >= 32 && code <= 125; }
+// A manuscript line cannot hold the tilde, which marks a section, and 127
+// is no character.
+bool Console::IsFieldChar(uint8_t code) { return code >= 32 && code != 126 && code != 127; }
 
 void Console::EchoAt(int x, int y, std::string_view s) {
   CursorTo(x, y);
@@ -91,15 +93,15 @@ void Console::TypeInField(FieldEdit& f, char c) {
   if (f.pos < f.capacity) ++f.pos;
 }
 
-void Console::EditKeyInField(FieldEdit& f, uint8_t key, bool extended) {
-  if (!extended) {
-    if (key == kBackspace && f.pos > 1) {
+void Console::EditKeyInField(FieldEdit& f, Key key) {
+  if (!key.extended) {
+    if (key.code == kBackspace && f.pos > 1) {
       --f.pos;
       f.Erase();
     }
     return;
   }
-  switch (key) {
+  switch (key.code) {
     case kDel: f.Erase(); break;
     case kIns: state_.InsertMode = !state_.InsertMode; break;
     case kLeft: if (f.pos > 1) --f.pos; break;
@@ -126,12 +128,10 @@ std::string Console::EditField(int x, int y, int width, int capacity, std::strin
   UnderlineCursor();
 
   bool first_key = true;
-  uint8_t key = 0;
-  bool extended = false;
+  Key key;
   do {
-    key = ReadKeyCode();
-    extended = ExtendedKey();
-    const bool typed = !extended && IsFieldChar(key);
+    key = ReadKey();
+    const bool typed = !key.extended && IsFieldChar(key.code);
     // Typing replaces a proposed answer; an editing key keeps it.
     if (first_key && typed) {
       f.text.clear();
@@ -139,17 +139,19 @@ std::string Console::EditField(int x, int y, int width, int capacity, std::strin
     }
     first_key = false;
     if (typed) {
-      TypeInField(f, static_cast<char>(key));
-    } else if (!extended && key == kEsc) {
+      TypeInField(f, static_cast<char>(key.code));
+    } else if (key.character != 0 || (!key.extended && (key.code == 126 || key.code == 127))) {
+      Beep();  // a character the field cannot hold is refused, never dropped unseen
+    } else if (!key.extended && key.code == kEsc) {
       f.text = saved;
       f.pos = std::min(f.length() + 1, f.capacity);
     } else {
-      EditKeyInField(f, key, extended);
+      EditKeyInField(f, key);
     }
     ShowField(f);
-  } while (!EndsField(key, extended));
+  } while (!EndsField(key));
 
-  end_key = key;
+  end_key = key.code;
   return f.text;
 }
 

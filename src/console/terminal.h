@@ -2,7 +2,7 @@
 // The platform edge of the toolkit. The console keeps the screen as cells of
 // (glyph, attribute byte) in memory; a Terminal only presents
 // those cells, reads keys as PC key codes, waits and beeps. Two
-// implementations: CursesTerminal (a real terminal through ncursesw) and
+// implementations: TtyTerminal (a real terminal, on termios and terminfo) and
 // HeadlessTerminal (scripted keys; in console/testing, for tests only).
 
 #include <cstdint>
@@ -77,8 +77,10 @@ class Terminal {
 
   // Rows top..bottom (absolute, from 1) have moved by `lines` (positive:
   // down, negative: up) in the cell buffer. A terminal that can scroll a
-  // region does so, so that the following Present sends only the new row.
-  virtual void ScrollHint(int top, int bottom, int lines) { (void)top, (void)bottom, (void)lines; }
+  // region does so, so that the following Present sends only the new row;
+  // one that cannot must send the moved rows again: they are not marked
+  // dirty, only the row that came in is.
+  virtual void ScrollHint(int top, int bottom, int lines) = 0;
 
   // Keyboard. KeyWaiting never blocks; ReadKey blocks (no CPU while idle)
   // and throws InputEnded once no key can come.

@@ -12,8 +12,6 @@ namespace {
 // Every character a title can hold: titles name things like "man-db
 // 2.7.0" or "path.basename". Only Enter, Esc and the editing keys are not
 // letters, so those are the ways out, and the frame names them.
-bool IsMenuLetter(uint8_t c) { return c >= ' ' && c != 127; }
-
 constexpr std::string_view kMenuKeys = " Enter reads the section \xFA Esc goes to the text \xFA F1 help ";
 
 }  // namespace
@@ -186,8 +184,9 @@ void SectionMenu::ChooseSection() {
 
   // Keys.
   for (;;) {
-    const uint8_t code = console_.ReadKeyCode();
-    const bool extended = console_.ExtendedKey();
+    const console::Key key = console_.ReadKey();
+    const uint8_t code = key.code;
+    const bool extended = key.extended;
     if (extended && code == console::kF1) {
       help_.ShowHelp(HelpTopic::kMenu);
       console_.SetOutputAttr(colour);  // for the letters echoed behind the prompt
@@ -205,7 +204,9 @@ void SectionMenu::ChooseSection() {
         case console::kRight: k = MenuRight(layout, n, k); break;
         default: break;
       }
-    } else if (IsMenuLetter(code)) {
+    } else if (key.character != 0 || code == 126 || code == 127) {
+      console_.Beep();  // no title can hold it
+    } else if (console::Console::IsFieldChar(code)) {
       if (state_.TypedPrefix.size() < kMaxTypedPrefix) {
         const char ch = static_cast<char>(code);
         prompts_.WriteAtCursor(std::string_view(&ch, 1));

@@ -1,7 +1,9 @@
-// Moving the view: one-line scrolls through the console's line scroll,
-// scrolling sideways to show a stretch of a line, and colour cycling.
+// Moving the view: every move of the view and its limits, the one-line
+// scrolls through the console's line scroll, scrolling sideways to show a
+// stretch of a line, and colour cycling.
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "viewer/viewer.h"
 
@@ -19,14 +21,13 @@ void Viewer::MoveTo(uint16_t current_line) {
 }
 
 void Viewer::ScrollText(ScrollDirection direction) {
+  ScrollTextBy(direction == ScrollDirection::Down ? 1 : -1);
+}
+
+void Viewer::ScrollTextBy(int lines) {
   const int rows = state_.view.ScreenRows;
   console_.SetWindow(1, 2, console::kColumns, rows - 1);
-  console_.CursorTo(1, 1);
-  if (direction == ScrollDirection::Down) {
-    console_.InsertLine();
-  } else {
-    console_.DeleteLine();
-  }
+  console_.ScrollWindow(lines);
   console_.SetWindow(1, 1, console::kColumns, rows);
 }
 
@@ -37,6 +38,71 @@ void Viewer::StepDown() {
   ++v.CurrentLine;
   ++v.TopLine;
   RenderLine(static_cast<uint16_t>(v.LastLineOnScreen()), static_cast<uint8_t>(v.ScreenRows - 1));
+}
+
+void Viewer::StepUp() {
+  ViewState& v = state_.view;
+  if (v.TopLine == 0) return;
+  ScrollText(ScrollDirection::Down);
+  --v.CurrentLine;
+  --v.TopLine;
+  RenderLine(static_cast<uint16_t>(v.TopLine + 1), 2);
+}
+
+void Viewer::ShowFrom(uint16_t current_line) {
+  const int moved = current_line - state_.view.CurrentLine;
+  // The lines still in view move with the text rows; the terminal then
+  // scrolls them where that costs less than writing them again.
+  if (moved != 0 && std::abs(moved) < state_.view.TextRows()) ScrollTextBy(-moved);
+  MoveTo(current_line);
+  RedrawText();
+}
+
+void Viewer::ShiftSideways(int columns) {
+  ViewState& v = state_.view;
+  v.ColumnOffset = static_cast<uint8_t>(std::clamp(v.ColumnOffset + columns, 0, int{kMaxColumnOffset}));
+  RedrawText();
+}
+
+void Viewer::Move(ViewMove move) {
+  ViewState& v = state_.view;
+  switch (move) {
+    case ViewMove::LineUp:
+      StepUp();
+      break;
+    case ViewMove::LineDown:
+      StepDown();
+      break;
+    case ViewMove::ColumnLeft:
+      if (v.ColumnOffset > 0) ShiftSideways(-1);
+      break;
+    case ViewMove::ColumnRight:
+      if (v.ColumnOffset <= kMaxColumnStep) ShiftSideways(+1);
+      break;
+    case ViewMove::TabLeft:
+      ShiftSideways(-8);
+      break;
+    case ViewMove::TabRight:
+      if (v.ColumnOffset <= kMaxColumnStep) ShiftSideways(+8);
+      break;
+    case ViewMove::PageDown:
+      // No partial move to the end: the last page is reached with End.
+      if (v.CurrentLine + v.PageStep() < v.LineCount) {
+        ShowFrom(static_cast<uint16_t>(v.CurrentLine + v.PageStep()));
+      }
+      break;
+    case ViewMove::PageUp:
+      if (v.TopLine > 0) {
+        ShowFrom(v.CurrentLine < v.TextRows() ? 1 : static_cast<uint16_t>(v.CurrentLine - v.PageStep()));
+      }
+      break;
+    case ViewMove::Home:
+      ShowFrom(1);
+      break;
+    case ViewMove::End:
+      if (v.TextRows() < v.LineCount) ShowFrom(static_cast<uint16_t>(v.LineCount - v.PageStep()));
+      break;
+  }
 }
 
 uint8_t ColumnOffsetToShow(ColumnSpan span, uint8_t offset) {

@@ -31,6 +31,7 @@ struct ViewState {
 // The sideways limit: single-column moves stop at 186, eight-column moves
 // reach 193.
 inline constexpr uint8_t kMaxColumnOffset = 193;
+inline constexpr uint8_t kMaxColumnStep = 185;  // the last offset a move right starts from
 
 // Columns of a stretch of a line before any sideways scroll (its virtual
 // columns, see LayoutLine): where its first and its last cell stand.
@@ -85,6 +86,11 @@ struct ViewerState {
 
 enum class ScrollDirection { Down, Up };
 
+// The moves of the view that keys ask for.
+enum class ViewMove : uint8_t {
+  LineUp, LineDown, ColumnLeft, ColumnRight, TabLeft, TabRight, PageDown, PageUp, Home, End,
+};
+
 class Viewer {
  public:
   Viewer(console::Console& console, manuscript::Manuscript& manuscript);
@@ -126,7 +132,12 @@ class Viewer {
   // of the bar it covers shows beside it.
   void ClearBottomRow(uint8_t attr);
 
-  // Moves.
+  // Moves. Move makes one within its limits and redraws what it changes:
+  // a line up or down scrolls the text rows by one and draws the line that
+  // comes in; sideways by a column or by eight, up to kMaxColumnOffset; a
+  // page down stops short of the end (End reaches the last page), a page up
+  // stops at the first line.
+  void Move(ViewMove move);
   void StepDown();
   void ScrollText(ScrollDirection direction);
   void MoveTo(uint16_t current_line);  // CurrentLine and TopLine together
@@ -139,6 +150,13 @@ class Viewer {
   void DrawSchemeNotice();
 
  private:
+  void StepUp();
+  void ScrollTextBy(int lines);
+  // The view from `current_line` on, redrawn; the lines it keeps on the
+  // screen scroll there.
+  void ShowFrom(uint16_t current_line);
+  void ShiftSideways(int columns);
+
   console::Console& console_;
   manuscript::Manuscript& manuscript_;
   ViewerState state_;

@@ -284,5 +284,42 @@ TEST(OneLineScroll, ScrollsTheTextRowsAndDrawsOneNewRow) {
   EXPECT_EQ(f.terminal.scroll_hints()[1], (console::HeadlessTerminal::ScrollHintCall{2, 24, 1}));
 }
 
+// A page move that keeps lines in view moves them with the text rows (the
+// terminal may scroll them) and ends on the screen a redraw there draws.
+TEST(PageMoves, ScrollTheLinesTheyKeep) {
+  using Hint = console::HeadlessTerminal::ScrollHintCall;
+  const struct {
+    const char* name;
+    uint16_t start_line;
+    Key key;
+    std::vector<Hint> hints;
+  } cases[] = {
+      {"PgDn", 1, Extended(console::kPgDn), {{2, 24, -22}}},
+      {"PgUp", 50, Extended(console::kPgUp), {{2, 24, 22}}},
+      {"Home from near the top", 10, Extended(console::kHome), {{2, 24, 9}}},
+      {"Home from afar", 60, Extended(console::kHome), {}},
+      {"End from afar", 1, Extended(console::kEnd), {}},
+      {"End from near the end", 70, Extended(console::kEnd), {{2, 24, -8}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestManuscript m1, m2;
+    m1.NumberedLines(100);
+    m2.NumberedLines(100);
+    ReaderFixture moved(m1), drawn(m2);
+    moved.Start();
+    moved.reader.viewer().MoveTo(c.start_line);
+    moved.reader.viewer().RedrawText();
+    moved.terminal.ClearRecords();
+    EXPECT_TRUE(moved.Press(c.key));
+    EXPECT_EQ(moved.terminal.scroll_hints(), c.hints);
+    drawn.Start();
+    drawn.reader.viewer().MoveTo(moved.view().CurrentLine);
+    drawn.reader.viewer().RedrawText();
+    drawn.reader.viewer().DrawPosition();
+    EXPECT_EQ(moved.console.state().cells, drawn.console.state().cells);
+  }
+}
+
 }  // namespace
 }  // namespace quire::testing

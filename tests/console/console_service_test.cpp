@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console_fixture.h"
 
@@ -75,15 +76,51 @@ TEST(ScrollInWindow, ActsFromTheCursorRowAndOnlyInsideTheWindowColumns) {
   EXPECT_EQ(f.Row(10), row('j', std::string(38, 'j')));
 }
 
-TEST(ScrollInWindow, MovedRowsAreDirty) {
+TEST(ScrollInWindow, OnlyTheRowsThatComeInAreDirty) {
+  // The terminal is told of the move, so the moved rows need not be sent.
+  struct Case {
+    int lines;
+    std::vector<int> dirty_rows;
+    HeadlessTerminal::ScrollHintCall hint;
+  } cases[] = {
+      {-1, {24}, {2, 24, -1}},
+      {+1, {2}, {2, 24, 1}},
+      {-22, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24},
+       {2, 24, -22}},
+      {+3, {2, 3, 4}, {2, 24, 3}},
+  };
+  for (const Case& c : cases) {
+    ConsoleFixture f;
+    for (int y = 1; y <= 25; ++y) f.console.PutString(1, y, 0x07, "row " + std::to_string(y));
+    f.console.Present();
+    f.console.SetWindow(1, 2, 80, 24);
+    f.console.ScrollWindow(c.lines);
+    std::vector<int> dirty;
+    for (int y = 1; y <= 25; ++y) {
+      if (f.console.state().dirty[static_cast<std::size_t>(y - 1)]) dirty.push_back(y);
+    }
+    EXPECT_EQ(dirty, c.dirty_rows) << c.lines;
+    ASSERT_EQ(f.terminal.scroll_hints().size(), 1u) << c.lines;
+    EXPECT_EQ(f.terminal.scroll_hints()[0], c.hint);
+    // The cells moved with the rows; those that came in are blank.
+    for (int y = 2; y <= 24; ++y) {
+      const int from = y - c.lines;
+      std::string expected = from >= 2 && from <= 24 ? "row " + std::to_string(from) : "";
+      expected.resize(80, ' ');
+      EXPECT_EQ(f.Row(y), expected) << "lines " << c.lines << ", row " << y;
+    }
+    EXPECT_EQ(f.Row(1).substr(0, 5), "row 1");
+    EXPECT_EQ(f.Row(25).substr(0, 6), "row 25");
+  }
+}
+
+TEST(ScrollInWindow, AMoveOfTheWholeWindowRedrawsIt) {
   ConsoleFixture f;
   f.console.Present();
   f.console.SetWindow(1, 2, 80, 24);
-  f.console.DeleteLine();
-  const auto& dirty = f.console.state().dirty;
-  EXPECT_FALSE(dirty[0]);
-  for (int y = 2; y <= 24; ++y) EXPECT_TRUE(dirty[y - 1]) << y;
-  EXPECT_FALSE(dirty[24]);
+  f.console.ScrollWindow(-23);
+  EXPECT_TRUE(f.terminal.scroll_hints().empty());
+  for (int y = 2; y <= 24; ++y) EXPECT_TRUE(f.console.state().dirty[static_cast<std::size_t>(y - 1)]) << y;
 }
 
 TEST(SetWindow, IgnoresWindowsOffTheScreen) {

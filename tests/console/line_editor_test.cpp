@@ -50,6 +50,7 @@ struct EditCase {
   int max_len;
   std::vector<Key> keys;
   std::string expected;
+  int beeps = 0;  // one for each character refused
 };
 
 class EditFieldKeys : public ::testing::TestWithParam<EditCase> {};
@@ -60,6 +61,7 @@ TEST_P(EditFieldKeys, GiveTheExpectedText) {
   const Edit e = RunEdit(f, c.initial, c.max_len, c.keys);
   EXPECT_EQ(e.result, c.expected);
   EXPECT_EQ(f.terminal.pending_keys(), 0u) << "the edit ended at the last key";
+  EXPECT_EQ(f.terminal.beep_count(), c.beeps);
   // Whatever happened, the field on the screen shows the text.
   const std::string shown = FieldOnScreen(f, c.max_len);
   EXPECT_EQ(shown, e.result + std::string(static_cast<std::size_t>(c.max_len) - e.result.size(), ' '))
@@ -80,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                      std::vector{kEnterKey}, "help"},
         EditCase{"DelFirstKeeps", "hello", 10,
                  std::vector{Extended(kDel), Extended(kHome), Extended(kDel), kEnterKey}, "ello"},
-        EditCase{"RefusedFirstKeyKeeps", "ab", 10, Typed("~c") + std::vector{kEnterKey}, "abc"},
+        EditCase{"RefusedFirstKeyKeeps", "ab", 10, Typed("~c") + std::vector{kEnterKey}, "abc", 1},
         EditCase{"EnterAtOnce", "hello", 10, {kEnterKey}, "hello"},
         EditCase{"EmptyAnswer", "hello", 10, std::vector{Extended(kHome)} +
                                                  std::vector<Key>(5, Extended(kDel)) +
@@ -88,9 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"EscRestores", "hello", 10,
                  Typed("xyz") + std::vector{Extended(kLeft), Plain(kBackspace), kEscKey}, "hello"},
         EditCase{"InsertAtAFullFieldIsRefused", "", 5, Typed("abcdefg") + std::vector{kEnterKey},
-                 "abcde"},
+                 "abcde", 2},
         EditCase{"InsertInsideAFullFieldIsRefused", "abcde", 5,
-                 std::vector{Extended(kHome)} + Typed("x") + std::vector{kEnterKey}, "abcde"},
+                 std::vector{Extended(kHome)} + Typed("x") + std::vector{kEnterKey}, "abcde", 1},
         EditCase{"OverwriteKeepsReplacingTheLastCell", "", 5,
                  std::vector{Extended(kIns)} + Typed("abcdefg") + std::vector{kEnterKey}, "abcdg"},
         EditCase{"OverwriteInside", "abcd", 10,
@@ -113,10 +115,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "acd"},
         EditCase{"BackspaceAtTheStartDoesNothing", "abcd", 10,
                  std::vector{Extended(kHome), Plain(kBackspace), kEnterKey}, "abcd"},
-        EditCase{"TildeAndHighCodesAreRefused", "", 10,
-                 std::vector{Plain('~'), Plain(126), Plain(127), Plain(128), Plain(0x82),
-                             Plain(0xFF), Plain('}'), Plain(' '), Plain('!'), Plain(7), kEnterKey},
-                 "} !"},
+        // Code page 437 letters and graphics go in as their codes; the tilde
+        // (no line can hold it), 127 and a character the code page lacks
+        // are refused with a beep; a control code does nothing.
+        EditCase{"EveryCharacterALineHoldsGoesIn", "", 10,
+                 std::vector{Plain(0x81), Plain(0x82), Plain(0xAB), Plain(0xE1), Plain(0xC4),
+                             Plain(0xFF), Plain('}'), Plain(' '), Plain(7), kEnterKey},
+                 "\x81\x82\xAB\xE1\xC4\xFF} "},
+        EditCase{"TildeAndCharactersTheCodePageLacksBeep", "", 10,
+                 std::vector{Plain('a'), Plain('~'), Plain(127), Key{0, false, U'\u20AC'},
+                             Key{0, false, U'\U0001F600'}, Plain('b'), kEnterKey},
+                 "ab", 4},
+        EditCase{"ARefusedFirstCharacterKeepsTheProposal", "hello", 10,
+                 std::vector{Key{0, false, U'\u20AC'}, Plain('!'), kEnterKey}, "hello!", 1},
         EditCase{"OtherExtendedKeysDoNothing", "ab", 10,
                  std::vector{Extended(kF1), Extended(kPgUp), Extended('A')} + Typed("c") +
                      std::vector{kEnterKey}, "abc"},
@@ -364,9 +375,10 @@ TEST(FoldCase, ChangesOnlyAToZ) {
   static_assert(FoldCase(kCtrlPgDn) == 86);
 }
 
-TEST(FieldChars, AreBlankToRightBrace) {
+TEST(FieldChars, AreEveryCharacterButControlsTildeAndDelete) {
   for (int code = 0; code < 256; ++code) {
-    EXPECT_EQ(Console::IsFieldChar(static_cast<uint8_t>(code)), code >= 32 && code <= 125) << code;
+    EXPECT_EQ(Console::IsFieldChar(static_cast<uint8_t>(code)), code >= 32 && code != 126 && code != 127)
+        << code;
   }
 }
 

@@ -71,11 +71,11 @@ TEST(HeadlessResize, ReadKeyOrResizeStopsAtAResize) {
   t.PushResize(70, 25);
   t.Push(Plain('a'));
   Console console(t);
-  EXPECT_FALSE(console.ReadKeyCodeOrResize());
-  EXPECT_FALSE(console.ReadKeyCodeOrResize()) << "still pending";
+  EXPECT_FALSE(console.ReadKeyOrResize());
+  EXPECT_FALSE(console.ReadKeyOrResize()) << "still pending";
   EXPECT_EQ(console.PendingResize(), (WindowSize{70, 25}));
-  EXPECT_EQ(console.ReadKeyCodeOrResize(), std::optional<uint8_t>('a'));
-  EXPECT_THROW(console.ReadKeyCodeOrResize(), InputEnded);
+  EXPECT_EQ(console.ReadKeyOrResize(), std::optional<Key>(Plain('a')));
+  EXPECT_THROW(console.ReadKeyOrResize(), InputEnded);
 }
 
 }  // namespace

@@ -207,6 +207,15 @@ bool PtyTerminal::Pump(Millis wait) {
     }
     return true;
   }
+  // The program may have set the window's size itself (a test hook does):
+  // the screen follows it before the bytes drawn for that size are read.
+  winsize size = {};
+  if (ioctl(master_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+      (size.ws_col != columns_ || size.ws_row != rows_)) {
+    columns_ = size.ws_col;
+    rows_ = size.ws_row;
+    vterm_set_size(vterm_, rows_, columns_);
+  }
   output_.append(buffer, static_cast<std::size_t>(n));
   incomplete_character_.append(buffer, static_cast<std::size_t>(n));
   const std::size_t whole = WholeCharacters(incomplete_character_);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/curses/curses_terminal.h"
+#include "console/curses/tty_terminal.h"
 #include "console/curses/exit_chain.h"
 
 namespace quire::console {

@@ -1,6 +1,6 @@
 #include "console/curses/exit_chain.h"
 
-#include <limits.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -28,9 +28,8 @@ constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, 
 // program by default; ignored, they are a failed write, which the writer
 // reports.
 constexpr std::array kIgnoredSignals = {SIGPIPE, SIGXFSZ};
-constexpr std::array kJobSignals = {SIGTSTP, SIGCONT};
+constexpr std::array kJobSignals = {SIGTSTP, SIGCONT, SIGWINCH};
 constexpr std::size_t kMaxReset = 1024;
-constexpr std::size_t kMaxScratchPaths = 4;
 
 // What the signal handlers, the atexit hook and the terminate handler can
 // reach. They run outside any object, so this one record is global; the
@@ -39,13 +38,16 @@ struct EmergencyState {
   volatile sig_atomic_t pending_signal = 0;
   volatile sig_atomic_t stop_requested = 0;
   volatile sig_atomic_t continued = 0;
+  volatile sig_atomic_t resized = 0;
+  // Every handler writes a byte here, so that a wait that polls the read
+  // end returns even for a signal that came just before it blocked.
+  int wake_read = -1;
+  int wake_write = -1;
   char reset[kMaxReset] = {};
   volatile sig_atomic_t reset_length = 0;
   termios saved_modes = {};
   volatile sig_atomic_t modes_saved = 0;
   volatile sig_atomic_t child_group = 0;
-  char scratch[kMaxScratchPaths][PATH_MAX] = {};
-  volatile sig_atomic_t scratch_count = 0;
   ExitChain* chain = nullptr;
   bool atexit_registered = false;
   std::terminate_handler previous_terminate = nullptr;
@@ -60,16 +62,8 @@ struct EmergencyState {
 };
 EmergencyState g_emergency;
 
-// Async-signal-safe: unlink(2) and rmdir(2).
-void RemoveScratchPaths() {
-  const auto count = static_cast<std::size_t>(g_emergency.scratch_count);
-  g_emergency.scratch_count = 0;
-  for (std::size_t i = 0; i < count && i < kMaxScratchPaths; ++i) {
-    if (unlink(g_emergency.scratch[i]) != 0) rmdir(g_emergency.scratch[i]);
-  }
-}
 
-// Async-signal-safe: write(2), tcsetattr(3), unlink(2), rmdir(2) and a no-op.
+// Async-signal-safe: write(2), tcsetattr(3) and a no-op.
 void EmergencyRestore() {
   const int saved_errno = errno;
   const char* p = g_emergency.reset;
@@ -82,7 +76,6 @@ void EmergencyRestore() {
     left -= static_cast<std::size_t>(n);
   }
   if (g_emergency.modes_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_emergency.saved_modes);
-  RemoveScratchPaths();
   RestoreTimerMode();
   errno = saved_errno;
 }
@@ -126,9 +119,20 @@ void EndChildGroup() {
   errno = saved_errno;
 }
 
+// Async-signal-safe: write(2) to a non-blocking pipe; a full pipe has a
+// byte waiting already.
+void Wake() {
+  if (g_emergency.wake_write < 0) return;
+  const int saved_errno = errno;
+  const char byte = 0;
+  (void)!write(g_emergency.wake_write, &byte, 1);
+  errno = saved_errno;
+}
+
 extern "C" void OnQuitSignal(int signal_number) {
   if (g_emergency.pending_signal == 0) {
     g_emergency.pending_signal = signal_number;
+    Wake();
     return;
   }
   // The program did not get to its exit path after the first signal.
@@ -146,9 +150,12 @@ extern "C" void OnCrashSignal(int signal_number) {
 extern "C" void OnJobSignal(int signal_number) {
   if (signal_number == SIGTSTP) {
     g_emergency.stop_requested = 1;
-  } else {
+  } else if (signal_number == SIGCONT) {
     g_emergency.continued = 1;
+  } else {
+    g_emergency.resized = 1;
   }
+  Wake();
 }
 
 void RunChainAtExit() {
@@ -181,6 +188,11 @@ ExitChain::ExitChain() {
   g_emergency.chain = this;
   g_emergency.pending_signal = 0;
   g_emergency.reset_length = 0;
+  int wake[2];
+  if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+    g_emergency.wake_read = wake[0];
+    g_emergency.wake_write = wake[1];
+  }
 
   termios modes = {};
   if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &modes) == 0) {
@@ -201,6 +213,7 @@ ExitChain::ExitChain() {
   }
   g_emergency.stop_requested = 0;
   g_emergency.continued = 0;
+  g_emergency.resized = 0;
   for (std::size_t i = 0; i < kJobSignals.size(); ++i) {
     Install(kJobSignals[i], OnJobSignal, g_emergency.previous_job[i], g_emergency.installed_job[i]);
   }
@@ -245,7 +258,10 @@ ExitChain::~ExitChain() {
   g_emergency.modes_saved = 0;
   g_emergency.reset_length = 0;
   g_emergency.child_group = 0;
-  g_emergency.scratch_count = 0;
+  for (int* fd : {&g_emergency.wake_write, &g_emergency.wake_read}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
   g_emergency.chain = nullptr;
 }
 
@@ -288,19 +304,6 @@ void ExitChain::SetEmergencyReset(std::string_view bytes) {
   g_emergency.reset_length = static_cast<sig_atomic_t>(n);
 }
 
-void ExitChain::SetScratchPaths(std::span<const std::string> paths) {
-  g_emergency.scratch_count = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  std::size_t n = 0;
-  for (const std::string& path : paths) {
-    if (n == kMaxScratchPaths || path.size() >= PATH_MAX) break;
-    std::memcpy(g_emergency.scratch[n], path.c_str(), path.size() + 1);
-    ++n;
-  }
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  g_emergency.scratch_count = static_cast<sig_atomic_t>(n);
-}
-
 void ExitChain::SetChildGroup(pid_t group) { g_emergency.child_group = group > 0 ? group : 0; }
 
 int ExitChain::PendingSignal() { return g_emergency.pending_signal; }
@@ -323,6 +326,21 @@ bool ExitChain::TakeContinued() {
   if (g_emergency.continued == 0) return false;
   g_emergency.continued = 0;
   return true;
+}
+
+bool ExitChain::TakeResized() {
+  if (g_emergency.resized == 0) return false;
+  g_emergency.resized = 0;
+  return true;
+}
+
+int ExitChain::WakeFd() { return g_emergency.wake_read; }
+
+void ExitChain::DrainWakes() {
+  if (g_emergency.wake_read < 0) return;
+  char bytes[64];
+  while (read(g_emergency.wake_read, bytes, sizeof bytes) > 0) {
+  }
 }
 
 void ExitChain::StopProgram() {

@@ -9,35 +9,30 @@
 // - std::exit: an atexit hook runs the chain;
 // - std::terminate: a terminate handler runs the chain, then the previous
 //   handler (which reports the exception and aborts);
-// - SIGINT, SIGTERM, SIGHUP, SIGQUIT: the handler only records the signal.
-//   It interrupts a blocking key read (no SA_RESTART), and the terminal's
-//   ReadKey, KeyWaiting and Delay then throw Interrupted, so the program
+// - SIGINT, SIGTERM, SIGHUP, SIGQUIT: the handler only records the signal
+//   and wakes the waits (WakeFd), and the terminal's ReadKey, KeyWaiting
+//   and WaitForKeyOr then throw Interrupted, so the program
 //   unwinds through its single exit path; it should end with
 //   ExitChain::EndBySignal(signal_number) once the chain has run. A second
 //   such signal before the program got there restores the terminal at once
 //   (async-signal-safe) and ends the program by the signal;
 // - SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP: the handler
-//   writes the precomputed reset bytes, restores the saved tty modes,
-//   removes the scratch paths, and re-raises the signal with its default
-//   action.
+//   writes the precomputed reset bytes, restores the saved tty modes, and
+//   re-raises the signal with its default action.
 // - SIGPIPE and SIGXFSZ are ignored while the chain lives: a write to a pipe
 //   whose reader has gone, or past the file-size limit, then fails with
 //   EPIPE or EFBIG and is reported by whoever wrote. Programs the reader
 //   starts must be given their default actions back.
-// - SIGTSTP (Ctrl-Z) and SIGCONT: the handlers only record them; they too
-//   interrupt a blocking key read, and the terminal's waits then put the
-//   terminal back, stop the program with StopProgram, and take the terminal
-//   up again once it is continued. Curses installs its own SIGTSTP handler
-//   only where it finds the default, so with the chain in place before
-//   curses starts, curses never runs its handler (which draws from inside
-//   the signal).
+// - SIGTSTP (Ctrl-Z), SIGCONT and SIGWINCH: the handlers only record them
+//   and wake the waits, which then put the terminal back, stop the program
+//   with StopProgram, and take the terminal up again once it is continued,
+//   or follow its new size.
 // Signals ignored when the chain is set up (nohup, a shell without job
 // control) stay ignored.
 
 #include <sys/types.h>
 
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,13 +73,6 @@ class ExitChain {
   // write them; empty when nothing needs undoing. Copied, at most 1 KiB.
   static void SetEmergencyReset(std::string_view bytes);
 
-  // Files and folders that exist only while the terminal starts (a private
-  // terminfo entry), removed in the order given: a file unlinked, a folder
-  // rmdir'd. The owner removes them; a crash, or a second terminating
-  // signal, before it did has the handlers remove them. Replaces what was
-  // set before; empty for none. At most 4 paths of up to PATH_MAX bytes.
-  static void SetScratchPaths(std::span<const std::string> paths);
-
   // The process group of a child the program runs (a print spooler), or 0
   // for none. A crash, or a second terminating signal, cannot unwind to the
   // code that would end it, so the handlers end that group themselves:
@@ -95,9 +83,16 @@ class ExitChain {
   static int PendingSignal();
   // Throws Interrupted when a terminating signal has arrived.
   static void ThrowIfInterrupted();
-  // Whether SIGTSTP, or SIGCONT, arrived since the last call.
+  // Whether SIGTSTP, SIGCONT or SIGWINCH arrived since the last call.
   static bool TakeStopRequest();
   static bool TakeContinued();
+  static bool TakeResized();
+  // Readable whenever one of the chain's signals has arrived since the
+  // last DrainWakes (-1 without a chain): a wait that polls it alongside
+  // what it waits for cannot miss a signal that comes after its flags were
+  // looked at and before it blocks. Drain, then look at the flags.
+  static int WakeFd();
+  static void DrainWakes();
   // Stops the program as SIGTSTP's default action does and returns once it
   // is continued (at once where the system drops the stop: a process
   // group without a job-control shell). Put the terminal back first.

@@ -1,13 +1,13 @@
 #include "console/curses/screen_writer.h"
 
-#include <curses.h>
-
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string_view>
 #include <utility>
 
 #include "base/cp437.h"
+#include "console/curses/terminfo_entry.h"
 
 namespace quire::console::curses {
 
@@ -16,11 +16,7 @@ namespace {
 constexpr char32_t kUnknown = 0xFFFFFFFF;
 constexpr std::string_view kCsi = "\033[";
 
-std::string Param(const std::string& capability, int a, int b = 0) {
-  if (capability.empty()) return {};
-  const char* out = tiparm(capability.c_str(), a, b);
-  return out != nullptr ? out : std::string();
-}
+std::string Param(const std::string& capability, int a, int b = 0) { return Expand(capability, a, b); }
 
 // The parameters of an SGR written as CSI params m, or none.
 std::optional<std::string> SgrParameters(std::string_view sequence) {
@@ -81,11 +77,13 @@ void ScreenWriter::Resize(int columns, int rows) {
   rows_ = std::max(rows, 1);
   shown_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_),
                 OutCell{kUnknown, false, {}});
+  in_sync_.assign(static_cast<std::size_t>(rows_), false);
   Invalidate();
 }
 
 void ScreenWriter::Invalidate() {
   cleared_ = false;
+  std::fill(in_sync_.begin(), in_sync_.end(), false);
   pending_.clear();
   pen_.reset();
   row_ = column_ = -1;
@@ -266,30 +264,28 @@ OutCell ScreenWriter::ErasedCell() const {
 void ScreenWriter::DeleteLines(int row, int count, int bottom) {
   const OutCell blank = ErasedCell();
   for (int r = row; r <= bottom; ++r) {
-    for (int c = 0; c < columns_; ++c) {
-      shown_[At(r, c)] = r + count <= bottom ? shown_[At(r + count, c)] : blank;
-    }
+    const bool moved = r + count <= bottom;
+    for (int c = 0; c < columns_; ++c) shown_[At(r, c)] = moved ? shown_[At(r + count, c)] : blank;
+    in_sync_[static_cast<std::size_t>(r)] = moved && in_sync_[static_cast<std::size_t>(r + count)];
   }
 }
 
 void ScreenWriter::InsertLines(int row, int count, int bottom) {
   const OutCell blank = ErasedCell();
   for (int r = bottom; r >= row; --r) {
-    for (int c = 0; c < columns_; ++c) {
-      shown_[At(r, c)] = r - count >= row ? shown_[At(r - count, c)] : blank;
-    }
+    const bool moved = r - count >= row;
+    for (int c = 0; c < columns_; ++c) shown_[At(r, c)] = moved ? shown_[At(r - count, c)] : blank;
+    in_sync_[static_cast<std::size_t>(r)] = moved && in_sync_[static_cast<std::size_t>(r - count)];
   }
 }
 
-void ScreenWriter::ApplyScroll(const PendingScroll& scroll, const std::vector<OutCell>& target) {
+void ScreenWriter::ApplyScroll(const PendingScroll& scroll, Target& target) {
   const int top = std::max(scroll.top, 0);
   const int bottom = std::min(scroll.bottom, rows_ - 1);
   const int n = std::abs(scroll.lines);
   const bool up = scroll.lines < 0;
   if (bottom - top + 1 <= n) {
-    for (int r = top; r <= bottom; ++r) {
-      for (int c = 0; c < columns_; ++c) shown_[At(r, c)].glyph = kUnknown;
-    }
+    ForgetRows(top, bottom);
     return;
   }
   // The rows that come in are blank in the pen at the time: where the
@@ -297,7 +293,7 @@ void ScreenWriter::ApplyScroll(const PendingScroll& scroll, const std::vector<Ou
   const int first_new = up ? bottom - n + 1 : top;
   Pen erase_pen;
   if (caps_.bce) {
-    const OutCell& end = target[At(first_new, columns_ - 1)];
+    const OutCell& end = target.Row(first_new)[columns_ - 1];
     if (end.glyph == U' ' && !end.line_drawing && Plain(end.pen)) {
       erase_pen = end.pen;
     } else if (pen_) {
@@ -360,9 +356,7 @@ void ScreenWriter::ApplyScroll(const PendingScroll& scroll, const std::vector<Ou
     column_ = saved_column;
   }
   if (by_lines.empty() && by_region.empty()) {
-    for (int r = top; r <= bottom; ++r) {
-      for (int c = 0; c < columns_; ++c) shown_[At(r, c)].glyph = kUnknown;
-    }
+    ForgetRows(top, bottom);
     return;
   }
   // Without back-colour erase the new rows' colours are the terminal's
@@ -389,22 +383,81 @@ void ScreenWriter::ApplyScroll(const PendingScroll& scroll, const std::vector<Ou
     }
     row_ = column_ = -1;
   }
-  if (!caps_.bce && !(pen_ && *pen_ == Pen{})) {
-    for (int r = first_new; r < first_new + n; ++r) {
-      for (int c = 0; c < columns_; ++c) shown_[At(r, c)].glyph = kUnknown;
+  if (!caps_.bce && !(pen_ && *pen_ == Pen{})) ForgetRows(first_new, first_new + n - 1);
+}
+
+// Roughly the bytes that bring a row showing `from` to `to`: the cells
+// that differ, a cursor move before each run of them, and an erase for a
+// blank end. Colours are left out: either way the same ones are set.
+std::size_t ScreenWriter::RowCost(const OutCell* from, const OutCell* to) const {
+  constexpr std::size_t kMoveBytes = 6;
+  int end = columns_;
+  if (!caps_.el.empty()) {
+    while (end > 0 && Erasable(to[end - 1])) --end;
+  }
+  std::size_t cost = 0;
+  if (end < columns_ && !std::equal(to + end, to + columns_, from + end)) {
+    cost += kMoveBytes + caps_.el.size();
+  }
+  for (int c = 0; c < end;) {
+    if (from[c] == to[c]) {
+      ++c;
+      continue;
     }
+    cost += kMoveBytes;
+    for (; c < end && !(from[c] == to[c]); ++c) cost += Utf8Length(to[c].glyph);
+  }
+  return cost;
+}
+
+bool ScreenWriter::ScrollPays(const PendingScroll& scroll, Target& target) const {
+  const int top = std::max(scroll.top, 0);
+  const int bottom = std::min(scroll.bottom, rows_ - 1);
+  const int n = std::abs(scroll.lines);
+  if (bottom - top + 1 <= n) return false;
+  const bool up = scroll.lines < 0;
+  // A row that moved and is not new on the next screen would be written
+  // again in full without the scroll.
+  for (int r = top; r <= bottom; ++r) {
+    const int from = up ? r + n : r - n;
+    if (from >= top && from <= bottom && !target.Changed(r)) return true;
+  }
+  constexpr std::size_t kScrollBytes = 24;  // a region, a move and the feed, the region back
+  std::size_t overwrite = 0;
+  std::size_t scrolled = kScrollBytes;
+  std::vector<OutCell> blank(static_cast<std::size_t>(columns_));
+  for (int r = top; r <= bottom; ++r) {
+    const OutCell* row = target.Row(r);
+    overwrite += RowCost(&shown_[At(r, 0)], row);
+    const int from = up ? r + n : r - n;
+    if (from >= top && from <= bottom) {
+      scrolled += RowCost(&shown_[At(from, 0)], row);
+    } else {
+      OutCell erased;
+      if (caps_.bce && Erasable(row[columns_ - 1])) erased.pen = row[columns_ - 1].pen;
+      std::fill(blank.begin(), blank.end(), erased);
+      scrolled += RowCost(blank.data(), row);
+    }
+  }
+  return scrolled < overwrite;
+}
+
+void ScreenWriter::ForgetRows(int top, int bottom) {
+  for (int r = top; r <= bottom; ++r) {
+    for (int c = 0; c < columns_; ++c) shown_[At(r, c)].glyph = kUnknown;
+    in_sync_[static_cast<std::size_t>(r)] = false;
   }
 }
 
 // --- Rows -----------------------------------------------------------------
 
-void ScreenWriter::WriteRow(int row, const std::vector<OutCell>& target) {
+void ScreenWriter::WriteRow(int row, const OutCell* target) {
   // Where the row has a blank in a colour el erases in, erasing from the
   // first such changed cell to the end first and then writing what is left
   // may be shorter (a bar's blanks before its last words): both are tried.
   int first_blank = 0;
-  while (first_blank < columns_ && (shown_[At(row, first_blank)] == target[At(row, first_blank)] ||
-                                    !Erasable(target[At(row, first_blank)]))) {
+  while (first_blank < columns_ && (shown_[At(row, first_blank)] == target[first_blank] ||
+                                    !Erasable(target[first_blank]))) {
     ++first_blank;
   }
   if (caps_.el.empty() || first_blank == columns_) {
@@ -437,7 +490,7 @@ void ScreenWriter::WriteRow(int row, const std::vector<OutCell>& target) {
   out_.resize(before.length);
   restore(before);
   GoTo(row, first_blank);
-  SetPen(target[At(row, first_blank)].pen);
+  SetPen(target[first_blank].pen);
   out_ += caps_.el;
   for (int i = first_blank; i < columns_; ++i) shown_[At(row, i)] = ErasedCell();
   WriteCells(row, target);
@@ -448,14 +501,14 @@ void ScreenWriter::WriteRow(int row, const std::vector<OutCell>& target) {
   }
 }
 
-void ScreenWriter::WriteCells(int row, const std::vector<OutCell>& target) {
+void ScreenWriter::WriteCells(int row, const OutCell* target) {
   // Writing the last cell of a terminal that wraps at once would scroll.
   const int width = row == rows_ - 1 && caps_.am && !caps_.xenl ? columns_ - 1 : columns_;
   int c = 0;
   while (c < width) {
-    if (shown_[At(row, c)] == target[At(row, c)]) {
+    if (shown_[At(row, c)] == target[c]) {
       int next = c;
-      while (next < width && shown_[At(row, next)] == target[At(row, next)]) ++next;
+      while (next < width && shown_[At(row, next)] == target[next]) ++next;
       if (next == width) return;
       // A few right cells in the pen in force are written again where that
       // is shorter than moving over them (after a line's end, the blanks a
@@ -464,22 +517,22 @@ void ScreenWriter::WriteCells(int row, const std::vector<OutCell>& target) {
         std::size_t bytes = Move(row, c).size();
         bool same_pen = true;
         for (int i = c; i < next && same_pen; ++i) {
-          const OutCell& cell = target[At(row, i)];
+          const OutCell& cell = target[i];
           same_pen = cell.pen == *pen_ && cell.line_drawing == line_drawing_;
           bytes += Utf8Length(cell.glyph);
         }
         if (same_pen && bytes < Move(row, next).size()) {
           GoTo(row, c);
-          for (int i = c; i < next; ++i) base::AppendUtf8(out_, target[At(row, i)].glyph);
+          for (int i = c; i < next; ++i) base::AppendUtf8(out_, target[i].glyph);
           column_ = next;
         }
       }
       c = next;
       continue;
     }
-    const OutCell& cell = target[At(row, c)];
+    const OutCell& cell = target[c];
     int end = c;
-    while (end < width && target[At(row, end)] == cell) ++end;
+    while (end < width && target[end] == cell) ++end;
     // The rest of the row in one blank: erased.
     if (end == columns_ && Erasable(cell) && !caps_.el.empty() &&
         static_cast<std::size_t>(end - c) > caps_.el.size()) {
@@ -489,7 +542,7 @@ void ScreenWriter::WriteCells(int row, const std::vector<OutCell>& target) {
       for (int i = c; i < columns_; ++i) shown_[At(row, i)] = ErasedCell();
       return;
     }
-    while (end > c + 1 && shown_[At(row, end - 1)] == target[At(row, end - 1)]) --end;
+    while (end > c + 1 && shown_[At(row, end - 1)] == target[end - 1]) --end;
     const int n = end - c;
     GoTo(row, c);
     if (n >= kMinErase && Erasable(cell) && !caps_.ech.empty() && end < width) {
@@ -503,96 +556,141 @@ void ScreenWriter::WriteCells(int row, const std::vector<OutCell>& target) {
       }
     }
     // No rep: emulators that name it in their entry do not all repeat.
-    for (int i = c; i < end; ++i) PutGlyph(target[At(row, i)]);
-    for (int i = c; i < end; ++i) shown_[At(row, i)] = target[At(row, i)];
+    for (int i = c; i < end; ++i) PutGlyph(target[i]);
+    for (int i = c; i < end; ++i) shown_[At(row, i)] = target[i];
     column_ = end;
     if (end == columns_ && caps_.am && !caps_.xenl) row_ = column_ = -1;
     c = end;
   }
 }
 
+// A whole screen in a vector, every row of it to be looked at.
+class ScreenWriter::VectorTarget : public ScreenWriter::Target {
+ public:
+  VectorTarget(const std::vector<OutCell>& cells, int columns) : cells_(cells), columns_(columns) {}
+  bool Changed(int) const override { return true; }
+  const OutCell* Row(int row) override { return cells_.data() + static_cast<std::size_t>(row) * columns_; }
+
+ private:
+  const std::vector<OutCell>& cells_;
+  std::size_t columns_;
+};
+
 std::string ScreenWriter::Render(const std::vector<OutCell>& target, int cursor_row,
                                  int cursor_column, bool cursor_visible) {
+  if (target.size() != shown_.size()) return {};
+  VectorTarget whole(target, columns_);
+  return Render(whole, cursor_row, cursor_column, cursor_visible);
+}
+
+void ScreenWriter::Clear(Target& target) {
+  // Cleared in the colours most blanks have, where the terminal erases in
+  // them. Every row is looked at: all of them are to be written.
+  Pen clear_pen;
+  std::map<std::pair<int, int>, int> counts;
+  int most = 0;
+  bool line_drawing = false;
+  for (int r = 0; r < rows_; ++r) {
+    const OutCell* row = target.Row(r);
+    for (int c = 0; c < columns_; ++c) {
+      line_drawing = line_drawing || row[c].line_drawing;
+      if (!caps_.bce || !Erasable(row[c])) continue;
+      const int count = ++counts[{row[c].pen.fg, row[c].pen.bg}];
+      if (count > most) {
+        most = count;
+        clear_pen = row[c].pen;
+      }
+    }
+  }
+  if (!caps_.enacs.empty() && line_drawing) out_ += caps_.enacs;
+  SetPen(clear_pen);
+  SetLineDrawing(false);
+  pending_.clear();
+  std::fill(in_sync_.begin(), in_sync_.end(), false);
+  if (caps_.clear.empty()) {
+    // Nothing to clear with: every cell is written.
+    std::fill(shown_.begin(), shown_.end(), OutCell{kUnknown, false, {}});
+  } else {
+    out_ += caps_.clear;
+    std::fill(shown_.begin(), shown_.end(), ErasedCell());
+    row_ = column_ = 0;
+  }
+  cleared_ = true;
+}
+
+void ScreenWriter::WriteChangedRows(Target& target, const std::function<bool(int)>& eligible, bool pen_only,
+                                    std::vector<int>& first_change) {
+  // Rows in the pen in force go first, so that it need not be set and set
+  // back: each time the first that starts in the pen left by the last,
+  // else the first.
+  for (;;) {
+    int pick = -1;
+    for (int r = 0; r < rows_; ++r) {
+      const int c = first_change[static_cast<std::size_t>(r)];
+      if (c == columns_ || !eligible(r)) continue;
+      if (pen_ && target.Row(r)[c].pen == *pen_) {
+        pick = r;
+        break;
+      }
+      if (pick < 0 && !pen_only) pick = r;
+    }
+    if (pick < 0) return;
+    const OutCell* row = target.Row(pick);
+    WriteRow(pick, row);
+    first_change[static_cast<std::size_t>(pick)] = columns_;
+    in_sync_[static_cast<std::size_t>(pick)] =
+        std::equal(row, row + columns_, shown_.begin() + static_cast<std::ptrdiff_t>(At(pick, 0)));
+  }
+}
+
+std::string ScreenWriter::Render(Target& target, int cursor_row, int cursor_column, bool cursor_visible) {
   out_.clear();
-  if (target.size() != shown_.size()) return out_;
   if (!cursor_visible && cursor_visible_ != 0) {
     out_ += caps_.civis;
     cursor_visible_ = 0;
   }
-  if (!cleared_) {
-    // Cleared in the colours most blanks have, where the terminal erases
-    // in them.
-    Pen clear_pen;
-    if (caps_.bce) {
-      std::map<std::pair<int, int>, int> counts;
-      int most = 0;
-      for (const OutCell& cell : target) {
-        if (!Erasable(cell)) continue;
-        const int count = ++counts[{cell.pen.fg, cell.pen.bg}];
-        if (count > most) {
-          most = count;
-          clear_pen = cell.pen;
-        }
-      }
-    }
-    if (!caps_.enacs.empty() &&
-        std::any_of(target.begin(), target.end(), [](const OutCell& c) { return c.line_drawing; })) {
-      out_ += caps_.enacs;
-    }
-    SetPen(clear_pen);
-    SetLineDrawing(false);
-    pending_.clear();
-    if (caps_.clear.empty()) {
-      // Nothing to clear with: every cell is written.
-      std::fill(shown_.begin(), shown_.end(), OutCell{kUnknown, false, {}});
-    } else {
-      out_ += caps_.clear;
-      std::fill(shown_.begin(), shown_.end(), ErasedCell());
-      row_ = column_ = 0;
-    }
-    cleared_ = true;
-  }
-  // Rows in the pen in force go first, so that it need not be set and set
-  // back: before any scroll those no scroll moves, then the rest, each time
-  // the first that starts in the pen left by the last, else the first.
+  if (!cleared_) Clear(target);
+  // Where each row first differs from what the terminal shows; only rows
+  // that may have changed, or that the terminal does not show as they
+  // were, are looked at.
   std::vector<int> first_change(static_cast<std::size_t>(rows_), columns_);
-  auto find_changes = [&] {
+  const auto find_changes = [&] {
     for (int r = 0; r < rows_; ++r) {
-      int c = 0;
-      while (c < columns_ && shown_[At(r, c)] == target[At(r, c)]) ++c;
-      first_change[static_cast<std::size_t>(r)] = c;
+      int& c = first_change[static_cast<std::size_t>(r)];
+      c = columns_;
+      if (in_sync_[static_cast<std::size_t>(r)] && !target.Changed(r)) continue;
+      const OutCell* row = target.Row(r);
+      c = 0;
+      while (c < columns_ && shown_[At(r, c)] == row[c]) ++c;
+      if (c == columns_) in_sync_[static_cast<std::size_t>(r)] = true;
     }
   };
-  auto write_rows = [&](const auto& eligible, bool pen_only) {
-    for (;;) {
-      int pick = -1;
-      for (int r = 0; r < rows_; ++r) {
-        const int c = first_change[static_cast<std::size_t>(r)];
-        if (c == columns_ || !eligible(r)) continue;
-        if (pen_ && target[At(r, c)].pen == *pen_) {
-          pick = r;
-          break;
-        }
-        if (pick < 0 && !pen_only) pick = r;
-      }
-      if (pick < 0) return;
-      WriteRow(pick, target);
-      first_change[static_cast<std::size_t>(pick)] = columns_;
-    }
-  };
+  // Before any scroll, those rows no scroll moves that start in the pen in
+  // force; then the rest.
   if (!pending_.empty()) {
     find_changes();
-    write_rows(
+    WriteChangedRows(
+        target,
         [&](int r) {
           return std::none_of(pending_.begin(), pending_.end(),
                               [&](const PendingScroll& s) { return r >= s.top && r <= s.bottom; });
         },
-        true);
+        true, first_change);
   }
-  for (const PendingScroll& scroll : pending_) ApplyScroll(scroll, target);
+  // A single scroll is made only where it saves bytes; without it the rows
+  // it would have moved are to be written where they now stand.
+  for (const PendingScroll& scroll : pending_) {
+    if (pending_.size() > 1 || ScrollPays(scroll, target)) {
+      ApplyScroll(scroll, target);
+      continue;
+    }
+    for (int r = std::max(scroll.top, 0); r <= std::min(scroll.bottom, rows_ - 1); ++r) {
+      in_sync_[static_cast<std::size_t>(r)] = false;
+    }
+  }
   pending_.clear();
   find_changes();
-  write_rows([](int) { return true; }, false);
+  WriteChangedRows(target, [](int) { return true; }, false, first_change);
   if (cursor_visible) {
     GoTo(std::clamp(cursor_row, 0, rows_ - 1), std::clamp(cursor_column, 0, columns_ - 1));
     if (cursor_visible_ != 1) {

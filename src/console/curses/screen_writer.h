@@ -12,6 +12,7 @@
 // bytes out.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,9 +62,23 @@ class ScreenWriter {
   // the terminal, where that is possible, and sends only the rest.
   void Scroll(int top, int bottom, int lines);
 
-  // The bytes that make the terminal show `target` (Rows() x Columns(),
-  // row-major), with the cursor at (cursor_row, cursor_column), from 0,
-  // shown or hidden.
+  // The next screen, a row at a time. The writer remembers which rows it
+  // has brought up to date and asks only for those that may have changed
+  // since, or that the terminal no longer shows as they were (a scroll it
+  // could not make, a clear): a present that changes one row looks at one.
+  class Target {
+   public:
+    virtual ~Target() = default;
+    // Whether row `row` (from 0) may differ from the last Render's.
+    virtual bool Changed(int row) const = 0;
+    // Its Columns() cells; valid until the Render returns.
+    virtual const OutCell* Row(int row) = 0;
+  };
+
+  // The bytes that make the terminal show `target`, with the cursor at
+  // (cursor_row, cursor_column), from 0, shown or hidden.
+  std::string Render(Target& target, int cursor_row, int cursor_column, bool cursor_visible);
+  // The same for a whole screen of Rows() x Columns() cells, row-major.
   std::string Render(const std::vector<OutCell>& target, int cursor_row, int cursor_column,
                      bool cursor_visible);
 
@@ -76,6 +91,7 @@ class ScreenWriter {
   struct PendingScroll {
     int top, bottom, lines;
   };
+  class VectorTarget;
 
   std::string Move(int row, int column) const;
   void GoTo(int row, int column);
@@ -85,11 +101,20 @@ class ScreenWriter {
   void PutGlyph(const OutCell& cell);
   bool Erasable(const OutCell& cell) const;
   OutCell ErasedCell() const;
-  void ApplyScroll(const PendingScroll& scroll, const std::vector<OutCell>& target);
+  void Clear(Target& target);
+  void WriteChangedRows(Target& target, const std::function<bool(int)>& eligible, bool pen_only,
+                        std::vector<int>& first_change);
+  std::size_t RowCost(const OutCell* from, const OutCell* to) const;
+  // Whether making the scroll and writing what is left then is shorter
+  // than writing the rows over where they stand.
+  bool ScrollPays(const PendingScroll& scroll, Target& target) const;
+  void ApplyScroll(const PendingScroll& scroll, Target& target);
   void DeleteLines(int row, int count, int bottom);
   void InsertLines(int row, int count, int bottom);
-  void WriteRow(int row, const std::vector<OutCell>& target);
-  void WriteCells(int row, const std::vector<OutCell>& target);
+  // Rows whose cells the terminal shows are not known any more.
+  void ForgetRows(int top, int bottom);
+  void WriteRow(int row, const OutCell* target);
+  void WriteCells(int row, const OutCell* target);
   std::size_t At(int row, int column) const {
     return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
            static_cast<std::size_t>(column);
@@ -105,6 +130,8 @@ class ScreenWriter {
   // The picture of the terminal. A cell whose glyph is kUnknown matches
   // nothing.
   std::vector<OutCell> shown_;
+  // Per row: the terminal shows it as the last Render's target had it.
+  std::vector<bool> in_sync_;
   std::vector<PendingScroll> pending_;
   bool cleared_ = false;             // false: clear before the next Render
   std::optional<Pen> pen_;           // none: unknown

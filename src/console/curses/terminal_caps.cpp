@@ -1,26 +1,13 @@
 #include "console/curses/terminal_caps.h"
 
-#include <curses.h>
-#include <term.h>
-
 #include <algorithm>
 
-#include "console/curses/terminal_checks.h"
+#include "console/curses/terminfo_entry.h"
 
 namespace quire::console::curses {
 
-namespace {
-
-std::string String(const char* name) {
-  const char* value = tigetstr(name);
-  // -1 is a name that is no string capability; null one the entry lacks.
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  return WithoutPadding(value);
-}
-
-}  // namespace
-
-Capabilities ReadCapabilities() {
+Capabilities ReadCapabilities(const TerminfoEntry& entry) {
+  const auto String = [&](std::string_view name) { return entry.String(name); };
   Capabilities c;
   c.cup = String("cup");
   c.hpa = String("hpa");
@@ -50,7 +37,7 @@ Capabilities ReadCapabilities() {
   c.setaf = String("setaf");
   c.setab = String("setab");
   c.op = String("op");
-  c.colors = std::max(tigetnum("colors"), 0);
+  c.colors = std::max(entry.Number("colors"), 0);
   c.smacs = String("smacs");
   c.rmacs = String("rmacs");
   c.enacs = String("enacs");
@@ -58,10 +45,13 @@ Capabilities ReadCapabilities() {
   c.civis = String("civis");
   c.cnorm = String("cnorm");
   c.smcup = String("smcup");
+  c.rmcup = String("rmcup");
   c.smkx = String("smkx");
-  c.bce = tigetflag("bce") > 0;
-  c.am = tigetflag("am") > 0;
-  c.xenl = tigetflag("xenl") > 0;
+  c.rmkx = String("rmkx");
+  c.bel = String("bel");
+  c.bce = entry.Flag("bce");
+  c.am = entry.Flag("am");
+  c.xenl = entry.Flag("xenl");
   return c;
 }
 

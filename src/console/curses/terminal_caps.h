@@ -24,15 +24,16 @@ struct Capabilities {
   // wants) it has.
   std::string smacs, rmacs, enacs, acsc;
   std::string civis, cnorm;
-  // The modes a full-screen program takes the terminal into: the alternate
-  // screen and the keypad's application mode.
-  std::string smcup, smkx;
+  // The modes a full-screen program takes the terminal into, and out of:
+  // the alternate screen and the keypad's application mode.
+  std::string smcup, rmcup, smkx, rmkx;
+  std::string bel;
   bool bce = false;   // erased cells take the current background
   bool am = false;    // writing the last column wraps
   bool xenl = false;  // ...only with the next character
 };
 
-// The entry curses (or setupterm) loaded last.
-Capabilities ReadCapabilities();
+class TerminfoEntry;
+Capabilities ReadCapabilities(const TerminfoEntry& entry);
 
 }  // namespace quire::console::curses

@@ -18,28 +18,26 @@ struct TerminalSize {
 // The message for a screen too small for the toolkit, or empty.
 std::string SizeProblem(TerminalSize size);
 
-// A terminfo string as bytes to write: drops the $<..> padding delays, which
-// only tputs understands.
-std::string WithoutPadding(const char* capability);
-
 enum class Refusal {
   kNone,
-  kUnusable,    // not a terminal, a type curses does not find, too small
+  kUnusable,    // not a terminal, a type terminfo does not know, too small
   kCannotShow,  // a type without cursor addressing: dumb, hard copy, no cup
 };
 
 // Whether standard input and output are terminals; else the message.
 std::string StreamProblem();
 
-// Whether curses finds `type` in the terminfo database (a hard-copy type
-// counts: it is there, only unusable).
-bool InTerminfoDatabase(const std::string& type);
+class TerminfoEntry;
 
-// Checks the terminal type `type`, chosen for TERM=`requested`, and the
-// size. On failure returns the refusal with the message in `error` (no
-// program name, no trailing newline). On success `size` is the size the
-// terminal reports.
-Refusal CheckTerminal(const std::string& type, std::string_view requested, std::string& error,
-                      TerminalSize& size);
+// Checks the terminal type `type`, chosen for TERM=`requested`, whose
+// entry is `entry` (null: none was found), and the size. On failure
+// returns the refusal with the message in `error` (no program name, no
+// trailing newline). On success `size` is the size the terminal reports.
+Refusal CheckTerminal(const TerminfoEntry* entry, const std::string& type, std::string_view requested,
+                      std::string& error, TerminalSize& size);
+
+// The terminal's size now: the tty's, else LINES and COLUMNS, else the
+// entry's.
+TerminalSize SizeOf(const TerminfoEntry& entry);
 
 }  // namespace quire::console::curses

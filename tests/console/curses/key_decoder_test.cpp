@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "terminfo_entry.h"
+#include "terminfo_strings.h"
 
 namespace quire::console::curses {
 namespace {

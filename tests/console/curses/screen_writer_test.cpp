@@ -127,12 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
         WriterCase{"one line on", "linux", Pager("one", "two", "three", "L1"),
                    Pager("two", "three", "four", "L2"), 1, 3, -1,
                    "\b2\033[37;40m\033[2H\033[M\r\n\n\033[L\rfour"},
-        // No back-colour erase: the new line comes in in colours the
-        // terminal chooses and is written out whole; the first screen left
-        // the text's pen on, so the bar's figure comes last.
+        // No back-colour erase: a line that came in would be in colours
+        // the terminal chooses and be written out whole, so the short rows
+        // are written over where they stand; the first screen left the
+        // text's pen on, so the bar's figure comes last.
         WriterCase{"one line on", "tmux-256color", Pager("one", "two", "three", "L1"),
                    Pager("two", "three", "four", "L2"), 1, 3, -1,
-                   "\033[2H\033[M\r\n\n\033[L\rfour" + Blanks(76) + "\033[5;2H\033[30;47m2"},
+                   "\033[2Htwo\r\nthree\r\nfour \n\033[2G\033[30;47m2"},
         // The entry's own sequences where they are not all ECMA-48 (op is
         // a plain reset here), one for each thing set.
         WriterCase{"first screen", "xterm-color", BarOverText(), std::nullopt, 0, -1, 0,

@@ -79,33 +79,65 @@ TEST_P(ScreenWriterVtermTest, TheTerminalShowsEveryScreen) {
   };
   for (int r = 0; r < kHeight; ++r) scribble(r);
 
+  // The rows changed since the last Render, as the console marks them:
+  // those written, and those that came in with a scroll.
+  std::vector<bool> changed(kHeight, true);
+  class DirtyRows : public ScreenWriter::Target {
+   public:
+    DirtyRows(const std::vector<OutCell>& cells, const std::vector<bool>& changed)
+        : cells_(cells), changed_(changed) {}
+    bool Changed(int row) const override { return changed_[static_cast<std::size_t>(row)]; }
+    const OutCell* Row(int row) override { return cells_.data() + static_cast<std::size_t>(row * kWidth); }
+
+   private:
+    const std::vector<OutCell>& cells_;
+    const std::vector<bool>& changed_;
+  };
+  auto write = [&](int r) {
+    scribble(r);
+    changed[static_cast<std::size_t>(r)] = true;
+  };
+
   for (int step = 0; step < 400; ++step) {
     const int what = pick(6);
     if (what <= 2) {
-      // A scroll of a region by one line, the new line written.
+      // A scroll of a region, mostly by one line, the new lines written.
       const int top = pick(3);
       const int bottom = kHeight - 1 - pick(3);
-      const int shift = pick(2) == 0 ? 1 : -1;
+      const int n = pick(3) == 0 ? 1 + pick(bottom - top) : 1;
+      const int shift = pick(2) == 0 ? n : -n;
       if (shift > 0) {
-        for (int r = bottom; r > top; --r) {
-          for (int c = 0; c < kWidth; ++c) at(r, c) = at(r - 1, c);
+        for (int r = bottom; r >= top + n; --r) {
+          for (int c = 0; c < kWidth; ++c) at(r, c) = at(r - n, c);
         }
-        scribble(top);
+        for (int r = top; r < top + n; ++r) write(r);
       } else {
-        for (int r = top; r < bottom; ++r) {
-          for (int c = 0; c < kWidth; ++c) at(r, c) = at(r + 1, c);
+        for (int r = top; r <= bottom - n; ++r) {
+          for (int c = 0; c < kWidth; ++c) at(r, c) = at(r + n, c);
         }
-        scribble(bottom);
+        for (int r = bottom - n + 1; r <= bottom; ++r) write(r);
       }
       writer.Scroll(top, bottom, shift);
+      // Now and then the moved rows are drawn again as they were, as a
+      // page move draws them.
+      if (pick(2) == 0) {
+        for (int r = top; r <= bottom; ++r) changed[static_cast<std::size_t>(r)] = true;
+      }
     } else if (what == 3) {
-      for (int r = 0; r < kHeight; ++r) scribble(r);
+      for (int r = 0; r < kHeight; ++r) write(r);
     } else {
-      for (int n = 1 + pick(3); n > 0; --n) scribble(pick(kHeight));
+      for (int n = 1 + pick(3); n > 0; --n) write(pick(kHeight));
     }
     const bool visible = pick(3) == 0;
     const int cursor_row = pick(kHeight), cursor_column = pick(kWidth);
-    const std::string bytes = writer.Render(screen, cursor_row, cursor_column, visible);
+    std::string bytes;
+    if (step % 2 == 0) {
+      DirtyRows target(screen, changed);
+      bytes = writer.Render(target, cursor_row, cursor_column, visible);
+    } else {
+      bytes = writer.Render(screen, cursor_row, cursor_column, visible);
+    }
+    std::fill(changed.begin(), changed.end(), false);
     vterm_input_write(vt, bytes.data(), bytes.size());
 
     for (int r = 0; r < kHeight; ++r) {

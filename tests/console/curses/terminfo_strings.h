@@ -3,7 +3,7 @@
 // decoder takes it, read with unibilium so that the tests do not go
 // through the curses that the terminal's input is leaving.
 
-// unibilium's header declares its functions without C linkage.
+// unibilium's header declares C functions without saying so to C++.
 extern "C" {
 #include <unibilium.h>
 }
@@ -15,7 +15,7 @@ extern "C" {
 #include <utility>
 
 #include "console/curses/key_decoder.h"
-#include "console/curses/terminal_checks.h"
+#include "console/curses/terminfo_entry.h"
 
 namespace quire::console::curses {
 
