@@ -111,6 +111,13 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+std::string Cp437ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(c)));
+  return out;
+}
+
 Utf8Decoded DecodeUtf8(std::string_view bytes) {
   using Status = Utf8Decoded::Status;
   if (bytes.empty()) return {Status::kTruncated};

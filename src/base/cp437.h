@@ -33,6 +33,10 @@ constexpr bool IsControlByte(uint8_t code) { return code < 32 || code == 127; }
 // Appends `ch` encoded as UTF-8.
 void AppendUtf8(std::string& out, char32_t ch);
 
+// Code page 437 text as UTF-8, each code as its glyph (a name typed into a
+// field, for the file system, whose names are UTF-8).
+std::string Cp437ToUtf8(std::string_view text);
+
 // The UTF-8 character at the start of some bytes. kTruncated when the bytes
 // end inside a character that more bytes could still complete (a reader of
 // a stream waits for them; a reader of a whole text counts it invalid).

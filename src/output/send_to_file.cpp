@@ -140,11 +140,14 @@ void FileSender::SendToFile() {
     viewer_.DrawBars();
     return;
   }
+  // The name as typed, in code page 437, is shown; the file system's name
+  // is its UTF-8.
   const std::string& name = state_.OutputFileName;
+  const std::string path = base::Cp437ToUtf8(name);
 
   // stat, not a trial open for reading: a file that may be written but not
   // read must not be replaced without the question either.
-  if (base::NameExists(ops_, name)) {
+  if (base::NameExists(ops_, path)) {
     const uint8_t answer = prompts_.AskChoice(" File already exists, Overwrite? (Y/N) Y ",
                                               {console::kEnter, console::kEsc, 'N', 'Y'});
     prompts_.ResetOutputAttr();
@@ -156,7 +159,7 @@ void FileSender::SendToFile() {
   // where they are: a user who names one means it.
   base::ReplacingFile file(ops_, {base::SpecialFiles::WriteInPlace, base::FileKind::Text},
                            [this](int fd, int milliseconds) { return WaitToWrite(fd, milliseconds); });
-  if (!file.Create(name)) {
+  if (!file.Create(path)) {
     prompts_.ShowMessage(CannotCreateMessage(name, file.error_number()));
     viewer_.DrawBars();
     return;
