@@ -1,27 +1,36 @@
-// The terminal's key decoder: whatever curses hands over (a character, a
-// key code of its own tables, a code this TERM assigns at run time, or one
-// of the codes we defined for extra sequences), the reader gets nothing or
-// a key of the PC key table: a plain code 1..255, or the scan code of a key
-// the reader's keyboard has.
-
-#include <curses.h>
-#include <fuzzer/FuzzedDataProvider.h>
+// The terminal's key decoder: whatever bytes a terminal sends, in whatever
+// pieces and with whatever pauses, and whatever its terminfo entry says the
+// keys send, the reader gets only keys of the PC key table (a plain code
+// 1..255, the scan code of a key the reader's keyboard has) or a character
+// that code page 437 lacks; and while no pause reaches the escape delay,
+// the same keys as from the bytes pushed at once.
+//
+// The input: the escape delay in milliseconds (a byte); the number of the
+// entry's key capabilities (a byte, up to 32), each as the index of a
+// capability in KeyCapabilities(), its length (up to 15) and its bytes; then
+// the pieces, each a byte and the bytes it announces: its low five bits are
+// the length, its high three the pause after it, in quarters of the delay.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <set>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
-#include "console/curses/key_map.h"
+#include "base/cp437.h"
+#include "console/curses/key_decoder.h"
 #include "console/keys.h"
 #include "fuzz_support.h"
 
 namespace {
 
 using namespace quire::console;
+using curses::KeyDecoder;
 using quire::fuzz::Require;
+using Step = KeyDecoder::Step;
 
 // The scan codes the decoder may give.
 std::set<uint8_t> ExtendedTable() {
@@ -32,74 +41,115 @@ std::set<uint8_t> ExtendedTable() {
   return codes;
 }
 
-// The codes we give curses with define_key: those of the extra sequences
-// and of kPRV5/kNXT5 where the terminal lacks them. Curses returns no other
-// code of our range.
-std::vector<std::pair<int, Key>> DefinedOwnCodes() {
-  std::vector<std::pair<int, Key>> codes;
-  for (const curses::AlternateSequence& alt : curses::AlternateSequences()) {
-    codes.emplace_back(curses::OwnKeyCode(alt.key), alt.key);
+void RequireKeyOfTheTable(const Key& key) {
+  static const std::set<uint8_t> extended_table = ExtendedTable();
+  if (key.extended) {
+    Require(extended_table.count(key.code) == 1, "a scan code outside the key table");
+    Require(key.character == 0, "an extended key with a character");
+  } else if (key.code != 0) {
+    Require(key.character == 0, "a plain code with a character besides");
+  } else {
+    const char32_t ch = key.character;
+    Require(ch != 0, "plain code 0, which reads as the first half of a two-byte key");
+    Require(ch <= 0x10FFFF && (ch < 0xD800 || ch > 0xDFFF), "a character that is no code point");
+    Require(!quire::base::UnicodeToCp437(ch).has_value(),
+            "a character given as itself that code page 437 has");
   }
-  for (const Key key : {Extended(kCtrlPgUp), Extended(kCtrlPgDn)}) {
-    codes.emplace_back(curses::OwnKeyCode(key), key);
+}
+
+// Reads the input front to back; past its end every byte is 0.
+class Input {
+ public:
+  Input(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool AtEnd() const { return at_ == size_; }
+  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+  std::string Bytes(std::size_t n) {
+    n = std::min(n, size_ - at_);
+    std::string bytes(reinterpret_cast<const char*>(data_ + at_), n);
+    at_ += n;
+    return bytes;
   }
-  return codes;
+
+ private:
+  const uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+curses::CapabilityLookup EntryFrom(Input& in) {
+  const auto capabilities = curses::KeyCapabilities();
+  std::vector<std::pair<std::string, std::string>> strings;
+  const int count = in.Byte() % 33;
+  for (int i = 0; i < count; ++i) {
+    const std::string_view name = capabilities[in.Byte() % capabilities.size()].name;
+    const std::size_t length = in.Byte() % 16;
+    strings.emplace_back(std::string(name), in.Bytes(length));
+  }
+  return [strings = std::move(strings)](std::string_view name) {
+    for (const auto& [n, bytes] : strings) {
+      if (n == name) return bytes;
+    }
+    return std::string();
+  };
+}
+
+// Every key the decoder gives after `quiet_ms` without bytes.
+void TakeKeys(KeyDecoder& decoder, int quiet_ms, int delay, std::vector<Key>& keys) {
+  for (;;) {
+    const Step step = decoder.Next(quiet_ms);
+    switch (step.kind) {
+      case Step::Kind::kKey:
+        RequireKeyOfTheTable(step.key);
+        keys.push_back(step.key);
+        continue;
+      case Step::Kind::kWait:
+        Require(quiet_ms < delay, "a wait once the delay has passed");
+        Require(step.wait_ms == delay - quiet_ms, "a wait that is not the rest of the delay");
+        return;
+      case Step::Kind::kNothing:
+        return;
+    }
+    quire::fuzz::Fail("a step of no kind");
+  }
+}
+
+void TakeTheRest(KeyDecoder& decoder, int delay, std::vector<Key>& keys) {
+  TakeKeys(decoder, delay, delay, keys);
+  Require(decoder.Next(delay).kind == Step::Kind::kNothing, "bytes left once the delay has passed");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::set<uint8_t> extended_table = ExtendedTable();
-  static const std::vector<std::pair<int, Key>> own_codes = DefinedOwnCodes();
-  FuzzedDataProvider in(data, size);
+  Input in(data, size);
+  const int delay = in.Byte();
+  const curses::CapabilityLookup entry = EntryFrom(in);
 
-  // The run-time codes of Ctrl-PgUp and Ctrl-PgDn, wherever this TERM puts
-  // them (outside our own range: those it would have left to us).
-  std::vector<curses::RuntimeKeyCode> runtime;
-  for (const Key key : {Extended(kCtrlPgUp), Extended(kCtrlPgDn)}) {
-    if (!in.ConsumeBool()) continue;
-    const int code = in.ConsumeIntegralInRange<int>(KEY_MIN, curses::kOwnKeyBase - 1);
-    runtime.push_back({code, key});
+  KeyDecoder in_pieces(entry, delay);
+  std::vector<Key> keys_in_pieces;
+  std::string all;
+  bool every_pause_short = true;
+  while (!in.AtEnd()) {
+    const uint8_t header = in.Byte();
+    const std::string piece = in.Bytes(header & 0x1F);
+    const int pause = (header >> 5) * delay / 4;
+    all += piece;
+    in_pieces.Push(piece);
+    TakeKeys(in_pieces, 0, delay, keys_in_pieces);
+    TakeKeys(in_pieces, pause, delay, keys_in_pieces);
+    // After the last piece the delay passes anyway.
+    if (!in.AtEnd()) every_pause_short = every_pause_short && pause < delay;
   }
+  TakeTheRest(in_pieces, delay, keys_in_pieces);
 
-  while (in.remaining_bytes() > 0) {
-    const bool is_key_code = in.ConsumeBool();
-    unsigned value = 0;
-    std::optional<Key> expected;
-    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
-      case 0:
-        value = in.ConsumeIntegral<unsigned>();
-        break;
-      case 1:  // curses' own key codes and a margin around them
-        value = in.ConsumeIntegralInRange<unsigned>(0, KEY_MAX + 64);
-        break;
-      case 2: {  // one of ours
-        const auto& own = own_codes[in.ConsumeIntegralInRange<std::size_t>(0, own_codes.size() - 1)];
-        value = static_cast<unsigned>(own.first);
-        if (is_key_code) expected = own.second;
-        break;
-      }
-      default:  // characters: ASCII, Latin-1, and the planes CP437 draws from
-        value = in.ConsumeIntegralInRange<unsigned>(0, 0x2FFF);
-        break;
-    }
-    if (is_key_code && value >= curses::kOwnKeyBase && value < curses::kOwnKeyBase + 512 &&
-        !std::any_of(own_codes.begin(), own_codes.end(),
-                     [&](const auto& own) { return own.first == static_cast<int>(value); })) {
-      continue;  // a code of our range that we never defined: curses cannot return it
-    }
-    const std::optional<Key> key = curses::KeyFromCurses(is_key_code, value, runtime);
-    if (expected) Require(key == expected, "one of our codes does not give its own key back");
-    if (!key) continue;
-    if (key->extended) {
-      Require(extended_table.count(key->code) == 1, "a scan code outside the key table");
-    } else {
-      Require(key->code != 0, "plain code 0, which reads as the first half of a two-byte key");
-      if (is_key_code) {
-        Require(key->code == kBackspace || key->code == kEnter,
-                "a curses key code read as a plain key other than Backspace or Enter");
-      }
-    }
+  KeyDecoder at_once(entry, delay);
+  std::vector<Key> keys_at_once;
+  at_once.Push(all);
+  TakeKeys(at_once, 0, delay, keys_at_once);
+  TakeTheRest(at_once, delay, keys_at_once);
+
+  if (every_pause_short) {
+    Require(keys_in_pieces == keys_at_once, "pieces give other keys than the bytes at once");
   }
   return 0;
 }
