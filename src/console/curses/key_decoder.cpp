@@ -83,8 +83,9 @@ constexpr std::array kNumbered = {
     NumberedKey{20, Extended(kF1 + 8)},  NumberedKey{21, Extended(kF10)},
 };
 
-// No key sends more parameter and intermediate bytes than this; a longer
-// run is no key sequence, and cutting it off keeps the rescans short.
+// No key's sequence is longer than this; a longer run of parameter and
+// intermediate bytes is no key, and cutting it off keeps the rescans of an
+// unfinished sequence short.
 constexpr std::size_t kMaxSequenceLength = 32;
 
 // A reading of the bytes at the head of what is buffered.
@@ -163,7 +164,9 @@ std::optional<Key> CsiKey(std::string_view parameters, char final) {
     const bool ctrl = final == '~' ? HasCtrl(p->values[1]) : final != '$';
     return ctrl ? WithCtrl(*key) : *key;
   }
-  if (p->count == 0 && Find(kRxvtArrows, final)) return Find(kRxvtArrows, final);
+  if (p->count == 0) {
+    if (const std::optional<Key> key = Find(kRxvtArrows, final)) return key;
+  }
   // The first parameter of these is 1 when there is a modifier after it.
   // Anything else there (a cursor position report, CSI row;col R) is no key.
   if (p->count != 0 && first != 1) return std::nullopt;

@@ -481,6 +481,8 @@ TEST(KeyDecoder, Utf8TextInCodePage437) {
       {"\xC3\x9F", {Plain(0xE1)}},
       {"\xE2\x94\x80", {Plain(0xC4)}},
       {"\xC2\xA0", {Plain(0xFF)}},
+      {"\xC2\xA7", {Plain(21)}},   // the section sign has a code below 32
+      {"\xE2\x96\x92", {Plain(0xB1)}},
       {"\xE4\xB8\xAD", {Key{0, false, U'\u4E2D'}}},
       {"\xF0\x9F\x98\x80", {Key{0, false, U'\U0001F600'}}},
       {"\xE2\x82\xAC", {Key{0, false, U'\u20AC'}}},
