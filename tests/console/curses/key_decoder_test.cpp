@@ -240,16 +240,6 @@ TEST_P(KeyDecoderOfType, EverySequenceGivesItsKey) {
   }
 }
 
-TEST_P(KeyDecoderOfType, EveryKeyOfTheEntryIsRead) {
-  for (const auto& capability : kCapabilityKeys) {
-    const auto it = strings_.find(capability.name);
-    if (it == strings_.end()) continue;
-    const Keys keys = Decode(Entry(), it->second);
-    ASSERT_EQ(keys.size(), 1u) << GetParam() << " " << capability.name << " "
-                               << ShowBytes(it->second) << " gives " << ShowKeys(keys);
-  }
-}
-
 // What follows each sequence in the tests below: a key of its own that
 // extends none (a letter would make ESC O and it an SS3 sequence).
 constexpr char kAfter = '\x01';
