@@ -1,6 +1,7 @@
 #include "console/curses/screen_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <map>
 #include <string_view>
@@ -16,7 +17,6 @@ namespace {
 constexpr char32_t kUnknown = 0xFFFFFFFF;
 constexpr std::string_view kCsi = "\033[";
 
-std::string Param(const std::string& capability, int a, int b = 0) { return Expand(capability, a, b); }
 
 // The parameters of an SGR written as CSI params m, or none.
 std::optional<std::string> SgrParameters(std::string_view sequence) {
@@ -72,6 +72,29 @@ ScreenWriter::ScreenWriter(Capabilities caps, int columns, int rows)
   Resize(columns, rows);
 }
 
+const std::string& ScreenWriter::Param(const std::string& capability, int a, int b) const {
+  // One parameter, as the moves and erases have it: a table per capability.
+  if (b == 0 && a >= 0 && a < ExpandedCache::kDirect) {
+    auto table = std::find_if(expanded_.direct.begin(), expanded_.direct.end(),
+                              [&](const ExpandedCache::Direct& d) { return d.capability == &capability; });
+    if (table == expanded_.direct.end()) {
+      table = expanded_.direct.insert(expanded_.direct.end(), ExpandedCache::Direct{&capability, {}, {}});
+      table->values.resize(ExpandedCache::kDirect);
+      table->known.resize(ExpandedCache::kDirect);
+    }
+    const auto i = static_cast<std::size_t>(a);
+    if (!table->known[i]) {
+      table->values[i] = Expand(capability, a);
+      table->known[i] = true;
+    }
+    return table->values[i];
+  }
+  const ExpandedKey key{&capability, a, b};
+  auto it = expanded_.map.find(key);
+  if (it == expanded_.map.end()) it = expanded_.map.emplace(key, Expand(capability, a, b)).first;
+  return it->second;
+}
+
 void ScreenWriter::Resize(int columns, int rows) {
   columns_ = std::max(columns, 1);
   rows_ = std::max(rows, 1);
@@ -101,55 +124,66 @@ void ScreenWriter::Scroll(int top, int bottom, int lines) {
 
 std::string ScreenWriter::Move(int row, int column) const {
   if (row == row_ && column == column_) return {};
-  std::string best;
+  // Each way is one or two pieces; only the shortest is put together.
+  std::string cup;  // short enough to stay in the string itself
+  std::string_view best_first, best_second;
   if (ecma_cup_) {
-    best = std::string(kCsi);
-    if (row > 0 || column > 0) best += std::to_string(row + 1);
-    if (column > 0) best += ";" + std::to_string(column + 1);
-    best += 'H';
+    char digits[12];
+    cup = kCsi;
+    if (row > 0 || column > 0) cup.append(digits, std::to_chars(digits, digits + sizeof digits, row + 1).ptr);
+    if (column > 0) {
+      cup += ';';
+      cup.append(digits, std::to_chars(digits, digits + sizeof digits, column + 1).ptr);
+    }
+    cup += 'H';
+    best_first = cup;
   } else {
-    best = Param(caps_.cup, row, column);
+    best_first = Param(caps_.cup, row, column);
   }
-  auto consider = [&](std::string candidate) {
-    if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
+  auto consider = [&](std::string_view first, std::string_view second = {}) {
+    if (first.empty() || first.size() + second.size() >= best_first.size() + best_second.size()) return;
+    best_first = first;
+    best_second = second;
   };
+  constexpr std::string_view kFeeds = "\n\n\n";
+  std::string back;  // Left a few times
   if (row == 0 && column == 0) consider(caps_.home);
-  if (row_ < 0) return best;
-  const bool known_column = column_ >= 0;
-  const bool past_end = column_ >= columns_;
-  if (row == row_) {
-    if (column == 0) consider(caps_.cr);
-    if (!caps_.hpa.empty()) consider(Param(caps_.hpa, column));
-    if (known_column && !past_end && column > column_) {
-      consider(column == column_ + 1 && !caps_.cuf1.empty() ? caps_.cuf1
-                                                             : Param(caps_.cuf, column - column_));
+  if (row_ >= 0) {
+    const bool known_column = column_ >= 0;
+    const bool past_end = column_ >= columns_;
+    if (row == row_) {
+      if (column == 0) consider(caps_.cr);
+      if (!caps_.hpa.empty()) consider(Param(caps_.hpa, column));
+      if (known_column && !past_end && column > column_) {
+        consider(column == column_ + 1 && !caps_.cuf1.empty() ? caps_.cuf1
+                                                               : Param(caps_.cuf, column - column_));
+      }
+      if (known_column && !past_end && column < column_ && column_ - column <= 4 && !caps_.cub1.empty() &&
+          caps_.cub1.size() * static_cast<std::size_t>(column_ - column) < best_first.size() + best_second.size()) {
+        for (int i = column; i < column_; ++i) back += caps_.cub1;
+        consider(back);
+      }
+      if (!known_column && column > 0 && !caps_.cr.empty()) {
+        consider(caps_.cr, column == 1 && !caps_.cuf1.empty() ? caps_.cuf1 : Param(caps_.cuf, column));
+      }
     }
-    if (known_column && !past_end && column < column_ && column_ - column <= 4 &&
-        !caps_.cub1.empty()) {
-      std::string back;
-      for (int i = column; i < column_; ++i) back += caps_.cub1;
-      consider(back);
+    // Line feeds: only down, so never from the bottom row, where one would
+    // scroll.
+    if (row > row_ && row - row_ <= 2 && column == 0 && !caps_.cr.empty()) {
+      consider(caps_.cr, kFeeds.substr(0, static_cast<std::size_t>(row - row_)));
     }
-    if (!known_column && column > 0 && !caps_.cr.empty()) {
-      const std::string forward =
-          column == 1 && !caps_.cuf1.empty() ? caps_.cuf1 : Param(caps_.cuf, column);
-      if (!forward.empty()) consider(caps_.cr + forward);
+    // Line feeds, then the column set absolutely: right whether or not a
+    // line feed also returns the carriage.
+    if (row > row_ && row - row_ <= 3 && column > 0 && !past_end && !caps_.hpa.empty()) {
+      consider(kFeeds.substr(0, static_cast<std::size_t>(row - row_)), Param(caps_.hpa, column));
+    }
+    if (known_column && !past_end && column == column_ && !caps_.vpa.empty()) {
+      consider(Param(caps_.vpa, row));
     }
   }
-  // Line feeds: never from the bottom row, where one would scroll.
-  if (row > row_ && row - row_ <= 2 && column == 0 && !caps_.cr.empty()) {
-    std::string feeds = caps_.cr;
-    for (int r = row_; r < row; ++r) feeds += "\n";
-    consider(feeds);
-  }
-  // Line feeds, then the column set absolutely: right whether or not a line
-  // feed also returns the carriage.
-  if (row > row_ && row - row_ <= 3 && column > 0 && !past_end && !caps_.hpa.empty()) {
-    consider(std::string(static_cast<std::size_t>(row - row_), '\n') + Param(caps_.hpa, column));
-  }
-  if (known_column && !past_end && column == column_ && !caps_.vpa.empty()) {
-    consider(Param(caps_.vpa, row));
-  }
+  std::string best;
+  best.reserve(best_first.size() + best_second.size());
+  best.append(best_first).append(best_second);
   return best;
 }
 
@@ -454,50 +488,54 @@ void ScreenWriter::ForgetRows(int top, int bottom) {
 void ScreenWriter::WriteRow(int row, const OutCell* target) {
   // Where the row has a blank in a colour el erases in, erasing from the
   // first such changed cell to the end first and then writing what is left
-  // may be shorter (a bar's blanks before its last words): both are tried.
+  // may be shorter (a bar's blanks before its last words): both are tried,
+  // unless that blank runs unchanged to the end, which the writing alone
+  // erases.
   int first_blank = 0;
   while (first_blank < columns_ && (shown_[At(row, first_blank)] == target[first_blank] ||
                                     !Erasable(target[first_blank]))) {
     ++first_blank;
   }
-  if (caps_.el.empty() || first_blank == columns_) {
+  if (caps_.el.empty() || first_blank == columns_ ||
+      std::all_of(target + first_blank, target + columns_,
+                  [&](const OutCell& cell) { return cell == target[first_blank]; })) {
     WriteCells(row, target);
     return;
   }
   struct Saved {
     std::size_t length;
-    std::vector<OutCell> cells;
     std::optional<Pen> pen;
     bool line_drawing;
     int row, column;
   };
-  auto save = [&] {
-    return Saved{out_.size(), std::vector<OutCell>(shown_.begin() + static_cast<long>(At(row, 0)),
-                                                   shown_.begin() + static_cast<long>(At(row, 0)) + columns_),
-                 pen_, line_drawing_, row_, column_};
+  OutCell* shown_row = &shown_[At(row, 0)];
+  const auto columns = static_cast<std::size_t>(columns_);
+  auto save = [&](std::vector<OutCell>& cells) {
+    cells.assign(shown_row, shown_row + columns);
+    return Saved{out_.size(), pen_, line_drawing_, row_, column_};
   };
-  auto restore = [&](const Saved& saved) {
-    std::copy(saved.cells.begin(), saved.cells.end(), shown_.begin() + static_cast<long>(At(row, 0)));
+  auto restore = [&](const Saved& saved, const std::vector<OutCell>& cells) {
+    std::copy(cells.begin(), cells.end(), shown_row);
     pen_ = saved.pen;
     line_drawing_ = saved.line_drawing;
     row_ = saved.row;
     column_ = saved.column;
   };
-  const Saved before = save();
+  const Saved before = save(row_before_);
   WriteCells(row, target);
-  const Saved written = save();
-  const std::string written_bytes = out_.substr(before.length);
+  const Saved written = save(row_written_);
+  written_bytes_.assign(out_, before.length);
   out_.resize(before.length);
-  restore(before);
+  restore(before, row_before_);
   GoTo(row, first_blank);
   SetPen(target[first_blank].pen);
   out_ += caps_.el;
-  for (int i = first_blank; i < columns_; ++i) shown_[At(row, i)] = ErasedCell();
+  std::fill(shown_row + first_blank, shown_row + columns_, ErasedCell());
   WriteCells(row, target);
-  if (out_.size() - before.length >= written_bytes.size()) {
+  if (out_.size() - before.length >= written_bytes_.size()) {
     out_.resize(before.length);
-    out_ += written_bytes;
-    restore(written);
+    out_ += written_bytes_;
+    restore(written, row_written_);
   }
 }
 
@@ -645,6 +683,7 @@ void ScreenWriter::WriteChangedRows(Target& target, const std::function<bool(int
 
 std::string ScreenWriter::Render(Target& target, int cursor_row, int cursor_column, bool cursor_visible) {
   out_.clear();
+  out_.reserve(4096);  // a whole screen's worth, in one allocation
   if (!cursor_visible && cursor_visible_ != 0) {
     out_ += caps_.civis;
     cursor_visible_ = 0;

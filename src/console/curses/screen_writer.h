@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "console/curses/terminal_caps.h"
@@ -93,6 +94,9 @@ class ScreenWriter {
   };
   class VectorTarget;
 
+  // A parametrized capability of caps_ with its parameters put in,
+  // expanded once and kept: the moves ask for the same few again and again.
+  const std::string& Param(const std::string& capability, int a, int b = 0) const;
   std::string Move(int row, int column) const;
   void GoTo(int row, int column);
   std::string Transition(const std::optional<Pen>& from, const Pen& to) const;
@@ -120,7 +124,40 @@ class ScreenWriter {
            static_cast<std::size_t>(column);
   }
 
+  struct ExpandedKey {
+    const std::string* capability;  // one of caps_'
+    int a, b;
+    friend bool operator==(const ExpandedKey&, const ExpandedKey&) = default;
+  };
+  struct ExpandedKeyHash {
+    std::size_t operator()(const ExpandedKey& k) const {
+      return std::hash<const void*>()(k.capability) ^ (static_cast<std::size_t>(k.a) * 0x9E3779B1u) ^
+             (static_cast<std::size_t>(k.b) << 20);
+    }
+  };
+
+  // Keyed by the address of a capability in caps_, so a copy of the
+  // writer starts without.
+  struct ExpandedCache {
+    static constexpr int kDirect = 256;  // one parameter below this: by table
+    struct Direct {
+      const std::string* capability;
+      std::vector<std::string> values;
+      std::vector<bool> known;
+    };
+    std::vector<Direct> direct;
+    std::unordered_map<ExpandedKey, std::string, ExpandedKeyHash> map;
+    ExpandedCache() = default;
+    ExpandedCache(const ExpandedCache&) {}
+    ExpandedCache& operator=(const ExpandedCache&) {
+      direct.clear();
+      map.clear();
+      return *this;
+    }
+  };
+
   Capabilities caps_;
+  mutable ExpandedCache expanded_;
   bool ecma_sgr_ = false;   // every SGR the entry has is CSI ... m
   bool ecma_cup_ = false;   // cup is CSI row ; column H
   std::vector<std::string> fg_params_, bg_params_;  // the parameters of setaf/setab
@@ -140,6 +177,10 @@ class ScreenWriter {
   int column_ = -1;                  // columns_: past the last column
   int cursor_visible_ = -1;          // -1 unknown
   std::string out_;
+  // WriteRow's trials: the row's cells before and after the first, and
+  // its bytes.
+  std::vector<OutCell> row_before_, row_written_;
+  std::string written_bytes_;
 };
 
 }  // namespace quire::console::curses

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -62,6 +63,11 @@ struct TtyState {
   std::vector<curses::OutCell> converted;
   std::vector<unsigned> converted_at;
   unsigned stamp = 0;
+  // Each attribute byte as the terminal shows it: an empty cell in its
+  // colours and renditions (glyph U'\0' where it shows nothing), for the
+  // blink setting they were worked out for.
+  std::array<curses::OutCell, 256> looks;
+  std::optional<bool> looks_for_bright;
 
   std::deque<Key> waiting;        // keys decoded and not yet read
   Clock::time_point last_input;   // when the last bytes came
@@ -206,11 +212,9 @@ char Vt100Letter(curses::LineGlyph glyph) {
   return '\0';
 }
 
-// One cell as the terminal is to show it: the glyph in the locale's way
-// (Unicode, else the line-drawing set, else ASCII) and the attribute as
-// colours and renditions.
-curses::OutCell OutCellOf(Cell cell, const TtyState& s) {
-  const CellLook look = curses::LookOf(cell.attr, s.display, s.bright_background);
+// An attribute as the terminal shows it (see TtyState::looks).
+curses::OutCell LookOfAttr(uint8_t attr, const TtyState& s) {
+  const CellLook look = curses::LookOf(attr, s.display, s.bright_background);
   curses::OutCell out;
   if (const int n = curses::ColourCount(s.display.depth); n > 0) {
     // The inverse of PairNumber.
@@ -222,7 +226,19 @@ curses::OutCell OutCellOf(Cell cell, const TtyState& s) {
   out.pen.blink = look.blink;
   out.pen.reverse = look.reverse;
   out.pen.underline = look.underline;
-  if (look.invisible) return out;
+  out.glyph = look.invisible ? U'\0' : U' ';
+  return out;
+}
+
+// One cell as the terminal is to show it: the glyph in the locale's way
+// (Unicode, else the line-drawing set, else ASCII) and the attribute as
+// colours and renditions.
+curses::OutCell OutCellOf(Cell cell, const TtyState& s) {
+  curses::OutCell out = s.looks[cell.attr];
+  if (out.glyph == U'\0') {
+    out.glyph = U' ';
+    return out;
+  }
   if (s.utf8) {
     out.glyph = cell.ch;
     return out;
@@ -249,6 +265,12 @@ curses::OutCell OutCellOf(Cell cell, const TtyState& s) {
 class FrameTarget : public curses::ScreenWriter::Target {
  public:
   FrameTarget(TtyState& s, bool all_changed) : s_(s), all_changed_(all_changed) {
+    if (s_.looks_for_bright != s_.bright_background) {
+      for (int attr = 0; attr < 256; ++attr) {
+        s_.looks[static_cast<std::size_t>(attr)] = LookOfAttr(static_cast<uint8_t>(attr), s_);
+      }
+      s_.looks_for_bright = s_.bright_background;
+    }
     const std::size_t size = static_cast<std::size_t>(s.writer->Rows()) * s.writer->Columns();
     if (s_.converted.size() != size) {
       s_.converted.assign(size, curses::OutCell{});
