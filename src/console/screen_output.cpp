@@ -75,23 +75,22 @@ void Console::MarkDirty(int y) {
 
 void Console::MarkAllDirty() { std::fill(state_.dirty.begin(), state_.dirty.end(), true); }
 
-// The run is cut to the buffer once instead of each cell being looked up,
-// and each row's dirty flag (a bit) is set once instead of once per cell:
-// every full redraw passes through here. A cell's row is reckoned as
-// y + (column - 1) / 80, which only grows along the run, so the rows marked
-// are those from the first cell's to the last one's.
+// The run is cut to the buffer once instead of each cell being looked up.
+// A row is marked dirty only where a cell of it changes, so that drawing
+// what is already there (the bars after every key) sends nothing and the
+// terminal does not even look at the row.
 template <typename Write>
 void Console::WriteCells(int x, int y, std::size_t count, Write&& write) {
   const long first = static_cast<long>(y - 1) * kColumns + (x - 1);
   const long size = static_cast<long>(state_.cells.size());
   const long begin = std::max(0L, -first);
   const long end = std::min(static_cast<long>(count), size - first);
-  if (begin >= end) return;
   for (long i = begin; i < end; ++i) {
-    write(state_.cells[static_cast<std::size_t>(first + i)], static_cast<std::size_t>(i));
+    Cell& cell = state_.cells[static_cast<std::size_t>(first + i)];
+    const Cell before = cell;
+    write(cell, static_cast<std::size_t>(i));
+    if (!(cell == before)) state_.dirty[static_cast<std::size_t>((first + i) / kColumns)] = true;
   }
-  const auto row_of = [&](long i) { return y + static_cast<int>((x + i - 1) / kColumns); };
-  for (int row = row_of(begin); row <= row_of(end - 1); ++row) MarkDirty(row);
 }
 
 Cell Console::CellAt(int x, int y) const {

@@ -73,6 +73,7 @@ void Console::RestoreRect(int x1, int y1, int x2, int y2, const std::vector<Cell
       if (i >= buffer.size()) return;
       Cell* cell = CellPtr(x, row);
       if (cell == nullptr) continue;
+      if (*cell == buffer[i]) continue;
       *cell = buffer[i];
       MarkDirty(row + (x - 1) / kColumns);
     }

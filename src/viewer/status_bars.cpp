@@ -3,8 +3,9 @@
 // a colour scheme just chosen.
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "base/cp437.h"
@@ -103,9 +104,21 @@ void Viewer::DrawPosition() {
   // 100 % rather than dividing by zero.
   const long percent =
       v.LineCount == 0 ? 100 : std::lround(static_cast<double>(last) / v.LineCount * 100.0);
+  // "%5d%4ld%%", put together by hand: this runs after every key.
   char counter[32];
-  std::snprintf(counter, sizeof counter, "%5d%4ld%%", last, percent);
-  console_.PutString(4, v.ScreenRows, bar, counter);
+  std::fill(std::begin(counter), std::end(counter), ' ');
+  // `value` right-aligned in `width` columns from `start`; where it ends.
+  const auto put = [&](long value, int start, int width) {
+    char digits[24];
+    const char* stop = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const auto length = static_cast<int>(stop - digits);
+    char* at = counter + start + std::max(width - length, 0);
+    std::copy(static_cast<const char*>(digits), stop, at);
+    return static_cast<int>(at - counter) + length;
+  };
+  int end = put(percent, put(last, 0, 5), 4);
+  counter[end++] = '%';
+  console_.PutString(4, v.ScreenRows, bar, std::string_view(counter, static_cast<std::size_t>(end)));
 
   const int n = manuscript_.TitleCount();
   if (n == 0) return;

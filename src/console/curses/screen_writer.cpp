@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <functional>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -31,6 +30,10 @@ std::optional<std::string> SgrParameters(std::string_view sequence) {
 std::size_t Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
 bool Plain(const Pen& p) { return !p.bold && !p.blink && !p.reverse && !p.underline; }
+
+// No cursor move takes more bytes than this (cup to row 255, column 80 and
+// its like).
+constexpr std::size_t kLongestMove = 12;
 
 // A run of blanks this long or longer is erased rather than written.
 constexpr int kMinErase = 8;
@@ -69,6 +72,12 @@ ScreenWriter::ScreenWriter(Capabilities caps, int columns, int rows)
     bg_params_.push_back(*bg);
   }
   ecma_sgr_ = ecma;
+  // No move along a row is shorter than the shortest of these.
+  shortest_move_ = kLongestMove;
+  for (const std::string& move : {caps_.cuf1, Param(caps_.cuf, 1), Param(caps_.hpa, 0),
+                                  ecma_cup_ ? std::string(kCsi) + "H" : Param(caps_.cup, 0, 0)}) {
+    if (!move.empty()) shortest_move_ = std::min(shortest_move_, move.size());
+  }
   Resize(columns, rows);
 }
 
@@ -275,9 +284,13 @@ void ScreenWriter::SetLineDrawing(bool on) {
 }
 
 void ScreenWriter::PutGlyph(const OutCell& cell) {
-  SetPen(cell.pen);
-  SetLineDrawing(cell.line_drawing);
-  base::AppendUtf8(out_, cell.glyph);
+  if (!pen_ || !(*pen_ == cell.pen)) SetPen(cell.pen);
+  if (cell.line_drawing != line_drawing_) SetLineDrawing(cell.line_drawing);
+  if (cell.glyph < 0x80) {
+    out_ += static_cast<char>(cell.glyph);
+  } else {
+    base::AppendUtf8(out_, cell.glyph);
+  }
 }
 
 // --- Erasing and scrolling ------------------------------------------------
@@ -433,13 +446,23 @@ std::size_t ScreenWriter::RowCost(const OutCell* from, const OutCell* to) const 
   if (end < columns_ && !std::equal(to + end, to + columns_, from + end)) {
     cost += kMoveBytes + caps_.el.size();
   }
+  // A move to the first cell that differs; past right cells, a move or
+  // writing them again, whichever is shorter, as the writer does.
+  bool moved = false;
   for (int c = 0; c < end;) {
-    if (from[c] == to[c]) {
+    if (!(from[c] == to[c])) {
+      if (!moved) cost += kMoveBytes;
+      moved = true;
+      cost += Utf8Length(to[c].glyph);
       ++c;
       continue;
     }
-    cost += kMoveBytes;
-    for (; c < end && !(from[c] == to[c]); ++c) cost += Utf8Length(to[c].glyph);
+    int next = c;
+    std::size_t again = 0;
+    for (; next < end && from[next] == to[next]; ++next) again += Utf8Length(to[next].glyph);
+    if (next == end) break;
+    if (moved) cost += std::min(again, kMoveBytes);
+    c = next;
   }
   return cost;
 }
@@ -450,22 +473,29 @@ bool ScreenWriter::ScrollPays(const PendingScroll& scroll, Target& target) const
   const int n = std::abs(scroll.lines);
   if (bottom - top + 1 <= n) return false;
   const bool up = scroll.lines < 0;
-  // A row that moved and is not new on the next screen would be written
-  // again in full without the scroll.
+  // Rows that moved and are not new on the next screen would each be
+  // written again in full without the scroll: where they are most of the
+  // region (a line's scroll), the scroll pays without a look at any row.
+  int kept = 0;
   for (int r = top; r <= bottom; ++r) {
     const int from = up ? r + n : r - n;
-    if (from >= top && from <= bottom && !target.Changed(r)) return true;
+    if (from >= top && from <= bottom && !target.Changed(r)) ++kept;
   }
+  if (2 * kept >= bottom - top + 1) return true;
   constexpr std::size_t kScrollBytes = 24;  // a region, a move and the feed, the region back
   std::size_t overwrite = 0;
   std::size_t scrolled = kScrollBytes;
   std::vector<OutCell> blank(static_cast<std::size_t>(columns_));
+  const std::vector<OutCell> unknown(static_cast<std::size_t>(columns_), OutCell{kUnknown, false, {}});
   for (int r = top; r <= bottom; ++r) {
     const OutCell* row = target.Row(r);
     overwrite += RowCost(&shown_[At(r, 0)], row);
     const int from = up ? r + n : r - n;
     if (from >= top && from <= bottom) {
       scrolled += RowCost(&shown_[At(from, 0)], row);
+    } else if (!caps_.bce && !(pen_ && *pen_ == Pen{})) {
+      // Rows that come in in colours the terminal chooses are written whole.
+      scrolled += RowCost(unknown.data(), row);
     } else {
       OutCell erased;
       if (caps_.bce && Erasable(row[columns_ - 1])) erased.pen = row[columns_ - 1].pen;
@@ -485,20 +515,34 @@ void ScreenWriter::ForgetRows(int top, int bottom) {
 
 // --- Rows -----------------------------------------------------------------
 
+bool ScreenWriter::HasGapToErase(int row, const OutCell* target, int from) const {
+  // Erasing first pays only where it spares writing a stretch of blanks
+  // over what the row showed there, with more to write behind it: a gap
+  // shorter than a cursor move over it is cheaper written.
+  constexpr int kGap = 4;
+  int run = 0;
+  for (int c = from; c < columns_; ++c) {
+    if (Erasable(target[c]) && target[c] == target[from]) {
+      if (!(shown_[At(row, c)] == target[c])) ++run;
+      continue;
+    }
+    if (run >= kGap) return true;
+    run = 0;
+  }
+  return false;
+}
+
 void ScreenWriter::WriteRow(int row, const OutCell* target) {
   // Where the row has a blank in a colour el erases in, erasing from the
   // first such changed cell to the end first and then writing what is left
-  // may be shorter (a bar's blanks before its last words): both are tried,
-  // unless that blank runs unchanged to the end, which the writing alone
-  // erases.
+  // may be shorter (a bar's blanks before its last words): both are tried
+  // where such a gap is to be written.
   int first_blank = 0;
   while (first_blank < columns_ && (shown_[At(row, first_blank)] == target[first_blank] ||
                                     !Erasable(target[first_blank]))) {
     ++first_blank;
   }
-  if (caps_.el.empty() || first_blank == columns_ ||
-      std::all_of(target + first_blank, target + columns_,
-                  [&](const OutCell& cell) { return cell == target[first_blank]; })) {
+  if (caps_.el.empty() || first_blank == columns_ || !HasGapToErase(row, target, first_blank)) {
     WriteCells(row, target);
     return;
   }
@@ -551,15 +595,19 @@ void ScreenWriter::WriteCells(int row, const OutCell* target) {
       // A few right cells in the pen in force are written again where that
       // is shorter than moving over them (after a line's end, the blanks a
       // line starts with).
+      // The moves are asked for only where the cells are not already
+      // shorter than any move can be: most stretches are a letter or two.
       if (pen_) {
-        std::size_t bytes = Move(row, c).size();
+        const bool at_start = row == row_ && c == column_;
+        std::size_t bytes = at_start ? 0 : Move(row, c).size();
         bool same_pen = true;
-        for (int i = c; i < next && same_pen; ++i) {
+        for (int i = c; i < next && same_pen && bytes <= kLongestMove; ++i) {
           const OutCell& cell = target[i];
           same_pen = cell.pen == *pen_ && cell.line_drawing == line_drawing_;
           bytes += Utf8Length(cell.glyph);
         }
-        if (same_pen && bytes < Move(row, next).size()) {
+        if (same_pen && ((at_start && bytes < shortest_move_) ||
+                         (bytes <= kLongestMove && bytes < Move(row, next).size()))) {
           GoTo(row, c);
           for (int i = c; i < next; ++i) base::AppendUtf8(out_, target[i].glyph);
           column_ = next;
@@ -570,6 +618,20 @@ void ScreenWriter::WriteCells(int row, const OutCell* target) {
     }
     const OutCell& cell = target[c];
     int end = c;
+    if (cell.glyph != U' ') {
+      // Text: every changed cell up to the next blank or right cell goes
+      // out at once; only blanks can be erased instead.
+      while (end < width && target[end].glyph != U' ' && !(shown_[At(row, end)] == target[end])) ++end;
+      GoTo(row, c);
+      for (int i = c; i < end; ++i) {
+        PutGlyph(target[i]);
+        shown_[At(row, i)] = target[i];
+      }
+      column_ = end;
+      if (end == columns_ && caps_.am && !caps_.xenl) row_ = column_ = -1;
+      c = end;
+      continue;
+    }
     while (end < width && target[end] == cell) ++end;
     // The rest of the row in one blank: erased.
     if (end == columns_ && Erasable(cell) && !caps_.el.empty() &&
@@ -614,9 +676,12 @@ class ScreenWriter::VectorTarget : public ScreenWriter::Target {
   std::size_t columns_;
 };
 
-std::string ScreenWriter::Render(const std::vector<OutCell>& target, int cursor_row,
-                                 int cursor_column, bool cursor_visible) {
-  if (target.size() != shown_.size()) return {};
+const std::string& ScreenWriter::Render(const std::vector<OutCell>& target, int cursor_row,
+                                       int cursor_column, bool cursor_visible) {
+  if (target.size() != shown_.size()) {
+    out_.clear();
+    return out_;
+  }
   VectorTarget whole(target, columns_);
   return Render(whole, cursor_row, cursor_column, cursor_visible);
 }
@@ -656,65 +721,68 @@ void ScreenWriter::Clear(Target& target) {
   cleared_ = true;
 }
 
-void ScreenWriter::WriteChangedRows(Target& target, const std::function<bool(int)>& eligible, bool pen_only,
-                                    std::vector<int>& first_change) {
+void ScreenWriter::FindChanges(Target& target) {
+  changes_.resize(static_cast<std::size_t>(rows_));
+  for (int r = 0; r < rows_; ++r) {
+    RowChange& change = changes_[static_cast<std::size_t>(r)];
+    change = {columns_, nullptr, true};
+    if (in_sync_[static_cast<std::size_t>(r)] && !target.Changed(r)) continue;
+    const OutCell* row = target.Row(r);
+    int c = 0;
+    while (c < columns_ && shown_[At(r, c)] == row[c]) ++c;
+    if (c == columns_) {
+      in_sync_[static_cast<std::size_t>(r)] = true;
+      continue;
+    }
+    change.first = c;
+    change.cells = row;
+  }
+}
+
+void ScreenWriter::WriteChangedRows(bool pen_only) {
   // Rows in the pen in force go first, so that it need not be set and set
   // back: each time the first that starts in the pen left by the last,
   // else the first.
   for (;;) {
     int pick = -1;
     for (int r = 0; r < rows_; ++r) {
-      const int c = first_change[static_cast<std::size_t>(r)];
-      if (c == columns_ || !eligible(r)) continue;
-      if (pen_ && target.Row(r)[c].pen == *pen_) {
+      const RowChange& change = changes_[static_cast<std::size_t>(r)];
+      if (change.cells == nullptr || !change.eligible) continue;
+      if (pen_ && change.cells[change.first].pen == *pen_) {
         pick = r;
         break;
       }
       if (pick < 0 && !pen_only) pick = r;
     }
     if (pick < 0) return;
-    const OutCell* row = target.Row(pick);
+    RowChange& change = changes_[static_cast<std::size_t>(pick)];
+    const OutCell* row = change.cells;
     WriteRow(pick, row);
-    first_change[static_cast<std::size_t>(pick)] = columns_;
+    change.cells = nullptr;
     in_sync_[static_cast<std::size_t>(pick)] =
         std::equal(row, row + columns_, shown_.begin() + static_cast<std::ptrdiff_t>(At(pick, 0)));
   }
 }
 
-std::string ScreenWriter::Render(Target& target, int cursor_row, int cursor_column, bool cursor_visible) {
-  out_.clear();
-  out_.reserve(4096);  // a whole screen's worth, in one allocation
+const std::string& ScreenWriter::Render(Target& target, int cursor_row, int cursor_column,
+                                       bool cursor_visible) {
+  out_.clear();  // its room is kept from one render to the next
   if (!cursor_visible && cursor_visible_ != 0) {
     out_ += caps_.civis;
     cursor_visible_ = 0;
   }
   if (!cleared_) Clear(target);
-  // Where each row first differs from what the terminal shows; only rows
-  // that may have changed, or that the terminal does not show as they
-  // were, are looked at.
-  std::vector<int> first_change(static_cast<std::size_t>(rows_), columns_);
-  const auto find_changes = [&] {
-    for (int r = 0; r < rows_; ++r) {
-      int& c = first_change[static_cast<std::size_t>(r)];
-      c = columns_;
-      if (in_sync_[static_cast<std::size_t>(r)] && !target.Changed(r)) continue;
-      const OutCell* row = target.Row(r);
-      c = 0;
-      while (c < columns_ && shown_[At(r, c)] == row[c]) ++c;
-      if (c == columns_) in_sync_[static_cast<std::size_t>(r)] = true;
-    }
-  };
   // Before any scroll, those rows no scroll moves that start in the pen in
-  // force; then the rest.
+  // force; then the rest. Only rows that may have changed, or that the
+  // terminal does not show as they were, are looked at.
   if (!pending_.empty()) {
-    find_changes();
-    WriteChangedRows(
-        target,
-        [&](int r) {
-          return std::none_of(pending_.begin(), pending_.end(),
-                              [&](const PendingScroll& s) { return r >= s.top && r <= s.bottom; });
-        },
-        true, first_change);
+    FindChanges(target);
+    for (int r = 0; r < rows_; ++r) {
+      changes_[static_cast<std::size_t>(r)].eligible =
+          std::none_of(pending_.begin(), pending_.end(),
+                       [&](const PendingScroll& scroll) { return r >= scroll.top && r <= scroll.bottom; });
+    }
+    WriteChangedRows(true);
   }
   // A single scroll is made only where it saves bytes; without it the rows
   // it would have moved are to be written where they now stand.
@@ -728,8 +796,8 @@ std::string ScreenWriter::Render(Target& target, int cursor_row, int cursor_colu
     }
   }
   pending_.clear();
-  find_changes();
-  WriteChangedRows(target, [](int) { return true; }, false, first_change);
+  FindChanges(target);
+  WriteChangedRows(false);
   if (cursor_visible) {
     GoTo(std::clamp(cursor_row, 0, rows_ - 1), std::clamp(cursor_column, 0, columns_ - 1));
     if (cursor_visible_ != 1) {
@@ -737,7 +805,7 @@ std::string ScreenWriter::Render(Target& target, int cursor_row, int cursor_colu
       cursor_visible_ = 1;
     }
   }
-  return std::move(out_);
+  return out_;
 }
 
 std::string ScreenWriter::Leave() {

@@ -12,7 +12,6 @@
 // bytes out.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -77,11 +76,12 @@ class ScreenWriter {
   };
 
   // The bytes that make the terminal show `target`, with the cursor at
-  // (cursor_row, cursor_column), from 0, shown or hidden.
-  std::string Render(Target& target, int cursor_row, int cursor_column, bool cursor_visible);
+  // (cursor_row, cursor_column), from 0, shown or hidden; valid until the
+  // writer's next call.
+  const std::string& Render(Target& target, int cursor_row, int cursor_column, bool cursor_visible);
   // The same for a whole screen of Rows() x Columns() cells, row-major.
-  std::string Render(const std::vector<OutCell>& target, int cursor_row, int cursor_column,
-                     bool cursor_visible);
+  const std::string& Render(const std::vector<OutCell>& target, int cursor_row, int cursor_column,
+                            bool cursor_visible);
 
   // The bytes that leave the terminal fit for a shell: attributes and the
   // line-drawing set off, the cursor shown on the bottom row's start.
@@ -106,8 +106,12 @@ class ScreenWriter {
   bool Erasable(const OutCell& cell) const;
   OutCell ErasedCell() const;
   void Clear(Target& target);
-  void WriteChangedRows(Target& target, const std::function<bool(int)>& eligible, bool pen_only,
-                        std::vector<int>& first_change);
+  // Where each row of the target first differs from what the terminal
+  // shows (changes_), for the rows that may have changed.
+  void FindChanges(Target& target);
+  // Writes the changed rows that are eligible; with `pen_only`, only those
+  // that start in the pen in force.
+  void WriteChangedRows(bool pen_only);
   std::size_t RowCost(const OutCell* from, const OutCell* to) const;
   // Whether making the scroll and writing what is left then is shorter
   // than writing the rows over where they stand.
@@ -117,6 +121,9 @@ class ScreenWriter {
   void InsertLines(int row, int count, int bottom);
   // Rows whose cells the terminal shows are not known any more.
   void ForgetRows(int top, int bottom);
+  // Whether target's row holds, from `from` on, a stretch of blanks to be
+  // written over other cells, with more to write behind it.
+  bool HasGapToErase(int row, const OutCell* target, int from) const;
   void WriteRow(int row, const OutCell* target);
   void WriteCells(int row, const OutCell* target);
   std::size_t At(int row, int column) const {
@@ -160,6 +167,7 @@ class ScreenWriter {
   mutable ExpandedCache expanded_;
   bool ecma_sgr_ = false;   // every SGR the entry has is CSI ... m
   bool ecma_cup_ = false;   // cup is CSI row ; column H
+  std::size_t shortest_move_ = 0;  // the fewest bytes a move along a row can take
   std::vector<std::string> fg_params_, bg_params_;  // the parameters of setaf/setab
   int columns_;
   int rows_;
@@ -170,6 +178,12 @@ class ScreenWriter {
   // Per row: the terminal shows it as the last Render's target had it.
   std::vector<bool> in_sync_;
   std::vector<PendingScroll> pending_;
+  struct RowChange {
+    int first;             // the first cell that differs
+    const OutCell* cells;  // the target's row; null: nothing to write
+    bool eligible;         // may be written in this pass
+  };
+  std::vector<RowChange> changes_;  // per row, during a Render
   bool cleared_ = false;             // false: clear before the next Render
   std::optional<Pen> pen_;           // none: unknown
   bool line_drawing_ = false;

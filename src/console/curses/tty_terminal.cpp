@@ -70,7 +70,8 @@ struct TtyState {
   std::optional<bool> looks_for_bright;
 
   std::deque<Key> waiting;        // keys decoded and not yet read
-  Clock::time_point last_input;   // when the last bytes came
+  bool input_fresh = false;       // bytes came and the decoder has not waited since
+  Clock::time_point last_input;   // when it first waited on the bytes that came last
   // How long the decoder waits, from its last answer, for the rest of a
   // sequence before it decides; -1 when it has nothing pending.
   int decoder_wait = -1;
@@ -511,7 +512,7 @@ TtyTerminal::Woke TtyTerminal::Wait(int fd, Readiness readiness, int millisecond
     const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
     if (got > 0) {
       s.decoder->Push(std::string_view(bytes, static_cast<std::size_t>(got)));
-      s.last_input = Clock::now();
+      s.input_fresh = true;
       return Woke::kInput;
     }
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) return Woke::kSignal;
@@ -530,10 +531,25 @@ std::optional<Key> TtyTerminal::TakeKey() {
     s.waiting.pop_front();
     return key;
   }
-  const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - s.last_input);
-  const curses::KeyDecoder::Step step = s.decoder->Next(static_cast<int>(quiet.count()));
-  s.decoder_wait = step.kind == curses::KeyDecoder::Step::Kind::kWait ? std::max(step.wait_ms, 1) : -1;
-  if (step.kind == curses::KeyDecoder::Step::Kind::kKey) return step.key;
+  // The clock is read only while a sequence waits for its end: bytes just
+  // read have been quiet for no time, and a decoder that waits for nothing
+  // holds no bytes.
+  int quiet = 0;
+  if (!s.input_fresh) {
+    if (s.decoder_wait < 0) return std::nullopt;
+    quiet = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - s.last_input).count());
+  }
+  const curses::KeyDecoder::Step step = s.decoder->Next(quiet);
+  using Kind = curses::KeyDecoder::Step::Kind;
+  if (step.kind == Kind::kKey) return step.key;
+  if (step.kind == Kind::kWait) {
+    if (s.input_fresh) s.last_input = Clock::now();
+    s.decoder_wait = std::max(step.wait_ms, 1);
+  } else {
+    s.decoder_wait = -1;
+  }
+  s.input_fresh = false;
   return std::nullopt;
 }
 
