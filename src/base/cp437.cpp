@@ -78,7 +78,12 @@ constexpr char kHighAscii[129] =
 
 }  // namespace
 
-char32_t Cp437ToUnicode(uint8_t code) { return GlyphOf(code); }
+constexpr std::array<char32_t, 256> kCp437Glyphs = [] {
+  std::array<char32_t, 256> glyphs{};
+  for (int code = 0; code < 256; ++code) glyphs[static_cast<std::size_t>(code)] = GlyphOf(code);
+  return glyphs;
+}();
+
 
 char AsciiStandIn(uint8_t code) {
   if (code < 32) return kLowAscii[code];

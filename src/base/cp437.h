@@ -4,6 +4,7 @@
 // Unicode), the authoring tool (Unicode to manuscript bytes) and UTF-8
 // files.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,7 +15,8 @@ namespace quire::base {
 
 // The glyph a PC shows for each code: 0 is a blank, 1..31 and 127 are the
 // graphic glyphs of the display adapter, not control characters.
-char32_t Cp437ToUnicode(uint8_t code);
+extern const std::array<char32_t, 256> kCp437Glyphs;  // by code
+inline char32_t Cp437ToUnicode(uint8_t code) { return kCp437Glyphs[code]; }
 
 // The code whose glyph is `ch`, if code page 437 has one. Every code but 0
 // has its own glyph; a blank maps to 32, never to 0.

@@ -23,8 +23,8 @@ namespace quire::console::curses {
 
 // Colours as the terminal numbers them (ANSI order); -1: its default.
 struct Pen {
-  int16_t fg = -1;
-  int16_t bg = -1;
+  int8_t fg = -1;  // 0..15
+  int8_t bg = -1;
   bool bold = false;
   bool blink = false;
   bool reverse = false;

@@ -220,8 +220,8 @@ curses::OutCell LookOfAttr(uint8_t attr, const TtyState& s) {
   if (const int n = curses::ColourCount(s.display.depth); n > 0) {
     // The inverse of PairNumber.
     const int index = look.pair ^ 7;
-    out.pen.fg = static_cast<int16_t>(index % n);
-    out.pen.bg = static_cast<int16_t>(index / n);
+    out.pen.fg = static_cast<int8_t>(index % n);
+    out.pen.bg = static_cast<int8_t>(index / n);
   }
   out.pen.bold = look.bold;
   out.pen.blink = look.blink;

@@ -44,7 +44,7 @@ TEST_P(ScreenWriterVtermTest, TheTerminalShowsEveryScreen) {
   std::vector<Pen> pens;
   if (run.colours > 0) {
     for (const auto& [fg, bg] : {std::pair{0, 7}, {7, 0}, {3, 4}, {7, 4}, {-1, -1}, {1, 0}}) {
-      pens.push_back(Pen{static_cast<int16_t>(fg % run.colours), static_cast<int16_t>(bg % run.colours)});
+      pens.push_back(Pen{static_cast<int8_t>(fg % run.colours), static_cast<int8_t>(bg % run.colours)});
     }
     Pen bold = pens[1];
     bold.bold = true;
@@ -165,7 +165,7 @@ TEST_P(ScreenWriterVtermTest, TheTerminalShowsEveryScreen) {
                           << ": shows U+" << std::hex << static_cast<uint32_t>(glyph) << " fg "
                           << std::dec << colour(cell.fg, true) << " bg " << colour(cell.bg, false)
                           << ", wants U+" << std::hex << static_cast<uint32_t>(want_glyph)
-                          << " fg " << std::dec << want.pen.fg << " bg " << want.pen.bg
+                          << " fg " << std::dec << int{want.pen.fg} << " bg " << int{want.pen.bg}
                           << " (reverse " << cell.attrs.reverse << "/" << want.pen.reverse
                           << ", underline " << cell.attrs.underline << "/" << want.pen.underline
                           << ", bold " << cell.attrs.bold << "/" << want.pen.bold << ")";
