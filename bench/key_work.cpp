@@ -4,17 +4,20 @@
 //
 //   key_work [--repeats N] [--keys N] [--term TYPE]... [--reader PATH] [--text PATH]
 //
-// Both programs are started anew for every repeat. Once a program's first
-// screen is up, the kernel's counters are opened on it (perf_event_open:
-// the task clock, and the raw_syscalls:sys_enter tracepoint where tracefs
-// is mounted), and each key is sent on its own, as the terminal type's
-// entry spells it: the counters are read before it is sent and once its
-// output has come and been quiet for a while, so idle waits cost nothing
-// and every key is read by itself, as when someone types. Each kind of key
-// is sent --keys times in a row; the median over all of them and all the
-// repeats is printed.
+// Both programs are started anew for every repeat, side by side. Once
+// their first screens are up, the kernel's counters are opened on them
+// (perf_event_open: the task clock, and the raw_syscalls:sys_enter
+// tracepoint where tracefs is mounted), and each key is sent on its own,
+// as the terminal type's entry spells it, to the reader and then to less:
+// the counters are read before it is sent and once its output has come and
+// been quiet for a while, so idle waits cost nothing and every key is read
+// by itself, as when someone types. Each kind of key is sent --keys times;
+// the median over all of them and all the repeats is printed. The bench
+// keeps itself and both programs on the one CPU it starts on, so that
+// neither program has a CPU and its caches to itself.
 
 #include <linux/perf_event.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -25,6 +28,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,11 +93,15 @@ struct Costs {
   std::vector<double> syscalls;
 };
 
-// One run of a program: its start-up, then each kind of key `keys` times.
-// Nothing when the counters cannot be opened.
-std::optional<std::vector<Costs>> Run(const std::vector<std::string>& argv, const std::string& type,
-                                      const std::vector<KeyKind>& kinds, int keys,
-                                      std::optional<uint64_t> tracepoint) {
+// A program in its pseudo-terminal, with the kernel's counters on it.
+struct Measured {
+  std::unique_ptr<PtyTerminal> terminal;
+  std::unique_ptr<Counter> clock;
+  std::unique_ptr<Counter> calls;  // null without the tracepoint
+};
+
+Measured Start(const std::vector<std::string>& argv, const std::string& type,
+               std::optional<uint64_t> tracepoint) {
   PtyOptions options;
   options.argv = argv;
   options.columns = 80;
@@ -101,28 +109,48 @@ std::optional<std::vector<Costs>> Run(const std::vector<std::string>& argv, cons
   options.term = type;
   options.environment = {{"ESCDELAY", "25"}, {"LESS", ""}, {"LESSOPEN", ""},
                          {"LESSCLOSE", ""}, {"LESSHISTFILE", "-"}, {"LESSKEYIN", "/dev/null"}};
-  PtyTerminal t(options);
-  t.Settle(Millis(400), Millis(8000));
-  const Counter clock(t.Pid(), PERF_TYPE_SOFTWARE, PERF_COUNT_SW_TASK_CLOCK);
-  std::optional<Counter> calls;
-  if (tracepoint) calls.emplace(t.Pid(), PERF_TYPE_TRACEPOINT, *tracepoint);
-  if (!clock.ok()) return std::nullopt;
-  std::vector<Costs> costs(kinds.size());
+  Measured m;
+  m.terminal = std::make_unique<PtyTerminal>(options);
+  m.terminal->Settle(Millis(400), Millis(8000));
+  m.clock = std::make_unique<Counter>(m.terminal->Pid(), PERF_TYPE_SOFTWARE, PERF_COUNT_SW_TASK_CLOCK);
+  if (tracepoint) m.calls = std::make_unique<Counter>(m.terminal->Pid(), PERF_TYPE_TRACEPOINT, *tracepoint);
+  return m;
+}
+
+// Sends one key and waits for its output to come and settle; what it cost.
+void SendKey(Measured& m, const std::string& bytes, Costs& costs) {
+  PtyTerminal& t = *m.terminal;
+  const uint64_t ns = m.clock->Read();
+  const uint64_t entered = m.calls && m.calls->ok() ? m.calls->Read() : 0;
+  const std::size_t before = t.BytesWritten();
+  t.Send(bytes);
+  t.WaitFor([&] { return t.BytesWritten() > before; }, Millis(2000));
+  t.Settle(Millis(30), Millis(2000));
+  costs.cpu_us.push_back(static_cast<double>(m.clock->Read() - ns) / 1000.0);
+  if (m.calls && m.calls->ok()) costs.syscalls.push_back(static_cast<double>(m.calls->Read() - entered));
+}
+
+// One run: both programs started, then each kind of key `keys` times, to
+// the reader and to less by turns, so that whatever the machine does
+// meanwhile falls on both alike. Nothing when the counters cannot be
+// opened.
+bool Run(const std::vector<std::string>& reader, const std::vector<std::string>& less,
+         const std::string& type, const std::vector<KeyKind>& kinds, int keys,
+         std::optional<uint64_t> tracepoint, std::vector<Costs>& of_reader, std::vector<Costs>& of_less) {
+  Measured q = Start(reader, type, tracepoint);
+  Measured l = Start(less, type, tracepoint);
+  if (!q.clock->ok() || !l.clock->ok()) return false;
   for (std::size_t k = 0; k < kinds.size(); ++k) {
     for (int i = 0; i < keys; ++i) {
-      const uint64_t ns = clock.Read();
-      const uint64_t entered = calls && calls->ok() ? calls->Read() : 0;
-      const std::size_t before = t.BytesWritten();
-      t.Send(kinds[k].bytes);
-      t.WaitFor([&] { return t.BytesWritten() > before; }, Millis(2000));
-      t.Settle(Millis(30), Millis(2000));
-      costs[k].cpu_us.push_back(static_cast<double>(clock.Read() - ns) / 1000.0);
-      if (calls && calls->ok()) costs[k].syscalls.push_back(static_cast<double>(calls->Read() - entered));
+      SendKey(q, kinds[k].bytes, of_reader[k]);
+      SendKey(l, kinds[k].bytes, of_less[k]);
     }
   }
-  t.Send("q");
-  (void)t.Wait(Millis(2000));
-  return costs;
+  for (Measured* m : {&q, &l}) {
+    m->terminal->Send("q");
+    (void)m->terminal->Wait(Millis(2000));
+  }
+  return true;
 }
 
 double Median(std::vector<double> values) {
@@ -180,6 +208,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "key_work: no %s to measure beside\n", less.c_str());
     return 1;
   }
+  if (const int cpu = sched_getcpu(); cpu >= 0) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    sched_setaffinity(0, sizeof one, &one);
+  }
   const std::optional<uint64_t> tracepoint = SyscallTracepoint();
   if (!tracepoint) {
     std::fprintf(stderr,
@@ -212,19 +246,9 @@ int main(int argc, char** argv) {
     }
     std::vector<Costs> of_quire(kinds.size()), of_less(kinds.size());
     for (int run = 0; run < repeats; ++run) {
-      for (const bool is_less : {false, true}) {
-        const auto costs = is_less ? Run({less, text_name}, type, kinds, keys, tracepoint)
-                                   : Run({reader}, type, kinds, keys, tracepoint);
-        if (!costs) {
-          std::fprintf(stderr, "key_work: the kernel's counters cannot be opened (perf_event_open)\n");
-          return 1;
-        }
-        std::vector<Costs>& into = is_less ? of_less : of_quire;
-        for (std::size_t k = 0; k < kinds.size(); ++k) {
-          into[k].cpu_us.insert(into[k].cpu_us.end(), (*costs)[k].cpu_us.begin(), (*costs)[k].cpu_us.end());
-          into[k].syscalls.insert(into[k].syscalls.end(), (*costs)[k].syscalls.begin(),
-                                  (*costs)[k].syscalls.end());
-        }
+      if (!Run({reader}, {less, text_name}, type, kinds, keys, tracepoint, of_quire, of_less)) {
+        std::fprintf(stderr, "key_work: the kernel's counters cannot be opened (perf_event_open)\n");
+        return 1;
       }
     }
     for (std::size_t k = 0; k < kinds.size(); ++k) {

@@ -107,6 +107,8 @@ const std::string& ScreenWriter::Param(const std::string& capability, int a, int
 void ScreenWriter::Resize(int columns, int rows) {
   columns_ = std::max(columns, 1);
   rows_ = std::max(rows, 1);
+  row_at_.resize(static_cast<std::size_t>(rows_));
+  for (int r = 0; r < rows_; ++r) row_at_[static_cast<std::size_t>(r)] = r;
   shown_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_),
                 OutCell{kUnknown, false, {}});
   in_sync_.assign(static_cast<std::size_t>(rows_), false);
@@ -265,9 +267,26 @@ std::string ScreenWriter::Transition(const std::optional<Pen>& from, const Pen& 
   return s;
 }
 
+namespace {
+
+// A pen in 14 bits, and one more for "unknown", as a key of the
+// transitions worked out.
+uint32_t PenKey(const std::optional<Pen>& pen) {
+  if (!pen) return 1u << 14;
+  return static_cast<uint32_t>((pen->fg + 1) & 0x1F) | (static_cast<uint32_t>((pen->bg + 1) & 0x1F) << 5) |
+         (pen->bold ? 1u << 10 : 0u) | (pen->blink ? 1u << 11 : 0u) | (pen->reverse ? 1u << 12 : 0u) |
+         (pen->underline ? 1u << 13 : 0u);
+}
+
+}  // namespace
+
 void ScreenWriter::SetPen(const Pen& pen) {
   if (pen_ && *pen_ == pen) return;
-  const std::string sequence = Transition(pen_, pen);
+  // Worked out once for each pair of pens: a screen has only a few.
+  const uint32_t key = (PenKey(pen_) << 15) | PenKey(pen);
+  auto it = expanded_.transitions.find(key);
+  if (it == expanded_.transitions.end()) it = expanded_.transitions.emplace(key, Transition(pen_, pen)).first;
+  const std::string& sequence = it->second;
   // The entry's own reset may leave the line-drawing set (it carries rmacs).
   if (!ecma_sgr_ && !caps_.rmacs.empty() && sequence.starts_with(caps_.sgr0) &&
       caps_.sgr0.find(caps_.rmacs) != std::string::npos) {
@@ -308,21 +327,29 @@ OutCell ScreenWriter::ErasedCell() const {
   return blank;
 }
 
+// Rows move in the picture by their place in row_at_, so a scroll moves no
+// cells: the rows that come in are the ones that went out, blanked.
 void ScreenWriter::DeleteLines(int row, int count, int bottom) {
-  const OutCell blank = ErasedCell();
-  for (int r = row; r <= bottom; ++r) {
-    const bool moved = r + count <= bottom;
-    for (int c = 0; c < columns_; ++c) shown_[At(r, c)] = moved ? shown_[At(r + count, c)] : blank;
-    in_sync_[static_cast<std::size_t>(r)] = moved && in_sync_[static_cast<std::size_t>(r + count)];
-  }
+  count = std::min(count, bottom - row + 1);
+  if (count <= 0) return;
+  std::rotate(row_at_.begin() + row, row_at_.begin() + row + count, row_at_.begin() + bottom + 1);
+  std::rotate(in_sync_.begin() + row, in_sync_.begin() + row + count, in_sync_.begin() + bottom + 1);
+  BlankRows(bottom - count + 1, bottom);
 }
 
 void ScreenWriter::InsertLines(int row, int count, int bottom) {
+  count = std::min(count, bottom - row + 1);
+  if (count <= 0) return;
+  std::rotate(row_at_.begin() + row, row_at_.begin() + bottom + 1 - count, row_at_.begin() + bottom + 1);
+  std::rotate(in_sync_.begin() + row, in_sync_.begin() + bottom + 1 - count, in_sync_.begin() + bottom + 1);
+  BlankRows(row, row + count - 1);
+}
+
+void ScreenWriter::BlankRows(int top, int bottom) {
   const OutCell blank = ErasedCell();
-  for (int r = bottom; r >= row; --r) {
-    const bool moved = r - count >= row;
-    for (int c = 0; c < columns_; ++c) shown_[At(r, c)] = moved ? shown_[At(r - count, c)] : blank;
-    in_sync_[static_cast<std::size_t>(r)] = moved && in_sync_[static_cast<std::size_t>(r - count)];
+  for (int r = top; r <= bottom; ++r) {
+    std::fill_n(shown_.begin() + static_cast<std::ptrdiff_t>(At(r, 0)), columns_, blank);
+    in_sync_[static_cast<std::size_t>(r)] = false;
   }
 }
 
@@ -358,7 +385,8 @@ void ScreenWriter::ApplyScroll(const PendingScroll& scroll, Target& target) {
   };
   const int last = rows_ - 1;
   // Deleted and inserted lines: rows beyond the region move out and back.
-  std::string by_lines;
+  std::string& by_lines = scroll_by_lines_;
+  by_lines.clear();
   const std::string del = lines(caps_.dl1, caps_.dl);
   const std::string ins = lines(caps_.il1, caps_.il);
   int lines_row = -1;
@@ -389,7 +417,8 @@ void ScreenWriter::ApplyScroll(const PendingScroll& scroll, Target& target) {
     column_ = saved_column;
   }
   // A scroll region and line feeds at its edge; the region is put back.
-  std::string by_region;
+  std::string& by_region = scroll_by_region_;
+  by_region.clear();
   const std::string feed = up ? lines(caps_.ind, caps_.indn) : lines(caps_.ri, caps_.rin);
   if (!caps_.csr.empty() && !feed.empty()) {
     const bool whole = top == 0 && bottom == last;
@@ -397,7 +426,8 @@ void ScreenWriter::ApplyScroll(const PendingScroll& scroll, Target& target) {
     // Setting the region may home the cursor: addressed absolutely.
     const int saved_row = row_, saved_column = column_;
     if (!whole) row_ = column_ = -1;
-    by_region += Move(up ? bottom : top, 0) + feed;
+    by_region += Move(up ? bottom : top, 0);
+    by_region += feed;
     if (!whole) by_region += Param(caps_.csr, 0, last);
     row_ = saved_row;
     column_ = saved_column;

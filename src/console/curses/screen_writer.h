@@ -126,8 +126,9 @@ class ScreenWriter {
   bool HasGapToErase(int row, const OutCell* target, int from) const;
   void WriteRow(int row, const OutCell* target);
   void WriteCells(int row, const OutCell* target);
+  void BlankRows(int top, int bottom);  // erased, and not in sync
   std::size_t At(int row, int column) const {
-    return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+    return static_cast<std::size_t>(row_at_[static_cast<std::size_t>(row)]) * static_cast<std::size_t>(columns_) +
            static_cast<std::size_t>(column);
   }
 
@@ -154,11 +155,13 @@ class ScreenWriter {
     };
     std::vector<Direct> direct;
     std::unordered_map<ExpandedKey, std::string, ExpandedKeyHash> map;
+    std::unordered_map<uint32_t, std::string> transitions;  // SGRs by the pens from and to
     ExpandedCache() = default;
     ExpandedCache(const ExpandedCache&) {}
     ExpandedCache& operator=(const ExpandedCache&) {
       direct.clear();
       map.clear();
+      transitions.clear();
       return *this;
     }
   };
@@ -172,9 +175,11 @@ class ScreenWriter {
   int columns_;
   int rows_;
 
-  // The picture of the terminal. A cell whose glyph is kUnknown matches
-  // nothing.
+  // The picture of the terminal, a row of it at a time; row_at_ says which
+  // row of shown_ holds each row of the screen. A cell whose glyph is
+  // kUnknown matches nothing.
   std::vector<OutCell> shown_;
+  std::vector<int> row_at_;
   // Per row: the terminal shows it as the last Render's target had it.
   std::vector<bool> in_sync_;
   std::vector<PendingScroll> pending_;
@@ -195,6 +200,8 @@ class ScreenWriter {
   // its bytes.
   std::vector<OutCell> row_before_, row_written_;
   std::string written_bytes_;
+  // ApplyScroll's two ways of scrolling, put together to be weighed.
+  std::string scroll_by_lines_, scroll_by_region_;
 };
 
 }  // namespace quire::console::curses

@@ -148,12 +148,14 @@ DisplayFacts ColoursOf(const curses::TerminfoEntry& entry, std::string_view type
 }
 
 // The modes a full-screen reader runs in: each key as it is typed, no
-// echo, Enter as a carriage return and line feeds as they are written;
-// Ctrl-C, Ctrl-Z and flow control keep their meaning.
+// echo, Enter as a carriage return, and the output as it is written (the
+// screen writer sends no tab and no line feed it means as a new line), so
+// the terminal driver passes it on without looking at each byte; Ctrl-C,
+// Ctrl-Z and flow control keep their meaning.
 termios ProgramModes(termios modes) {
   modes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   modes.c_iflag &= static_cast<tcflag_t>(~ICRNL);
-  modes.c_oflag &= static_cast<tcflag_t>(~ONLCR);
+  modes.c_oflag &= static_cast<tcflag_t>(~OPOST);
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   return modes;
