@@ -133,73 +133,76 @@ void ScreenWriter::Scroll(int top, int bottom, int lines) {
 
 // --- Cursor ---------------------------------------------------------------
 
-std::string ScreenWriter::Move(int row, int column) const {
+ScreenWriter::Way ScreenWriter::WayTo(int row, int column) const {
   if (row == row_ && column == column_) return {};
-  // Each way is one or two pieces; only the shortest is put together.
-  std::string cup;  // short enough to stay in the string itself
-  std::string_view best_first, best_second;
+  // Each way is one or two pieces; only the shortest is kept.
+  Way best;
   if (ecma_cup_) {
-    char digits[12];
-    cup = kCsi;
-    if (row > 0 || column > 0) cup.append(digits, std::to_chars(digits, digits + sizeof digits, row + 1).ptr);
+    std::size_t n = 0;
+    cup_[n++] = '\033';
+    cup_[n++] = '[';
+    char* const stop = cup_.data() + cup_.size() - 1;
+    if (row > 0 || column > 0) n = static_cast<std::size_t>(std::to_chars(cup_.data() + n, stop, row + 1).ptr - cup_.data());
     if (column > 0) {
-      cup += ';';
-      cup.append(digits, std::to_chars(digits, digits + sizeof digits, column + 1).ptr);
+      cup_[n++] = ';';
+      n = static_cast<std::size_t>(std::to_chars(cup_.data() + n, stop, column + 1).ptr - cup_.data());
     }
-    cup += 'H';
-    best_first = cup;
+    cup_[n++] = 'H';
+    best.first = std::string_view(cup_.data(), n);
   } else {
-    best_first = Param(caps_.cup, row, column);
+    best.first = Param(caps_.cup, row, column);
   }
   auto consider = [&](std::string_view first, std::string_view second = {}) {
-    if (first.empty() || first.size() + second.size() >= best_first.size() + best_second.size()) return;
-    best_first = first;
-    best_second = second;
+    if (first.empty() || first.size() + second.size() >= best.size()) return;
+    best = {first, second};
   };
   constexpr std::string_view kFeeds = "\n\n\n";
-  std::string back;  // Left a few times
   if (row == 0 && column == 0) consider(caps_.home);
-  if (row_ >= 0) {
-    const bool known_column = column_ >= 0;
-    const bool past_end = column_ >= columns_;
-    if (row == row_) {
-      if (column == 0) consider(caps_.cr);
-      if (!caps_.hpa.empty()) consider(Param(caps_.hpa, column));
-      if (known_column && !past_end && column > column_) {
-        consider(column == column_ + 1 && !caps_.cuf1.empty() ? caps_.cuf1
-                                                               : Param(caps_.cuf, column - column_));
-      }
-      if (known_column && !past_end && column < column_ && column_ - column <= 4 && !caps_.cub1.empty() &&
-          caps_.cub1.size() * static_cast<std::size_t>(column_ - column) < best_first.size() + best_second.size()) {
-        for (int i = column; i < column_; ++i) back += caps_.cub1;
-        consider(back);
-      }
-      if (!known_column && column > 0 && !caps_.cr.empty()) {
-        consider(caps_.cr, column == 1 && !caps_.cuf1.empty() ? caps_.cuf1 : Param(caps_.cuf, column));
-      }
+  if (row_ < 0) return best;
+  const bool known_column = column_ >= 0;
+  const bool past_end = column_ >= columns_;
+  if (row == row_) {
+    if (column == 0) consider(caps_.cr);
+    if (!caps_.hpa.empty()) consider(Param(caps_.hpa, column));
+    if (known_column && !past_end && column > column_) {
+      consider(column == column_ + 1 && !caps_.cuf1.empty() ? caps_.cuf1 : Param(caps_.cuf, column - column_));
     }
-    // Line feeds: only down, so never from the bottom row, where one would
-    // scroll.
-    if (row > row_ && row - row_ <= 2 && column == 0 && !caps_.cr.empty()) {
-      consider(caps_.cr, kFeeds.substr(0, static_cast<std::size_t>(row - row_)));
+    if (known_column && !past_end && column < column_ && column_ - column <= 4 && !caps_.cub1.empty() &&
+        caps_.cub1.size() * static_cast<std::size_t>(column_ - column) < best.size()) {
+      back_.clear();
+      for (int i = column; i < column_; ++i) back_ += caps_.cub1;
+      consider(back_);
     }
-    // Line feeds, then the column set absolutely: right whether or not a
-    // line feed also returns the carriage.
-    if (row > row_ && row - row_ <= 3 && column > 0 && !past_end && !caps_.hpa.empty()) {
-      consider(kFeeds.substr(0, static_cast<std::size_t>(row - row_)), Param(caps_.hpa, column));
-    }
-    if (known_column && !past_end && column == column_ && !caps_.vpa.empty()) {
-      consider(Param(caps_.vpa, row));
+    if (!known_column && column > 0 && !caps_.cr.empty()) {
+      consider(caps_.cr, column == 1 && !caps_.cuf1.empty() ? caps_.cuf1 : Param(caps_.cuf, column));
     }
   }
-  std::string best;
-  best.reserve(best_first.size() + best_second.size());
-  best.append(best_first).append(best_second);
+  // Line feeds: only down, so never from the bottom row, where one would
+  // scroll.
+  if (row > row_ && row - row_ <= 2 && column == 0 && !caps_.cr.empty()) {
+    consider(caps_.cr, kFeeds.substr(0, static_cast<std::size_t>(row - row_)));
+  }
+  // Line feeds, then the column set absolutely: right whether or not a line
+  // feed also returns the carriage.
+  if (row > row_ && row - row_ <= 3 && column > 0 && !past_end && !caps_.hpa.empty()) {
+    consider(kFeeds.substr(0, static_cast<std::size_t>(row - row_)), Param(caps_.hpa, column));
+  }
+  if (known_column && !past_end && column == column_ && !caps_.vpa.empty()) consider(Param(caps_.vpa, row));
   return best;
 }
 
+std::string ScreenWriter::Move(int row, int column) const {
+  const Way way = WayTo(row, column);
+  std::string bytes(way.first);
+  bytes += way.second;
+  return bytes;
+}
+
 void ScreenWriter::GoTo(int row, int column) {
-  out_ += Move(row, column);
+  if (row == row_ && column == column_) return;
+  const Way way = WayTo(row, column);
+  out_ += way.first;
+  out_ += way.second;
   row_ = row;
   column_ = column;
 }
@@ -314,11 +317,6 @@ void ScreenWriter::PutGlyph(const OutCell& cell) {
 
 // --- Erasing and scrolling ------------------------------------------------
 
-bool ScreenWriter::Erasable(const OutCell& cell) const {
-  return cell.glyph == U' ' && !cell.line_drawing && Plain(cell.pen) &&
-         (caps_.bce || (cell.pen.fg < 0 && cell.pen.bg < 0));
-}
-
 // An erased cell: a blank in the pen's colours where the terminal erases
 // in them, else in its default ones.
 OutCell ScreenWriter::ErasedCell() const {
@@ -393,7 +391,9 @@ void ScreenWriter::ApplyScroll(const PendingScroll& scroll, Target& target) {
   if (!del.empty() && !ins.empty()) {
     const int saved_row = row_, saved_column = column_;
     auto at = [&](int row) {
-      by_lines += Move(row, 0);
+      const Way way = WayTo(row, 0);
+      by_lines += way.first;
+      by_lines += way.second;
       row_ = row;
       column_ = -1;
     };
@@ -426,7 +426,9 @@ void ScreenWriter::ApplyScroll(const PendingScroll& scroll, Target& target) {
     // Setting the region may home the cursor: addressed absolutely.
     const int saved_row = row_, saved_column = column_;
     if (!whole) row_ = column_ = -1;
-    by_region += Move(up ? bottom : top, 0);
+    const Way way = WayTo(up ? bottom : top, 0);
+    by_region += way.first;
+    by_region += way.second;
     by_region += feed;
     if (!whole) by_region += Param(caps_.csr, 0, last);
     row_ = saved_row;
@@ -629,7 +631,7 @@ void ScreenWriter::WriteCells(int row, const OutCell* target) {
       // shorter than any move can be: most stretches are a letter or two.
       if (pen_) {
         const bool at_start = row == row_ && c == column_;
-        std::size_t bytes = at_start ? 0 : Move(row, c).size();
+        std::size_t bytes = at_start ? 0 : WayTo(row, c).size();
         bool same_pen = true;
         for (int i = c; i < next && same_pen && bytes <= kLongestMove; ++i) {
           const OutCell& cell = target[i];
@@ -637,7 +639,7 @@ void ScreenWriter::WriteCells(int row, const OutCell* target) {
           bytes += Utf8Length(cell.glyph);
         }
         if (same_pen && ((at_start && bytes < shortest_move_) ||
-                         (bytes <= kLongestMove && bytes < Move(row, next).size()))) {
+                         (bytes <= kLongestMove && bytes < WayTo(row, next).size()))) {
           GoTo(row, c);
           for (int i = c; i < next; ++i) base::AppendUtf8(out_, target[i].glyph);
           column_ = next;
@@ -653,10 +655,20 @@ void ScreenWriter::WriteCells(int row, const OutCell* target) {
       // out at once; only blanks can be erased instead.
       while (end < width && target[end].glyph != U' ' && !(shown_[At(row, end)] == target[end])) ++end;
       GoTo(row, c);
-      for (int i = c; i < end; ++i) {
-        PutGlyph(target[i]);
-        shown_[At(row, i)] = target[i];
+      for (int i = c; i < end;) {
+        const OutCell& first = target[i];
+        if (!pen_ || !(*pen_ == first.pen)) SetPen(first.pen);
+        if (first.line_drawing != line_drawing_) SetLineDrawing(first.line_drawing);
+        for (; i < end && target[i].pen == first.pen && target[i].line_drawing == first.line_drawing; ++i) {
+          const char32_t glyph = target[i].glyph;
+          if (glyph < 0x80) {
+            out_ += static_cast<char>(glyph);
+          } else {
+            base::AppendUtf8(out_, glyph);
+          }
+        }
       }
+      std::copy(target + c, target + end, shown_.begin() + static_cast<std::ptrdiff_t>(At(row, c)));
       column_ = end;
       if (end == columns_ && caps_.am && !caps_.xenl) row_ = column_ = -1;
       c = end;
@@ -678,7 +690,7 @@ void ScreenWriter::WriteCells(int row, const OutCell* target) {
     if (n >= kMinErase && Erasable(cell) && !caps_.ech.empty() && end < width) {
       const std::string erase = Param(caps_.ech, n);
       SetPen(cell.pen);
-      if (erase.size() + Move(row, end).size() < static_cast<std::size_t>(n)) {
+      if (erase.size() + WayTo(row, end).size() < static_cast<std::size_t>(n)) {
         out_ += erase;
         for (int i = c; i < end; ++i) shown_[At(row, i)] = ErasedCell();
         c = end;

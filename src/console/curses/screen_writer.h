@@ -11,9 +11,13 @@
 // Pure: no terminal, no curses state; tested with tables of cells in and
 // bytes out.
 
+#include <array>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +26,8 @@
 namespace quire::console::curses {
 
 // Colours as the terminal numbers them (ANSI order); -1: its default.
+// Pens and cells are compared a great many times on each update: as the
+// bytes they are, which have no padding.
 struct Pen {
   int8_t fg = -1;  // 0..15
   int8_t bg = -1;
@@ -29,15 +35,20 @@ struct Pen {
   bool blink = false;
   bool reverse = false;
   bool underline = false;
-  friend bool operator==(const Pen&, const Pen&) = default;
+  friend bool operator==(const Pen& a, const Pen& b) { return std::memcmp(&a, &b, sizeof(Pen)) == 0; }
 };
 
 struct OutCell {
   char32_t glyph = U' ';      // sent as UTF-8; a letter of the line-drawing set below
   bool line_drawing = false;  // glyph is the terminal's letter in its line-drawing set
   Pen pen;
-  friend bool operator==(const OutCell&, const OutCell&) = default;
+  uint8_t unused = 0;  // what would be padding, kept at 0
+  friend bool operator==(const OutCell& a, const OutCell& b) {
+    return std::memcmp(&a, &b, sizeof(OutCell)) == 0;
+  }
 };
+static_assert(std::has_unique_object_representations_v<Pen> && std::has_unique_object_representations_v<OutCell>,
+              "pens and cells are compared as their bytes");
 
 // The letter this terminal's line-drawing set shows the VT100 one
 // `vt100` as (terminfo's acsc), or none where it has no such set or glyph.
@@ -97,13 +108,25 @@ class ScreenWriter {
   // A parametrized capability of caps_ with its parameters put in,
   // expanded once and kept: the moves ask for the same few again and again.
   const std::string& Param(const std::string& capability, int a, int b = 0) const;
-  std::string Move(int row, int column) const;
+  // The shortest way from the cursor to (row, column), in up to two
+  // pieces, valid until the next call; none where the cursor is there.
+  struct Way {
+    std::string_view first, second;
+    std::size_t size() const { return first.size() + second.size(); }
+  };
+  Way WayTo(int row, int column) const;
+  std::string Move(int row, int column) const;  // WayTo's bytes
   void GoTo(int row, int column);
   std::string Transition(const std::optional<Pen>& from, const Pen& to) const;
   void SetPen(const Pen& pen);
   void SetLineDrawing(bool on);
   void PutGlyph(const OutCell& cell);
-  bool Erasable(const OutCell& cell) const;
+  // A blank that el or ech leaves as it is: plain, in the default colours
+  // or, where the terminal erases in the pen's, any.
+  bool Erasable(const OutCell& cell) const {
+    return cell.glyph == U' ' && !cell.line_drawing && !cell.pen.bold && !cell.pen.blink &&
+           !cell.pen.reverse && !cell.pen.underline && (caps_.bce || (cell.pen.fg < 0 && cell.pen.bg < 0));
+  }
   OutCell ErasedCell() const;
   void Clear(Target& target);
   // Where each row of the target first differs from what the terminal
@@ -196,6 +219,8 @@ class ScreenWriter {
   int column_ = -1;                  // columns_: past the last column
   int cursor_visible_ = -1;          // -1 unknown
   std::string out_;
+  mutable std::array<char, 24> cup_;  // the cup of the latest way, where it is built here
+  mutable std::string back_;          // the latest way left by cub1
   // WriteRow's trials: the row's cells before and after the first, and
   // its bytes.
   std::vector<OutCell> row_before_, row_written_;
