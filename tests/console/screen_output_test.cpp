@@ -58,6 +58,24 @@ TEST(PutString, MarksTheRowsItTouchesDirty) {
   for (int y = 1; y <= 25; ++y) EXPECT_EQ(dirty[y - 1], y == 10 || y == 11) << "row " << y;
 }
 
+// A row is dirty only where a cell changes: the view repaints every row of
+// its text on each move, and a row that was written again as it stands must
+// not be sent to the terminal again.
+TEST(PutString, WritingWhatIsThereLeavesTheRowClean) {
+  ConsoleFixture f;
+  f.console.PutString(1, 4, 0x1E, "unchanged text");
+  f.console.ClearRect(1, 6, 80, 8, 0x0F, 0x01);
+  f.console.Present();
+  f.console.PutString(1, 4, 0x1E, "unchanged text");
+  f.console.PutChars(1, 4, "unchanged");
+  f.console.PutAttrs(3, 4, 0x1E, 5);
+  f.console.ClearRect(1, 6, 80, 8, 0x0F, 0x01);
+  f.console.PutString(1, 9, 0x07, "  ");
+  for (int y = 1; y <= 25; ++y) EXPECT_FALSE(f.console.state().dirty[y - 1]) << "row " << y;
+  f.console.PutAttrs(14, 4, 0x1F, 1);
+  for (int y = 1; y <= 25; ++y) EXPECT_EQ(f.console.state().dirty[y - 1], y == 4) << "row " << y;
+}
+
 TEST(PutCharsAndAttrs, EachKeepsTheOtherHalfOfTheCell) {
   ConsoleFixture f;
   f.console.PutString(1, 1, 0x1F, "abcdef");

@@ -4,7 +4,7 @@
 # the programs in it run and bind, and that both manual pages render
 # without a warning. With a static reader (the default build): quire and
 # every reader the installed quire-bind makes are statically linked,
-# stripped and at most 2 MB, and the package needs no curses library.
+# stripped and at most 2 MB; the package needs no curses library.
 #
 # Usage: package_test.sh BUILD_DIR static|shared
 set -eu
@@ -87,13 +87,15 @@ if grep -q -e '/build' -e '_test' -e 'console-demo' -e 'quire-unbound' "$work/li
 fi
 [ "$(dpkg-deb -f "$deb" Package)" = quire ] || fail "Package field"
 depends=$(dpkg-deb -f "$deb" Depends)
-for d in libncursesw6 libtinfo6; do
-  if [ "$reader_link" = static ]; then
-    if echo "$depends" | grep -q "$d"; then fail "Depends names $d for a static quire: $depends"; fi
-  else
-    echo "$depends" | grep -q "$d" || fail "Depends lacks $d: $depends"
-  fi
+# No curses library, whatever the reader links; a shared reader needs unibilium.
+for d in libncurses libtinfo; do
+  if echo "$depends" | grep -q "$d"; then fail "Depends names $d: $depends"; fi
 done
+if [ "$reader_link" = static ]; then
+  if echo "$depends" | grep -q libunibilium; then fail "Depends names libunibilium for a static quire: $depends"; fi
+else
+  echo "$depends" | grep -q libunibilium4 || fail "Depends lacks libunibilium4: $depends"
+fi
 # quire-bind's own libraries, whatever the reader links.
 for d in libicu libmd4c0; do
   echo "$depends" | grep -q "$d" || fail "Depends lacks $d, which quire-bind links: $depends"
