@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <optional>
 
 #include "base/cp437.h"
@@ -292,6 +293,21 @@ void ApplyEntry(std::string_view bytes, std::span<const KeyDecoder::EntryKey> en
 }
 
 }  // namespace
+
+int EscapeDelayFrom(const char* value) {
+  constexpr int kDefault = 25;
+  constexpr long kMost = 10000;
+  if (value == nullptr) return kDefault;
+  const std::string_view text(value);
+  long ms = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, ms);
+  if (text.empty() || text.front() == '-' || stop != end || error == std::errc::invalid_argument) {
+    return kDefault;
+  }
+  if (error == std::errc::result_out_of_range) return static_cast<int>(kMost);
+  return static_cast<int>(std::min(ms, kMost));
+}
 
 std::span<const KeyCapability> KeyCapabilities() { return kKeyCapabilities; }
 

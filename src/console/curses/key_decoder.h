@@ -22,6 +22,12 @@
 
 namespace quire::console::curses {
 
+// How long a lone Esc waits for the rest of a sequence, in milliseconds,
+// from the value of ESCDELAY as curses reads it (null: unset): 25 where it
+// is unset or no number (curses' own default is a whole second), at most
+// 10000.
+int EscapeDelayFrom(const char* value);
+
 // A string capability of a terminal type's terminfo entry by its name
 // ("kcuu1", "kf1", the extended "kPRV5"), without padding; empty when the
 // entry lacks it.

@@ -89,15 +89,6 @@ bool NoColorRequested() {
   return value != nullptr && *value != '\0';
 }
 
-// How long a lone Esc waits for the rest of a sequence: ESCDELAY, as
-// curses reads it, else 25 ms (curses' own default is a whole second).
-int EscapeDelay() {
-  const char* value = std::getenv("ESCDELAY");
-  if (value == nullptr || *value == '\0') return 25;
-  const int ms = std::atoi(value);
-  return std::clamp(ms, 0, 10000);
-}
-
 // xterm's alternate-scroll mode: on the alternate screen the terminal sends
 // the wheel as cursor Up and Down, as xterm, VTE terminals, kitty, foot and
 // others do, without mouse reporting, so selecting text with the mouse
@@ -353,7 +344,7 @@ std::unique_ptr<TtyTerminal> OpenTerminal(ExitChain& chain, std::string& error,
   s.rows = std::min(size.height, kMaxRows);
   s.columns = size.width;
   s.writer.emplace(s.caps, std::min(s.columns, kColumns), s.rows);
-  s.decoder.emplace([&entry = *s.entry](std::string_view name) { return entry.String(name); }, EscapeDelay());
+  s.decoder.emplace([&entry = *s.entry](std::string_view name) { return entry.String(name); }, curses::EscapeDelayFrom(std::getenv("ESCDELAY")));
 
   auto terminal = std::unique_ptr<TtyTerminal>(new TtyTerminal(chain, std::move(state)));
   if (tcsetattr(STDIN_FILENO, TCSADRAIN, &s.program_modes) != 0) {

@@ -512,5 +512,20 @@ TEST(KeyDecoder, NothingBufferedIsNothing) {
   EXPECT_EQ(decoder.Next(1000).kind, Step::Kind::kNothing);
 }
 
+// ESCDELAY as curses reads it; a value that is no number (a typo, "25ms")
+// keeps the default rather than making every lone Esc final at once.
+TEST(EscapeDelayFrom, TheNumberOrTheDefault) {
+  const struct {
+    const char* value;
+    int ms;
+  } cases[] = {
+      {nullptr, 25}, {"", 25},    {"0", 0},         {"100", 100}, {"10000", 10000}, {"10001", 10000},
+      {"abc", 25},   {"25ms", 25}, {"-5", 25},      {" 50", 25},  {"99999999999999999999999", 10000},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EscapeDelayFrom(c.value), c.ms) << (c.value == nullptr ? "unset" : c.value);
+  }
+}
+
 }  // namespace
 }  // namespace quire::console::curses
