@@ -1166,8 +1166,9 @@ TEST_F(BindCli, TheGuideTellsWhatTheReaderDoes) {
     const char* statement;
   };
   constexpr Promise kPromises[] = {
-      // FieldChars.AreBlankToRightBrace
-      {"Finding text", "Accented letters and line drawing cannot be typed into it"},
+      // FieldChars.AreEveryCharacterButControlsTildeAndDelete, TypedCharacters.*
+      {"Finding text",
+       "It beeps at a character no manuscript can hold (the euro sign, a Cyrillic letter) and leaves it out."},
       // OverwriteTest.AsksBeforeReplacing
       {"Sending to a file", "Y or Enter replaces it; N or Esc leaves it alone and writes nothing."},
       // SendToFile.EscDuringTheWritingLeavesNoFile, SendToFile.EscDuringTheWritingKeepsTheOldFile
