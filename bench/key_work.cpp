@@ -22,9 +22,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +55,7 @@ class Counter {
     attr.config = config;
     attr.inherit = 1;
     fd_ = static_cast<int>(syscall(SYS_perf_event_open, &attr, pid, -1, -1, 0));
+    if (fd_ < 0) error_ = errno;
   }
   ~Counter() {
     if (fd_ >= 0) close(fd_);
@@ -61,6 +64,7 @@ class Counter {
   Counter& operator=(const Counter&) = delete;
 
   bool ok() const { return fd_ >= 0; }
+  int error() const { return error_; }  // errno of a failed open
   uint64_t Read() const {
     uint64_t value = 0;
     if (fd_ < 0 || read(fd_, &value, sizeof value) != static_cast<ssize_t>(sizeof value)) return 0;
@@ -69,6 +73,7 @@ class Counter {
 
  private:
   int fd_ = -1;
+  int error_ = 0;
 };
 
 // The tracepoint of every system call's entry, where tracefs shows it.
@@ -132,14 +137,15 @@ void SendKey(Measured& m, const std::string& bytes, Costs& costs) {
 
 // One run: both programs started, then each kind of key `keys` times, to
 // the reader and to less by turns, so that whatever the machine does
-// meanwhile falls on both alike. Nothing when the counters cannot be
-// opened.
-bool Run(const std::vector<std::string>& reader, const std::vector<std::string>& less,
+// meanwhile falls on both alike. The errno of the task clock's open when
+// it cannot be opened, else 0.
+int Run(const std::vector<std::string>& reader, const std::vector<std::string>& less,
          const std::string& type, const std::vector<KeyKind>& kinds, int keys,
          std::optional<uint64_t> tracepoint, std::vector<Costs>& of_reader, std::vector<Costs>& of_less) {
   Measured q = Start(reader, type, tracepoint);
   Measured l = Start(less, type, tracepoint);
-  if (!q.clock->ok() || !l.clock->ok()) return false;
+  if (!q.clock->ok()) return q.clock->error();
+  if (!l.clock->ok()) return l.clock->error();
   for (std::size_t k = 0; k < kinds.size(); ++k) {
     for (int i = 0; i < keys; ++i) {
       SendKey(q, kinds[k].bytes, of_reader[k]);
@@ -150,7 +156,7 @@ bool Run(const std::vector<std::string>& reader, const std::vector<std::string>&
     m->terminal->Send("q");
     (void)m->terminal->Wait(Millis(2000));
   }
-  return true;
+  return 0;
 }
 
 double Median(std::vector<double> values) {
@@ -171,6 +177,9 @@ std::string Figure(double value, const char* format) {
   std::snprintf(text, sizeof text, format, value);
   return text;
 }
+
+// The exit status when the kernel will not count: the smoke test skips.
+constexpr int kNoCounters = 77;
 
 }  // namespace
 
@@ -246,15 +255,22 @@ int main(int argc, char** argv) {
     }
     std::vector<Costs> of_quire(kinds.size()), of_less(kinds.size());
     for (int run = 0; run < repeats; ++run) {
-      if (!Run({reader}, {less, text_name}, type, kinds, keys, tracepoint, of_quire, of_less)) {
-        std::fprintf(stderr, "key_work: the kernel's counters cannot be opened (perf_event_open)\n");
-        return 1;
+      if (const int failed = Run({reader}, {less, text_name}, type, kinds, keys, tracepoint, of_quire, of_less);
+          failed != 0) {
+        std::fprintf(stderr,
+                     "key_work: the kernel's task clock cannot be opened on the programs (perf_event_open: %s); "
+                     "kernel.perf_event_paranoid must be 2 or lower\n",
+                     std::strerror(failed));
+        return kNoCounters;
       }
     }
     for (std::size_t k = 0; k < kinds.size(); ++k) {
       const double q = Median(of_quire[k].cpu_us), l = Median(of_less[k].cpu_us);
-      const std::string lc = tracepoint ? Figure(Median(of_less[k].syscalls), "%.0f") : "-";
-      const std::string qc = tracepoint ? Figure(Median(of_quire[k].syscalls), "%.0f") : "-";
+      // "-" where the calls could not be counted (no tracefs, or no right to it).
+      const auto calls = [](const Costs& c) {
+        return c.syscalls.empty() ? std::string("-") : Figure(Median(c.syscalls), "%.0f");
+      };
+      const std::string lc = calls(of_less[k]), qc = calls(of_quire[k]);
       std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", k == 0 ? type.c_str() : "", kinds[k].name,
                   Figure(l, "%.0f").c_str(), Figure(q, "%.0f").c_str(), Ratio(q, l).c_str(), lc.c_str(),
                   qc.c_str());
