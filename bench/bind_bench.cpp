@@ -20,10 +20,10 @@
 #include <string_view>
 #include <vector>
 
-#include "content.h"
-#include "image.h"
-#include "input_format.h"
-#include "transliteration.h"
+#include "bind/content.h"
+#include "bind/image.h"
+#include "bind/input_format.h"
+#include "bind/transliteration.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 # The layers of the source tree, and the manifest that tests/layers checks
-# every include of src/ and tools/ against.
+# every include of src/ against.
 #
-# Each folder of src/ is a layer (its subfolders belong to it), and so is
-# each program folder of tools/. A file may include the headers of its own
+# Each folder of src/ is a layer (its subfolders belong to it). A file may include the headers of its own
 # layer and of the layers that its layer uses, and only headers of its own
 # target or of the libraries that target links; a header only those of the
 # libraries its target passes on to its users (linked PUBLIC). Include
@@ -18,11 +17,11 @@ function(quire_layer name)
 endfunction()
 
 # The quire targets: every library and executable defined in a folder under
-# src/ or tools/, from `dir` down.
+# src/, from `dir` down.
 function(_quire_collect_targets dir out)
   set(found "")
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${dir})
-  if(folder MATCHES "^(src|tools)/")
+  if(folder MATCHES "^src/")
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target IN LISTS targets)
       get_target_property(type ${target} TYPE)
@@ -92,8 +91,8 @@ function(quire_write_layer_manifest path)
   foreach(target IN LISTS quire_targets)
     get_target_property(dir ${target} SOURCE_DIR)
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${dir})
-    # src/console/curses is the console layer; tools/bind is bind.
-    string(REGEX REPLACE "^(src|tools)/([^/]+).*$" "\\2" layer "${folder}")
+    # src/console/curses is the console layer.
+    string(REGEX REPLACE "^src/([^/]+).*$" "\\1" layer "${folder}")
     if(NOT layer IN_LIST layers)
       message(FATAL_ERROR "${folder} (target ${target}) is in no layer: add a quire_layer() for it")
     endif()

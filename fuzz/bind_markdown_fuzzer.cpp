@@ -14,8 +14,8 @@
 
 #include "fuzz_support.h"
 #include "manuscript/manuscript.h"
-#include "markdown.h"
-#include "transliteration.h"
+#include "bind/markdown.h"
+#include "bind/transliteration.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "bind_tool.h"
+#include "bind/bind_tool.h"
 #include "fuzz_support.h"
-#include "image.h"
-#include "source_format.h"
+#include "bind/image.h"
+#include "bind/source_format.h"
 
 namespace {
 

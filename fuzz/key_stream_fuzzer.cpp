@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "bind_tool.h"
+#include "bind/bind_tool.h"
 #include "console/console.h"
 #include "console/testing/headless_terminal.h"
 #include "fuzz_support.h"
-#include "image.h"
+#include "bind/image.h"
 #include "app/reader.h"
 
 namespace {

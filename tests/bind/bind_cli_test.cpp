@@ -31,9 +31,9 @@
 #include <string>
 #include <vector>
 
-#include "image.h"
+#include "bind/image.h"
 #include "manuscript/line_decoder.h"
-#include "source_format.h"
+#include "bind/source_format.h"
 
 extern char** environ;
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bind_tool.h"
+#include "bind/bind_tool.h"
 
 namespace quire::bind {
 namespace {

@@ -1,4 +1,4 @@
-#include "input_format.h"
+#include "bind/input_format.h"
 
 #include <gtest/gtest.h>
 

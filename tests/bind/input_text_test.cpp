@@ -1,4 +1,4 @@
-#include "input_text.h"
+#include "bind/input_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "markdown.h"
+#include "bind/markdown.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "packer.h"
+#include "bind/packer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <random>
 #include <sstream>
 
-#include "image.h"
+#include "bind/image.h"
 #include "manuscript/line_decoder.h"
-#include "source_format.h"
+#include "bind/source_format.h"
 
 namespace quire::bind {
 namespace {

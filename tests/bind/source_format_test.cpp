@@ -1,15 +1,15 @@
-#include "source_format.h"
+#include "bind/source_format.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "bind_tool.h"
-#include "image.h"
-#include "input_format.h"
+#include "bind/bind_tool.h"
+#include "bind/image.h"
+#include "bind/input_format.h"
 #include "manuscript/line_decoder.h"
 #include "manuscript/sections.h"
-#include "messages.h"
+#include "bind/messages.h"
 
 namespace quire::bind {
 namespace {

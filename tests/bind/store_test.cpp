@@ -1,4 +1,4 @@
-#include "store.h"
+#include "bind/store.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "image.h"
+#include "bind/image.h"
 #include "manuscript/manuscript.h"
-#include "input_format.h"
-#include "messages.h"
+#include "bind/input_format.h"
+#include "bind/messages.h"
 
 namespace quire::bind {
 namespace {

@@ -1,4 +1,4 @@
-#include "text_format.h"
+#include "bind/text_format.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "content.h"
-#include "input_format.h"
-#include "messages.h"
+#include "bind/content.h"
+#include "bind/input_format.h"
+#include "bind/messages.h"
 
 namespace quire::bind {
 namespace {

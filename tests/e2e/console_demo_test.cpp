@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kKeyRow = 23;
 
-// Where the demo puts things (see tools/console_demo).
+// Where the demo puts things (see console_demo.cpp).
 int GlyphColumn(int code) { return 3 + code % 16; }
 int GlyphRow(int code) { return 7 + code / 16; }
 int AttrColumn(int attr) { return 22 + (attr % 16) * 3; }

@@ -170,7 +170,7 @@ TEST(LayerCheck, ReadsTheTreeFromDisk) {
   std::filesystem::create_directories(root / "tests");
   std::ofstream(root / "tests/t.cpp") << "#include \"high/high.h\"\n";  // outside the folders read
 
-  const std::vector<SourceFile> tree = ReadTree(root, {"src", "tools"});
+  const std::vector<SourceFile> tree = ReadTree(root, {"src"});
   std::filesystem::remove_all(root);
   EXPECT_EQ(tree.size(), CleanTree().size());
   EXPECT_EQ(CheckLayers(FixtureManifest(), tree),

@@ -1,5 +1,5 @@
 // The project's own tree against the manifest of this build: every include
-// of src/ and tools/ keeps to the layers and to what its target links.
+// of src/ keeps to the layers and to what its target links.
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ TEST(Layers, SourceTreeKeepsToItsLayers) {
   ASSERT_TRUE(manifest->targets.contains("quire-unbound") && manifest->targets.contains("quire-bind"))
       << "the manifest lacks the programs";
 
-  const std::vector<SourceFile> tree = ReadTree(QUIRE_SOURCE_DIR, {"src", "tools"});
+  const std::vector<SourceFile> tree = ReadTree(QUIRE_SOURCE_DIR, {"src"});
   ASSERT_GT(tree.size(), 50u) << "the tree was not found under " << QUIRE_SOURCE_DIR;
   for (const std::string& fault : CheckLayers(*manifest, tree)) ADD_FAILURE() << fault;
 }

@@ -1,4 +1,4 @@
-#include "markdown.h"
+#include "bind/markdown.h"
 
 #include <md4c.h>
 

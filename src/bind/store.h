@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "content.h"
-#include "input_text.h"
-#include "rendered.h"
-#include "transliteration.h"
+#include "bind/content.h"
+#include "bind/input_text.h"
+#include "bind/rendered.h"
+#include "bind/transliteration.h"
 
 namespace quire::bind {
 

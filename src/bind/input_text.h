@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rendered.h"
+#include "bind/rendered.h"
 
 namespace quire::bind {
 

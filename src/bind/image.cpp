@@ -1,10 +1,10 @@
-#include "image.h"
+#include "bind/image.h"
 
 #include <algorithm>
 
 #include "manuscript/line_decoder.h"
-#include "messages.h"
-#include "packer.h"
+#include "bind/messages.h"
+#include "bind/packer.h"
 
 namespace quire::bind {
 

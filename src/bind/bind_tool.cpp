@@ -1,4 +1,4 @@
-#include "bind_tool.h"
+#include "bind/bind_tool.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,13 +14,13 @@
 #include "base/executable_search.h"
 #include "base/held_signals.h"
 #include "base/replacing_file.h"
-#include "elf_section.h"
-#include "input_format.h"
+#include "bind/elf_section.h"
+#include "bind/input_format.h"
 #include "manuscript/manuscript.h"
-#include "messages.h"
-#include "packer.h"
-#include "source_format.h"
-#include "transliteration.h"
+#include "bind/messages.h"
+#include "bind/packer.h"
+#include "bind/source_format.h"
+#include "bind/transliteration.h"
 
 namespace quire::bind {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bind_tool.h"
+#include "bind/bind_tool.h"
 
 int main(int argc, char** argv) {
   // Past a file-size limit a write then fails with EFBIG, which is said,

@@ -1,11 +1,11 @@
-#include "text_format.h"
+#include "bind/text_format.h"
 
 #include <algorithm>
 #include <string>
 
 #include "manuscript/manuscript.h"
-#include "messages.h"
-#include "store.h"
+#include "bind/messages.h"
+#include "bind/store.h"
 
 namespace quire::bind {
 

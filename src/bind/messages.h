@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "content.h"
+#include "bind/content.h"
 
 namespace quire::bind {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "content.h"
-#include "image.h"
+#include "bind/content.h"
+#include "bind/image.h"
 
 namespace quire::bind {
 

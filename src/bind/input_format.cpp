@@ -1,15 +1,15 @@
-#include "input_format.h"
+#include "bind/input_format.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "input_text.h"
+#include "bind/input_text.h"
 #include "manuscript/manuscript.h"
-#include "markdown.h"
-#include "rendered.h"
-#include "source_format.h"
-#include "store.h"
-#include "text_format.h"
+#include "bind/markdown.h"
+#include "bind/rendered.h"
+#include "bind/source_format.h"
+#include "bind/store.h"
+#include "bind/text_format.h"
 
 namespace quire::bind {
 

@@ -7,8 +7,8 @@
 
 #include <string_view>
 
-#include "input_text.h"
-#include "rendered.h"
+#include "bind/input_text.h"
+#include "bind/rendered.h"
 
 namespace quire::bind {
 

@@ -1,4 +1,4 @@
-#include "elf_section.h"
+#include "bind/elf_section.h"
 
 #include <elf.h>
 

@@ -1,4 +1,4 @@
-#include "source_format.h"
+#include "bind/source_format.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,8 @@
 
 #include "base/cp437.h"
 #include "manuscript/manuscript.h"
-#include "store.h"
-#include "transliteration.h"
+#include "bind/store.h"
+#include "bind/transliteration.h"
 
 namespace quire::bind {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "content.h"
-#include "input_text.h"
-#include "rendered.h"
+#include "bind/content.h"
+#include "bind/input_text.h"
+#include "bind/rendered.h"
 
 namespace quire::bind {
 

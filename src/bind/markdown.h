@@ -9,7 +9,7 @@
 #include <functional>
 #include <string_view>
 
-#include "rendered.h"
+#include "bind/rendered.h"
 
 namespace quire::bind {
 

@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "bind/messages.h"
 
 namespace quire::bind {
 

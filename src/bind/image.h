@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "content.h"
+#include "bind/content.h"
 #include "manuscript/manuscript.h"
 
 namespace quire::bind {

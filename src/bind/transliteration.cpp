@@ -1,4 +1,4 @@
-#include "transliteration.h"
+#include "bind/transliteration.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/translit.h>

@@ -1,4 +1,4 @@
-#include "store.h"
+#include "bind/store.h"
 
 #include <algorithm>
 #include <map>
@@ -8,7 +8,7 @@
 #include "base/cp437.h"
 #include "manuscript/manuscript.h"
 #include "manuscript/sections.h"
-#include "messages.h"
+#include "bind/messages.h"
 
 namespace quire::bind {
 

@@ -1,4 +1,4 @@
-#include "packer.h"
+#include "bind/packer.h"
 
 #include <array>
 #include <cstdint>

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "content.h"
-#include "transliteration.h"
+#include "bind/content.h"
+#include "bind/transliteration.h"
 
 namespace quire::bind {
 
