@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,12 +18,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,14 +36,34 @@
 
 namespace quire::testing {
 
+// Whether a device node in `dir` could be opened: on a file system mounted
+// nodev one can be made but every open of it fails with EACCES.
+inline bool AllowsDeviceNodes(const std::string& dir) {
+  struct statvfs fs {};
+  return ::statvfs(dir.c_str(), &fs) == 0 && (fs.f_flag & ST_NODEV) == 0;
+}
+
+// Asks TempDir for a directory in which device nodes work.
+struct ForDeviceNodes {};
+
 // A directory of its own under /tmp, short enough that a name in it fits
 // the 37-column prompt field, removed with everything in it at the end.
 class TempDir {
  public:
-  TempDir() {
-    char tmpl[] = "/tmp/qf.XXXXXX";
-    const char* made = ::mkdtemp(tmpl);
-    if (made != nullptr) path_ = made;
+  TempDir() : TempDir(std::string("/tmp")) {}
+  // Under /tmp too, unless /tmp is mounted nodev; then under the test
+  // temporary directory or the working directory (the build tree), the
+  // first that allows device nodes; under /tmp when none does, where
+  // MakeDeviceNode then says so.
+  explicit TempDir(ForDeviceNodes) : TempDir(DeviceParent()) {}
+  // A test without its directory fails here, before any name in it could
+  // turn into one under /.
+  explicit TempDir(const std::string& parent) {
+    std::string pattern = parent + "/qf.XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("cannot make a directory " + pattern + ": " + std::strerror(errno));
+    }
+    path_ = pattern;
   }
   ~TempDir() {
     std::error_code ec;
@@ -64,6 +88,16 @@ class TempDir {
   }
 
  private:
+  static std::string DeviceParent() {
+    std::error_code ec;
+    for (std::string parent : {std::string("/tmp"), ::testing::TempDir(),
+                               std::filesystem::current_path(ec).string()}) {
+      while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+      if (!parent.empty() && AllowsDeviceNodes(parent)) return parent;
+    }
+    return "/tmp";
+  }
+
   std::string path_;
 };
 
@@ -147,12 +181,55 @@ class UmaskScope {
   mode_t old_;
 };
 
-// A character device node with the numbers of `system_device` (looked at,
-// never opened), made in a test's own directory: only root may.
-inline bool MakeDeviceLike(const std::string& path, const char* system_device) {
+// A device node of `type` (S_IFCHR, S_IFBLK) and `numbers` at `path`, in
+// a test's own directory (TempDir(ForDeviceNodes{})), so that what the
+// test writes reaches the node, never a device of the machine. Empty when
+// it is made; otherwise why not, for the test's GTEST_SKIP.
+inline std::string MakeDeviceNode(const std::string& path, mode_t type, dev_t numbers) {
+  const std::string dir = std::filesystem::path(path).parent_path().string();
+  if (!AllowsDeviceNodes(dir)) {
+    return "no directory for device nodes: /tmp, the test temporary directory and the "
+           "working directory are all mounted nodev";
+  }
+  if (::mknod(path.c_str(), type | 0666, numbers) != 0) {
+    return "cannot make the device node " + path + " (mknod needs root): " + std::strerror(errno);
+  }
+  return {};
+}
+
+// Device numbers that no driver of this machine answers to, of `type`
+// (S_IFCHR, S_IFBLK): a major reserved for local use that /proc/devices
+// does not list, so that a node made with them reaches no device even if
+// the code under test wrongly opened and wrote it. Nothing when
+// /proc/devices cannot be read or lists them all.
+inline std::optional<dev_t> NumbersOfNoDevice(mode_t type) {
+  std::ifstream in("/proc/devices");
+  const std::string section = type == S_IFBLK ? "Block devices:" : "Character devices:";
+  std::vector<unsigned> used;
+  bool in_section = false, read_any = false;
+  for (std::string line; std::getline(in, line);) {
+    read_any = true;
+    if (line.ends_with(':')) {
+      in_section = line == section;
+    } else if (in_section) {
+      std::istringstream(line) >> used.emplace_back();
+    }
+  }
+  if (!read_any) return std::nullopt;
+  for (unsigned major : {60u, 61u, 62u, 63u, 120u, 121u, 122u, 123u, 124u, 125u, 126u, 127u}) {
+    if (std::find(used.begin(), used.end(), major) == used.end()) return ::makedev(major, 9);
+  }
+  return std::nullopt;
+}
+
+// A character device node with the numbers of `system_device`, which is
+// looked at and never opened.
+inline std::string MakeDeviceLike(const std::string& path, const char* system_device) {
   struct stat st {};
-  return ::stat(system_device, &st) == 0 && S_ISCHR(st.st_mode) &&
-         ::mknod(path.c_str(), S_IFCHR | 0666, st.st_rdev) == 0;
+  if (::stat(system_device, &st) != 0 || !S_ISCHR(st.st_mode)) {
+    return std::string(system_device) + " is no character device here";
+  }
+  return MakeDeviceNode(path, S_IFCHR, st.st_rdev);
 }
 
 // The real calls, with faults on request and a record of the writes.

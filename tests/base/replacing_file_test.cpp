@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
-#include <sys/sysmacros.h>
 #include <sys/un.h>
 
 #include <cctype>
@@ -12,6 +11,7 @@
 #include <thread>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "file_test_support.h"
@@ -322,10 +322,10 @@ TEST(ReplacingFile, PermissionsAreRespected) {
 }
 
 TEST(ReplacingFile, ADeviceIsWrittenInPlace) {
-  TempDir dir;
+  TempDir dir{ForDeviceNodes{}};
   const std::string null = dir.File("null"), full = dir.File("full");
-  if (!MakeDeviceLike(null, "/dev/null") || !MakeDeviceLike(full, "/dev/full")) {
-    GTEST_SKIP() << "mknod needs root";
+  for (const auto& [node, like] : {std::pair{null, "/dev/null"}, std::pair{full, "/dev/full"}}) {
+    if (const std::string why = MakeDeviceLike(node, like); !why.empty()) GTEST_SKIP() << why;
   }
   {
     ReplacingFile file(base::SystemFileOps(), kText);
@@ -498,10 +498,6 @@ TEST(ResolveLinks, FollowsRelativeAndAbsoluteLinks) {
 
 constexpr ReplaceRules kProgram{SpecialFiles::Refuse, FileKind::Program};
 
-// A character device like /dev/null, made with mknod: only root may.
-bool MakeNullDevice(const std::string& path) {
-  return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-}
 
 bool MakeSocket(const std::string& path) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -516,9 +512,9 @@ bool MakeSocket(const std::string& path) {
 
 struct NameCase {
   const char* name;
-  // Lays out the directory; false when it cannot (the case is then
-  // skipped, with the reason).
-  bool (*setup)(const TempDir& dir);
+  // Lays out the directory; empty, or why it cannot (the case is then
+  // skipped with that reason).
+  std::string (*setup)(const TempDir& dir);
   const char* written;   // the name handed to Create, in the directory
   ReplaceRules rules;
   const char* error;     // nullptr: the new text arrives; otherwise part of error()
@@ -528,27 +524,42 @@ struct NameCase {
   friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 };
 
-bool Nothing(const TempDir&) { return true; }
-bool OldFile(const TempDir& d) {
-  WriteWholeFile(d.File("out"), "old", 0640);
-  return true;
+// Empty when `made`; otherwise what failed, with errno's words.
+std::string Made(bool made, const char* what) {
+  return made ? std::string() : std::string("cannot make ") + what + ": " + std::strerror(errno);
 }
-bool LinkToOldFile(const TempDir& d) { return OldFile(d) && ::symlink("out", d.File("link").c_str()) == 0; }
-bool DanglingLink(const TempDir& d) { return ::symlink("out", d.File("link").c_str()) == 0; }
-bool Device(const TempDir& d) { return MakeNullDevice(d.File("null")); }
-bool LinkToDevice(const TempDir& d) { return Device(d) && ::symlink("null", d.File("link").c_str()) == 0; }
-bool Fifo(const TempDir& d) { return ::mkfifo(d.File("fifo").c_str(), 0600) == 0; }
-bool Directory(const TempDir& d) { return ::mkdir(d.File("sub").c_str(), 0755) == 0; }
-bool Socket(const TempDir& d) { return MakeSocket(d.File("sock")); }
-bool HardLinks(const TempDir& d) { return OldFile(d) && ::link(d.File("out").c_str(), d.File("h2").c_str()) == 0; }
+std::string Nothing(const TempDir&) { return {}; }
+std::string OldFile(const TempDir& d) {
+  WriteWholeFile(d.File("out"), "old", 0640);
+  return {};
+}
+std::string LinkToOldFile(const TempDir& d) {
+  OldFile(d);
+  return Made(::symlink("out", d.File("link").c_str()) == 0, "the link");
+}
+std::string DanglingLink(const TempDir& d) {
+  return Made(::symlink("out", d.File("link").c_str()) == 0, "the link");
+}
+std::string Device(const TempDir& d) { return MakeDeviceLike(d.File("null"), "/dev/null"); }
+std::string LinkToDevice(const TempDir& d) {
+  const std::string why = Device(d);
+  return why.empty() ? Made(::symlink("null", d.File("link").c_str()) == 0, "the link") : why;
+}
+std::string Fifo(const TempDir& d) { return Made(::mkfifo(d.File("fifo").c_str(), 0600) == 0, "a FIFO"); }
+std::string Directory(const TempDir& d) { return Made(::mkdir(d.File("sub").c_str(), 0755) == 0, "a directory"); }
+std::string Socket(const TempDir& d) { return Made(MakeSocket(d.File("sock")), "a socket"); }
+std::string HardLinks(const TempDir& d) {
+  OldFile(d);
+  return Made(::link(d.File("out").c_str(), d.File("h2").c_str()) == 0, "a hard link");
+}
 
 class NameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(NameTest, OnlyARegularFileOrAMissingNameIsReplaced) {
   const NameCase& c = GetParam();
-  TempDir dir;
+  TempDir dir{ForDeviceNodes{}};
   UmaskScope mask(022);
-  if (!c.setup(dir)) GTEST_SKIP() << c.name << ": cannot be made here (a device needs root): " << std::strerror(errno);
+  if (const std::string why = c.setup(dir); !why.empty()) GTEST_SKIP() << c.name << ": " << why;
   ReplacingFile file(base::SystemFileOps(), c.rules);
   const bool created = file.Create(dir.File(c.written));
   if (c.error == nullptr) {
@@ -605,8 +616,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(ReplacingFile, ADeviceStaysADevice) {
-  TempDir dir;
-  if (!MakeNullDevice(dir.File("null"))) GTEST_SKIP() << "mknod needs root: " << std::strerror(errno);
+  TempDir dir{ForDeviceNodes{}};
+  if (const std::string why = Device(dir); !why.empty()) GTEST_SKIP() << why;
   for (const ReplaceRules rules : {kProgram, kText}) {
     ReplacingFile file(base::SystemFileOps(), rules);
     if (file.Create(dir.File("null"))) {

@@ -1,7 +1,6 @@
 #include "output/printer_device.h"
 
 #include <fcntl.h>
-#include <sys/sysmacros.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -126,9 +125,12 @@ TEST(PrinterDevice, AFileThatCannotBeWrittenIsNotReady) {
 }
 
 TEST(PrinterDevice, ACharacterDeviceIsOpenedOnceAndAskedForItsStatus) {
+  TempDir dir{ForDeviceNodes{}};
+  const std::string node = dir.File("lp");
+  if (const std::string why = MakeDeviceLike(node, "/dev/null"); !why.empty()) GTEST_SKIP() << why;
   std::vector<int> asked;
   int raw = 0xD8;
-  PrinterDevice device("/dev/null", [&](int fd) -> std::optional<int> {
+  PrinterDevice device(node, [&](int fd) -> std::optional<int> {
     asked.push_back(fd);
     return raw;
   });
@@ -148,15 +150,21 @@ TEST(PrinterDevice, ACharacterDeviceIsOpenedOnceAndAskedForItsStatus) {
 }
 
 TEST(PrinterDevice, ADeviceWithoutAReadableStatusIsNotReady) {
-  PrinterDevice silent("/dev/null", [](int) -> std::optional<int> { return std::nullopt; });
+  TempDir dir{ForDeviceNodes{}};
+  const std::string node = dir.File("lp");
+  if (const std::string why = MakeDeviceLike(node, "/dev/null"); !why.empty()) GTEST_SKIP() << why;
+  PrinterDevice silent(node, [](int) -> std::optional<int> { return std::nullopt; });
   EXPECT_FALSE(silent.Ready());
-  // /dev/null is no printer port: the real status request fails.
-  PrinterDevice real("/dev/null");
+  // The null device is no printer port: the real status request fails.
+  PrinterDevice real(node);
   EXPECT_FALSE(real.Ready());
 }
 
 TEST(PrinterDevice, AFullDeviceFailsAtTheFirstWrite) {
-  PrinterDevice device("/dev/full", [](int) -> std::optional<int> { return 0xD8; });
+  TempDir dir{ForDeviceNodes{}};
+  const std::string node = dir.File("full");
+  if (const std::string why = MakeDeviceLike(node, "/dev/full"); !why.empty()) GTEST_SKIP() << why;
+  PrinterDevice device(node, [](int) -> std::optional<int> { return 0xD8; });
   ASSERT_TRUE(device.Ready());
   ASSERT_TRUE(device.BeginJob());
   EXPECT_FALSE(Wrote(device, "page"));
@@ -274,8 +282,6 @@ constexpr const char* kTakes = "; use printer, file or |CMD";
 INSTANTIATE_TEST_SUITE_P(
     Cases, NotReadyCauseTest,
     ::testing::Values(
-        CauseCase{"MissingDevice", Text("/dev/quire-no-such-lp"),
-                  Text("/dev/quire-no-such-lp: no such device"), 0xD8},
         CauseCase{"MissingFile", InDir("out.prn"),
                   InDir("out.prn", " does not exist: create it first"), std::nullopt},
         CauseCase{"MissingDirectory", InDir("spool/out.prn"),
@@ -286,15 +292,50 @@ INSTANTIATE_TEST_SUITE_P(
         CauseCase{"UnknownCommand", Text("|quire-no-such-spooler -o raw"),
                   Text("quire-no-such-spooler: command not found"), std::nullopt},
         CauseCase{"NoCommand", Text("|  "), Text("no command after the |"), std::nullopt},
-        CauseCase{"CommandFound", Text("|sh -c exit"), Text(""), std::nullopt},
-        CauseCase{"DeviceReady", Text("/dev/null"), Text(""), 0xD8},
-        CauseCase{"NoStatus", Text("/dev/null"), Text("/dev/null: no printer status"),
-                  std::nullopt},
-        CauseCase{"OutOfPaper", Text("/dev/null"), Text("/dev/null: out of paper"), 0xF8},
-        CauseCase{"OffLine", Text("/dev/null"), Text("/dev/null: off line"), 0xC8},
-        CauseCase{"PrinterError", Text("/dev/null"), Text("/dev/null: printer error"), 0xD0},
-        CauseCase{"Busy", Text("/dev/null"), Text("/dev/null: busy"), 0x58}),
+        CauseCase{"CommandFound", Text("|sh -c exit"), Text(""), std::nullopt}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+struct DeviceCauseCase {
+  const char* name;
+  std::optional<int> raw_status;  // nothing: none readable
+  const char* problem;            // after the device's name; empty: ready
+};
+
+class DeviceNotReadyCauseTest : public ::testing::TestWithParam<DeviceCauseCase> {};
+
+TEST_P(DeviceNotReadyCauseTest, NamesTheDeviceAndWhatIsWrong) {
+  const DeviceCauseCase& c = GetParam();
+  TempDir dir{ForDeviceNodes{}};
+  const std::string node = dir.File("lp");
+  if (const std::string why = MakeDeviceLike(node, "/dev/null"); !why.empty()) GTEST_SKIP() << why;
+  const std::optional<int> raw = c.raw_status;
+  PrinterDevice device(node, [raw](int) { return raw; });
+  const std::string cause = *c.problem == '\0' ? "" : node + ": " + c.problem;
+  EXPECT_EQ(device.Ready(), cause.empty()) << c.name;
+  EXPECT_EQ(device.NotReadyCause(), cause) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceNotReadyCauseTest,
+    ::testing::Values(DeviceCauseCase{"Ready", 0xD8, ""},
+                      DeviceCauseCase{"NoStatus", std::nullopt, "no printer status"},
+                      DeviceCauseCase{"OutOfPaper", 0xF8, "out of paper"},
+                      DeviceCauseCase{"OffLine", 0xC8, "off line"},
+                      DeviceCauseCase{"PrinterError", 0xD0, "printer error"},
+                      DeviceCauseCase{"Busy", 0x58, "busy"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A missing name under /dev is a device that is not there, never a file to
+// make. Looked for as an unprivileged user, so that not even a wrong
+// create could leave a file in the machine's /dev.
+TEST(NotReadyCause, AMissingDevice) {
+  const std::string missing = "/dev/quire-no-such-lp";
+  EXPECT_TRUE(AsUnprivilegedUser([&] {
+    PrinterDevice device(missing, [](int) -> std::optional<int> { return 0xD8; });
+    return !device.Ready() && device.NotReadyCause() == missing + ": no such device";
+  }));
+  EXPECT_NE(::access(missing.c_str(), F_OK), 0);
+}
 
 TEST(NotReadyCause, AFileThatMayNotBeWritten) {
   TempFile file;
@@ -305,26 +346,27 @@ TEST(NotReadyCause, AFileThatMayNotBeWritten) {
   }));
 }
 
+// A node of a major no driver has: what /dev/lp0 is on a machine without a
+// parallel port.
 TEST(NotReadyCause, ADeviceWithoutItsHardware) {
-  // A node of an unused major: what /dev/lp0 is on a machine without a
-  // parallel port. Making one takes root.
-  TempDir dir;
+  TempDir dir{ForDeviceNodes{}};
   const std::string node = dir.File("lp9");
-  if (::mknod(node.c_str(), S_IFCHR | 0600, ::makedev(241, 9)) != 0) {
-    GTEST_SKIP() << "cannot make a device node here";
-  }
+  const std::optional<dev_t> numbers = NumbersOfNoDevice(S_IFCHR);
+  if (!numbers) GTEST_SKIP() << "no free character major in /proc/devices";
+  if (const std::string why = MakeDeviceNode(node, S_IFCHR, *numbers); !why.empty()) GTEST_SKIP() << why;
   PrinterDevice device(node);
   EXPECT_FALSE(device.Ready());
   EXPECT_EQ(device.NotReadyCause(), node + ": no such device");
 }
 
+// A block node of no disk: were it opened and written by mistake, no data
+// of the machine would be hit.
 TEST(NotReadyCause, ABlockDevice) {
-  // A disk's node, made where the test may: only root can.
-  TempDir dir;
-  const std::string node = dir.File("sda");
-  if (::mknod(node.c_str(), S_IFBLK | 0600, ::makedev(8, 0)) != 0) {
-    GTEST_SKIP() << "cannot make a device node here";
-  }
+  TempDir dir{ForDeviceNodes{}};
+  const std::string node = dir.File("disk");
+  const std::optional<dev_t> numbers = NumbersOfNoDevice(S_IFBLK);
+  if (!numbers) GTEST_SKIP() << "no free block major in /proc/devices";
+  if (const std::string why = MakeDeviceNode(node, S_IFBLK, *numbers); !why.empty()) GTEST_SKIP() << why;
   PrinterDevice device(node);
   EXPECT_FALSE(device.Ready());
   EXPECT_EQ(device.NotReadyCause(), node + ": block device" + kTakes);
@@ -339,10 +381,13 @@ TEST(HasPrinterForm, AUriOrABareBarIsNoPrinter) {
 }
 
 TEST(NotReadyCause, ClearedOnceReady) {
+  TempDir dir{ForDeviceNodes{}};
+  const std::string node = dir.File("lp");
+  if (const std::string why = MakeDeviceLike(node, "/dev/null"); !why.empty()) GTEST_SKIP() << why;
   int raw = 0xF8;
-  PrinterDevice device("/dev/null", [&](int) -> std::optional<int> { return raw; });
+  PrinterDevice device(node, [&](int) -> std::optional<int> { return raw; });
   EXPECT_FALSE(device.Ready());
-  EXPECT_EQ(device.NotReadyCause(), "/dev/null: out of paper");
+  EXPECT_EQ(device.NotReadyCause(), node + ": out of paper");
   raw = 0xD8;
   EXPECT_TRUE(device.Ready());
   EXPECT_EQ(device.NotReadyCause(), "");

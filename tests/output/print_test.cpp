@@ -673,9 +673,9 @@ TEST(PrintingToACommand, TheStreamReachesTheCommand) {
 }
 
 TEST(PrintingToADevice, AFullDeviceIsAWriteError) {
-  TempDir dir;
+  TempDir dir{ForDeviceNodes{}};
   const std::string full = dir.File("full");
-  if (!MakeDeviceLike(full, "/dev/full")) GTEST_SKIP() << "mknod needs root";
+  if (const std::string why = MakeDeviceLike(full, "/dev/full"); !why.empty()) GTEST_SKIP() << why;
   output::PrinterDevice device(full, [](int) -> std::optional<int> { return 0xD8; });
   TestManuscript m;
   m.NumberedLines(3);

@@ -520,9 +520,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "read-only file system"}));
 
 TEST(SendToFile, AFullDeviceIsAWriteError) {
-  TempDir dir;
+  TempDir dir{ForDeviceNodes{}};
   const std::string name = dir.File("full");
-  if (!MakeDeviceLike(name, "/dev/full")) GTEST_SKIP() << "mknod needs root";
+  if (const std::string why = MakeDeviceLike(name, "/dev/full"); !why.empty()) GTEST_SKIP() << why;
   TestManuscript m;
   m.Line("one").Line("two");
   SendFixture s(m);

@@ -61,22 +61,22 @@ check_programs() {  # BIN_DIR: they run, and quire-bind finds the quire beside i
 }
 
 check_man_page() {  # PAGE
-  warnings=$(MANWIDTH=80 man --warnings -l "$1" 2>&1 >/dev/null) || fail "man -l $1"
+  warnings=$(MANWIDTH=80 man --warnings -l "$1" 2>&1 >"$work/page") || fail "man -l $1"
   [ -z "$warnings" ] || fail "man -l $1 warns: $warnings"
-  MANWIDTH=80 man -l "$1" 2>/dev/null | grep -q '^NAME' || fail "$1 renders no NAME section"
+  MANWIDTH=80 man -l "$1" 2>"$work/page.err" | grep -q '^NAME' || fail "$1 renders no NAME section"
 }
 
 # 1. cmake --install into a scratch prefix.
-cmake --install "$build" --prefix "$work/prefix" >/dev/null || fail "cmake --install"
+cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" || fail "cmake --install"
 check_tree "$work/prefix"
 check_programs "$work/prefix/bin"
 check_man_page "$work/prefix/share/man/man1/quire.1"
 check_man_page "$work/prefix/share/man/man1/quire-bind.1"
 
 # 2. The package, its contents list and its fields.
-(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null) ||
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log") ||
   fail "cpack"
-deb=$(ls "$work"/package/quire_*.deb 2>/dev/null | head -n 1)
+deb=$(ls "$work"/package/quire_*.deb 2>"$work/ls.err" | head -n 1)
 [ -n "$deb" ] || fail "no quire_*.deb made"
 dpkg-deb -c "$deb" >"$work/list"
 for f in $files; do
