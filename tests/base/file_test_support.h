@@ -146,6 +146,24 @@ inline bool AsUnprivilegedUser(const std::function<bool()>& check) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Why AsUnprivilegedUser cannot run a check without root's rights, for the
+// test's GTEST_SKIP; empty when it can (a process of root's that may not
+// change its user, as in some containers, cannot).
+inline std::string WhyNoUnprivilegedUser() {
+  if (::geteuid() != 0) return {};
+  const pid_t child = ::fork();
+  if (child < 0) return std::string("cannot fork: ") + std::strerror(errno);
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    ::_exit(::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    return {};
+  }
+  return "the tests run as root, and this process cannot become the user nobody (65534)";
+}
+
 inline std::optional<std::string> ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;

@@ -142,6 +142,21 @@ TEST_P(NewFileModeTest, ANewFileGetsTheUmasksMode) {
   EXPECT_EQ(ModeOf(dir.File("new.txt")), c.mode) << std::oct << c.umask;
 }
 
+// Reading the umask sets it to 0 for a moment: left there, the first file
+// would come out right and every later one world-writable.
+TEST(ReplacingFile, ReadingTheUmaskLeavesItAsItWas) {
+  TempDir dir;
+  UmaskScope mask(022);
+  for (const char* name : {"first", "second", "third"}) {
+    ReplacingFile file(base::SystemFileOps(), kText);
+    ASSERT_TRUE(file.Create(dir.File(name))) << name;
+    ASSERT_TRUE(file.Commit()) << name << ": " << file.error();
+    EXPECT_EQ(ModeOf(dir.File(name)), 0644u) << name << ": " << std::oct << ModeOf(dir.File(name));
+  }
+  EXPECT_EQ(base::SystemFileOps().Umask(), 022u);
+  EXPECT_EQ(::umask(022), 022u) << "the process umask itself";
+}
+
 INSTANTIATE_TEST_SUITE_P(Masks, NewFileModeTest,
                          ::testing::Values(ModeCase{022, 0644}, ModeCase{077, 0600},
                                            ModeCase{0, 0666}, ModeCase{027, 0640},
@@ -307,18 +322,44 @@ TEST(ReplacingFile, CannotCreateInADirectoryThatMayNotBeWritten) {
   EXPECT_FALSE(file.Create(dir.File("new.txt")));
 }
 
+// A file that may not be written is refused even where its directory would
+// let the writer replace it by a rename: the read-only file of another user
+// (root's, when the tests run as root) in a directory anyone may write.
 TEST(ReplacingFile, PermissionsAreRespected) {
+  if (const std::string why = WhyNoUnprivilegedUser(); !why.empty()) GTEST_SKIP() << why;
   TempDir dir;
   ::chmod(dir.path().c_str(), 0755);  // so the unprivileged user can look inside
-  WriteWholeFile(dir.File("ro.txt"), "keep", 0444);
+  ::mkdir(dir.File("open").c_str(), 0777);
+  ::chmod(dir.File("open").c_str(), 0777);  // whatever the umask; not sticky
   ::mkdir(dir.File("locked").c_str(), 0555);
-  for (const std::string& name : {dir.File("ro.txt"), dir.File("locked/new.txt")}) {
+  WriteWholeFile(dir.File("open/ro.txt"), "keep", 0444);
+  WriteWholeFile(dir.File("ro.txt"), "keep", 0444);
+  const struct {
+    std::string name;
+    const char* error;
+  } cases[] = {{dir.File("open/ro.txt"), "cannot be written"},
+               {dir.File("ro.txt"), "cannot be written"},
+               {dir.File("locked/new.txt"), "cannot create a temporary file"}};
+  for (const auto& c : cases) {
     EXPECT_TRUE(AsUnprivilegedUser([&] {
       ReplacingFile file(base::SystemFileOps(), kText);
-      return !file.Create(name);
-    })) << name;
+      if (file.Create(c.name)) {
+        file.Put("replaced");
+        file.Commit();
+        return false;
+      }
+      return file.error().starts_with(c.error) && file.error_number() == EACCES;
+    })) << c.name;
   }
+  EXPECT_EQ(ReadWholeFile(dir.File("open/ro.txt")), "keep");
   EXPECT_EQ(ReadWholeFile(dir.File("ro.txt")), "keep");
+  EXPECT_EQ(ModeOf(dir.File("open/ro.txt")), 0444u);
+  EXPECT_FALSE(ReadWholeFile(dir.File("locked/new.txt")));
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.File("open"))) {
+    left.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"ro.txt"}) << "no temporary left";
 }
 
 TEST(ReplacingFile, ADeviceIsWrittenInPlace) {
