@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "base/held_signals.h"
 
@@ -38,12 +39,9 @@ std::string ResolveLinks(FileOps& ops, const std::string& name) {
     if (ops.Lstat(path, st) != 0 || !S_ISLNK(st.st_mode)) return path;
     std::string target;
     if (ops.ReadLink(path, target) < 0 || target.empty()) return path;
-    if (target.front() == '/') {
-      path = target;
-    } else {
-      const std::size_t slash = path.rfind('/');
-      path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
-    }
+    // A relative target is taken from the link's directory as written (a
+    // bare link's is the working directory); an absolute one replaces it.
+    path = (std::filesystem::path(path).remove_filename() / target).string();
   }
   return path;
 }
@@ -98,9 +96,11 @@ bool ReplacingFile::Check(const std::string& name) {
   if (name.empty()) return Fail("no file name", ENOENT);
 
   target_ = ResolveLinks(ops_, name);
-  const std::size_t slash = target_.rfind('/');
-  dir_ = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
-  base_ = target_.substr(dir_.size());
+  // The directory keeps its slashes as written: "" for a bare name, "d//"
+  // for "d//f"; a name that ends in a slash has no file name.
+  const std::filesystem::path target(target_);
+  base_ = target.filename().string();
+  dir_ = std::filesystem::path(target).remove_filename().string();
   if (base_.empty()) return Fail("names a directory, not a file", EISDIR);
 
   // The name itself, not the resolved path, decides what it is: the system

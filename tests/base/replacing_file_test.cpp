@@ -260,6 +260,8 @@ TEST(ReplacingFile, TellsTheErrnoOfAFailedCreate) {
       {"", ENOENT},
       {dir.File("sub"), EISDIR},
       {dir.File("sub/"), EISDIR},
+      {dir.File("sub//"), EISDIR},
+      {dir.File("new/"), EISDIR},
       {dir.File("no/such.txt"), ENOENT},
       {dir.File("plain/x"), ENOTDIR},
   };
@@ -533,6 +535,63 @@ TEST(ResolveLinks, FollowsRelativeAndAbsoluteLinks) {
   EXPECT_EQ(base::ResolveLinks(ops, dir.File("plain")), dir.File("plain"));
   ReplacingFile file(ops, kText);
   EXPECT_FALSE(file.Create(dir.File("loop"))) << "a loop of links cannot be created";
+}
+
+// Runs a test in `dir` and goes back where it was.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::string& dir) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~WorkingDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(old_, ignored);
+  }
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
+
+// The temporary is made beside the file the name leads to, its directory
+// spelt as the name (or the link) spells it; a bare name is in the working
+// directory, and so is the target of a bare link.
+TEST(ReplacingFile, TheTemporaryLiesBesideTheFileInEveryFormOfName) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("t", dir.File("sub/link").c_str()), 0);
+  ASSERT_EQ(::symlink("sub/x", dir.File("bare-link").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.File("sub/link").c_str(), dir.File("abs-link").c_str()), 0);
+  const WorkingDirectory in(dir.path());
+  const struct {
+    std::string name;
+    std::string temporary;  // the temporary's name but for its six random letters
+    const char* lands;      // where the text is then, in the test's directory
+  } cases[] = {
+      {"out", ".out.", "out"},
+      {"./out", "./.out.", "out"},
+      {"sub//out", "sub//.out.", "sub/out"},
+      {dir.File("sub/out"), dir.File("sub/.out."), "sub/out"},
+      {"sub/link", "sub/.t.", "sub/t"},
+      {"sub//link", "sub//.t.", "sub/t"},
+      {"bare-link", "sub/.x.", "sub/x"},
+      {"abs-link", dir.File("sub/.t."), "sub/t"},
+  };
+  for (const auto& c : cases) {
+    FaultyFileOps ops;
+    ops.no_unnamed = true;
+    ReplacingFile file(ops, kText);
+    ASSERT_TRUE(file.Create(c.name)) << c.name << ": " << file.error();
+    EXPECT_TRUE(file.temp_path().starts_with(c.temporary) &&
+                file.temp_path().size() == c.temporary.size() + 6)
+        << c.name << ": " << file.temp_path();
+    file.Put(c.name);
+    ASSERT_TRUE(file.Commit()) << c.name << ": " << file.error();
+    EXPECT_EQ(ReadWholeFile(dir.File(c.lands)), c.name) << c.name;
+    ASSERT_EQ(::unlink(dir.File(c.lands).c_str()), 0) << c.name;
+  }
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"abs-link", "bare-link", "sub"}));
 }
 
 // --- What a name leads to -------------------------------------------------
