@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "base/held_signals.h"
 
@@ -23,6 +22,11 @@ std::string_view KindOf(mode_t mode) {
 }
 
 }  // namespace
+
+std::size_t FileNameStart(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
 
 bool NameExists(FileOps& ops, const std::string& name) {
   struct stat st {};
@@ -41,7 +45,7 @@ std::string ResolveLinks(FileOps& ops, const std::string& name) {
     if (ops.ReadLink(path, target) < 0 || target.empty()) return path;
     // A relative target is taken from the link's directory as written (a
     // bare link's is the working directory); an absolute one replaces it.
-    path = (std::filesystem::path(path).remove_filename() / target).string();
+    path = target.front() == '/' ? target : path.substr(0, FileNameStart(path)) + target;
   }
   return path;
 }
@@ -96,11 +100,8 @@ bool ReplacingFile::Check(const std::string& name) {
   if (name.empty()) return Fail("no file name", ENOENT);
 
   target_ = ResolveLinks(ops_, name);
-  // The directory keeps its slashes as written: "" for a bare name, "d//"
-  // for "d//f"; a name that ends in a slash has no file name.
-  const std::filesystem::path target(target_);
-  base_ = target.filename().string();
-  dir_ = std::filesystem::path(target).remove_filename().string();
+  dir_ = target_.substr(0, FileNameStart(target_));
+  base_ = target_.substr(dir_.size());
   if (base_.empty()) return Fail("names a directory, not a file", EISDIR);
 
   // The name itself, not the resolved path, decides what it is: the system

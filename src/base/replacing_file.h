@@ -57,6 +57,14 @@ struct ReplaceRules {
 // not count: it can never be replaced by a file.
 bool NameExists(FileOps& ops, const std::string& name);
 
+// Where the file name in `path` begins: after its last slash, 0 for a bare
+// name. What comes before is the directory as written, slashes and all
+// ("d//" of "d//f"; nothing of "f"), and a path that ends in a slash has no
+// file name: what std::filesystem::path's remove_filename() and filename()
+// give. The path class itself is no choice here: it brings libstdc++'s
+// locales into the static reader, a megabyte past the two it may have.
+std::size_t FileNameStart(std::string_view path);
+
 // Where the bytes for `name` really go: symbolic links followed to the file
 // they point at (also a link to a file that does not exist yet), relative
 // links taken from the link's own directory. Gives the name itself when it

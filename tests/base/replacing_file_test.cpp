@@ -537,6 +537,16 @@ TEST(ResolveLinks, FollowsRelativeAndAbsoluteLinks) {
   EXPECT_FALSE(file.Create(dir.File("loop"))) << "a loop of links cannot be created";
 }
 
+// The directory part and the file name are those of std::filesystem::path.
+TEST(FileNameStart, SplitsAsThePathClassDoes) {
+  for (const std::string name : {"f", "d/f", "/f", "d/", "/", "d//f", "./f", "../f", "d/.", ".", "..",
+                                 "//f", "d/f/", "d///", "/a//b//c", "a/b/c", ""}) {
+    const std::size_t start = base::FileNameStart(name);
+    EXPECT_EQ(name.substr(0, start), std::filesystem::path(name).remove_filename().string()) << name;
+    EXPECT_EQ(name.substr(start), std::filesystem::path(name).filename().string()) << name;
+  }
+}
+
 // Runs a test in `dir` and goes back where it was.
 class WorkingDirectory {
  public:
