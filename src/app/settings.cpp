@@ -1,8 +1,11 @@
 #include "app/settings.h"
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "base/shown_value.h"
+#include "output/printer_command.h"
 #include "output/printer_device.h"
 
 namespace quire::app {
@@ -10,6 +13,16 @@ namespace {
 
 constexpr const char* kPrinterForms =
     "use a device such as /dev/lp0, an existing file, or |COMMAND such as '|lp -d QUEUE -o raw'";
+
+// What is wrong with a setting that has no printer's form, after its value.
+std::string PrinterFormProblem(std::string_view printer) {
+  if (!printer.starts_with('|')) {
+    return std::string(" is an address the reader cannot print to; ") + kPrinterForms;
+  }
+  const output::CommandSplit command = output::SplitCommand(printer.substr(1));
+  if (command.refusal) return ": " + command.refusal->explained;
+  return std::string(" names no command after the |; ") + kPrinterForms;
+}
 
 }  // namespace
 
@@ -23,10 +36,8 @@ Settings ReadSettings(const char* text_encoding, const char* printer) {
   }
   settings.printer = printer != nullptr ? printer : "";
   if (!output::HasPrinterForm(settings.printer)) {
-    const std::string what = settings.printer.starts_with('|')
-                                 ? " names no command after the |; "
-                                 : " is an address the reader cannot print to; ";
-    settings.problems.push_back("QUIRE_PRINTER=" + base::ShownValue(settings.printer) + what + kPrinterForms);
+    settings.problems.push_back("QUIRE_PRINTER=" + base::ShownValue(settings.printer) +
+                                PrinterFormProblem(settings.printer));
   }
   return settings;
 }

@@ -16,9 +16,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <vector>
 
 #include "base/executable_search.h"
 #include "output/message_fit.h"
+#include "output/printer_command.h"
 
 namespace quire::output {
 
@@ -103,21 +105,8 @@ std::optional<int> ReadLpStatus(int fd) {
 }
 
 bool HasPrinterForm(std::string_view setting) {
-  if (setting.starts_with('|')) return !CommandWords(setting.substr(1)).empty();
+  if (setting.starts_with('|')) return !SplitCommand(setting.substr(1)).words.empty();
   return setting.find("://") == std::string_view::npos;
-}
-
-std::vector<std::string> CommandWords(std::string_view command) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < command.size()) {
-    while (i < command.size() && (command[i] == ' ' || command[i] == '\t')) ++i;
-    std::size_t end = i;
-    while (end < command.size() && command[end] != ' ' && command[end] != '\t') ++end;
-    if (end > i) words.emplace_back(command.substr(i, end - i));
-    i = end;
-  }
-  return words;
 }
 
 PrinterDevice::PrinterDevice(std::string setting, StatusReader read_status)
@@ -193,9 +182,10 @@ bool PrinterDevice::TestReady() {
       return true;
     }
     case Target::Command: {
-      const std::vector<std::string> words = CommandWords(CommandText(setting));
+      const CommandSplit command = SplitCommand(CommandText(setting));
+      const std::vector<std::string>& words = command.words;
       if (words.empty()) {
-        state_.not_ready_cause = "no command after the |";
+        state_.not_ready_cause = command.refusal ? command.refusal->cause : "no command after the |";
         return false;
       }
       const char* path = std::getenv("PATH");
@@ -238,7 +228,7 @@ bool PrinterDevice::BeginJob() {
 }
 
 bool PrinterDevice::StartCommand() {
-  const std::vector<std::string> words = CommandWords(CommandText(state_.setting));
+  const std::vector<std::string> words = SplitCommand(CommandText(state_.setting)).words;
   if (words.empty()) return false;
   std::vector<char*> argv;
   for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));

@@ -9,7 +9,8 @@
 //     be opened for appending;
 //   - "|COMMAND": a spooler such as "lp -d QUEUE -o raw", started for each
 //     print with the stream as its standard input; ready when the command is
-//     found. Its words are split at blanks; no shell is involved. It runs in
+//     found. Its words are split by the shell's quoting rules, and no shell
+//     is involved (printer_command.h: what it may hold). It runs in
 //     a process group of its own, so the terminal's Ctrl-C and Ctrl-Z reach
 //     the reader alone, and a job that does not end normally (a cancel, a
 //     failed write, the reader ending) ends it: SIGTERM to its group, SIGKILL
@@ -32,7 +33,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console/terminal.h"
 
@@ -98,12 +98,10 @@ std::string_view PrinterStatusProblem(uint8_t bios_status, bool has_busy_bit = t
 using StatusReader = std::function<std::optional<int>(int fd)>;
 std::optional<int> ReadLpStatus(int fd);
 
-// The words of a "|COMMAND" setting (without the bar), split at blanks.
-std::vector<std::string> CommandWords(std::string_view command);
-
 // Whether a QUIRE_PRINTER setting has the form of a printer at all: false
-// for a "|" with no command after it and for a URI ("ipp://host/queue"),
-// which no open or spawn can reach. Empty is the default printer.
+// for a "|" with no command after it, for a command that is refused (see
+// SplitCommand) and for a URI ("ipp://host/queue"), which no open or spawn
+// can reach. Empty is the default printer.
 bool HasPrinterForm(std::string_view setting);
 
 // How long a terminated spooler has to end before it is killed.

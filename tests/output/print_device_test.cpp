@@ -80,13 +80,6 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"USB ready", 0x18, 0x50, false, true, "busy"},
         StatusCase{"USB paper empty", 0x38, 0x70, false, false, "out of paper"}));
 
-TEST(CommandWords, SplitsAtBlanks) {
-  EXPECT_EQ(output::CommandWords("lp -d QUEUE -o raw"),
-            (std::vector<std::string>{"lp", "-d", "QUEUE", "-o", "raw"}));
-  EXPECT_EQ(output::CommandWords("  lpr\t -o  raw "), (std::vector<std::string>{"lpr", "-o", "raw"}));
-  EXPECT_TRUE(output::CommandWords("   ").empty());
-}
-
 TEST(PrinterDevice, EmptySettingMeansTheFirstParallelPort) {
   PrinterDevice device("");
   EXPECT_EQ(device.state().setting, "/dev/lp0");
@@ -187,6 +180,51 @@ TEST(PrinterDevice, ACommandTakesTheStreamOnItsInput) {
   EXPECT_EQ(device.state().child, -1);
 }
 
+// The words reach the command as its arguments, quotes and all taken as a
+// shell takes them; a shell would also have run the $(...) that stays text
+// here, and written the > file.
+TEST(PrinterDevice, ACommandGetsItsWordsAsAShellSplitsThem) {
+  TempDir dir;
+  const std::string script = dir.File("spool");
+  std::ofstream(script) << "#!/bin/sh\ncat > " << dir.File("stream") << "\nfor a; do printf '[%s]' \"$a\"; done > "
+                        << dir.File("args") << "\n";
+  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+  const std::string command =
+      script + R"( -d "Office Laser" 'it''s' a\ b "" '$(touch made)' "x\"y" '>' out # a comment)";
+  PrinterDevice device("|" + command);
+  ASSERT_TRUE(device.Ready()) << device.NotReadyCause();
+  ASSERT_TRUE(device.BeginJob());
+  EXPECT_TRUE(Wrote(device, "page\f"));
+  EXPECT_TRUE(Ended(device));
+  EXPECT_EQ(ReadWholeFile(dir.File("args")),
+            "[-d][Office Laser][its][a b][][$(touch made)][x\"y][>][out]");
+  EXPECT_EQ(ReadWholeFile(dir.File("stream")), "page\f");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"args", "spool", "stream"})) << "nothing else ran";
+}
+
+// A command that only a shell could run as written is never started.
+TEST(PrinterDevice, ACommandOnlyAShellCouldRunIsNotReady) {
+  TempDir dir;
+  const std::string made = dir.File("made");
+  const struct {
+    std::string command;
+    const char* cause;
+  } cases[] = {
+      {"touch " + made + " $(touch " + made + ")", "the $(...) needs a shell"},
+      {"touch `touch " + made + "`", "the `...` needs a shell"},
+      {"touch " + made + "; touch " + made, "the ; needs a shell"},
+      {"touch \"$HOME\"/x " + made, "the $HOME needs a shell"},
+      {"touch '" + made, "a ' is not closed"},
+  };
+  for (const auto& c : cases) {
+    PrinterDevice device("|" + c.command);
+    EXPECT_FALSE(device.Ready()) << c.command;
+    EXPECT_EQ(device.NotReadyCause(), c.cause) << c.command;
+    EXPECT_FALSE(device.BeginJob()) << c.command;
+    EXPECT_FALSE(ReadWholeFile(made)) << c.command << ": a command was run";
+  }
+}
+
 TEST(PrinterDevice, ACommandIsReadyOnlyWhenFound) {
   EXPECT_TRUE(PrinterDevice("|sh -c exit").Ready());
   EXPECT_TRUE(PrinterDevice("|/bin/sh").Ready());
@@ -226,7 +264,7 @@ TEST(PrinterDevice, ACommandDoesNotWriteToTheScreen) {
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   {
-    PrinterDevice device("|sh -c cat;echo>&2;echo");
+    PrinterDevice device("|sh -c 'cat;echo>&2;echo'");
     ASSERT_TRUE(device.BeginJob());
     Wrote(device, "visible?\n");
     EXPECT_TRUE(Ended(device));
