@@ -351,6 +351,84 @@ void ScreenWriter::BlankRows(int top, int bottom) {
   }
 }
 
+// The rows that come in are blank in the pen at the time: where the
+// terminal erases in its colours, those the first new row ends in.
+Pen ScreenWriter::ErasePen(const OutCell* first_new) const {
+  if (!caps_.bce) return {};
+  const OutCell& end = first_new[columns_ - 1];
+  if (end.glyph == U' ' && !end.line_drawing && Plain(end.pen)) return end.pen;
+  if (pen_) return {pen_->fg, pen_->bg};
+  return {};
+}
+
+std::string ScreenWriter::Lines(const std::string& one, const std::string& many, int n) const {
+  if (n == 1 && !one.empty()) return one;
+  if (!many.empty()) return Param(many, n);
+  std::string s;
+  if (!one.empty()) {
+    for (int i = 0; i < n; ++i) s += one;
+  }
+  return s;
+}
+
+// Deleted and inserted lines: rows beyond the region move out and back.
+int ScreenWriter::ScrollByLines(int top, int bottom, int n, bool up) {
+  std::string& by_lines = scroll_by_lines_;
+  by_lines.clear();
+  const std::string del = Lines(caps_.dl1, caps_.dl, n);
+  const std::string ins = Lines(caps_.il1, caps_.il, n);
+  if (del.empty() || ins.empty()) return -1;
+  const int last = rows_ - 1;
+  const int saved_row = row_, saved_column = column_;
+  auto at = [&](int row) {
+    const Way way = WayTo(row, 0);
+    by_lines += way.first;
+    by_lines += way.second;
+    row_ = row;
+    column_ = -1;
+  };
+  if (up) {
+    at(top);
+    by_lines += del;
+    if (bottom < last) {
+      at(bottom - n + 1);
+      by_lines += ins;
+    }
+  } else {
+    if (bottom < last) {
+      at(bottom - n + 1);
+      by_lines += del;
+    }
+    at(top);
+    by_lines += ins;
+  }
+  const int lines_row = row_;
+  row_ = saved_row;
+  column_ = saved_column;
+  return lines_row;
+}
+
+// A scroll region and line feeds at its edge; the region is put back.
+void ScreenWriter::ScrollByRegion(int top, int bottom, int n, bool up) {
+  std::string& by_region = scroll_by_region_;
+  by_region.clear();
+  const std::string feed = up ? Lines(caps_.ind, caps_.indn, n) : Lines(caps_.ri, caps_.rin, n);
+  if (caps_.csr.empty() || feed.empty()) return;
+  const int last = rows_ - 1;
+  const bool whole = top == 0 && bottom == last;
+  if (!whole) by_region += Param(caps_.csr, top, bottom);
+  // Setting the region may home the cursor: addressed absolutely.
+  const int saved_row = row_, saved_column = column_;
+  if (!whole) row_ = column_ = -1;
+  const Way way = WayTo(up ? bottom : top, 0);
+  by_region += way.first;
+  by_region += way.second;
+  by_region += feed;
+  if (!whole) by_region += Param(caps_.csr, 0, last);
+  row_ = saved_row;
+  column_ = saved_column;
+}
+
 void ScreenWriter::ApplyScroll(const PendingScroll& scroll, Target& target) {
   const int top = std::max(scroll.top, 0);
   const int bottom = std::min(scroll.bottom, rows_ - 1);
@@ -360,80 +438,12 @@ void ScreenWriter::ApplyScroll(const PendingScroll& scroll, Target& target) {
     ForgetRows(top, bottom);
     return;
   }
-  // The rows that come in are blank in the pen at the time: where the
-  // terminal erases in its colours, those the first new row ends in.
   const int first_new = up ? bottom - n + 1 : top;
-  Pen erase_pen;
-  if (caps_.bce) {
-    const OutCell& end = target.Row(first_new)[columns_ - 1];
-    if (end.glyph == U' ' && !end.line_drawing && Plain(end.pen)) {
-      erase_pen = end.pen;
-    } else if (pen_) {
-      erase_pen = {pen_->fg, pen_->bg};
-    }
-  }
-  auto lines = [&](const std::string& one, const std::string& many) {
-    if (n == 1 && !one.empty()) return one;
-    if (!many.empty()) return Param(many, n);
-    std::string s;
-    if (!one.empty()) {
-      for (int i = 0; i < n; ++i) s += one;
-    }
-    return s;
-  };
-  const int last = rows_ - 1;
-  // Deleted and inserted lines: rows beyond the region move out and back.
-  std::string& by_lines = scroll_by_lines_;
-  by_lines.clear();
-  const std::string del = lines(caps_.dl1, caps_.dl);
-  const std::string ins = lines(caps_.il1, caps_.il);
-  int lines_row = -1;
-  if (!del.empty() && !ins.empty()) {
-    const int saved_row = row_, saved_column = column_;
-    auto at = [&](int row) {
-      const Way way = WayTo(row, 0);
-      by_lines += way.first;
-      by_lines += way.second;
-      row_ = row;
-      column_ = -1;
-    };
-    if (up) {
-      at(top);
-      by_lines += del;
-      if (bottom < last) {
-        at(bottom - n + 1);
-        by_lines += ins;
-      }
-    } else {
-      if (bottom < last) {
-        at(bottom - n + 1);
-        by_lines += del;
-      }
-      at(top);
-      by_lines += ins;
-    }
-    lines_row = row_;
-    row_ = saved_row;
-    column_ = saved_column;
-  }
-  // A scroll region and line feeds at its edge; the region is put back.
-  std::string& by_region = scroll_by_region_;
-  by_region.clear();
-  const std::string feed = up ? lines(caps_.ind, caps_.indn) : lines(caps_.ri, caps_.rin);
-  if (!caps_.csr.empty() && !feed.empty()) {
-    const bool whole = top == 0 && bottom == last;
-    if (!whole) by_region += Param(caps_.csr, top, bottom);
-    // Setting the region may home the cursor: addressed absolutely.
-    const int saved_row = row_, saved_column = column_;
-    if (!whole) row_ = column_ = -1;
-    const Way way = WayTo(up ? bottom : top, 0);
-    by_region += way.first;
-    by_region += way.second;
-    by_region += feed;
-    if (!whole) by_region += Param(caps_.csr, 0, last);
-    row_ = saved_row;
-    column_ = saved_column;
-  }
+  const Pen erase_pen = ErasePen(caps_.bce ? target.Row(first_new) : nullptr);
+  const int lines_row = ScrollByLines(top, bottom, n, up);
+  ScrollByRegion(top, bottom, n, up);
+  const std::string& by_lines = scroll_by_lines_;
+  const std::string& by_region = scroll_by_region_;
   if (by_lines.empty() && by_region.empty()) {
     ForgetRows(top, bottom);
     return;
@@ -442,6 +452,7 @@ void ScreenWriter::ApplyScroll(const PendingScroll& scroll, Target& target) {
   // choice: they are written out whole anyway, so the pen is not reset for
   // them, and they are unknown.
   if (caps_.bce) SetPen(erase_pen);
+  const int last = rows_ - 1;
   if (!by_lines.empty() && (by_region.empty() || by_lines.size() <= by_region.size())) {
     out_ += by_lines;
     if (up) {
@@ -624,86 +635,96 @@ void ScreenWriter::WriteCells(int row, const OutCell* target) {
       int next = c;
       while (next < width && shown_[At(row, next)] == target[next]) ++next;
       if (next == width) return;
-      // A few right cells in the pen in force are written again where that
-      // is shorter than moving over them (after a line's end, the blanks a
-      // line starts with).
-      // The moves are asked for only where the cells are not already
-      // shorter than any move can be: most stretches are a letter or two.
-      if (pen_) {
-        const bool at_start = row == row_ && c == column_;
-        std::size_t bytes = at_start ? 0 : WayTo(row, c).size();
-        bool same_pen = true;
-        for (int i = c; i < next && same_pen && bytes <= kLongestMove; ++i) {
-          const OutCell& cell = target[i];
-          same_pen = cell.pen == *pen_ && cell.line_drawing == line_drawing_;
-          bytes += Utf8Length(cell.glyph);
-        }
-        if (same_pen && ((at_start && bytes < shortest_move_) ||
-                         (bytes <= kLongestMove && bytes < WayTo(row, next).size()))) {
-          GoTo(row, c);
-          for (int i = c; i < next; ++i) base::AppendUtf8(out_, target[i].glyph);
-          column_ = next;
-        }
-      }
+      PassRightCells(row, target, c, next);
       c = next;
-      continue;
+    } else if (target[c].glyph != U' ') {
+      c = WriteText(row, target, c, width);
+    } else {
+      c = WriteBlanks(row, target, c, width);
     }
-    const OutCell& cell = target[c];
-    int end = c;
-    if (cell.glyph != U' ') {
-      // Text: every changed cell up to the next blank or right cell goes
-      // out at once; only blanks can be erased instead.
-      while (end < width && target[end].glyph != U' ' && !(shown_[At(row, end)] == target[end])) ++end;
-      GoTo(row, c);
-      for (int i = c; i < end;) {
-        const OutCell& first = target[i];
-        if (!pen_ || !(*pen_ == first.pen)) SetPen(first.pen);
-        if (first.line_drawing != line_drawing_) SetLineDrawing(first.line_drawing);
-        for (; i < end && target[i].pen == first.pen && target[i].line_drawing == first.line_drawing; ++i) {
-          const char32_t glyph = target[i].glyph;
-          if (glyph < 0x80) {
-            out_ += static_cast<char>(glyph);
-          } else {
-            base::AppendUtf8(out_, glyph);
-          }
-        }
-      }
-      std::copy(target + c, target + end, shown_.begin() + static_cast<std::ptrdiff_t>(At(row, c)));
-      column_ = end;
-      if (end == columns_ && caps_.am && !caps_.xenl) row_ = column_ = -1;
-      c = end;
-      continue;
-    }
-    while (end < width && target[end] == cell) ++end;
-    // The rest of the row in one blank: erased.
-    if (end == columns_ && Erasable(cell) && !caps_.el.empty() &&
-        static_cast<std::size_t>(end - c) > caps_.el.size()) {
-      GoTo(row, c);
-      SetPen(cell.pen);
-      out_ += caps_.el;
-      for (int i = c; i < columns_; ++i) shown_[At(row, i)] = ErasedCell();
-      return;
-    }
-    while (end > c + 1 && shown_[At(row, end - 1)] == target[end - 1]) --end;
-    const int n = end - c;
-    GoTo(row, c);
-    if (n >= kMinErase && Erasable(cell) && !caps_.ech.empty() && end < width) {
-      const std::string erase = Param(caps_.ech, n);
-      SetPen(cell.pen);
-      if (erase.size() + WayTo(row, end).size() < static_cast<std::size_t>(n)) {
-        out_ += erase;
-        for (int i = c; i < end; ++i) shown_[At(row, i)] = ErasedCell();
-        c = end;
-        continue;
-      }
-    }
-    // No rep: emulators that name it in their entry do not all repeat.
-    for (int i = c; i < end; ++i) PutGlyph(target[i]);
-    for (int i = c; i < end; ++i) shown_[At(row, i)] = target[i];
-    column_ = end;
-    if (end == columns_ && caps_.am && !caps_.xenl) row_ = column_ = -1;
-    c = end;
   }
+}
+
+void ScreenWriter::PassRightCells(int row, const OutCell* target, int c, int next) {
+  // A few right cells in the pen in force are written again where that is
+  // shorter than moving over them (after a line's end, the blanks a line
+  // starts with). The moves are asked for only where the cells are not
+  // already shorter than any move can be: most stretches are a letter or
+  // two.
+  if (!pen_) return;
+  const bool at_start = row == row_ && c == column_;
+  std::size_t bytes = at_start ? 0 : WayTo(row, c).size();
+  bool same_pen = true;
+  for (int i = c; i < next && same_pen && bytes <= kLongestMove; ++i) {
+    const OutCell& cell = target[i];
+    same_pen = cell.pen == *pen_ && cell.line_drawing == line_drawing_;
+    bytes += Utf8Length(cell.glyph);
+  }
+  if (same_pen && ((at_start && bytes < shortest_move_) ||
+                   (bytes <= kLongestMove && bytes < WayTo(row, next).size()))) {
+    GoTo(row, c);
+    for (int i = c; i < next; ++i) base::AppendUtf8(out_, target[i].glyph);
+    column_ = next;
+  }
+}
+
+int ScreenWriter::WriteText(int row, const OutCell* target, int c, int width) {
+  // Every changed cell up to the next blank or right cell goes out at
+  // once; only blanks can be erased instead.
+  int end = c;
+  while (end < width && target[end].glyph != U' ' && !(shown_[At(row, end)] == target[end])) ++end;
+  GoTo(row, c);
+  for (int i = c; i < end;) {
+    const OutCell& first = target[i];
+    if (!pen_ || !(*pen_ == first.pen)) SetPen(first.pen);
+    if (first.line_drawing != line_drawing_) SetLineDrawing(first.line_drawing);
+    for (; i < end && target[i].pen == first.pen && target[i].line_drawing == first.line_drawing;
+         ++i) {
+      const char32_t glyph = target[i].glyph;
+      if (glyph < 0x80) {
+        out_ += static_cast<char>(glyph);
+      } else {
+        base::AppendUtf8(out_, glyph);
+      }
+    }
+  }
+  std::copy(target + c, target + end, shown_.begin() + static_cast<std::ptrdiff_t>(At(row, c)));
+  column_ = end;
+  if (end == columns_ && caps_.am && !caps_.xenl) row_ = column_ = -1;
+  return end;
+}
+
+int ScreenWriter::WriteBlanks(int row, const OutCell* target, int c, int width) {
+  const OutCell& cell = target[c];
+  int end = c;
+  while (end < width && target[end] == cell) ++end;
+  // The rest of the row in one blank: erased.
+  if (end == columns_ && Erasable(cell) && !caps_.el.empty() &&
+      static_cast<std::size_t>(end - c) > caps_.el.size()) {
+    GoTo(row, c);
+    SetPen(cell.pen);
+    out_ += caps_.el;
+    for (int i = c; i < columns_; ++i) shown_[At(row, i)] = ErasedCell();
+    return columns_;
+  }
+  while (end > c + 1 && shown_[At(row, end - 1)] == target[end - 1]) --end;
+  const int n = end - c;
+  GoTo(row, c);
+  if (n >= kMinErase && Erasable(cell) && !caps_.ech.empty() && end < width) {
+    const std::string erase = Param(caps_.ech, n);
+    SetPen(cell.pen);
+    if (erase.size() + WayTo(row, end).size() < static_cast<std::size_t>(n)) {
+      out_ += erase;
+      for (int i = c; i < end; ++i) shown_[At(row, i)] = ErasedCell();
+      return end;
+    }
+  }
+  // No rep: emulators that name it in their entry do not all repeat.
+  for (int i = c; i < end; ++i) PutGlyph(target[i]);
+  for (int i = c; i < end; ++i) shown_[At(row, i)] = target[i];
+  column_ = end;
+  if (end == columns_ && caps_.am && !caps_.xenl) row_ = column_ = -1;
+  return end;
 }
 
 // A whole screen in a vector, every row of it to be looked at.

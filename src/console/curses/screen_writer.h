@@ -140,6 +140,18 @@ class ScreenWriter {
   // than writing the rows over where they stand.
   bool ScrollPays(const PendingScroll& scroll, Target& target) const;
   void ApplyScroll(const PendingScroll& scroll, Target& target);
+  // The pen of the blank rows a scroll brings in, the first of them
+  // `first_new` (read only where the terminal erases in the pen's colours).
+  Pen ErasePen(const OutCell* first_new) const;
+  // What moves `n` lines: `one` for a single line, else `many` with n put
+  // in, else `one` n times; empty where the terminal has neither.
+  std::string Lines(const std::string& one, const std::string& many, int n) const;
+  // The scroll of rows top..bottom by n lines, made with deleted and
+  // inserted lines (into scroll_by_lines_; the row the cursor is left on,
+  // or -1 where the terminal cannot) or with a scroll region (into
+  // scroll_by_region_), for ApplyScroll to weigh. The cursor stays.
+  int ScrollByLines(int top, int bottom, int n, bool up);
+  void ScrollByRegion(int top, int bottom, int n, bool up);
   void DeleteLines(int row, int count, int bottom);
   void InsertLines(int row, int count, int bottom);
   // Rows whose cells the terminal shows are not known any more.
@@ -148,7 +160,22 @@ class ScreenWriter {
   // written over other cells, with more to write behind it.
   bool HasGapToErase(int row, const OutCell* target, int from) const;
   void WriteRow(int row, const OutCell* target);
+  // Writes the cells of the row that the terminal does not show as
+  // `target` has them, a stretch at a time.
   void WriteCells(int row, const OutCell* target);
+  // WriteCells' steps, defined beside it and used nowhere else, are
+  // inlined into it: its loop runs for every changed stretch of every row,
+  // and calls out of it cost some 5% more instructions per screen.
+  //
+  // Cells c..next-1 are shown right: moved over, or written again where
+  // that is shorter.
+  [[gnu::always_inline]] inline void PassRightCells(int row, const OutCell* target, int c,
+                                                    int next);
+  // From cell c, which differs: text up to the next blank or right cell,
+  // or a run of one blank, written or erased. Each gives the cell after
+  // what it did (columns_ when it erased the rest of the row).
+  [[gnu::always_inline]] inline int WriteText(int row, const OutCell* target, int c, int width);
+  [[gnu::always_inline]] inline int WriteBlanks(int row, const OutCell* target, int c, int width);
   void BlankRows(int top, int bottom);  // erased, and not in sync
   std::size_t At(int row, int column) const {
     return static_cast<std::size_t>(row_at_[static_cast<std::size_t>(row)]) * static_cast<std::size_t>(columns_) +
