@@ -112,6 +112,7 @@ TEST(PrinterDevice, ADirectoryIsNotReady) {
 }
 
 TEST(PrinterDevice, AFileThatCannotBeWrittenIsNotReady) {
+  if (const std::string why = WhyNoUnprivilegedUser(); !why.empty()) GTEST_SKIP() << why;
   TempFile file;
   ::chmod(file.path().c_str(), 0444);
   EXPECT_TRUE(AsUnprivilegedUser([&] { return !PrinterDevice(file.path()).Ready(); }));
@@ -367,6 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
 // make. Looked for as an unprivileged user, so that not even a wrong
 // create could leave a file in the machine's /dev.
 TEST(NotReadyCause, AMissingDevice) {
+  if (const std::string why = WhyNoUnprivilegedUser(); !why.empty()) GTEST_SKIP() << why;
   const std::string missing = "/dev/quire-no-such-lp";
   EXPECT_TRUE(AsUnprivilegedUser([&] {
     PrinterDevice device(missing, [](int) -> std::optional<int> { return 0xD8; });
@@ -376,6 +378,7 @@ TEST(NotReadyCause, AMissingDevice) {
 }
 
 TEST(NotReadyCause, AFileThatMayNotBeWritten) {
+  if (const std::string why = WhyNoUnprivilegedUser(); !why.empty()) GTEST_SKIP() << why;
   TempFile file;
   ::chmod(file.path().c_str(), 0444);
   EXPECT_TRUE(AsUnprivilegedUser([&] {

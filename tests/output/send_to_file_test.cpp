@@ -677,6 +677,7 @@ TEST(SendToFile, AFailedCreateSaysWhy) {
 // Root may write anywhere, so the check runs as nobody when the tests run
 // as root.
 TEST(SendToFile, ADirectoryOrFileThatMayNotBeWrittenIsPermissionDenied) {
+  if (const std::string why = WhyNoUnprivilegedUser(); !why.empty()) GTEST_SKIP() << why;
   TempDir dir;
   ::chmod(dir.path().c_str(), 0755);  // so that nobody can look inside
   ::mkdir(dir.File("locked").c_str(), 0555);
