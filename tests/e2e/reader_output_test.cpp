@@ -239,17 +239,21 @@ class StalledFifo {
       return ::testing::AssertionFailure() << "no overwrite question:\n" << t.ScreenText();
     }
     t.Send("y");
-    const bool full = t.WaitFor(
-        [&] {
-          int queued = 0;
-          return ::ioctl(fd_, FIONREAD, &queued) == 0 && queued >= capacity_;
-        },
-        Millis(3000));
-    if (!full) return ::testing::AssertionFailure() << "the pipe did not fill:\n" << t.ScreenText();
-    if (!t.ScreenContains(" . . . sending text to FIFO ")) {
-      return ::testing::AssertionFailure() << "not sending:\n" << t.ScreenText();
+    const auto full = [&] {
+      int queued = 0;
+      return ::ioctl(fd_, FIONREAD, &queued) == 0 && queued >= capacity_;
+    };
+    // The reader puts the sending text up before it writes, but sends its
+    // screen to the terminal only when it waits: on a loaded machine the
+    // pipe is full well before the text arrives. Both must come.
+    constexpr std::string_view kSending = " . . . sending text to FIFO ";
+    if (t.WaitFor([&] { return full() && t.ScreenContains(kSending); }, Millis(3000))) {
+      return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionSuccess();
+    if (!full()) {
+      return ::testing::AssertionFailure() << "the pipe did not fill:\n" << t.ScreenText();
+    }
+    return ::testing::AssertionFailure() << "not sending:\n" << t.ScreenText();
   }
 
   // Reads what the pipe holds until the writer's end is closed; false if it

@@ -523,25 +523,27 @@ enum class PrintWait { kWrite, kSpoolerEnd, kPauseQuestion };
 
 // Waits until the reader must be waiting where `wait` says: the spooler's
 // pipe full, the spooler done reading (the stream closed), or the question
-// on the screen; the banner (or the question) still up.
+// on the screen; the banner (or the question) up at the same time.
 inline ::testing::AssertionResult ReaderWaits(PtyTerminal& t, const TestSpooler& spooler,
                                               PrintWait wait) {
-  const bool there = t.WaitFor(
-      [&] {
-        switch (wait) {
-          case PrintWait::kWrite: return spooler.InputFull();
-          case PrintWait::kSpoolerEnd: return spooler.DoneReading();
-          case PrintWait::kPauseQuestion: return true;
-        }
-        return false;
-      },
-      Millis(3000));
-  if (!there) return ::testing::AssertionFailure() << "the print did not get to its wait";
-  if (!t.ScreenContains(wait == PrintWait::kPauseQuestion ? " Continue with next page ? (Y/N) Y "
-                                                          : kPrintBanner)) {
-    return ::testing::AssertionFailure() << "the print is not waiting:\n" << t.ScreenText();
+  const auto there = [&] {
+    switch (wait) {
+      case PrintWait::kWrite: return spooler.InputFull();
+      case PrintWait::kSpoolerEnd: return spooler.DoneReading();
+      case PrintWait::kPauseQuestion: return true;
+    }
+    return false;
+  };
+  const std::string_view shown = wait == PrintWait::kPauseQuestion
+                                     ? " Continue with next page ? (Y/N) Y "
+                                     : kPrintBanner;
+  // The reader draws before it waits, but its bytes may reach the terminal
+  // after the spooler's pipe shows the wait: look for both together.
+  if (t.WaitFor([&] { return there() && t.ScreenContains(shown); }, Millis(3000))) {
+    return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionSuccess();
+  if (!there()) return ::testing::AssertionFailure() << "the print did not get to its wait";
+  return ::testing::AssertionFailure() << "the print is not waiting:\n" << t.ScreenText();
 }
 
 // A fresh directory for one test, removed with it.
