@@ -39,7 +39,7 @@ std::unique_ptr<PtyTerminal> StartDemo(PtyOptions options = {}) {
       },
       Millis(3000));
   EXPECT_TRUE(up) << terminal->ScreenText();
-  terminal->Settle(Millis(30));
+  EXPECT_TRUE(terminal->WaitUntilIdle()) << terminal->ScreenText();
   return terminal;
 }
 
@@ -301,6 +301,7 @@ TEST(ConsoleDemo, LoneEscArrivesAtOnce) {
 TEST(ConsoleDemo, WaitingForAKeyTakesNoCpu) {
   auto t = StartDemo();
   const long before = CpuTicks(t->Pid());
+  // Time in which nothing is to happen: no condition to wait for.
   std::this_thread::sleep_for(Millis(400));
   EXPECT_LE(CpuTicks(t->Pid()) - before, 2) << "clock ticks spent while idle";
 }
@@ -320,7 +321,7 @@ TEST(ConsoleDemo, PopupOpensAndClosesRestoringWhatItCovered) {
   EXPECT_EQ(t->CellAt(30, 11).background, Colour::Indexed(1));
   t->Send("p");
   ASSERT_TRUE(t->WaitFor([&] { return !t->ScreenContains("A pop-up window"); }));
-  t->Settle(Millis(30));
+  ASSERT_TRUE(t->WaitUntilIdle());
   // Everything but the key row is as before.
   for (int row = 1; row <= t->Rows(); ++row) {
     if (row != kKeyRow) {
@@ -336,7 +337,7 @@ TEST(ConsoleDemo, OneLineScrollSendsAboutOneRow) {
   const std::size_t full_screen = t->BytesWritten();
   t->Send("s");
   ASSERT_TRUE(ShowsKey(*t, 's', false));
-  t->Settle(Millis(50));
+  ASSERT_TRUE(t->WaitUntilIdle());  // every byte of the scroll counted
   const std::size_t scroll = t->BytesWritten() - full_screen;
   // The grid moved up by one: row 7 now shows codes 16..31, the bottom row 0..15.
   EXPECT_EQ(t->CellAt(GlyphColumn(21 - 16), 7).glyph, U'§');
@@ -401,9 +402,9 @@ TEST(ConsoleDemo, ResizeRepaintsWithoutCrashing) {
   // A scroll while the terminal is too short for the scrolled rows, then
   // back to the full size: the repaint shows the scrolled grid.
   t->Resize(80, 20);
-  t->Settle(Millis(50));
+  ASSERT_TRUE(t->WaitUntilIdle());
   t->Send("s");
-  t->Settle(Millis(50));
+  ASSERT_TRUE(t->WaitUntilIdle());
   t->Resize(80, 25);
   EXPECT_TRUE(t->WaitFor([&] {
     return t->ScreenContains("key 115 plain") &&
