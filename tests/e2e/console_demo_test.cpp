@@ -1,10 +1,8 @@
 // console-demo in a pseudo-terminal: what a person at a real terminal sees
 // and what the terminal is left with.
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "pty_terminal.h"
+#include "temp_dir.h"
 
 namespace quire::e2e {
 namespace {
@@ -440,28 +439,17 @@ TEST(ConsoleDemo, TooSmallTerminalIsRefusedUntouched) {
 }
 
 TEST(ConsoleDemo, StandardInputNotATerminalIsRefused) {
-  int error_pipe[2];
-  ASSERT_EQ(pipe(error_pipe), 0);
-  const std::string program = BuiltProgram("console-demo");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
-    dup2(error_pipe[1], STDERR_FILENO);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(error_pipe[1]);
-  std::string error;
-  char buffer[512];
-  for (ssize_t n; (n = read(error_pipe[0], buffer, sizeof buffer)) > 0;) error.append(buffer, n);
-  close(error_pipe[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_NE(WEXITSTATUS(status), 0);
-  EXPECT_NE(error.find("standard input is not a terminal"), std::string::npos) << error;
+  // Standard input an empty file of the test's own, standard output a pipe.
+  const TempDir dir;
+  PtyOptions options;
+  options.argv = {BuiltProgram("console-demo")};
+  options.stdin_path = (dir.Path() / "no-keys").string();
+  std::ofstream(options.stdin_path).flush();
+  const PipedRun run = RunPiped(options);
+  ASSERT_TRUE(run.status.has_value()) << "still running";
+  ASSERT_TRUE(WIFEXITED(*run.status));
+  EXPECT_NE(WEXITSTATUS(*run.status), 0);
+  EXPECT_NE(run.err.find("standard input is not a terminal"), std::string::npos) << run.err;
 }
 
 }  // namespace

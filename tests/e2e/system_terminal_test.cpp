@@ -408,10 +408,13 @@ TEST(SystemLocale, AnotherCharacterSetLoadsNoConversionModule) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // What localedef says goes to a file of the test's own.
+  const std::string said = (dir.Path() / "localedef.out").string();
   posix_spawn_file_actions_t quiet;
   posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, said.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&quiet, STDOUT_FILENO, STDERR_FILENO);
   pid_t pid = -1;
   int status = -1;
   if (posix_spawnp(&pid, "localedef", &quiet, nullptr, argv.data(), environ) == 0) {
@@ -419,7 +422,8 @@ TEST(SystemLocale, AnotherCharacterSetLoadsNoConversionModule) {
   }
   posix_spawn_file_actions_destroy(&quiet);
   if (!fs::exists(dir.Path() / name)) {
-    GTEST_SKIP() << "localedef could not make " << name << " (the locales package has its sources)";
+    GTEST_SKIP() << "localedef could not make " << name
+                 << " (the locales package has its sources): " << ReadBytes(said);
   }
   // The conversion modules the C library would look at first: one of our
   // own for the character set, an empty file, watched for being opened.
