@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -155,11 +154,12 @@ TEST(SystemSuspend, CtrlZDuringAPrintStopsTheReaderAndNotTheSpooler) {
   t->Send("\x1a");
   ASSERT_TRUE(t->WaitForText("[job stopped]")) << t->ScreenText();
   EXPECT_TRUE(TerminalRestored(*t));
-  // In a group of its own, out of the terminal's reach.
-  std::ifstream stat("/proc/" + std::to_string(*pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  EXPECT_EQ(line.substr(line.rfind(')') + 2, 1), "S") << line;
+  // In a group of its own, out of the terminal's reach: it goes on
+  // sleeping. A spooler in the job's group would have had the stop since
+  // Ctrl-Z; with a stop waiting a process is runnable, never asleep, so it
+  // could show 'R' a moment (as a spooler just started does) but not 'S'.
+  EXPECT_TRUE(t->WaitFor([&] { return ProcessState(*pid) == 'S'; }))
+      << "the spooler is in state " << ProcessState(*pid);
 
   t->Send("\n");  // fg: the banner again, the print still waiting
   EXPECT_TRUE(t->WaitFor([&] { return t->AlternateScreen() && t->ScreenContains(kPrintBanner); }))
