@@ -6,6 +6,7 @@
 // names the binaries that use each reader.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pty_terminal.h"
