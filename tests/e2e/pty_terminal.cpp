@@ -270,11 +270,20 @@ bool SignalWaiting(pid_t pid) {
 // Whether `pid` is in poll or ppoll with no time limit: /proc/<pid>/syscall
 // gives the call's number and its arguments, the third being poll's
 // timeout in milliseconds and ppoll's timespec.
-bool PollsWithoutLimit(pid_t pid) {
+// Where the kernel will not show the call (a system that forbids tracing
+// even one's own children), nothing: the caller then judges by the output
+// alone.
+std::optional<bool> PollsWithoutLimit(pid_t pid) {
   const std::string call = ProcFile(pid, "syscall");
+  if (call.empty()) {
+    if (access(("/proc/" + std::to_string(pid) + "/syscall").c_str(), R_OK) != 0 && errno == EACCES) {
+      return std::nullopt;
+    }
+    return false;  // no such process
+  }
   char* end = nullptr;
   const long number = std::strtol(call.c_str(), &end, 10);
-  if (end == call.c_str()) return false;  // "running", or no such process
+  if (end == call.c_str()) return false;  // "running"
   unsigned long args[3] = {};
   for (unsigned long& arg : args) arg = std::strtoul(end, &end, 16);
   if (number == SYS_poll) return static_cast<int>(args[2]) < 0;
@@ -308,7 +317,11 @@ bool PtyTerminal::Idle() {
     // Input first: the program may take it between the looks, and is then
     // busy with it when it is looked at.
     if (InputWaiting() || SignalWaiting(program)) return false;
-    if (ProcessState(program) != 'S' || !PollsWithoutLimit(program)) return false;
+    if (ProcessState(program) != 'S') return false;
+    const std::optional<bool> polls = PollsWithoutLimit(program);
+    if (polls == false) return false;
+    // Unknown: asleep, and quiet for a while.
+    if (!polls && Pump(Millis(200))) return false;
     // All it wrote came before its wait.
     while (Pump(Millis(0))) {
     }
