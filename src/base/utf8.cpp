@@ -62,7 +62,9 @@ void AppendUtf8(std::string& out, char32_t ch) {
   // the top bits of the value; each byte after it six bits of the rest.
   constexpr uint8_t kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
   out += static_cast<char>(kLead[size] | (ch >> (6 * (size - 1))));
-  for (std::size_t k = size - 1; k-- > 0;) out += static_cast<char>(0x80 | ((ch >> (6 * k)) & 0x3F));
+  for (std::size_t k = size - 1; k-- > 0;) {
+    out += static_cast<char>(0x80 | ((ch >> (6 * k)) & 0x3F));
+  }
 }
 
 }  // namespace quire::base

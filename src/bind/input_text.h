@@ -67,6 +67,13 @@ class InputText {
     bool tab;
   };
 
+  // The first character of written_ at or after a multiple of kCheckpoint,
+  // and how many characters come before it.
+  struct Checkpoint {
+    uint32_t at;
+    uint32_t characters;
+  };
+
   std::size_t WrittenOffset(uint32_t offset) const;
   // How many characters of written_ begin before `at`.
   std::size_t CharactersBefore(std::size_t at) const;
@@ -79,13 +86,8 @@ class InputText {
   std::string text_;
   std::vector<Run> runs_;
   std::vector<uint32_t> line_starts_;  // offsets into written_
-  std::vector<uint32_t> characters_at_;  // characters before each checkpoint
+  std::vector<Checkpoint> checkpoints_;
 };
-
-// Decodes the UTF-8 character at s[i] and moves i past it. False (and i one
-// byte on) for bytes that are no character: a stray continuation byte, a
-// truncated or overlong sequence, a surrogate, a value above U+10FFFF.
-bool DecodeUtf8(std::string_view s, std::size_t& i, char32_t& ch);
 
 // The file name of `path`, without its directories.
 std::string_view BaseName(std::string_view path);

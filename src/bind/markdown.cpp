@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "bind/markdown_cells.h"
 #include "bind/markdown_front_matter.h"
 #include "bind/markdown_layout.h"
@@ -29,10 +30,7 @@ void PlaceInInput(std::string_view input, uint32_t origin, Diagnostic& d) {
   for (std::size_t i = 0; i < origin; ++i) {
     if (input[i] == '\n') ++d.line, line_start = i + 1;
   }
-  d.column = 1;
-  for (std::size_t i = line_start; i < origin; ++i) {
-    if ((static_cast<uint8_t>(input[i]) & 0xC0) != 0x80) ++d.column;
-  }
+  d.column = 1 + static_cast<int>(base::Utf8Characters(input.substr(line_start, origin - line_start)));
 }
 
 // A line as it is stored: its trailing blanks dropped, a switch wherever

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "base/cp437.h"
+#include "base/utf8.h"
 #include "manuscript/manuscript.h"
 #include "manuscript/sections.h"
 #include "bind/messages.h"
@@ -456,10 +457,7 @@ StoreResult Storer::Run() {
 
 RichText UnplacedText(std::string_view utf8) {
   RichText text;
-  for (std::size_t i = 0; i < utf8.size();) {
-    char32_t ch = 0;
-    text.Append(DecodeUtf8(utf8, i, ch) ? ch : U'\uFFFD');
-  }
+  for (std::size_t i = 0; i < utf8.size();) text.Append(base::DecodeUtf8At(utf8, i));
   return text;
 }
 

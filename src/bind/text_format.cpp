@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/utf8.h"
 #include "manuscript/manuscript.h"
 #include "bind/messages.h"
 #include "bind/store.h"
@@ -32,15 +33,18 @@ constexpr char16_t kWindows1252[32] = {
 // first of them all.
 RichText DecodeLeniently(std::string_view line, uint32_t offset, int& guessed, uint32_t& first) {
   RichText out;
-  for (std::size_t i = 0; i < line.size();) {
-    const std::size_t at = i;
-    char32_t ch = 0;
-    if (!DecodeUtf8(line, i, ch)) {
+  for (std::size_t at = 0; at < line.size();) {
+    const base::Utf8Decoded decoded = base::DecodeUtf8(line.substr(at));
+    char32_t ch = decoded.ch;
+    std::size_t length = decoded.length;
+    if (decoded.status != base::Utf8Decoded::Status::kCharacter) {
       const auto byte = static_cast<uint8_t>(line[at]);
       ch = byte >= 0x80 && byte < 0xA0 ? kWindows1252[byte - 0x80] : byte;
+      length = 1;
       if (guessed++ == 0) first = offset + static_cast<uint32_t>(at);
     }
-    out.Append(IsStyleSwitch(ch) ? U'\uFFFD' : ch, offset + static_cast<uint32_t>(at));
+    out.Append(IsStyleSwitch(ch) ? base::kReplacementCharacter : ch, offset + static_cast<uint32_t>(at));
+    at += length;
   }
   return out;
 }

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "bind/image.h"
 #include "manuscript/line_decoder.h"
 #include "bind/source_format.h"
@@ -686,8 +687,7 @@ TEST_F(BindCli, AFailedRunEndsWithItsErrorAndWhatWasNotWritten) {
   std::string big;
   for (char32_t c = 0x100; c < 0x17F; ++c) {
     big += "replaced ";
-    big += static_cast<char>(0xC0 | (c >> 6));
-    big += static_cast<char>(0x80 | (c & 0x3F));
+    base::AppendUtf8(big, c);
     big += "\n";
   }
   for (int i = 0; i < 3000; ++i) big += "filler line " + std::to_string(i) + " with words enough to fill a reader\n";
