@@ -34,11 +34,13 @@ FormatChoice ChooseFormat(std::string_view path, std::string_view bytes) {
   const std::size_t dot = name.rfind('.');
   std::string extension;
   if (dot != std::string_view::npos && dot > 0) {
-    for (char c : name.substr(dot)) extension.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    for (char c : name.substr(dot))
+      extension.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   }
   if (extension == ".md" || extension == ".markdown")
     return {InputFormat::kMarkdown, "its name ends in " + std::string(name.substr(dot))};
-  if (extension == ".qm") return {InputFormat::kSource, "its name ends in " + std::string(name.substr(dot))};
+  if (extension == ".qm")
+    return {InputFormat::kSource, "its name ends in " + std::string(name.substr(dot))};
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   int line = 0;
   for (std::size_t pos = 0; pos < bytes.size();) {
@@ -50,9 +52,9 @@ FormatChoice ChooseFormat(std::string_view path, std::string_view bytes) {
     if (text.find_first_not_of(" \t\r\f") == std::string_view::npos) continue;
     if (IsDirectiveLine(text)) {
       const std::string_view directive = text.substr(0, text.find_first_of(" \t\r"));
-      return {InputFormat::kSource,
-              "its first line that is not blank, line " + std::to_string(line) + ", is the directive " +
-                  std::string(directive)};
+      return {InputFormat::kSource, "its first line that is not blank, line " +
+                                        std::to_string(line) + ", is the directive " +
+                                        std::string(directive)};
     }
     return {InputFormat::kText,
             "its first line that is not blank, line " + std::to_string(line) + ", is no directive"};
@@ -80,7 +82,9 @@ ReadResult ReadManuscript(std::string_view bytes, std::string_view file, const R
       const int margin = options.margin.value_or(kMarkdownMargin);
       MarkdownOptions markdown;
       markdown.width = std::max(1, quire::manuscript::kScreenColumns - margin);
-      markdown.stored_columns = [&transliterator](char32_t ch) { return StoredColumns(ch, transliterator); };
+      markdown.stored_columns = [&transliterator](char32_t ch) {
+        return StoredColumns(ch, transliterator);
+      };
       text = RenderMarkdown(input.text(), file, markdown);
       text.left_margin = static_cast<uint8_t>(margin);
       // No heading of the first level: the file's name, as for plain text.

@@ -30,7 +30,8 @@ void PlaceInInput(std::string_view input, uint32_t origin, Diagnostic& d) {
   for (std::size_t i = 0; i < origin; ++i) {
     if (input[i] == '\n') ++d.line, line_start = i + 1;
   }
-  d.column = 1 + static_cast<int>(base::Utf8Characters(input.substr(line_start, origin - line_start)));
+  d.column =
+      1 + static_cast<int>(base::Utf8Characters(input.substr(line_start, origin - line_start)));
 }
 
 // A line as it is stored: its trailing blanks dropped, a switch wherever

@@ -232,86 +232,106 @@ std::vector<std::size_t> FitColumns(const std::vector<std::size_t>& natural, std
   return widths;
 }
 
+// A table's columns: each one's width for its content, and how its cells
+// align.
+struct TableColumns {
+  std::vector<std::size_t> widths;
+  std::vector<MD_ALIGN> align;
+};
+
+// A rule across the table: `left`, then `middle` between the columns and
+// `right` at the end.
+Line TableRule(const TableColumns& columns, char32_t left, char32_t middle, char32_t right) {
+  Line line{{}, From::kTable};
+  for (std::size_t c = 0; c < columns.widths.size(); ++c) {
+    line.cells.push_back({c == 0 ? left : middle, kNoOrigin, 0});
+    AppendMade(line.cells, std::u32string(columns.widths[c] + 2, U'─'));
+  }
+  line.cells.push_back({right, kNoOrigin, 0});
+  return line;
+}
+
+// The lines of one row: its cells wrapped to their columns, side by side
+// between the bars, a header's in bold.
+Lines TableRow(const Node& row, const TableColumns& columns) {
+  const std::size_t count = columns.widths.size();
+  std::vector<Lines> cells(count);
+  std::size_t height = 1;
+  for (std::size_t c = 0; c < row.children.size(); ++c) {
+    const Cells& text = row.children[c].text;
+    cells[c] = Wrap(row.header ? WithStyle(text, kBold) : text, columns.widths[c]);
+    height = std::max(height, cells[c].size());
+  }
+  Lines lines(height, Line{{}, From::kTable});
+  const Cells empty;
+  for (std::size_t k = 0; k < height; ++k) {
+    Cells& out = lines[k].cells;
+    for (std::size_t c = 0; c < count; ++c) {
+      AppendMade(out, U"│ ");
+      const Cells& text = k < cells[c].size() ? cells[c][k].cells : empty;
+      const std::size_t width = columns.widths[c];
+      const std::size_t pad = width > text.size() ? width - text.size() : 0;
+      const std::size_t before = columns.align[c] == MD_ALIGN_RIGHT    ? pad
+                                 : columns.align[c] == MD_ALIGN_CENTER ? pad / 2
+                                                                       : 0;
+      AppendMade(out, std::u32string(before, U' '));
+      out.insert(out.end(), text.begin(), text.end());
+      AppendMade(out, std::u32string(pad - before + 1, U' '));
+    }
+    AppendMade(out, U"│");
+  }
+  return lines;
+}
+
 }  // namespace
 
+std::vector<std::size_t> Layout::ColumnWidths(const Node& n, std::size_t width,
+                                              const std::vector<std::size_t>& natural) {
+  // Each column takes its content and a blank either side, and one more
+  // column for the frame on the left of each and on the right of the last.
+  const std::size_t frame = 3 * natural.size() + 1;
+  std::size_t total = frame;
+  for (std::size_t w : natural) total += w;
+  if (total <= width) return natural;
+  std::vector<std::size_t> widths = FitColumns(natural, width > frame ? width - frame : 0);
+  std::size_t fitted = frame;
+  for (std::size_t w : widths) fitted += w;
+  if (fitted > width) {
+    if (notes_.too_wide_tables++ == 0) notes_.first_too_wide_table = FirstOrigin(n);
+  }
+  return widths;
+}
+
 Lines Layout::Table(const Node& n, std::size_t width) {
-  std::size_t columns = 0;
-  for (const Node& row : n.children) columns = std::max(columns, row.children.size());
-  if (columns == 0) return {};
-  std::vector<std::size_t> natural(columns, 1);
-  std::vector<MD_ALIGN> align(columns, MD_ALIGN_DEFAULT);
+  std::size_t count = 0;
+  for (const Node& row : n.children) count = std::max(count, row.children.size());
+  if (count == 0) return {};
+  std::vector<std::size_t> natural(count, 1);
+  TableColumns columns{{}, std::vector<MD_ALIGN>(count, MD_ALIGN_DEFAULT)};
   for (const Node& row : n.children) {
     for (std::size_t c = 0; c < row.children.size(); ++c) {
       natural[c] = std::max(natural[c], NaturalWidth(row.children[c].text));
-      if (row.header) align[c] = row.children[c].align;
+      if (row.header) columns.align[c] = row.children[c].align;
     }
   }
-  // Each column takes its content and a blank either side, and one more
-  // column for the frame on the left of each and on the right of the last.
-  const std::size_t frame = 3 * columns + 1;
-  std::vector<std::size_t> widths = natural;
-  std::size_t total = frame;
-  for (std::size_t w : natural) total += w;
-  if (total > width) {
-    widths = FitColumns(natural, width > frame ? width - frame : 0);
-    std::size_t fitted = frame;
-    for (std::size_t w : widths) fitted += w;
-    if (fitted > width) {
-      if (notes_.too_wide_tables++ == 0) notes_.first_too_wide_table = FirstOrigin(n);
-    }
-  }
-
-  const auto rule = [&widths](char32_t left, char32_t middle, char32_t right) {
-    Line line{{}, From::kTable};
-    for (std::size_t c = 0; c < widths.size(); ++c) {
-      line.cells.push_back({c == 0 ? left : middle, kNoOrigin, 0});
-      AppendMade(line.cells, std::u32string(widths[c] + 2, U'─'));
-    }
-    line.cells.push_back({right, kNoOrigin, 0});
-    return line;
-  };
+  columns.widths = ColumnWidths(n, width, natural);
 
   // Once a row takes more than one line, a rule between the rows shows
   // where each one ends.
   std::vector<Lines> rows;
   bool tall_rows = false;
   for (const Node& row : n.children) {
-    std::vector<Lines> cells(columns);
-    std::size_t height = 1;
-    for (std::size_t c = 0; c < row.children.size(); ++c) {
-      const Cells& text = row.children[c].text;
-      cells[c] = Wrap(row.header ? WithStyle(text, kBold) : text, widths[c]);
-      height = std::max(height, cells[c].size());
-    }
-    tall_rows = tall_rows || (height > 1 && !row.header);
-    Lines lines(height, Line{{}, From::kTable});
-    for (std::size_t k = 0; k < height; ++k) {
-      Cells& out = lines[k].cells;
-      for (std::size_t c = 0; c < columns; ++c) {
-        AppendMade(out, U"│ ");
-        const Cells empty;
-        const Cells& text = k < cells[c].size() ? cells[c][k].cells : empty;
-        const std::size_t pad = widths[c] > text.size() ? widths[c] - text.size() : 0;
-        const std::size_t before = align[c] == MD_ALIGN_RIGHT    ? pad
-                                   : align[c] == MD_ALIGN_CENTER ? pad / 2
-                                                                 : 0;
-        AppendMade(out, std::u32string(before, U' '));
-        out.insert(out.end(), text.begin(), text.end());
-        AppendMade(out, std::u32string(pad - before + 1, U' '));
-      }
-      AppendMade(out, U"│");
-    }
-    rows.push_back(std::move(lines));
+    rows.push_back(TableRow(row, columns));
+    tall_rows = tall_rows || (rows.back().size() > 1 && !row.header);
   }
-
-  Lines out{rule(U'┌', U'┬', U'┐')};
+  Lines out{TableRule(columns, U'┌', U'┬', U'┐')};
   for (std::size_t r = 0; r < rows.size(); ++r) {
     if (r > 0 && (n.children[r - 1].header || tall_rows)) {
-      out.push_back(rule(U'├', U'┼', U'┤'));
+      out.push_back(TableRule(columns, U'├', U'┼', U'┤'));
     }
     for (Line& line : rows[r]) out.push_back(std::move(line));
   }
-  out.push_back(rule(U'└', U'┴', U'┘'));
+  out.push_back(TableRule(columns, U'└', U'┴', U'┘'));
   return out;
 }
 

@@ -36,6 +36,11 @@ class Layout {
   Lines Quote(const Node& n, std::size_t width);
   Lines List(const Node& n, std::size_t width);
   Lines Table(const Node& n, std::size_t width);
+  // Each column as wide as its widest cell (`natural`), or, when that makes
+  // the table wider than `width`, fitted to it; a table that cannot fit
+  // even so is noted.
+  std::vector<std::size_t> ColumnWidths(const Node& n, std::size_t width,
+                                        const std::vector<std::size_t>& natural);
   // The width inside a quote's bar or a list's marker.
   std::size_t Inner(std::size_t width, std::size_t indent) const {
     return std::max(width > indent ? width - indent : 0, std::max<std::size_t>(narrowest_, 1));
