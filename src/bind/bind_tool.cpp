@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 #include <variant>
 
@@ -133,9 +134,9 @@ std::string ProgramDirectory(const std::string& self_link) {
   const ssize_t n = readlink(self_link.c_str(), path.data(), path.size() - 1);
   if (n <= 0) return "";
   path.resize(static_cast<std::size_t>(n));
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return "";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  // A link to no directory at all ("quire-bind") has an empty parent: the
+  // place is unknown, not the working directory.
+  return std::filesystem::path(path).parent_path().string();
 }
 
 std::string_view HelpText() {

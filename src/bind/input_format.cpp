@@ -30,17 +30,16 @@ std::string_view Described(InputFormat format) {
 }
 
 FormatChoice ChooseFormat(std::string_view path, std::string_view bytes) {
-  const std::string_view name = BaseName(path);
+  const std::string name = BaseName(path);
   const std::size_t dot = name.rfind('.');
   std::string extension;
-  if (dot != std::string_view::npos && dot > 0) {
+  if (dot != std::string::npos && dot > 0) {
     for (char c : name.substr(dot))
       extension.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   }
   if (extension == ".md" || extension == ".markdown")
-    return {InputFormat::kMarkdown, "its name ends in " + std::string(name.substr(dot))};
-  if (extension == ".qm")
-    return {InputFormat::kSource, "its name ends in " + std::string(name.substr(dot))};
+    return {InputFormat::kMarkdown, "its name ends in " + name.substr(dot)};
+  if (extension == ".qm") return {InputFormat::kSource, "its name ends in " + name.substr(dot)};
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   int line = 0;
   for (std::size_t pos = 0; pos < bytes.size();) {
@@ -99,7 +98,7 @@ ReadResult ReadManuscript(std::string_view bytes, std::string_view file, const R
     }
   }
   if (options.label) text.label = UnplacedText(*options.label);
-  StoreOptions store{std::string(file), std::string(BaseName(file)), options.strict,
+  StoreOptions store{std::string(file), BaseName(file), options.strict,
                      options.format == InputFormat::kMarkdown};
   if (file == "<stdin>") store.source_name = "standard input";
   StoreResult stored = Store(text, input, store, transliterator);

@@ -1,6 +1,7 @@
 #include "bind/input_text.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "base/utf8.h"
 
@@ -12,10 +13,11 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
-std::string_view BaseName(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1);
+std::string BaseName(std::string_view path) {
+  const std::filesystem::path p(path);
+  if (!p.has_relative_path()) return p.empty() ? "" : "/";  // "/", "//"
+  // A path that ends in a slash has an empty file name: "dir/" names dir.
+  return (p.has_filename() ? p.filename() : p.parent_path().filename()).string();
 }
 
 RichText DecodeLine(std::string_view line, uint32_t offset, uint32_t& bad) {

@@ -89,8 +89,9 @@ class InputText {
   std::vector<Checkpoint> checkpoints_;
 };
 
-// The file name of `path`, without its directories.
-std::string_view BaseName(std::string_view path);
+// The file name of `path`, without its directories: "dir" for "a/dir/",
+// "/" for "/" itself.
+std::string BaseName(std::string_view path);
 
 // The characters of `line`, a part of text() that begins at `offset`, each
 // with its offset. A character in the block of the style switches becomes

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "bind/input_text.h"
 #include "bind/markdown_cells.h"
 #include "bind/markdown_front_matter.h"
 #include "bind/markdown_layout.h"
@@ -259,10 +260,8 @@ RenderedText RenderMarkdown(std::string_view input, std::string_view file_name,
   md::LayoutNotes notes;
   const md::Lines lines = md::LayOutDocument(document, sections, width, notes, out);
   if (out.sections.empty() && !lines.empty()) {
-    const std::size_t slash = file_name.find_last_of('/');
     md::Cells base;
-    md::AppendUtf8Text(base, file_name.substr(slash == std::string_view::npos ? 0 : slash + 1),
-                       kNoOrigin, 0);
+    md::AppendUtf8Text(base, BaseName(file_name), kNoOrigin, 0);
     out.sections.push_back({md::RichOf(base), 0});
   }
   md::StoreLines(lines, width, notes, warn, out);

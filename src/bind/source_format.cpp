@@ -410,7 +410,7 @@ ParseResult ParseSource(std::string_view source, std::string_view file) {
   const InputText input(source);
   const SourceReading reading = ReadSource(input, file);
   StoreResult stored = Store(
-      reading.text, input, {std::string(file), std::string(BaseName(file)), false}, transliterator);
+      reading.text, input, {std::string(file), BaseName(file), false}, transliterator);
   return {std::move(stored.content), std::move(stored.diagnostics)};
 }
 

@@ -136,10 +136,20 @@ TEST(DecodeLine, ACharacterOfTheSwitchBlockIsNoSwitch) {
 }
 
 TEST(BaseName, DropsTheDirectories) {
-  EXPECT_EQ(BaseName("/usr/share/doc/README.md"), "README.md");
-  EXPECT_EQ(BaseName("notes.txt"), "notes.txt");
-  EXPECT_EQ(BaseName("dir/"), "dir");
-  EXPECT_EQ(BaseName("<stdin>"), "<stdin>");
+  const struct {
+    std::string_view path, name;
+  } cases[] = {{"/usr/share/doc/README.md", "README.md"},
+               {"notes.txt", "notes.txt"},
+               {"/a", "a"},
+               {"docs//guide.md", "guide.md"},
+               {"dir/", "dir"},
+               {"a/dir//", "dir"},
+               {"a/..", ".."},
+               {"/", "/"},
+               {"//", "/"},
+               {"", ""},
+               {"<stdin>", "<stdin>"}};
+  for (const auto& c : cases) EXPECT_EQ(BaseName(c.path), c.name) << "[" << c.path << "]";
 }
 
 }  // namespace
