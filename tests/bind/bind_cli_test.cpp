@@ -306,6 +306,22 @@ TEST_F(BindCli, AnOptionThatCannotBeReadIsNamed) {
   }
 }
 
+// A text that is no UTF-8 is read as Windows-1252: its 0x80 is the euro
+// sign, its quotes are characters that take a column each, so that a tab
+// after them goes where the text shows it.
+TEST_F(BindCli, AWindows1252TextIsBoundAsItReads) {
+  WriteText(P("prices.txt"), "Price: 5\x80 net\n\x93" "a\x94\tb\n");
+  const Result r = Bind({P("prices.txt"), "-o", P("r"), "--viewer", PRINT_MANUSCRIPT_PATH});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Run(P("r"), {}).out, "Price: 5EUR net\n\"a\"     b\n");
+  EXPECT_EQ(r.err, P("prices.txt") + ":1:9: warning: 3 bytes on 2 lines are no UTF-8, read as "
+                   "Windows-1252 (Latin-1); if the text is in another encoding, convert it first "
+                   "(iconv -f ENCODING -t UTF-8)\n" +
+                   P("prices.txt") + ":1:9: warning: \u20AC (U+20AC) shown as EUR\n" +
+                   P("prices.txt") + ":2:1: warning: \u201C (U+201C) shown as \"\n" +
+                   P("prices.txt") + ":2:3: warning: \u201D (U+201D) shown as \"\n");
+}
+
 // The guide, bound; its image bound again; its source extracted and bound
 // again: all one manuscript, byte for byte.
 TEST_F(BindCli, TheGuideSurvivesImageAndSourceRoundTrips) {
