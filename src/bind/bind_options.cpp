@@ -83,6 +83,7 @@ std::string Refused(std::string_view arg) {
     if (known) return NameOf(optopt) + " takes no value (" + Shown(arg) + ")";
     return "unknown option " + Shown(std::string("-") + static_cast<char>(optopt));
   }
+  if (!arg.starts_with("--")) return "unknown option " + Shown(arg);
   const std::string_view name = arg.substr(2, arg.find('=') - 2);
   std::vector<std::string> fits;
   for (const option& o : kLongOptions) {

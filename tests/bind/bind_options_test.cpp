@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <variant>
 #include <vector>
@@ -123,6 +124,21 @@ TEST(ParseOptions, EachCallStartsAfresh) {
   EXPECT_EQ(Parsed({"a", "-o", "r", "--", "b"}), "error: only one FILE may be given: a and b are two");
   EXPECT_EQ(Parsed({"t", "-or"}), "FILE=t -o=r");
   EXPECT_EQ(Parsed({"t", "-or"}), "FILE=t -o=r");
+}
+
+// With POSIXLY_CORRECT set, getopt would stop at the FILE and leave the
+// options after it unread, as the usage writes them.
+TEST(ParseOptions, OptionsAfterTheFileStayOptionsWithPosixlyCorrect) {
+  const char* was = std::getenv("POSIXLY_CORRECT");
+  const std::string saved = was != nullptr ? was : "";
+  ASSERT_EQ(setenv("POSIXLY_CORRECT", "1", 1), 0);
+  const std::string parsed = Parsed({"a.md", "-o", "r", "--margin=3"});
+  if (was != nullptr) {
+    setenv("POSIXLY_CORRECT", saved.c_str(), 1);
+  } else {
+    unsetenv("POSIXLY_CORRECT");
+  }
+  EXPECT_EQ(parsed, "FILE=a.md -o=r --margin=3");
 }
 
 TEST(MismatchedOptions, NamesWhatDoesNotGoTogether) {
