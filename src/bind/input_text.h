@@ -18,7 +18,8 @@ namespace quire::bind {
 inline constexpr int kTabStop = 8;
 
 // A line and column of the input as written, both from 1; the column counts
-// characters (a tab is one). Line 0: no place.
+// characters (a tab is one, and so is a byte that is no UTF-8). Line 0: no
+// place.
 struct Place {
   int line = 0;
   int column = 0;
