@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "base/cp437.h"
+#include "base/utf8.h"
 
 namespace quire::e2e {
 namespace {
@@ -176,15 +177,14 @@ void PtyTerminal::SendChar(char32_t ch, VTermModifier modifiers) {
 namespace {
 
 // How many bytes of `bytes` end on a whole UTF-8 character: all of them,
-// unless they end in the lead byte of a character and fewer of its
-// continuation bytes than it announces.
+// unless they end in a character cut off, which more bytes could still
+// complete (of its at most four bytes, three at most are there).
 std::size_t WholeCharacters(std::string_view bytes) {
   const std::size_t size = bytes.size();
+  using Status = base::Utf8Decoded::Status;
   for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
-    const auto byte = static_cast<unsigned char>(bytes[size - back]);
-    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-    return length > back ? size - back : size;
+    const Status status = base::DecodeUtf8(bytes.substr(size - back)).status;
+    if (status == Status::kTruncated) return size - back;
   }
   return size;
 }
