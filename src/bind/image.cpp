@@ -14,16 +14,16 @@ namespace {
 
 m::ImageDescription Describe(const ManuscriptContent& c) {
   m::ImageDescription d;
+  d.BarLabel = c.bar_label;
   d.LeftMargin = c.left_margin;
   d.ColourScheme = c.colour_scheme;
-  d.BarLabel = c.bar_label;
-  d.MenuHeadings = c.headings;
   d.MenuStyle = c.menu_style;
+  d.MenuHeadings = c.headings;
   d.SectionTitles = c.titles;
   d.SectionStarts = c.section_starts;
-  d.DictionaryPacked = c.packed ? 1 : 0;
   d.InfoLines = c.info_lines;
   d.OutputOptions = c.output_options;
+  d.DictionaryPacked = c.packed ? 1 : 0;
   d.lines.reserve(c.lines.size());
   for (const std::string& line : c.lines) d.lines.push_back(PackLine(line, c.packed));
   return d;
@@ -44,17 +44,17 @@ std::string TextTooLong(std::size_t needed, std::size_t line_count) {
 // writer names it.
 std::string Message(const m::ImageFault& fault, const ManuscriptContent& c) {
   switch (fault.limit) {
-    case m::ImageLimit::NoLines: return "the manuscript has no lines";
-    case m::ImageLimit::Lines:
+    case m::ImageLimit::kNoLines: return "the manuscript has no lines";
+    case m::ImageLimit::kLines:
       return "too many lines: the text has " + Grouped(static_cast<long long>(c.lines.size())) +
              " lines; a reader holds " + Grouped(m::kMaxLines);
-    case m::ImageLimit::Text: return TextTooLong(fault.needed, c.lines.size());
-    case m::ImageLimit::Sections: return "too many sections: at most 140";
-    case m::ImageLimit::Titles: return "too many section titles: at most 56";
-    case m::ImageLimit::TitlesBeyondSections: return "more section titles than sections";
-    case m::ImageLimit::Headings: return "too many menu headings: at most 3";
-    case m::ImageLimit::InfoLines: return "too many Info lines: at most 10";
-    case m::ImageLimit::LeftMargin: return "the left margin is above 80";
+    case m::ImageLimit::kText: return TextTooLong(fault.needed, c.lines.size());
+    case m::ImageLimit::kSections: return "too many sections: at most 140";
+    case m::ImageLimit::kTitles: return "too many section titles: at most 56";
+    case m::ImageLimit::kTitlesBeyondSections: return "more section titles than sections";
+    case m::ImageLimit::kHeadings: return "too many menu headings: at most 3";
+    case m::ImageLimit::kInfoLines: return "too many Info lines: at most 10";
+    case m::ImageLimit::kLeftMargin: return "the left margin is above 80";
     default: return fault.message;
   }
 }
@@ -62,7 +62,7 @@ std::string Message(const m::ImageFault& fault, const ManuscriptContent& c) {
 // The source line of a fault that concerns one of the lines by its count or
 // its place; 0 for the others, and for content with no origins.
 int SourceLine(const m::ImageFault& fault, const ManuscriptContent& c) {
-  if (fault.limit != m::ImageLimit::Lines && fault.limit != m::ImageLimit::Text) return 0;
+  if (fault.limit != m::ImageLimit::kLines && fault.limit != m::ImageLimit::kText) return 0;
   const std::size_t i = static_cast<std::size_t>(fault.line - 1);
   return i < c.line_origin.size() ? c.line_origin[i] : 0;
 }

@@ -48,7 +48,7 @@ std::string SlotName(const StringField& field, std::size_t i) {
 
 std::optional<ImageFault> LengthFault(const StringField& field, std::size_t i, std::size_t length) {
   if (length <= field.capacity) return std::nullopt;
-  return ImageFault{ImageLimit::FieldLength, "the length of " + SlotName(field, i) + " is " +
+  return ImageFault{ImageLimit::kFieldLength, "the length of " + SlotName(field, i) + " is " +
                                                  Number(length) + ", above its capacity " +
                                                  Number(field.capacity)};
 }
@@ -71,27 +71,27 @@ struct HeaderCounts {
 
 std::optional<ImageFault> CountFault(const HeaderCounts& c) {
   using L = ImageLimit;
-  if (c.LineCount < 1) return FieldFault(L::NoLines, "LineCount", 0, Range(1, kMaxLines));
+  if (c.LineCount < 1) return FieldFault(L::kNoLines, "LineCount", 0, Range(1, kMaxLines));
   if (c.LineCount > kMaxLines) {
-    ImageFault fault = FieldFault(L::Lines, "LineCount", c.LineCount, Range(1, kMaxLines));
+    ImageFault fault = FieldFault(L::kLines, "LineCount", c.LineCount, Range(1, kMaxLines));
     fault.line = kMaxLines + 1;
     return fault;
   }
+  if (c.LeftMargin > kMaxLeftMargin)
+    return FieldFault(L::kLeftMargin, "LeftMargin", c.LeftMargin, Range(0, kMaxLeftMargin));
+  if (c.ColourScheme > kMaxColourScheme)
+    return FieldFault(L::kColourScheme, "ColourScheme", c.ColourScheme, Range(0, kMaxColourScheme));
   if (c.StartCount > kMaxSections)
-    return FieldFault(L::Sections, "StartCount", c.StartCount, Range(0, kMaxSections));
+    return FieldFault(L::kSections, "StartCount", c.StartCount, Range(0, kMaxSections));
   if (c.TitleCount > kMaxTitles)
-    return FieldFault(L::Titles, "TitleCount", c.TitleCount, Range(0, kMaxTitles));
+    return FieldFault(L::kTitles, "TitleCount", c.TitleCount, Range(0, kMaxTitles));
   if (c.TitleCount > c.StartCount)
-    return FieldFault(L::TitlesBeyondSections, "TitleCount", c.TitleCount,
+    return FieldFault(L::kTitlesBeyondSections, "TitleCount", c.TitleCount,
                       "must not exceed StartCount " + Number(c.StartCount));
   if (c.HeadingCount > kMaxHeadings)
-    return FieldFault(L::Headings, "HeadingCount", c.HeadingCount, Range(0, kMaxHeadings));
+    return FieldFault(L::kHeadings, "HeadingCount", c.HeadingCount, Range(0, kMaxHeadings));
   if (c.InfoCount > kMaxInfoLines)
-    return FieldFault(L::InfoLines, "InfoCount", c.InfoCount, Range(0, kMaxInfoLines));
-  if (c.LeftMargin > kMaxLeftMargin)
-    return FieldFault(L::LeftMargin, "LeftMargin", c.LeftMargin, Range(0, kMaxLeftMargin));
-  if (c.ColourScheme > kMaxColourScheme)
-    return FieldFault(L::ColourScheme, "ColourScheme", c.ColourScheme, Range(0, kMaxColourScheme));
+    return FieldFault(L::kInfoLines, "InfoCount", c.InfoCount, Range(0, kMaxInfoLines));
   return std::nullopt;
 }
 
@@ -101,10 +101,10 @@ std::optional<ImageFault> StartsFault(std::span<const uint16_t> starts, std::siz
   for (std::size_t k = 0; k < starts.size(); ++k) {
     const std::string name = "SectionStarts " + Number(k + 1);
     if (starts[k] < 1 || starts[k] > line_count)
-      return FieldFault(ImageLimit::SectionStarts, name, starts[k],
+      return FieldFault(ImageLimit::kSectionStarts, name, starts[k],
                         "must lie in 1..LineCount " + Number(line_count));
     if (starts[k] <= previous)
-      return FieldFault(ImageLimit::SectionStarts, name, starts[k],
+      return FieldFault(ImageLimit::kSectionStarts, name, starts[k],
                         "must be above the entry before it, " + Number(previous));
     previous = starts[k];
   }
@@ -126,7 +126,7 @@ std::optional<ImageFault> LineByteFault(std::size_t n, Bytes line) {
                                 [](uint8_t b) { return b == 0 || b == kCarriageReturn; });
   if (bad == line.end()) return std::nullopt;
   const std::string why = *bad == 0 ? "which no line holds" : "which would end the line there";
-  ImageFault fault{ImageLimit::LineByte, "line " + Number(n) + " holds the byte " + Hex(*bad) +
+  ImageFault fault{ImageLimit::kLineByte, "line " + Number(n) + " holds the byte " + Hex(*bad) +
                                              " at byte " + Number(bad - line.begin() + 1) + ", " +
                                              why};
   fault.line = static_cast<int>(n);
@@ -145,7 +145,7 @@ std::optional<ImageFault> TextFault(const std::vector<std::string>& lines) {
     if (needed > kTextSize && first_over == 0) first_over = static_cast<int>(i + 1);
   }
   if (needed <= kTextSize) return std::nullopt;
-  return ImageFault{ImageLimit::Text,
+  return ImageFault{ImageLimit::kText,
                     "the lines take " + Number(needed) + " bytes with their carriage returns; " +
                         "the text area holds " + Number(kTextSize) + " (line " +
                         Number(static_cast<std::size_t>(first_over)) +
@@ -177,7 +177,8 @@ void PutStrings(std::vector<uint8_t>& image, const StringField& field,
   for (std::size_t i = 0; i < strings.size(); ++i) {
     const std::size_t at = field.at + field.slot * i;
     image[at] = static_cast<uint8_t>(strings[i].size());
-    std::copy(strings[i].begin(), strings[i].end(), image.begin() + static_cast<std::ptrdiff_t>(at + 1));
+    std::copy(strings[i].begin(), strings[i].end(),
+              image.begin() + static_cast<std::ptrdiff_t>(at + 1));
   }
 }
 

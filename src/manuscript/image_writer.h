@@ -16,50 +16,54 @@
 
 namespace quire::manuscript {
 
-// A manuscript as data: the header's fields by their names, the lines as
-// they are stored. Strings are code page 437 bytes.
+// A manuscript as data: the header's fields by their names, grouped by what
+// the reader does with them, and the lines as they are stored. Strings are
+// code page 437 bytes; each count is its list's size.
 struct ImageDescription {
+  // The screen.
+  std::string BarLabel;
   uint8_t LeftMargin = 0;
   uint8_t ColourScheme = 0;
-  std::string BarLabel;
-  std::vector<std::string> MenuHeadings;
+  // The section menu. Title i names section i: the titled sections are the
+  // first ones.
   uint8_t MenuStyle = 1;
-  // Title i names section i: the titled sections are the first ones.
+  std::vector<std::string> MenuHeadings;
   std::vector<std::string> SectionTitles;
   std::vector<uint16_t> SectionStarts;  // each section's first line, from 1
-  uint8_t DictionaryPacked = 1;
+  // The Info box, and what may be printed or sent to a file.
   std::vector<std::string> InfoLines;
   uint8_t OutputOptions = 3;
-  // Each line's stored bytes (characters, tokens, tabs, style codes, the
-  // literal mark), without its carriage return.
+  // The lines: each one's stored bytes (characters, tokens, tabs, style
+  // codes, the literal mark), without its carriage return.
+  uint8_t DictionaryPacked = 1;
   std::vector<std::string> lines;
 };
 
 // The limit of the format that a description passes.
 enum class ImageLimit : uint8_t {
-  NoLines,               // a manuscript has at least one line
-  Lines,                 // LineCount, at most kMaxLines
-  Text,                  // the stored lines and their carriage returns fill the text area
-  Sections,              // StartCount, at most kMaxSections
-  Titles,                // TitleCount, at most kMaxTitles
-  TitlesBeyondSections,  // TitleCount above StartCount
-  Headings,              // HeadingCount, at most kMaxHeadings
-  InfoLines,             // InfoCount, at most kMaxInfoLines
-  LeftMargin,            // at most kMaxLeftMargin
-  ColourScheme,          // at most kMaxColourScheme
-  FieldLength,           // a string longer than its slot's capacity
-  SectionStarts,         // each inside the lines and above the one before
-  LineByte,              // a line holds a byte no stored line may hold
+  kNoLines,               // a manuscript has at least one line
+  kLines,                 // LineCount, at most kMaxLines
+  kText,                  // the stored lines and their carriage returns fill the text area
+  kSections,              // StartCount, at most kMaxSections
+  kTitles,                // TitleCount, at most kMaxTitles
+  kTitlesBeyondSections,  // TitleCount above StartCount
+  kHeadings,              // HeadingCount, at most kMaxHeadings
+  kInfoLines,             // InfoCount, at most kMaxInfoLines
+  kLeftMargin,            // at most kMaxLeftMargin
+  kColourScheme,          // at most kMaxColourScheme
+  kFieldLength,           // a string longer than its slot's capacity
+  kSectionStarts,         // each inside the lines and above the one before
+  kLineByte,              // a line holds a byte no stored line may hold
 };
 
 // Why no image was written.
 struct ImageFault {
   ImageLimit limit;
   std::string message;  // the field or limit and the value at fault
-  // The line concerned, from 1: for Lines the first beyond the index, for
-  // Text the first that does not fit, for LineByte the one holding the byte.
+  // The line concerned, from 1: for kLines the first beyond the index, for
+  // kText the first that does not fit, for kLineByte the one holding the byte.
   int line = 0;
-  std::size_t needed = 0;  // for Text: the bytes the lines take, carriage returns included
+  std::size_t needed = 0;  // for kText: the bytes the lines take, carriage returns included
 };
 
 // Writes the image of `d` into `image` (kImageSize bytes, every byte no

@@ -287,7 +287,8 @@ TEST(SectionMenu, ThreeColumnMenuCutsTitlesForTheRestOfTheRun) {
 TEST(SectionMenu, FiftySixTitlesOnTwentyFourRowsStayOffThePromptRow) {
   std::vector<std::string> titles;
   for (int i = 1; i <= 56; ++i) titles.push_back("Title " + std::to_string(i));
-  MenuFixture mf(titles, 24, [](TestManuscript& m) { m.Heading("One").Heading("Two").Heading("Three"); });
+  MenuFixture mf(titles, 24,
+                 [](TestManuscript& m) { m.Heading("One").Heading("Two").Heading("Three"); });
   mf.Start({Plain(27)});
   const auto& first = mf.f.terminal.presented_rows().front();
   // c1 = 19: entries 1..19 on rows 4..22, below the headings and above the
@@ -333,8 +334,9 @@ TEST(SectionMenu, OneColumnKeepsTitlesOfFortyCharacters) {
 }
 
 TEST(SectionMenu, HeadingsAndColoursByStyle) {
-  MenuFixture mf({"One", "Two"}, 25,
-                 [](TestManuscript& m) { m.Heading("The Heading").Heading("Second").MenuStyle(3); });
+  MenuFixture mf({"One", "Two"}, 25, [](TestManuscript& m) {
+    m.Heading("The Heading").Heading("Second").MenuStyle(3);
+  });
   mf.Start({Plain(27)});
   const auto& rows = mf.f.terminal.presented_rows().front();
   const auto& attrs = mf.f.terminal.presented_attrs().front();

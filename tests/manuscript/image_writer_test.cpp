@@ -136,19 +136,22 @@ ImageDescription FullText() { return WithLines(Repeated(kTextSize / 256, std::st
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WrittenImageTest,
-    ::testing::Values(HoldCase{"one_line_and_the_defaults", [] { return WithLines({"x"}); }},
-                      HoldCase{"every_field_at_its_limit", FullHeader},
-                      HoldCase{"stored_bytes_of_every_kind", StoredBytes},
-                      HoldCase{"the_text_area_full", FullText},
-                      HoldCase{"the_most_lines", [] { return WithLines(Repeated(kMaxLines, "ab")); }},
-                      HoldCase{"untitled_sections_after_titled_ones",
-                               [] {
-                                 ImageDescription d = WithLines(Repeated(5, "s"));
-                                 d.SectionStarts = {1, 3, 5};
-                                 d.SectionTitles = {"First"};
-                                 return d;
-                               }}),
-    [](const ::testing::TestParamInfo<HoldCase>& param_info) { return std::string(param_info.param.name); });
+    ::testing::Values(
+        HoldCase{"one_line_and_the_defaults", [] { return WithLines({"x"}); }},
+        HoldCase{"every_field_at_its_limit", FullHeader},
+        HoldCase{"stored_bytes_of_every_kind", StoredBytes},
+        HoldCase{"the_text_area_full", FullText},
+        HoldCase{"the_most_lines", [] { return WithLines(Repeated(kMaxLines, "ab")); }},
+        HoldCase{"untitled_sections_after_titled_ones",
+                 [] {
+                   ImageDescription d = WithLines(Repeated(5, "s"));
+                   d.SectionStarts = {1, 3, 5};
+                   d.SectionTitles = {"First"};
+                   return d;
+                 }}),
+    [](const ::testing::TestParamInfo<HoldCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 // Every byte that no field or line takes is 0, so that equal descriptions
 // give equal images: one line "x" sets six bytes.
@@ -198,73 +201,74 @@ using L = ImageLimit;
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedImageTest,
     ::testing::Values(
-        RefusedCase{"no_lines", [](ImageDescription& d) { d.lines.clear(); }, L::NoLines,
+        RefusedCase{"no_lines", [](ImageDescription& d) { d.lines.clear(); }, L::kNoLines,
                     "LineCount is 0, must be 1..16800"},
         RefusedCase{"too_many_lines",
-                    [](ImageDescription& d) { d.lines = Repeated(kMaxLines + 1, ""); }, L::Lines,
+                    [](ImageDescription& d) { d.lines = Repeated(kMaxLines + 1, ""); }, L::kLines,
                     "LineCount is 16801, must be 1..16800", kMaxLines + 1},
         RefusedCase{"too_many_sections",
                     [](ImageDescription& d) {
                       d.lines = Repeated(kMaxSections + 1, "s");
                       d.SectionStarts = Starts(kMaxSections + 1);
                     },
-                    L::Sections, "StartCount is 141, must be 0..140"},
+                    L::kSections, "StartCount is 141, must be 0..140"},
         RefusedCase{"too_many_titles",
                     [](ImageDescription& d) {
                       d.lines = Repeated(kMaxTitles + 1, "s");
                       d.SectionStarts = Starts(kMaxTitles + 1);
                       d.SectionTitles = Repeated(kMaxTitles + 1, "t");
                     },
-                    L::Titles, "TitleCount is 57, must be 0..56"},
+                    L::kTitles, "TitleCount is 57, must be 0..56"},
         RefusedCase{"titles_beyond_sections",
                     [](ImageDescription& d) {
                       d.SectionStarts = {1};
                       d.SectionTitles = {"One", "Two"};
                     },
-                    L::TitlesBeyondSections, "TitleCount is 2, must not exceed StartCount 1"},
+                    L::kTitlesBeyondSections, "TitleCount is 2, must not exceed StartCount 1"},
         RefusedCase{"too_many_headings",
                     [](ImageDescription& d) { d.MenuHeadings = Repeated(kMaxHeadings + 1, "h"); },
-                    L::Headings, "HeadingCount is 4, must be 0..3"},
+                    L::kHeadings, "HeadingCount is 4, must be 0..3"},
         RefusedCase{"too_many_info_lines",
                     [](ImageDescription& d) { d.InfoLines = Repeated(kMaxInfoLines + 1, "i"); },
-                    L::InfoLines, "InfoCount is 11, must be 0..10"},
-        RefusedCase{"left_margin", [](ImageDescription& d) { d.LeftMargin = 81; }, L::LeftMargin,
+                    L::kInfoLines, "InfoCount is 11, must be 0..10"},
+        RefusedCase{"left_margin", [](ImageDescription& d) { d.LeftMargin = 81; }, L::kLeftMargin,
                     "LeftMargin is 81, must be 0..80"},
         RefusedCase{"colour_scheme", [](ImageDescription& d) { d.ColourScheme = 19; },
-                    L::ColourScheme, "ColourScheme is 19, must be 0..18"},
+                    L::kColourScheme, "ColourScheme is 19, must be 0..18"},
         RefusedCase{"bar_label", [](ImageDescription& d) { d.BarLabel = std::string(31, 'L'); },
-                    L::FieldLength, "the length of BarLabel is 31, above its capacity 30"},
+                    L::kFieldLength, "the length of BarLabel is 31, above its capacity 30"},
         RefusedCase{"menu_heading",
                     [](ImageDescription& d) { d.MenuHeadings = {"h", std::string(41, 'h')}; },
-                    L::FieldLength, "the length of MenuHeadings 2 is 41, above its capacity 40"},
+                    L::kFieldLength, "the length of MenuHeadings 2 is 41, above its capacity 40"},
         RefusedCase{"section_title",
                     [](ImageDescription& d) {
                       d.SectionStarts = {1};
                       d.SectionTitles = {std::string(41, 't')};
                     },
-                    L::FieldLength, "the length of SectionTitles 1 is 41, above its capacity 40"},
+                    L::kFieldLength, "the length of SectionTitles 1 is 41, above its capacity 40"},
         RefusedCase{"info_line",
                     [](ImageDescription& d) {
                       d.InfoLines = Repeated(kMaxInfoLines - 1, "i");
                       d.InfoLines.push_back(std::string(59, 'i'));
                     },
-                    L::FieldLength, "the length of InfoLines 10 is 59, above its capacity 58"},
+                    L::kFieldLength, "the length of InfoLines 10 is 59, above its capacity 58"},
         RefusedCase{"section_start_zero", [](ImageDescription& d) { d.SectionStarts = {0}; },
-                    L::SectionStarts, "SectionStarts 1 is 0, must lie in 1..LineCount 1"},
+                    L::kSectionStarts, "SectionStarts 1 is 0, must lie in 1..LineCount 1"},
         RefusedCase{"section_start_beyond_the_lines",
-                    [](ImageDescription& d) { d.SectionStarts = {1, 2}; }, L::SectionStarts,
+                    [](ImageDescription& d) { d.SectionStarts = {1, 2}; }, L::kSectionStarts,
                     "SectionStarts 2 is 2, must lie in 1..LineCount 1"},
         RefusedCase{"section_starts_out_of_order",
                     [](ImageDescription& d) {
                       d.lines = Repeated(3, "s");
                       d.SectionStarts = {2, 2};
                     },
-                    L::SectionStarts, "SectionStarts 2 is 2, must be above the entry before it, 2"},
+                    L::kSectionStarts,
+                    "SectionStarts 2 is 2, must be above the entry before it, 2"},
         RefusedCase{"a_nul_in_a_line",
                     [](ImageDescription& d) { d.lines = {"x", std::string("ab\0c", 4)}; },
-                    L::LineByte, "line 2 holds the byte 0x00 at byte 3, which no line holds", 2},
+                    L::kLineByte, "line 2 holds the byte 0x00 at byte 3, which no line holds", 2},
         RefusedCase{"a_carriage_return_in_a_line",
-                    [](ImageDescription& d) { d.lines = {"a\rb", "c"}; }, L::LineByte,
+                    [](ImageDescription& d) { d.lines = {"a\rb", "c"}; }, L::kLineByte,
                     "line 1 holds the byte 0x0D at byte 2, which would end the line there", 1}),
     [](const ::testing::TestParamInfo<RefusedCase>& param_info) {
       return std::string(param_info.param.name);
@@ -278,7 +282,7 @@ TEST(WriteImage, TextPastTheAreaNamesTheFirstLineThatDoesNotFit) {
   std::vector<uint8_t> image;
   const std::optional<ImageFault> fault = WriteImage(d, image);
   ASSERT_TRUE(fault);
-  EXPECT_EQ(fault->limit, ImageLimit::Text);
+  EXPECT_EQ(fault->limit, ImageLimit::kText);
   EXPECT_EQ(fault->needed, kTextSize + 1);
   EXPECT_EQ(fault->line, static_cast<int>(kTextSize / 256 + 1));
   EXPECT_EQ(fault->message,

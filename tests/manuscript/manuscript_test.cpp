@@ -33,7 +33,8 @@ TEST(Manuscript, ReadsFieldsAtTheirOffsets) {
   const std::string slot56 = "Slot 56";
   const std::size_t at56 = offset::kSectionTitles + kTitleSlot * 55;
   b.image()[at56] = static_cast<uint8_t>(slot56.size());
-  std::copy(slot56.begin(), slot56.end(), b.image().begin() + static_cast<std::ptrdiff_t>(at56 + 1));
+  std::copy(slot56.begin(), slot56.end(),
+            b.image().begin() + static_cast<std::ptrdiff_t>(at56 + 1));
   const Manuscript m = b.Get();
   EXPECT_EQ(m.LeftMargin(), 4);
   EXPECT_EQ(m.ColourScheme(), 7);

@@ -6,7 +6,8 @@
 namespace quire::testing {
 
 manuscript::ImageDescription& TestManuscript::Describe() {
-  if (image_) throw std::logic_error("the test manuscript is described after its image was written");
+  if (image_)
+    throw std::logic_error("the test manuscript is described after its image was written");
   return description_;
 }
 
