@@ -14,12 +14,20 @@ CMAKE_GEN  := -G Ninja
 # make install: where the programs, manual pages and documents go.
 PREFIX     ?= /usr/local
 
-.PHONY: all bootstrap build build-asan build-fuzz run test test-normal test-asan test-fuzz fuzz clean
+.PHONY: all bootstrap build build-asan build-fuzz run check test test-normal test-asan test-fuzz \
+        format format-check fuzz clean
 
 all: build
 
-bootstrap:
+# The packages are looked for once, and again only when the bootstrap
+# changes: the stamp is left beside the normal build.
+BOOTSTRAPPED := $(BUILD)/.bootstrapped
+
+bootstrap: $(BOOTSTRAPPED)
+
+$(BOOTSTRAPPED): scripts/bootstrap
 	@scripts/bootstrap
+	@mkdir -p $(BUILD) && touch $@
 
 $(BUILD)/build.ninja: | bootstrap
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIRE_WERROR=ON
@@ -47,6 +55,20 @@ run: build
 
 test-normal: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The unit tests of the normal build alone, for the edit-compile-test loop:
+# no end-to-end, packaging or benchmark test.
+check: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE 'e2e|packaging|bench'
+
+# The C++ sources as .clang-format lays them out.
+FORMATTED = $(shell git ls-files '*.cpp' '*.h')
+
+format-check: bootstrap
+	clang-format --dry-run --Werror $(FORMATTED)
+
+format: bootstrap
+	clang-format -i $(FORMATTED)
 
 test-asan: build-asan
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -9,8 +9,8 @@
 namespace quire::app {
 
 enum class KeyAction : uint8_t {
-  None, LineUp, LineDown, ColumnLeft, ColumnRight, PageDown, PageUp, Home, End, CycleColours,
-  TabLeft, TabRight, AskQuit, Find, Info, Menu, Print, Quit, Repeat, ToFile, Help,
+  kNone, kLineUp, kLineDown, kColumnLeft, kColumnRight, kPageDown, kPageUp, kHome, kEnd, kCycleColours,
+  kTabLeft, kTabRight, kAskQuit, kFind, kInfo, kMenu, kPrint, kQuit, kRepeat, kToFile, kHelp,
 };
 
 namespace {
@@ -27,18 +27,18 @@ struct KeyBinding {
 };
 
 constexpr KeyBinding kExtendedKeys[] = {
-    {72, KeyAction::LineUp},       {80, KeyAction::LineDown}, {75, KeyAction::ColumnLeft},
-    {77, KeyAction::ColumnRight},  {81, KeyAction::PageDown}, {73, KeyAction::PageUp},
-    {71, KeyAction::Home},         {132, KeyAction::Home},    {79, KeyAction::End},
-    {86, KeyAction::End},          {46, KeyAction::CycleColours},
-    {15, KeyAction::TabLeft},      {59, KeyAction::Help},
+    {72, KeyAction::kLineUp},       {80, KeyAction::kLineDown}, {75, KeyAction::kColumnLeft},
+    {77, KeyAction::kColumnRight},  {81, KeyAction::kPageDown}, {73, KeyAction::kPageUp},
+    {71, KeyAction::kHome},         {132, KeyAction::kHome},    {79, KeyAction::kEnd},
+    {86, KeyAction::kEnd},          {46, KeyAction::kCycleColours},
+    {15, KeyAction::kTabLeft},      {59, KeyAction::kHelp},
 };
 
 constexpr KeyBinding kPlainKeys[] = {
-    {9, KeyAction::TabRight},  {27, KeyAction::AskQuit}, {32, KeyAction::LineDown},
-    {'F', KeyAction::Find},    {'I', KeyAction::Info},   {'M', KeyAction::Menu},
-    {'P', KeyAction::Print},   {'Q', KeyAction::Quit},   {'R', KeyAction::Repeat},
-    {'T', KeyAction::ToFile},
+    {9, KeyAction::kTabRight},  {27, KeyAction::kAskQuit}, {32, KeyAction::kLineDown},
+    {'F', KeyAction::kFind},    {'I', KeyAction::kInfo},   {'M', KeyAction::kMenu},
+    {'P', KeyAction::kPrint},   {'Q', KeyAction::kQuit},   {'R', KeyAction::kRepeat},
+    {'T', KeyAction::kToFile},
 };
 
 // The keys that readers bring from terminal pagers, looked up before the
@@ -47,10 +47,10 @@ constexpr KeyBinding kPlainKeys[] = {
 // backwards and this search goes forward only. None of them is a letter
 // that the plain table binds, so no key there changes its meaning.
 constexpr KeyBinding kPagerKeys[] = {
-    {'/', KeyAction::Find},    {'n', KeyAction::Repeat},   {'j', KeyAction::LineDown},
-    {'k', KeyAction::LineUp},  {'b', KeyAction::PageUp},   {'g', KeyAction::Home},
-    {'<', KeyAction::Home},    {'G', KeyAction::End},      {'>', KeyAction::End},
-    {'?', KeyAction::Help},    {'h', KeyAction::Help},
+    {'/', KeyAction::kFind},    {'n', KeyAction::kRepeat},   {'j', KeyAction::kLineDown},
+    {'k', KeyAction::kLineUp},  {'b', KeyAction::kPageUp},   {'g', KeyAction::kHome},
+    {'<', KeyAction::kHome},    {'G', KeyAction::kEnd},      {'>', KeyAction::kEnd},
+    {'?', KeyAction::kHelp},    {'h', KeyAction::kHelp},
 };
 
 constexpr bool PagerKeysLeavePlainKeysAlone() {
@@ -72,7 +72,7 @@ KeyAction Lookup(const KeyBinding (&table)[N], uint8_t code) {
   for (const KeyBinding& b : table) {
     if (b.code == code) return b.action;
   }
-  return KeyAction::None;
+  return KeyAction::kNone;
 }
 
 }  // namespace
@@ -190,12 +190,12 @@ bool Reader::WaitForLargerWindow() {
 
 bool Reader::HandleKey(console::Key key) {
   const uint8_t code = console::FoldCase(key.code);
-  KeyAction action = KeyAction::None;
+  KeyAction action = KeyAction::kNone;
   if (key.extended) {
     action = Lookup(kExtendedKeys, code);
   } else {
     action = Lookup(kPagerKeys, key.code);
-    if (action == KeyAction::None) action = Lookup(kPlainKeys, code);
+    if (action == KeyAction::kNone) action = Lookup(kPlainKeys, code);
   }
   const bool go_on = Perform(action);
   viewer_.DrawPosition();
@@ -204,45 +204,45 @@ bool Reader::HandleKey(console::Key key) {
 
 bool Reader::Perform(KeyAction action) {
   switch (action) {
-    case KeyAction::None:
+    case KeyAction::kNone:
       break;
-    case KeyAction::LineUp: viewer_.Move(viewer::ViewMove::LineUp); break;
-    case KeyAction::LineDown: viewer_.Move(viewer::ViewMove::LineDown); break;
-    case KeyAction::ColumnLeft: viewer_.Move(viewer::ViewMove::ColumnLeft); break;
-    case KeyAction::ColumnRight: viewer_.Move(viewer::ViewMove::ColumnRight); break;
-    case KeyAction::PageDown: viewer_.Move(viewer::ViewMove::PageDown); break;
-    case KeyAction::PageUp: viewer_.Move(viewer::ViewMove::PageUp); break;
-    case KeyAction::Home: viewer_.Move(viewer::ViewMove::Home); break;
-    case KeyAction::End: viewer_.Move(viewer::ViewMove::End); break;
-    case KeyAction::CycleColours:
+    case KeyAction::kLineUp: viewer_.Move(viewer::ViewMove::kLineUp); break;
+    case KeyAction::kLineDown: viewer_.Move(viewer::ViewMove::kLineDown); break;
+    case KeyAction::kColumnLeft: viewer_.Move(viewer::ViewMove::kColumnLeft); break;
+    case KeyAction::kColumnRight: viewer_.Move(viewer::ViewMove::kColumnRight); break;
+    case KeyAction::kPageDown: viewer_.Move(viewer::ViewMove::kPageDown); break;
+    case KeyAction::kPageUp: viewer_.Move(viewer::ViewMove::kPageUp); break;
+    case KeyAction::kHome: viewer_.Move(viewer::ViewMove::kHome); break;
+    case KeyAction::kEnd: viewer_.Move(viewer::ViewMove::kEnd); break;
+    case KeyAction::kCycleColours:
       if (viewer_.CycleColours()) ShowSchemeNotice();
       break;
-    case KeyAction::TabLeft: viewer_.Move(viewer::ViewMove::TabLeft); break;
-    case KeyAction::TabRight: viewer_.Move(viewer::ViewMove::TabRight); break;
-    case KeyAction::AskQuit:
+    case KeyAction::kTabLeft: viewer_.Move(viewer::ViewMove::kTabLeft); break;
+    case KeyAction::kTabRight: viewer_.Move(viewer::ViewMove::kTabRight); break;
+    case KeyAction::kAskQuit:
       if (AskQuit()) return false;
       break;
-    case KeyAction::Quit:
+    case KeyAction::kQuit:
       return false;
-    case KeyAction::Find:
+    case KeyAction::kFind:
       search_.Find();
       break;
-    case KeyAction::Repeat:
+    case KeyAction::kRepeat:
       if (!search_.state().SearchText.empty()) search_.RepeatFind();
       break;
-    case KeyAction::Info:
+    case KeyAction::kInfo:
       info_.ShowInfo();
       break;
-    case KeyAction::Help:
+    case KeyAction::kHelp:
       help_.ShowHelp();
       break;
-    case KeyAction::Menu:
+    case KeyAction::kMenu:
       if (manuscript_.TitleCount() > 1) menu_.ShowSectionMenu();
       break;
-    case KeyAction::Print:
+    case KeyAction::kPrint:
       if (manuscript_.OffersPrinting()) printing_.PrintText();
       break;
-    case KeyAction::ToFile:
+    case KeyAction::kToFile:
       if (manuscript_.OffersFile()) file_sender_.SendToFile();
       break;
   }

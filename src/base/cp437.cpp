@@ -98,63 +98,11 @@ std::optional<uint8_t> UnicodeToCp437(char32_t ch) {
   return it->second;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::string Cp437ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(c)));
   return out;
-}
-
-Utf8Decoded DecodeUtf8(std::string_view bytes) {
-  using Status = Utf8Decoded::Status;
-  if (bytes.empty()) return {Status::kTruncated};
-  const auto lead = static_cast<uint8_t>(bytes[0]);
-  if (lead < 0x80) return {Status::kCharacter, lead, 1};
-  // The length and the range of the second byte by the lead byte (RFC 3629):
-  // the narrower ranges after E0, ED, F0 and F4 leave out the overlong
-  // forms, the surrogates and the values above U+10FFFF.
-  std::size_t length = 0;
-  uint8_t low = 0x80;
-  uint8_t high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return {Status::kInvalid};
-  }
-  char32_t ch = lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    if (k == bytes.size()) return {Status::kTruncated};
-    const auto next = static_cast<uint8_t>(bytes[k]);
-    if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return {Status::kInvalid};
-    ch = (ch << 6) | (next & 0x3F);
-  }
-  return {Status::kCharacter, ch, length};
 }
 
 }  // namespace quire::base

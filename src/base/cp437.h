@@ -5,11 +5,14 @@
 // files.
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+// The glyphs go out to terminals and files, and typed characters come in,
+// as UTF-8.
+#include "base/utf8.h"
 
 namespace quire::base {
 
@@ -32,25 +35,8 @@ char AsciiStandIn(uint8_t code);
 // 32, or 127.
 constexpr bool IsControlByte(uint8_t code) { return code < 32 || code == 127; }
 
-// Appends `ch` encoded as UTF-8.
-void AppendUtf8(std::string& out, char32_t ch);
-
 // Code page 437 text as UTF-8, each code as its glyph (a name typed into a
 // field, for the file system, whose names are UTF-8).
 std::string Cp437ToUtf8(std::string_view text);
-
-// The UTF-8 character at the start of some bytes. kTruncated when the bytes
-// end inside a character that more bytes could still complete (a reader of
-// a stream waits for them; a reader of a whole text counts it invalid).
-// kInvalid when the first byte begins no character: a stray continuation
-// byte, a lead byte whose following bytes do not continue it, an overlong
-// form, a surrogate, a value above U+10FFFF. Only kCharacter sets `ch` and
-// `length`.
-struct Utf8Decoded {
-  enum class Status : uint8_t { kCharacter, kTruncated, kInvalid } status = Status::kInvalid;
-  char32_t ch = 0;
-  std::size_t length = 0;
-};
-Utf8Decoded DecodeUtf8(std::string_view bytes);
 
 }  // namespace quire::base

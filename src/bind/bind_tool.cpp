@@ -6,14 +6,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 #include <variant>
 
 #include "base/executable_search.h"
 #include "base/held_signals.h"
 #include "base/replacing_file.h"
+#include "bind/bind_options.h"
 #include "bind/elf_section.h"
 #include "bind/input_format.h"
 #include "manuscript/manuscript.h"
@@ -41,19 +42,23 @@ std::variant<FileRange, std::string> ManuscriptSection(std::span<const uint8_t> 
   auto* range = std::get_if<FileRange>(&found);
   if (range == nullptr) return found;
   if (range->size != m::kImageSize) {
-    return "the " + std::string(m::kEmbeddedSectionName) + " section is " + std::to_string(range->size) +
-           " bytes, not " + std::to_string(m::kImageSize) + ": this reader was built for another layout";
+    return "the " + std::string(m::kEmbeddedSectionName) + " section is " +
+           std::to_string(range->size) + " bytes, not " + std::to_string(m::kImageSize) +
+           ": this reader was built for another layout";
   }
   // A section header that points elsewhere would have the image written
   // where the program never sees it, or over the file's own headers.
   if (auto problem = UnloadedRangeProblem(reader, *range)) {
-    return "the " + std::string(m::kEmbeddedSectionName) + " section cannot carry the image: " + *problem +
+    return "the " + std::string(m::kEmbeddedSectionName) +
+           " section cannot carry the image: " + *problem +
            "; this is no reader quire-bind can bind";
   }
   return found;
 }
 
-std::string SystemError(std::string_view what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string SystemError(std::string_view what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
 
 }  // namespace
 
@@ -68,17 +73,20 @@ std::optional<Image> ImageOfReader(std::span<const uint8_t> reader, std::string&
                reader.begin() + static_cast<std::ptrdiff_t>(range.offset + range.size));
 }
 
-bool PutImageIntoReader(std::vector<uint8_t>& reader, std::span<const uint8_t> image, std::string& error) {
+bool PutImageIntoReader(std::vector<uint8_t>& reader, std::span<const uint8_t> image,
+                        std::string& error) {
   auto found = ManuscriptSection(reader);
   if (auto* message = std::get_if<std::string>(&found)) {
     error = *message;
     return false;
   }
   if (image.size() != m::kImageSize) {
-    error = "the image is " + std::to_string(image.size()) + " bytes, not " + std::to_string(m::kImageSize);
+    error = "the image is " + std::to_string(image.size()) + " bytes, not " +
+            std::to_string(m::kImageSize);
     return false;
   }
-  std::copy(image.begin(), image.end(), reader.begin() + static_cast<std::ptrdiff_t>(std::get<FileRange>(found).offset));
+  std::copy(image.begin(), image.end(),
+            reader.begin() + static_cast<std::ptrdiff_t>(std::get<FileRange>(found).offset));
   return true;
 }
 
@@ -89,11 +97,13 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::
     error = SystemError("cannot open");
     return std::nullopt;
   }
-  const std::string too_big = "is larger than " + std::to_string(kMaxInputSize >> 20) +
-                              " MiB, the most quire-bind reads: no manuscript source, image or reader is that big";
+  const std::string too_big =
+      "is larger than " + std::to_string(kMaxInputSize >> 20) +
+      " MiB, the most quire-bind reads: no manuscript source, image or reader is that big";
   std::optional<std::vector<uint8_t>> bytes;
   struct stat st{};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uintmax_t>(st.st_size) > kMaxInputSize) {
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<uintmax_t>(st.st_size) > kMaxInputSize) {
     error = too_big;
   } else {
     bytes.emplace();
@@ -124,9 +134,9 @@ std::string ProgramDirectory(const std::string& self_link) {
   const ssize_t n = readlink(self_link.c_str(), path.data(), path.size() - 1);
   if (n <= 0) return "";
   path.resize(static_cast<std::size_t>(n));
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return "";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  // A link to no directory at all ("quire-bind") has an empty parent: the
+  // place is unknown, not the working directory.
+  return std::filesystem::path(path).parent_path().string();
 }
 
 std::string_view HelpText() {
@@ -173,26 +183,21 @@ std::string_view HelpText() {
          "  -h, --help       show this text\n"
          "  --version        show the version\n"
          "\n"
-         "A lone - as FILE, IMAGE, QUIRE or the --extract FILE reads standard input.\n"
+         "A value follows its option as the next argument or joined to it (--margin=3,\n"
+         "-oREADER); a long option may be shortened while it names only one (--verb).\n"
+         "Options and FILE come in any order; after --, the next argument is FILE\n"
+         "whatever it looks like. A lone - as FILE, IMAGE, QUIRE or the --extract FILE\n"
+         "reads standard input.\n"
          "Messages about a text are FILE:LINE:COLUMN: warning: message; one that stops\n"
          "the run says error: instead (quire-bind: error: when it concerns no file). The\n"
          "warnings come first, then the errors, at most 20 of each with how many more\n"
          "there were. A run that fails (exit status 1) ends with the line quire-bind: no\n"
          "reader written (no image, or no source, written with --extract); a wrong\n"
-         "command line has exit status 2.\n"
+         "command line has exit status 2 and says where to read how to write it.\n"
          "The formats are described in docs/manuscript-format.md.\n";
 }
 
 namespace {
-
-struct Options {
-  std::string source, image, extract, output, viewer;
-  bool want_source = false, help = false, version = false;
-  std::optional<InputFormat> format;
-  std::optional<std::string> label;
-  std::optional<int> margin;
-  bool strict = false, verbose = false;
-};
 
 // Standard input and output as messages name them.
 std::string Shown(const std::string& path, std::string_view stdio) {
@@ -216,7 +221,9 @@ struct Input {
 // Which file an input is; standard input by its descriptor.
 std::optional<base::FileId> InputId(const std::string& path) {
   struct stat st{};
-  if (path == "-") return fstat(STDIN_FILENO, &st) == 0 ? std::optional(base::FileId::Of(st)) : std::nullopt;
+  if (path == "-") {
+    return fstat(STDIN_FILENO, &st) == 0 ? std::optional(base::FileId::Of(st)) : std::nullopt;
+  }
   return base::FileIdOf(base::SystemFileOps(), path);
 }
 
@@ -225,8 +232,9 @@ std::optional<base::FileId> InputId(const std::string& path) {
 std::optional<base::FileId> OutputId(const std::string& path) {
   struct stat st{};
   if (path == "-") {
-    return fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) ? std::optional(base::FileId::Of(st))
-                                                                  : std::nullopt;
+    return fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)
+               ? std::optional(base::FileId::Of(st))
+               : std::nullopt;
   }
   return base::FileIdOf(base::SystemFileOps(), path);
 }
@@ -248,10 +256,11 @@ std::string Summary(const ManuscriptContent& c) {
   const auto count = [](std::size_t n, std::string_view what) {
     return Grouped(static_cast<long long>(n)) + " " + std::string(what) + (n == 1 ? "" : "s");
   };
-  return "quire-bind: " + count(c.lines.size(), "line") + " in " + count(c.section_starts.size(), "section") +
-         " (" + Grouped(static_cast<long long>(c.titles.size())) + " titled); the text takes " +
-         Grouped(static_cast<long long>(bytes)) + " of the " + Grouped(static_cast<long long>(m::kTextSize)) +
-         " bytes a reader holds\n";
+  return "quire-bind: " + count(c.lines.size(), "line") + " in " +
+         count(c.section_starts.size(), "section") + " (" +
+         Grouped(static_cast<long long>(c.titles.size())) + " titled); the text takes " +
+         Grouped(static_cast<long long>(bytes)) + " of the " +
+         Grouped(static_cast<long long>(m::kTextSize)) + " bytes a reader holds\n";
 }
 
 }  // namespace
@@ -278,79 +287,10 @@ int Usage(const std::string& message, std::string& err) {
   return kUsage;
 }
 
-// The options as given; a message when they cannot be read.
-std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args) {
-  Options o;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) return false;
-      into = args[++i];
-      return true;
-    };
-    if (a == "-h" || a == "--help") {
-      o.help = true;
-    } else if (a == "--version") {
-      o.version = true;
-    } else if (a == "-o") {
-      if (!value(o.output)) return "-o needs a file name";
-    } else if (a == "--viewer") {
-      if (!value(o.viewer)) return "--viewer needs a file name";
-    } else if (a == "--image") {
-      if (!value(o.image)) return "--image needs a file name";
-    } else if (a == "--extract") {
-      if (!value(o.extract)) return "--extract needs a file name";
-    } else if (a == "--source") {
-      o.want_source = true;
-    } else if (a == "--format") {
-      std::string name;
-      if (!value(name)) return "--format needs one of source, markdown, text";
-      o.format = FormatNamed(name);
-      if (!o.format) return "unknown --format " + name + ": give source, markdown or text";
-    } else if (a == "--label") {
-      if (!value(o.label.emplace())) return "--label needs a text";
-    } else if (a == "--margin") {
-      std::string number;
-      if (!value(number)) return "--margin needs a number 0..80";
-      int margin = -1;
-      const auto [end, problem] = std::from_chars(number.data(), number.data() + number.size(), margin);
-      if (problem != std::errc() || end != number.data() + number.size() || margin < 0 || margin > 80)
-        return "--margin needs a number 0..80, not " + number;
-      o.margin = margin;
-    } else if (a == "--strict") {
-      o.strict = true;
-    } else if (a == "-v" || a == "--verbose") {
-      o.verbose = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return "unknown option " + a;
-    } else if (o.source.empty()) {
-      o.source = a;
-    } else {
-      return "only one FILE may be given";
-    }
-  }
-  return o;
-}
-
-// What is wrong with options that go together badly, if anything.
-std::optional<std::string> MismatchedOptions(const Options& o) {
-  const int inputs = !o.source.empty() + !o.image.empty() + !o.extract.empty();
-  if (inputs == 0) return "nothing to do: give a FILE, --image or --extract";
-  if (inputs > 1) return "give only one of FILE, --image and --extract";
-  if (o.output.empty()) return "-o names the file to write";
-  if (o.want_source && o.extract.empty()) return "--source goes with --extract";
-  if (!o.extract.empty() && !o.viewer.empty()) return "--viewer goes with FILE or --image, not --extract";
-  if (o.source.empty()) {
-    const std::pair<bool, const char*> for_sources[] = {
-        {o.format.has_value(), "--format"}, {o.label.has_value(), "--label"}, {o.margin.has_value(), "--margin"},
-        {o.strict, "--strict"}};
-    for (const auto& [given, option] : for_sources)
-      if (given) return std::string(option) + " goes with a FILE to bind";
-  }
-  if (o.viewer == "-" && (o.source == "-" || o.image == "-")) {
-    return "only one of the files read can be standard input";
-  }
-  return std::nullopt;
+// An option that cannot be read, as the reader names its own.
+int OptionError(const std::string& message, std::string& err) {
+  err += "quire-bind: " + message + "; see quire-bind --help\n";
+  return kUsage;
 }
 
 // The line that ends a failed run: what was not made.
@@ -364,8 +304,9 @@ std::string NothingWritten(const Options& o) {
 class Output {
  public:
   Output(const std::string& path, bool program)
-      : path_(path), file_(base::SystemFileOps(), {base::SpecialFiles::Refuse,
-                                                   program ? base::FileKind::Program : base::FileKind::Text}) {}
+      : path_(path),
+        file_(base::SystemFileOps(), {base::SpecialFiles::Refuse,
+                                      program ? base::FileKind::Program : base::FileKind::Text}) {}
   bool ToStdout() const { return path_ == "-"; }
   // Whether the file can be written, before any work is done for it; no
   // file is made yet.
@@ -432,15 +373,18 @@ std::optional<Image> ImageOfSource(const Options& o, int& status, std::string& e
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   FormatChoice choice = ChooseFormat(o.source == "-" ? "" : o.source, text);
   if (o.format) choice = {*o.format, "--format names it"};
-  if (o.verbose) err += "quire-bind: " + name + " is read as " + std::string(Described(choice.format)) + ": " +
-                        choice.reason + "\n";
+  if (o.verbose) {
+    err += "quire-bind: " + name + " is read as " + std::string(Described(choice.format)) + ": " +
+           choice.reason + "\n";
+  }
   if (o.margin && choice.format == InputFormat::kSource) {
     status = Usage("--margin goes with Markdown and plain text; " + name +
                    " is read as a manuscript source, which sets its margin with @margin", err);
     return std::nullopt;
   }
   Transliterator transliterator;
-  ReadResult reading = ReadManuscript(text, name, {choice.format, o.label, o.margin, o.strict}, transliterator);
+  ReadResult reading =
+      ReadManuscript(text, name, {choice.format, o.label, o.margin, o.strict}, transliterator);
   std::vector<Diagnostic> diagnostics = std::move(reading.diagnostics);
   std::optional<Image> image;
   if (reading.content) image = BuildImage(*reading.content, name, diagnostics);
@@ -458,7 +402,8 @@ std::optional<Image> ImageOfSource(const Options& o, int& status, std::string& e
 }
 
 // A copy of the reader program `viewer` carrying the FILE or --image.
-int Bind(const Options& o, const std::string& viewer, Output& output, std::string& out, std::string& err) {
+int Bind(const Options& o, const std::string& viewer, Output& output, std::string& out,
+         std::string& err) {
   std::string error;
   std::optional<Image> image;
   if (!o.source.empty()) {
@@ -502,8 +447,9 @@ int Run(const Options& o, const ViewerPlaces& places, std::string& out, std::str
   if (!o.extract.empty()) read.push_back({"reader", o.extract});
   if (!viewer.empty()) read.push_back({"reader program", viewer});
   if (const Input* same = SameFileAsOutput(o.output, read)) {
-    err += ToolError(OutputName(o.output) + " is the same file as the " + std::string(same->role) + " " +
-                     InputName(same->path) + "; writing it would destroy what is read. Name another -o FILE.");
+    err += ToolError(OutputName(o.output) + " is the same file as the " + std::string(same->role) +
+                     " " + InputName(same->path) +
+                     "; writing it would destroy what is read. Name another -o FILE.");
     return 1;
   }
 
@@ -524,7 +470,7 @@ int Run(const Options& o, const ViewerPlaces& places, std::string& out, std::str
 int RunBindTool(const std::vector<std::string>& args, const ViewerPlaces& places, std::string& out,
                 std::string& err) {
   auto parsed = ParseOptions(args);
-  if (auto* message = std::get_if<std::string>(&parsed)) return Usage(*message, err);
+  if (auto* message = std::get_if<std::string>(&parsed)) return OptionError(*message, err);
   const Options& o = std::get<Options>(parsed);
   if (o.help) {
     out += HelpText();

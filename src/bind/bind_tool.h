@@ -23,7 +23,8 @@ std::optional<Image> CompileSource(std::string_view source, std::string_view fil
 std::optional<Image> ImageOfReader(std::span<const uint8_t> reader, std::string& error);
 
 // Writes `image` into the reader executable's section, in place.
-bool PutImageIntoReader(std::vector<uint8_t>& reader, std::span<const uint8_t> image, std::string& error);
+bool PutImageIntoReader(std::vector<uint8_t>& reader, std::span<const uint8_t> image,
+                        std::string& error);
 
 // The most any input is read to: a reader program is a few MiB (more when
 // built with sanitizers), a source or an image far less; what goes on

@@ -18,7 +18,8 @@ struct FileRange {
 
 // The section's place in the file, or a message saying why there is none.
 // A section without bytes in the file (SHT_NOBITS) counts as none.
-std::variant<FileRange, std::string> FindElfSection(std::span<const uint8_t> file, std::string_view name);
+std::variant<FileRange, std::string> FindElfSection(std::span<const uint8_t> file,
+                                                    std::string_view name);
 
 // Why bytes written at `range` would not reach the program once it runs
 // (they lie outside every loaded segment) or would break its file (they

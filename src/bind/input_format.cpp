@@ -30,15 +30,16 @@ std::string_view Described(InputFormat format) {
 }
 
 FormatChoice ChooseFormat(std::string_view path, std::string_view bytes) {
-  const std::string_view name = BaseName(path);
+  const std::string name = BaseName(path);
   const std::size_t dot = name.rfind('.');
   std::string extension;
-  if (dot != std::string_view::npos && dot > 0) {
-    for (char c : name.substr(dot)) extension.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  if (dot != std::string::npos && dot > 0) {
+    for (char c : name.substr(dot))
+      extension.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   }
   if (extension == ".md" || extension == ".markdown")
-    return {InputFormat::kMarkdown, "its name ends in " + std::string(name.substr(dot))};
-  if (extension == ".qm") return {InputFormat::kSource, "its name ends in " + std::string(name.substr(dot))};
+    return {InputFormat::kMarkdown, "its name ends in " + name.substr(dot)};
+  if (extension == ".qm") return {InputFormat::kSource, "its name ends in " + name.substr(dot)};
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   int line = 0;
   for (std::size_t pos = 0; pos < bytes.size();) {
@@ -50,9 +51,9 @@ FormatChoice ChooseFormat(std::string_view path, std::string_view bytes) {
     if (text.find_first_not_of(" \t\r\f") == std::string_view::npos) continue;
     if (IsDirectiveLine(text)) {
       const std::string_view directive = text.substr(0, text.find_first_of(" \t\r"));
-      return {InputFormat::kSource,
-              "its first line that is not blank, line " + std::to_string(line) + ", is the directive " +
-                  std::string(directive)};
+      return {InputFormat::kSource, "its first line that is not blank, line " +
+                                        std::to_string(line) + ", is the directive " +
+                                        std::string(directive)};
     }
     return {InputFormat::kText,
             "its first line that is not blank, line " + std::to_string(line) + ", is no directive"};
@@ -80,7 +81,9 @@ ReadResult ReadManuscript(std::string_view bytes, std::string_view file, const R
       const int margin = options.margin.value_or(kMarkdownMargin);
       MarkdownOptions markdown;
       markdown.width = std::max(1, quire::manuscript::kScreenColumns - margin);
-      markdown.stored_columns = [&transliterator](char32_t ch) { return StoredColumns(ch, transliterator); };
+      markdown.stored_columns = [&transliterator](char32_t ch) {
+        return StoredColumns(ch, transliterator);
+      };
       text = RenderMarkdown(input.text(), file, markdown);
       text.left_margin = static_cast<uint8_t>(margin);
       // No heading of the first level: the file's name, as for plain text.
@@ -95,7 +98,7 @@ ReadResult ReadManuscript(std::string_view bytes, std::string_view file, const R
     }
   }
   if (options.label) text.label = UnplacedText(*options.label);
-  StoreOptions store{std::string(file), std::string(BaseName(file)), options.strict,
+  StoreOptions store{std::string(file), BaseName(file), options.strict,
                      options.format == InputFormat::kMarkdown};
   if (file == "<stdin>") store.source_name = "standard input";
   StoreResult stored = Store(text, input, store, transliterator);

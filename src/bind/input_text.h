@@ -18,7 +18,8 @@ namespace quire::bind {
 inline constexpr int kTabStop = 8;
 
 // A line and column of the input as written, both from 1; the column counts
-// characters (a tab is one). Line 0: no place.
+// characters (a tab is one, and so is a byte that is no UTF-8). Line 0: no
+// place.
 struct Place {
   int line = 0;
   int column = 0;
@@ -67,6 +68,13 @@ class InputText {
     bool tab;
   };
 
+  // The first character of written_ at or after a multiple of kCheckpoint,
+  // and how many characters come before it.
+  struct Checkpoint {
+    uint32_t at;
+    uint32_t characters;
+  };
+
   std::size_t WrittenOffset(uint32_t offset) const;
   // How many characters of written_ begin before `at`.
   std::size_t CharactersBefore(std::size_t at) const;
@@ -79,16 +87,12 @@ class InputText {
   std::string text_;
   std::vector<Run> runs_;
   std::vector<uint32_t> line_starts_;  // offsets into written_
-  std::vector<uint32_t> characters_at_;  // characters before each checkpoint
+  std::vector<Checkpoint> checkpoints_;
 };
 
-// Decodes the UTF-8 character at s[i] and moves i past it. False (and i one
-// byte on) for bytes that are no character: a stray continuation byte, a
-// truncated or overlong sequence, a surrogate, a value above U+10FFFF.
-bool DecodeUtf8(std::string_view s, std::size_t& i, char32_t& ch);
-
-// The file name of `path`, without its directories.
-std::string_view BaseName(std::string_view path);
+// The file name of `path`, without its directories: "dir" for "a/dir/",
+// "/" for "/" itself.
+std::string BaseName(std::string_view path);
 
 // The characters of `line`, a part of text() that begins at `offset`, each
 // with its offset. A character in the block of the style switches becomes

@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
   // What -o - writes is binary: written by size, and checked.
   if ((std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) &&
       status == 0) {
-    err += std::string("quire-bind: error: cannot write to standard output: ") + std::strerror(errno) + "\n" +
-           quire::bind::NothingWrittenBy(args);
+    err += std::string("quire-bind: error: cannot write to standard output: ") +
+           std::strerror(errno) + "\n" + quire::bind::NothingWrittenBy(args);
     status = 1;
   }
   std::fputs(err.c_str(), stderr);

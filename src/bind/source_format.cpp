@@ -19,7 +19,8 @@ using base::Cp437ToUnicode;
 namespace {
 
 constexpr std::array<std::string_view, 11> kDirectives = {
-    "label", "colours", "colors", "margin", "menu-style", "heading", "info", "output", "packing", "section", "#"};
+    "label", "colours", "colors", "margin", "menu-style", "heading",
+    "info", "output", "packing", "section", "#"};
 
 // The three styles that markup switches, in the order a line reopens them.
 struct StyleMarkup {
@@ -52,8 +53,8 @@ class Parser {
  private:
   void Message(uint32_t at, std::string message, bool warning, bool with_column = true) {
     const Place place = at == kNoOrigin ? Place{} : input_.PlaceOf(at);
-    text_.diagnostics.push_back({std::string(file_), place.line, with_column ? place.column : 0, std::move(message),
-                                 warning});
+    text_.diagnostics.push_back({std::string(file_), place.line, with_column ? place.column : 0,
+                                 std::move(message), warning});
   }
   // An error of the markup or the directives: plain text would take the
   // line as it is.
@@ -67,6 +68,12 @@ class Parser {
   // was switched on.
   void EndCarriedStyles(std::string_view where);
   void Directive(const RichText& chars, uint32_t line_start);
+  // The directives that set a field of the header, each at most once; false
+  // for a name that is none of them. `arg` is where the argument starts.
+  bool Setting(const std::string& name, const RichText& chars, std::size_t arg, uint32_t at);
+  // @heading and @info, a line each, up to what the reader holds.
+  void ListLine(const std::string& name, const RichText& chars, std::size_t arg, uint32_t at);
+  void Section(const RichText& chars, std::size_t arg, uint32_t at);
   // A directive's text argument: the rest of the line after the blanks that
   // follow the name, trailing blanks dropped unless the whole is in quotes.
   RichText TextArgument(const RichText& chars, std::size_t from);
@@ -94,8 +101,9 @@ void Parser::EndCarriedStyles(std::string_view where) {
     StyleState& state = styles_[s];
     if (state.on && state.carried) {
       Message(state.opened,
-              std::string(kStyles[s].name) + " switched on here with " + std::string(kStyles[s].toggle) +
-                  " is still on at " + std::string(where) + ": it ends there",
+              std::string(kStyles[s].name) + " switched on here with " +
+                  std::string(kStyles[s].toggle) + " is still on at " + std::string(where) +
+                  ": it ends there",
               true);
     }
     state = {};
@@ -141,8 +149,14 @@ void Parser::TextLine(const RichText& chars, uint32_t line_start) {
         case U'i': set(1, false, at); break;
         case U'U': set(2, true, at); break;
         case U'u': set(2, false, at); break;
-        case 0: Error(at, "a backslash at the end of a line escapes nothing (write \\\\ for a backslash)"); break;
-        default: Error(at, "unknown escape: a backslash goes before \\, *, _ or @, or is one of \\B \\b \\I \\i \\U \\u");
+        case 0:
+          Error(at,
+                "a backslash at the end of a line escapes nothing (write \\\\ for a backslash)");
+          break;
+        default:
+          Error(at,
+                "unknown escape: a backslash goes before \\, *, _ or @, or is one of \\B \\b \\I "
+                "\\i \\U \\u");
       }
     } else if (ch == U'\f') {
       Error(at, "a form feed has no meaning in a source (a section begins with @section)");
@@ -172,16 +186,19 @@ void Parser::TextLine(const RichText& chars, uint32_t line_start) {
 RichText Parser::TextArgument(const RichText& chars, std::size_t from) {
   std::size_t first = from, last = chars.text.size();
   while (last > first && chars.text[last - 1] == U' ') --last;
-  if (last - first >= 2 && chars.text[first] == U'"' && chars.text[last - 1] == U'"') ++first, --last;
+  if (last - first >= 2 && chars.text[first] == U'"' && chars.text[last - 1] == U'"')
+    ++first, --last;
   RichText out;
   for (std::size_t i = first; i < last; ++i) out.Append(chars.text[i], chars.origin[i]);
   return out;
 }
 
-std::optional<int> Parser::NumberArgument(const RichText& chars, std::size_t from, int low, int high) {
+std::optional<int> Parser::NumberArgument(const RichText& chars, std::size_t from, int low,
+                                          int high) {
   const std::u32string& c = chars.text;
   const uint32_t at = from < c.size() ? chars.origin[from] : chars.origin.back() + 1;
-  const std::string expected = "expected a number " + std::to_string(low) + ".." + std::to_string(high);
+  const std::string expected =
+      "expected a number " + std::to_string(low) + ".." + std::to_string(high);
   std::string digits;
   std::size_t end = c.size();
   while (end > from && c[end - 1] == U' ') --end;
@@ -210,91 +227,105 @@ bool Parser::Once(std::string_view name, uint32_t at) {
   return true;
 }
 
+// The characters from `from` to the next blank as ASCII, '?' for any
+// other: a directive's name, or a word it takes.
+std::string AsciiWord(const std::u32string& c, std::size_t from) {
+  std::string word;
+  for (std::size_t k = from; k < c.size() && c[k] != U' '; ++k) {
+    word.push_back(c[k] < 0x80 ? static_cast<char>(c[k]) : '?');
+  }
+  return word;
+}
+
 void Parser::Directive(const RichText& chars, uint32_t line_start) {
   const std::u32string& c = chars.text;
-  std::size_t i = 1;
-  std::string name;
-  while (i < c.size() && c[i] != U' ') {
-    name.push_back(c[i] < 0x80 ? static_cast<char>(c[i]) : '?');
-    ++i;
-  }
+  const std::string name = AsciiWord(c, 1);
   if (name.starts_with("#")) return;  // a comment
-  while (i < c.size() && c[i] == U' ') ++i;
-  const std::size_t arg = i;
-  const bool has_arg = arg < c.size();
+  std::size_t arg = 1 + name.size();
+  while (arg < c.size() && c[arg] == U' ') ++arg;
   const uint32_t at = line_start;  // the @
+  if (name == "section") {
+    Section(chars, arg, at);
+  } else if (name == "heading" || name == "info") {
+    ListLine(name, chars, arg, at);
+  } else if (!Setting(name, chars, arg, at)) {
+    Error(at + 1, "unknown directive @" + name + " (write \\@ for a line that begins with @)");
+  }
+}
 
+bool Parser::Setting(const std::string& name, const RichText& chars, std::size_t arg, uint32_t at) {
+  const auto number = [&](int high, uint8_t& field) {
+    if (auto v = NumberArgument(chars, arg, 0, high)) field = static_cast<uint8_t>(*v);
+  };
+  const std::string word = AsciiWord(chars.text, arg);
   if (name == "label") {
     if (Once(name, at)) text_.label = TextArgument(chars, arg);
   } else if (name == "colours" || name == "colors") {
-    if (!Once("colours", at)) return;
-    if (auto v = NumberArgument(chars, arg, 0, 18)) text_.colour_scheme = static_cast<uint8_t>(*v);
+    if (Once("colours", at)) number(18, text_.colour_scheme);
   } else if (name == "margin") {
-    if (!Once(name, at)) return;
-    if (auto v = NumberArgument(chars, arg, 0, 80)) text_.left_margin = static_cast<uint8_t>(*v);
+    if (Once(name, at)) number(80, text_.left_margin);
   } else if (name == "menu-style") {
-    if (!Once(name, at)) return;
-    if (auto v = NumberArgument(chars, arg, 0, 255)) text_.menu_style = static_cast<uint8_t>(*v);
-  } else if (name == "heading") {
-    if (text_.headings.size() == static_cast<std::size_t>(m::kMaxHeadings)) {
-      Error(at, "too many menu headings: at most 3");
-      return;
-    }
-    text_.headings.push_back(TextArgument(chars, arg));
-  } else if (name == "info") {
-    if (text_.info_lines.size() == static_cast<std::size_t>(m::kMaxInfoLines)) {
-      Error(at, "too many Info lines: at most 10");
-      return;
-    }
-    text_.info_lines.push_back(TextArgument(chars, arg));
+    if (Once(name, at)) number(255, text_.menu_style);
   } else if (name == "output") {
-    if (!Once(name, at)) return;
-    std::string word;
-    for (std::size_t k = arg; k < c.size() && c[k] != U' '; ++k) word.push_back(c[k] < 0x80 ? static_cast<char>(c[k]) : '?');
+    if (!Once(name, at)) return true;
     if (word == "none") text_.output_options = 0;
     else if (word == "print") text_.output_options = 1;
     else if (word == "file") text_.output_options = 2;
     else if (word == "both") text_.output_options = 3;
-    else if (auto v = NumberArgument(chars, arg, 0, 255)) text_.output_options = static_cast<uint8_t>(*v);
+    else number(255, text_.output_options);
   } else if (name == "packing") {
-    if (!Once(name, at)) return;
-    std::string word;
-    for (std::size_t k = arg; k < c.size() && c[k] != U' '; ++k) word.push_back(c[k] < 0x80 ? static_cast<char>(c[k]) : '?');
+    if (!Once(name, at)) return true;
+    const uint32_t word_at = arg < chars.text.size() ? chars.origin[arg] : at;
     if (word == "on") text_.packed = true;
     else if (word == "off") text_.packed = false;
-    else Error(arg < c.size() ? chars.origin[arg] : at, "expected @packing on or @packing off");
-  } else if (name == "section") {
-    EndCarriedStyles("the section on line " + std::to_string(input_.PlaceOf(at).line));
-    if (section_pending_) {
-      Error(at, "the section started on line " + std::to_string(input_.PlaceOf(pending_section_).line) +
-                    " has no lines");
-      return;
-    }
-    if (text_.sections.size() == static_cast<std::size_t>(m::kMaxSections)) {
-      // One message for all of them, given at the first, once the count is known.
-      if (surplus_sections_++ == 0) first_surplus_section_ = at;
-      return;
-    }
-    if (has_arg) {
-      if (untitled_seen_) {
-        Error(at, "a titled section cannot follow an untitled one: titles belong to the first sections");
-        return;
-      }
-      if (text_.title_count == m::kMaxTitles) {
-        if (surplus_titles_++ == 0) first_surplus_title_ = at;
-        return;
-      }
-      ++text_.title_count;
-      text_.sections.push_back({TextArgument(chars, arg), text_.lines.size()});
-    } else {
-      untitled_seen_ = true;
-      text_.sections.push_back({RichText{}, text_.lines.size()});
-    }
-    section_pending_ = true;
-    pending_section_ = at;
+    else Error(word_at, "expected @packing on or @packing off");
   } else {
-    Error(at + 1, "unknown directive @" + name + " (write \\@ for a line that begins with @)");
+    return false;
   }
+  return true;
+}
+
+void Parser::ListLine(const std::string& name, const RichText& chars, std::size_t arg,
+                      uint32_t at) {
+  const bool heading = name == "heading";
+  std::vector<RichText>& lines = heading ? text_.headings : text_.info_lines;
+  if (lines.size() == static_cast<std::size_t>(heading ? m::kMaxHeadings : m::kMaxInfoLines)) {
+    Error(at, heading ? "too many menu headings: at most 3" : "too many Info lines: at most 10");
+    return;
+  }
+  lines.push_back(TextArgument(chars, arg));
+}
+
+void Parser::Section(const RichText& chars, std::size_t arg, uint32_t at) {
+  EndCarriedStyles("the section on line " + std::to_string(input_.PlaceOf(at).line));
+  if (section_pending_) {
+    Error(at, "the section started on line " +
+                  std::to_string(input_.PlaceOf(pending_section_).line) + " has no lines");
+    return;
+  }
+  if (text_.sections.size() == static_cast<std::size_t>(m::kMaxSections)) {
+    // One message for all of them, given at the first, once the count is known.
+    if (surplus_sections_++ == 0) first_surplus_section_ = at;
+    return;
+  }
+  if (arg < chars.text.size()) {
+    if (untitled_seen_) {
+      Error(at, "a titled section cannot follow an untitled one: titles belong to the first "
+                "sections");
+      return;
+    }
+    if (text_.title_count == m::kMaxTitles) {
+      if (surplus_titles_++ == 0) first_surplus_title_ = at;
+      return;
+    }
+    ++text_.title_count;
+    text_.sections.push_back({TextArgument(chars, arg), text_.lines.size()});
+  } else {
+    untitled_seen_ = true;
+    text_.sections.push_back({RichText{}, text_.lines.size()});
+  }
+  section_pending_ = true;
+  pending_section_ = at;
 }
 
 void Parser::Run() {
@@ -319,13 +350,13 @@ void Parser::Finish() {
   EndCarriedStyles("the end of the text");
   if (surplus_sections_ > 0) {
     Error(first_surplus_section_, "too many sections: the source has " +
-                                      std::to_string(m::kMaxSections + surplus_sections_) + "; a reader holds " +
-                                      std::to_string(m::kMaxSections));
+                                      std::to_string(m::kMaxSections + surplus_sections_) +
+                                      "; a reader holds " + std::to_string(m::kMaxSections));
   }
   if (surplus_titles_ > 0) {
     Error(first_surplus_title_, "too many section titles: the source has " +
-                                    std::to_string(m::kMaxTitles + surplus_titles_) + "; a reader holds " +
-                                    std::to_string(m::kMaxTitles) +
+                                    std::to_string(m::kMaxTitles + surplus_titles_) +
+                                    "; a reader holds " + std::to_string(m::kMaxTitles) +
                                     " (later sections may go untitled: @section alone)");
   }
   if (section_pending_) {
@@ -378,8 +409,8 @@ ParseResult ParseSource(std::string_view source, std::string_view file) {
   static Transliterator transliterator;
   const InputText input(source);
   const SourceReading reading = ReadSource(input, file);
-  StoreResult stored =
-      Store(reading.text, input, {std::string(file), std::string(BaseName(file)), false}, transliterator);
+  StoreResult stored = Store(
+      reading.text, input, {std::string(file), BaseName(file), false}, transliterator);
   return {std::move(stored.content), std::move(stored.diagnostics)};
 }
 
@@ -399,7 +430,8 @@ std::optional<std::string> EscapeLine(std::string_view text) {
     if (code == m::kItalicOn || code == m::kItalicOff) last_italic = i;
     if (code == m::kUnderlineOn || code == m::kUnderlineOff) last_underline = i;
   }
-  const auto style = [&](bool& state, bool on, bool last, std::string_view toggle, std::string_view explicit_code) {
+  const auto style = [&](bool& state, bool on, bool last, std::string_view toggle,
+                         std::string_view explicit_code) {
     const bool use_toggle = state != on && !(lone_star && toggle.front() == '*') && !(on && last);
     out += use_toggle ? toggle : explicit_code;
     lone_star = use_toggle && toggle == "*";
@@ -424,7 +456,8 @@ std::optional<std::string> EscapeLine(std::string_view text) {
       out.push_back(static_cast<char>(code));
     } else if (code == '@' && i == 0) {
       out += "\\@";
-    } else if (code == '_' && (next == '_' || next == m::kUnderlineOn || next == m::kUnderlineOff)) {
+    } else if (code == '_' &&
+               (next == '_' || next == m::kUnderlineOn || next == m::kUnderlineOff)) {
       // Two underscores in a row would read as the underline switch.
       out += "\\_";
     } else {
@@ -450,7 +483,8 @@ std::optional<std::string> WriteSource(const ManuscriptContent& c, std::string& 
   out += "@margin " + std::to_string(c.left_margin) + "\n";
   out += "@menu-style " + std::to_string(c.menu_style) + "\n";
   for (std::size_t i = 0; i < c.headings.size(); ++i)
-    if (!text("heading", c.headings[i], "menu heading " + std::to_string(i + 1))) return std::nullopt;
+    if (!text("heading", c.headings[i], "menu heading " + std::to_string(i + 1)))
+      return std::nullopt;
   for (std::size_t i = 0; i < c.info_lines.size(); ++i)
     if (!text("info", c.info_lines[i], "Info line " + std::to_string(i + 1))) return std::nullopt;
   out += "@output " + OutputWord(c.output_options) + "\n";
@@ -459,7 +493,8 @@ std::optional<std::string> WriteSource(const ManuscriptContent& c, std::string& 
   for (std::size_t n = 1; n <= c.lines.size(); ++n) {
     if (section < c.section_starts.size() && c.section_starts[section] == n) {
       if (section < c.titles.size()) {
-        if (!text("section", c.titles[section], "section title " + std::to_string(section + 1))) return std::nullopt;
+        if (!text("section", c.titles[section], "section title " + std::to_string(section + 1)))
+          return std::nullopt;
       } else {
         out += "@section\n";
       }

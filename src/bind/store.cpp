@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "base/cp437.h"
+#include "base/utf8.h"
 #include "manuscript/manuscript.h"
 #include "manuscript/sections.h"
 #include "bind/messages.h"
@@ -63,7 +64,9 @@ struct StoredText {
 
 // A Greek letter at s[i] whose word holds letters that code page 437 lacks.
 bool InGreekWord(const std::u32string& s, std::size_t i) {
-  const auto in_word = [](char32_t ch) { return IsGreekLetter(ch) || IsCombiningMark(ch) || ch == kWidening; };
+  const auto in_word = [](char32_t ch) {
+    return IsGreekLetter(ch) || IsCombiningMark(ch) || ch == kWidening;
+  };
   std::size_t first = i, end = i + 1;
   while (first > 0 && in_word(s[first - 1])) --first;
   while (end < s.size() && in_word(s[end])) ++end;
@@ -92,7 +95,8 @@ class Storer {
  private:
   void Add(uint32_t from, std::string message, bool warning, bool with_column = true) {
     const Place place = from == kNoOrigin ? Place{} : input_.PlaceOf(from);
-    diagnostics_.push_back({options_.file, place.line, with_column ? place.column : 0, std::move(message), warning});
+    diagnostics_.push_back(
+        {options_.file, place.line, with_column ? place.column : 0, std::move(message), warning});
     if (!warning) failed_ = true;
   }
   int LineOf(uint32_t from) const { return from == kNoOrigin ? 0 : input_.LineOf(from); }
@@ -100,7 +104,8 @@ class Storer {
   // The characters as stored; style switches kept or dropped. Replacements
   // are counted unless `quiet` (text that quire-bind made up).
   StoredText Convert(const RichText& text, bool keep_styles, bool quiet = false);
-  void Count(char32_t ch, Reason reason, ReplacementKind kind, const std::u32string& shown, uint32_t from);
+  void Count(char32_t ch, Reason reason, ReplacementKind kind, const std::u32string& shown,
+             uint32_t from);
   void ReportReplacements();
   // A header string cut to its field, with a warning when that loses more
   // than blanks.
@@ -167,7 +172,8 @@ StoredText Storer::Convert(const RichText& text, bool keep_styles, bool quiet) {
   return out;
 }
 
-void Storer::Count(char32_t ch, Reason reason, ReplacementKind kind, const std::u32string& shown, uint32_t from) {
+void Storer::Count(char32_t ch, Reason reason, ReplacementKind kind, const std::u32string& shown,
+                   uint32_t from) {
   Tally& t = tallies_[ch];
   if (from != kNoOrigin && !t.places.insert(from).second) return;
   if (t.count++ == 0) {
@@ -181,8 +187,8 @@ void Storer::Count(char32_t ch, Reason reason, ReplacementKind kind, const std::
 void Storer::ReportReplacements() {
   for (const auto& [ch, t] : tallies_) {
     const bool visible = t.kind != ReplacementKind::kBlank && t.kind != ReplacementKind::kLeftOut;
-    const std::string named =
-        visible ? Utf8(std::u32string(1, ch)) + " (" + CodePoint(ch) + ")" : CodePoint(ch) + " " + CharacterName(ch);
+    const std::string named = visible ? Utf8(std::u32string(1, ch)) + " (" + CodePoint(ch) + ")"
+                                      : CodePoint(ch) + " " + CharacterName(ch);
     std::string became;
     switch (t.kind) {
       case ReplacementKind::kShown: became = "shown as " + Utf8(t.shown); break;
@@ -220,8 +226,8 @@ std::string Storer::Cut(const StoredText& text, int capacity, std::string_view w
   if (text.bytes.size() <= fits) return text.bytes;
   if (text.bytes.find_first_not_of(' ', fits) != std::string::npos) {
     Add(text.origin[fits],
-        std::string(what) + " is " + std::to_string(text.bytes.size()) + " characters long, at most " +
-            std::to_string(capacity) + " fit: the rest is cut off",
+        std::string(what) + " is " + std::to_string(text.bytes.size()) +
+            " characters long, at most " + std::to_string(capacity) + " fit: the rest is cut off",
         true);
   }
   return text.bytes.substr(0, fits);
@@ -242,8 +248,9 @@ void Storer::StoreLines(ManuscriptContent& c) {
   const auto most = static_cast<std::size_t>(m::kMaxLines);
   if (total > most) {
     diagnostics_.push_back({options_.file, most < c.line_origin.size() ? c.line_origin[most] : 0, 0,
-                            "too many lines: the text has " + Grouped(static_cast<long long>(total)) +
-                                " lines; a reader holds " + Grouped(m::kMaxLines),
+                            "too many lines: the text has " +
+                                Grouped(static_cast<long long>(total)) + " lines; a reader holds " +
+                                Grouped(m::kMaxLines),
                             false});
     failed_ = true;
   }
@@ -264,7 +271,8 @@ void Storer::StoreSections(ManuscriptContent& c) {
   };
   if (sections.size() > static_cast<std::size_t>(m::kMaxSections)) {
     diagnostics_.push_back({options_.file, line_of_section(m::kMaxSections), 0,
-                            "too many sections: the text has " + Grouped(static_cast<long long>(sections.size())) +
+                            "too many sections: the text has " +
+                                Grouped(static_cast<long long>(sections.size())) +
                                 "; a reader holds " + Grouped(m::kMaxSections),
                             false});
     failed_ = true;
@@ -272,8 +280,9 @@ void Storer::StoreSections(ManuscriptContent& c) {
   }
   if (titled > static_cast<std::size_t>(m::kMaxTitles)) {
     diagnostics_.push_back({options_.file, line_of_section(m::kMaxTitles), 0,
-                            "too many section titles: the text has " + Grouped(static_cast<long long>(titled)) +
-                                "; a reader holds " + Grouped(m::kMaxTitles),
+                            "too many section titles: the text has " +
+                                Grouped(static_cast<long long>(titled)) + "; a reader holds " +
+                                Grouped(m::kMaxTitles),
                             false});
     failed_ = true;
     return;
@@ -289,7 +298,8 @@ void Storer::StoreSections(ManuscriptContent& c) {
     }
     if (k >= titled && !s.title.empty()) {
       Add(s.title.origin.empty() ? kNoOrigin : s.title.origin[0],
-          "a titled section cannot follow an untitled one: titles belong to the first sections", false);
+          "a titled section cannot follow an untitled one: titles belong to the first sections",
+          false);
       return;
     }
     c.section_starts.push_back(static_cast<uint16_t>(s.first_line + 1));
@@ -304,8 +314,8 @@ void Storer::StoreSections(ManuscriptContent& c) {
 
 // The columns a stored line takes: every byte but the style switches.
 int Width(const std::string& line) {
-  return static_cast<int>(
-      std::count_if(line.begin(), line.end(), [](char ch) { return !m::IsStyleCode(static_cast<uint8_t>(ch)); }));
+  return static_cast<int>(std::count_if(
+      line.begin(), line.end(), [](char ch) { return !m::IsStyleCode(static_cast<uint8_t>(ch)); }));
 }
 
 // What the reader shows, prints and writes of a line is cut at 255
@@ -326,10 +336,13 @@ bool Storer::CheckReach(const ManuscriptContent& c) {
     }
   }
   if (first == c.lines.size()) return true;
-  std::string message = "the line is " + Grouped(first_width) + " characters long; the reader shows, prints and writes " +
-                        std::to_string(room) + " of a line beside a margin of " + std::to_string(c.left_margin) +
-                        ": break it into shorter lines";
-  if (more > 0) message += " (" + Grouped(more) + " more line" + (more == 1 ? " is" : "s are") + " too long)";
+  std::string message = "the line is " + Grouped(first_width) +
+                        " characters long; the reader shows, prints and writes " +
+                        std::to_string(room) + " of a line beside a margin of " +
+                        std::to_string(c.left_margin) + ": break it into shorter lines";
+  if (more > 0) {
+    message += " (" + Grouped(more) + " more line" + (more == 1 ? " is" : "s are") + " too long)";
+  }
   diagnostics_.push_back({options_.file, c.line_origin[first], 0, message, false});
   failed_ = true;
   return false;
@@ -351,11 +364,12 @@ void Storer::CheckWidths(const ManuscriptContent& c) {
     }
   }
   if (first == c.lines.size()) return;
-  std::string message = "the line is " + std::to_string(first_width) + " columns wide; " + std::to_string(room) +
-                        " fit beside the left margin";
+  std::string message = "the line is " + std::to_string(first_width) + " columns wide; " +
+                        std::to_string(room) + " fit beside the left margin";
   if (more > 0) {
-    message += " (" + Grouped(more) + " more line" + (more == 1 ? " is" : "s are") + " wider, up to " +
-               std::to_string(widest) + " columns: the reader scrolls sideways to them)";
+    message += " (" + Grouped(more) + " more line" + (more == 1 ? " is" : "s are") +
+               " wider, up to " + std::to_string(widest) +
+               " columns: the reader scrolls sideways to them)";
   }
   diagnostics_.push_back({options_.file, c.line_origin[first], 0, message, true});
 }
@@ -379,10 +393,14 @@ void Storer::CheckMenuTitles(const ManuscriptContent& c, const std::vector<int>&
     }
   }
   if (first == c.titles.size()) return;
-  std::string message = "the title is " + std::to_string(width_of_first) + " characters long; a menu of " +
-                        std::to_string(titles) + " titles in " + std::to_string(m::MenuColumnCount(titles)) +
-                        " columns shows its first " + std::to_string(fits);
-  if (more > 0) message += " (and cuts " + Grouped(more) + " more title" + (more == 1 ? "" : "s") + " likewise)";
+  std::string message = "the title is " + std::to_string(width_of_first) +
+                        " characters long; a menu of " + std::to_string(titles) + " titles in " +
+                        std::to_string(m::MenuColumnCount(titles)) + " columns shows its first " +
+                        std::to_string(fits);
+  if (more > 0) {
+    message += " (and cuts " + Grouped(more) + " more title" + (more == 1 ? "" : "s") +
+               " likewise)";
+  }
   diagnostics_.push_back({options_.file, title_lines[first], 0, message, true});
 }
 
@@ -397,7 +415,8 @@ void Storer::DefaultInfo(ManuscriptContent& c) {
   const std::size_t lines = c.lines.size(), sections = c.section_starts.size();
   std::string counts = Grouped(static_cast<long long>(lines)) + (lines == 1 ? " line" : " lines");
   if (sections > 0)
-    counts += " in " + Grouped(static_cast<long long>(sections)) + (sections == 1 ? " section" : " sections");
+    counts += " in " + Grouped(static_cast<long long>(sections)) +
+              (sections == 1 ? " section" : " sections");
   c.info_lines.push_back(fit(counts));
   c.info_lines.emplace_back();
   c.info_lines.emplace_back("Press any key to close this box.");
@@ -412,24 +431,34 @@ StoreResult Storer::Run() {
   c.packed = text_.packed;
   c.bar_label = Cut(Convert(text_.label, false), m::kLabelCapacity, "the bar label");
   if (text_.headings.size() > static_cast<std::size_t>(m::kMaxHeadings)) {
-    Add(text_.headings[m::kMaxHeadings].origin.empty() ? kNoOrigin : text_.headings[m::kMaxHeadings].origin[0],
+    Add(text_.headings[m::kMaxHeadings].origin.empty() ? kNoOrigin
+                                                       : text_.headings[m::kMaxHeadings].origin[0],
         "too many menu headings: at most 3", false);
   }
-  for (std::size_t i = 0; i < text_.headings.size() && i < static_cast<std::size_t>(m::kMaxHeadings); ++i)
-    c.headings.push_back(Cut(Convert(text_.headings[i], false), m::kTitleCapacity, "the menu heading"));
+  const auto headings = std::min(text_.headings.size(), static_cast<std::size_t>(m::kMaxHeadings));
+  for (std::size_t i = 0; i < headings; ++i) {
+    c.headings.push_back(
+        Cut(Convert(text_.headings[i], false), m::kTitleCapacity, "the menu heading"));
+  }
   if (text_.info_lines.size() > static_cast<std::size_t>(m::kMaxInfoLines)) {
     const RichText& extra = text_.info_lines[m::kMaxInfoLines];
-    Add(extra.origin.empty() ? kNoOrigin : extra.origin[0], "too many Info lines: at most 10", false);
+    Add(extra.origin.empty() ? kNoOrigin : extra.origin[0], "too many Info lines: at most 10",
+        false);
   }
-  for (std::size_t i = 0; i < text_.info_lines.size() && i < static_cast<std::size_t>(m::kMaxInfoLines); ++i)
-    c.info_lines.push_back(Cut(Convert(text_.info_lines[i], false), m::kInfoCapacity, "the Info line"));
+  const auto info = std::min(text_.info_lines.size(), static_cast<std::size_t>(m::kMaxInfoLines));
+  for (std::size_t i = 0; i < info; ++i) {
+    c.info_lines.push_back(
+        Cut(Convert(text_.info_lines[i], false), m::kInfoCapacity, "the Info line"));
+  }
 
   StoreLines(c);
   const bool read_failed = std::any_of(text_.diagnostics.begin(), text_.diagnostics.end(),
                                        [](const Diagnostic& d) { return !d.warning; });
   if (c.lines.empty()) {
     // A text whose every line was refused has said why already.
-    if (!read_failed) diagnostics_.push_back({options_.file, 0, 0, "the manuscript has no lines", false});
+    if (!read_failed) {
+      diagnostics_.push_back({options_.file, 0, 0, "the manuscript has no lines", false});
+    }
     failed_ = true;
   } else {
     StoreSections(c);
@@ -443,9 +472,10 @@ StoreResult Storer::Run() {
   result.diagnostics = text_.diagnostics;
   failed_ = failed_ || read_failed;
   result.diagnostics.insert(result.diagnostics.end(), diagnostics_.begin(), diagnostics_.end());
-  std::stable_sort(result.diagnostics.begin(), result.diagnostics.end(), [](const Diagnostic& a, const Diagnostic& b) {
-    return a.line != b.line ? a.line < b.line : a.column < b.column;
-  });
+  std::stable_sort(result.diagnostics.begin(), result.diagnostics.end(),
+                   [](const Diagnostic& a, const Diagnostic& b) {
+                     return a.line != b.line ? a.line < b.line : a.column < b.column;
+                   });
   if (failed_) return result;
   if (c.info_lines.empty()) DefaultInfo(c);
   result.content = std::move(c);
@@ -456,10 +486,7 @@ StoreResult Storer::Run() {
 
 RichText UnplacedText(std::string_view utf8) {
   RichText text;
-  for (std::size_t i = 0; i < utf8.size();) {
-    char32_t ch = 0;
-    text.Append(DecodeUtf8(utf8, i, ch) ? ch : U'\uFFFD');
-  }
+  for (std::size_t i = 0; i < utf8.size();) text.Append(base::DecodeUtf8At(utf8, i));
   return text;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/utf8.h"
 #include "manuscript/manuscript.h"
 #include "bind/messages.h"
 #include "bind/store.h"
@@ -14,7 +15,8 @@ namespace m = quire::manuscript;
 namespace {
 
 bool Blank(const RichText& text) {
-  return std::all_of(text.text.begin(), text.text.end(), [](char32_t ch) { return ch == U' ' || IsStyleSwitch(ch); });
+  return std::all_of(text.text.begin(), text.text.end(),
+                     [](char32_t ch) { return ch == U' ' || IsStyleSwitch(ch); });
 }
 
 // The bytes 0x80..0x9F as Windows-1252 has them, which is what a text that
@@ -32,15 +34,19 @@ constexpr char16_t kWindows1252[32] = {
 // first of them all.
 RichText DecodeLeniently(std::string_view line, uint32_t offset, int& guessed, uint32_t& first) {
   RichText out;
-  for (std::size_t i = 0; i < line.size();) {
-    const std::size_t at = i;
-    char32_t ch = 0;
-    if (!DecodeUtf8(line, i, ch)) {
+  for (std::size_t at = 0; at < line.size();) {
+    const base::Utf8Decoded decoded = base::DecodeUtf8(line.substr(at));
+    char32_t ch = decoded.ch;
+    std::size_t length = decoded.length;
+    if (decoded.status != base::Utf8Decoded::Status::kCharacter) {
       const auto byte = static_cast<uint8_t>(line[at]);
       ch = byte >= 0x80 && byte < 0xA0 ? kWindows1252[byte - 0x80] : byte;
+      length = 1;
       if (guessed++ == 0) first = offset + static_cast<uint32_t>(at);
     }
-    out.Append(IsStyleSwitch(ch) ? U'\uFFFD' : ch, offset + static_cast<uint32_t>(at));
+    out.Append(IsStyleSwitch(ch) ? base::kReplacementCharacter : ch,
+               offset + static_cast<uint32_t>(at));
+    at += length;
   }
   return out;
 }
@@ -70,7 +76,8 @@ class Reader {
  private:
   void Message(uint32_t at, std::string message, bool warning) {
     const Place place = at == kNoOrigin ? Place{} : input_.PlaceOf(at);
-    text_.diagnostics.push_back({std::string(file_), place.line, place.column, std::move(message), warning});
+    text_.diagnostics.push_back(
+        {std::string(file_), place.line, place.column, std::move(message), warning});
   }
   void FormFeed(uint32_t at);
   void Line(RichText line, uint32_t at);
@@ -106,7 +113,9 @@ void Reader::Sgr(std::u32string_view parameters, RichText& out, uint32_t at) {
     const std::size_t end = std::min(parameters.find(U';', pos), parameters.size());
     int value = 0;
     for (std::size_t k = pos; k < end; ++k)
-      value = parameters[k] >= U'0' && parameters[k] <= U'9' ? std::min(value * 10 + static_cast<int>(parameters[k] - U'0'), 999) : 999;
+      value = parameters[k] >= U'0' && parameters[k] <= U'9'
+                  ? std::min(value * 10 + static_cast<int>(parameters[k] - U'0'), 999)
+                  : 999;
     switch (value) {
       case 0: set(kBold, false), set(kItalic, false), set(kUnderline, false); break;
       case 1: set(kBold, true); break;
@@ -150,7 +159,10 @@ RichText Reader::TerminalStyles(const RichText& chars) {
     if (ch == U'\x1B' && i + 1 < c.size() && c[i + 1] == U']') {
       // An operating system command (a hyperlink, a title): up to BEL or ST.
       std::size_t k = i + 2;
-      while (k < c.size() && c[k] != U'\a' && !(c[k] == U'\x1B' && k + 1 < c.size() && c[k + 1] == U'\\')) ++k;
+      const auto ends_here = [&](std::size_t j) {
+        return c[j] == U'\a' || (c[j] == U'\x1B' && j + 1 < c.size() && c[j + 1] == U'\\');
+      };
+      while (k < c.size() && !ends_here(k)) ++k;
       i = k < c.size() && c[k] == U'\x1B' ? k + 1 : k;
       continue;
     }
@@ -248,22 +260,24 @@ RenderedText Reader::Run() {
   });
   if (guessed_bytes_ > 0) {
     Message(first_guessed_,
-            Grouped(guessed_bytes_) + (guessed_bytes_ == 1 ? " byte" : " bytes") + " on " + Grouped(guessed_lines_) +
-                (guessed_lines_ == 1 ? " line is" : " lines are") +
-                " no UTF-8, read as Windows-1252 (Latin-1); if the text is in another encoding, convert it first "
-                "(iconv -f ENCODING -t UTF-8)",
+            Grouped(guessed_bytes_) + (guessed_bytes_ == 1 ? " byte" : " bytes") + " on " +
+                Grouped(guessed_lines_) + (guessed_lines_ == 1 ? " line is" : " lines are") +
+                " no UTF-8, read as Windows-1252 (Latin-1); if the text is in another encoding, "
+                "convert it first (iconv -f ENCODING -t UTF-8)",
             true);
   }
   if (form_feeds_ignored_ > 0) {
     Message(first_ignored_,
-            "a reader holds " + std::to_string(m::kMaxSections) + " sections: this form feed and the " +
-                Grouped(form_feeds_ignored_ - 1) + " after it start none",
+            "a reader holds " + std::to_string(m::kMaxSections) +
+                " sections: this form feed and the " + Grouped(form_feeds_ignored_ - 1) +
+                " after it start none",
             true);
   }
   if (first_untitled_ != kNoOrigin) {
     Message(first_untitled_,
             "a reader holds " + std::to_string(m::kMaxTitles) +
-                " section titles: the sections from here on go untitled, and the menu does not list them",
+                " section titles: the sections from here on go untitled, and the menu does not "
+                "list them",
             true);
   }
   std::stable_sort(text_.diagnostics.begin(), text_.diagnostics.end(),
@@ -273,6 +287,8 @@ RenderedText Reader::Run() {
 
 }  // namespace
 
-RenderedText ReadPlainText(const InputText& input, std::string_view file) { return Reader(input, file).Run(); }
+RenderedText ReadPlainText(const InputText& input, std::string_view file) {
+  return Reader(input, file).Run();
+}
 
 }  // namespace quire::bind

@@ -88,8 +88,9 @@ constexpr bool Sorted() {
 static_assert(Sorted(), "kStandIns must be sorted by character, without repeats");
 
 const std::u32string_view* StandIn(char32_t ch) {
-  const auto it = std::lower_bound(std::begin(kStandIns), std::end(kStandIns), ch,
-                                   [](const auto& entry, char32_t value) { return entry.first < value; });
+  const auto it =
+      std::lower_bound(std::begin(kStandIns), std::end(kStandIns), ch,
+                       [](const auto& entry, char32_t value) { return entry.first < value; });
   return it != std::end(kStandIns) && it->first == ch ? &it->second : nullptr;
 }
 
@@ -124,8 +125,8 @@ struct Transliterator::Icu {
 };
 
 bool IsReservedCode(uint8_t code) {
-  return code == 0 || code == m::kTabByte || code == m::kCarriageReturn || code == m::kSectionMark ||
-         m::IsStyleCode(code);
+  return code == 0 || code == m::kTabByte || code == m::kCarriageReturn ||
+         code == m::kSectionMark || m::IsStyleCode(code);
 }
 
 bool ShownAsItIs(char32_t ch) {
@@ -157,8 +158,8 @@ bool IsLowercaseLetter(char32_t ch) { return u_islower(static_cast<UChar32>(ch))
 std::string CharacterName(char32_t ch) {
   char name[128];
   UErrorCode status = U_ZERO_ERROR;
-  const int32_t length =
-      u_charName(static_cast<UChar32>(ch), U_EXTENDED_CHAR_NAME, name, static_cast<int32_t>(sizeof name), &status);
+  const int32_t length = u_charName(static_cast<UChar32>(ch), U_EXTENDED_CHAR_NAME, name,
+                                    static_cast<int32_t>(sizeof name), &status);
   if (U_FAILURE(status) || length <= 0) return "";
   return std::string(name, static_cast<std::size_t>(std::min<int32_t>(length, sizeof name - 1)));
 }
@@ -179,7 +180,9 @@ const Replacement& Transliterator::Replace(char32_t ch) {
 
 Replacement Transliterator::Find(char32_t ch) {
   if (ch == U'~') return {std::u32string(1, kTildeStandIn), ReplacementKind::kShown};
-  if (const std::u32string_view* s = StandIn(ch)) return {std::u32string(*s), ReplacementKind::kShown};
+  if (const std::u32string_view* s = StandIn(ch)) {
+    return {std::u32string(*s), ReplacementKind::kShown};
+  }
   const UChar32 c = static_cast<UChar32>(ch);
   switch (u_charType(c)) {
     case U_SPACE_SEPARATOR:
@@ -202,10 +205,12 @@ Replacement Transliterator::Find(char32_t ch) {
     icu::UnicodeString parts;
     if (U_SUCCESS(status) && nfd->getDecomposition(c, parts)) {
       for (int32_t keep = parts.length() - 1; keep > 0; --keep) {
-        const icu::UnicodeString nearest = nfc->normalize(icu::UnicodeString(parts, 0, keep), status);
+        const icu::UnicodeString nearest =
+            nfc->normalize(icu::UnicodeString(parts, 0, keep), status);
         if (U_FAILURE(status)) break;
         if (nearest.countChar32() == 1 && ShownAsItIs(static_cast<char32_t>(nearest.char32At(0))))
-          return {std::u32string(1, static_cast<char32_t>(nearest.char32At(0))), ReplacementKind::kShown};
+          return {std::u32string(1, static_cast<char32_t>(nearest.char32At(0))),
+                  ReplacementKind::kShown};
       }
     }
   }

@@ -4,13 +4,6 @@
 
 namespace quire::manuscript {
 
-namespace {
-
-constexpr std::size_t kTitleSlot = kTitleCapacity + 1;
-constexpr std::size_t kInfoSlot = kInfoCapacity + 1;
-
-}  // namespace
-
 Manuscript::Manuscript(std::span<uint8_t, kHeaderSize> header,
                        std::span<const uint8_t, kTextSize> text)
     : header_(header), text_(text) {}

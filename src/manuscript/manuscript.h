@@ -35,6 +35,11 @@ inline constexpr int kTitleCapacity = 40;    // titles and headings
 inline constexpr int kInfoCapacity = 58;
 inline constexpr int kMaxPlainLine = 255;    // a decoded line is cut here
 inline constexpr int kScreenColumns = 80;    // the reader's rows, left margin included
+inline constexpr int kMaxLeftMargin = 80;
+inline constexpr int kMaxColourScheme = 18;
+// A string slot is its length byte and its capacity of characters.
+inline constexpr std::size_t kTitleSlot = kTitleCapacity + 1;  // titles and headings
+inline constexpr std::size_t kInfoSlot = kInfoCapacity + 1;
 
 // Byte offsets of the header's fields.
 namespace offset {

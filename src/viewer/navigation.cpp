@@ -21,7 +21,7 @@ void Viewer::MoveTo(uint16_t current_line) {
 }
 
 void Viewer::ScrollText(ScrollDirection direction) {
-  ScrollTextBy(direction == ScrollDirection::Down ? 1 : -1);
+  ScrollTextBy(direction == ScrollDirection::kDown ? 1 : -1);
 }
 
 void Viewer::ScrollTextBy(int lines) {
@@ -34,7 +34,7 @@ void Viewer::ScrollTextBy(int lines) {
 void Viewer::StepDown() {
   ViewState& v = state_.view;
   if (v.LastLineOnScreen() >= v.LineCount) return;
-  ScrollText(ScrollDirection::Up);
+  ScrollText(ScrollDirection::kUp);
   ++v.CurrentLine;
   ++v.TopLine;
   RenderLine(static_cast<uint16_t>(v.LastLineOnScreen()), static_cast<uint8_t>(v.ScreenRows - 1));
@@ -43,7 +43,7 @@ void Viewer::StepDown() {
 void Viewer::StepUp() {
   ViewState& v = state_.view;
   if (v.TopLine == 0) return;
-  ScrollText(ScrollDirection::Down);
+  ScrollText(ScrollDirection::kDown);
   --v.CurrentLine;
   --v.TopLine;
   RenderLine(static_cast<uint16_t>(v.TopLine + 1), 2);
@@ -67,39 +67,39 @@ void Viewer::ShiftSideways(int columns) {
 void Viewer::Move(ViewMove move) {
   ViewState& v = state_.view;
   switch (move) {
-    case ViewMove::LineUp:
+    case ViewMove::kLineUp:
       StepUp();
       break;
-    case ViewMove::LineDown:
+    case ViewMove::kLineDown:
       StepDown();
       break;
-    case ViewMove::ColumnLeft:
+    case ViewMove::kColumnLeft:
       if (v.ColumnOffset > 0) ShiftSideways(-1);
       break;
-    case ViewMove::ColumnRight:
+    case ViewMove::kColumnRight:
       if (v.ColumnOffset <= kMaxColumnStep) ShiftSideways(+1);
       break;
-    case ViewMove::TabLeft:
+    case ViewMove::kTabLeft:
       ShiftSideways(-8);
       break;
-    case ViewMove::TabRight:
+    case ViewMove::kTabRight:
       if (v.ColumnOffset <= kMaxColumnStep) ShiftSideways(+8);
       break;
-    case ViewMove::PageDown:
+    case ViewMove::kPageDown:
       // No partial move to the end: the last page is reached with End.
       if (v.CurrentLine + v.PageStep() < v.LineCount) {
         ShowFrom(static_cast<uint16_t>(v.CurrentLine + v.PageStep()));
       }
       break;
-    case ViewMove::PageUp:
+    case ViewMove::kPageUp:
       if (v.TopLine > 0) {
         ShowFrom(v.CurrentLine < v.TextRows() ? 1 : static_cast<uint16_t>(v.CurrentLine - v.PageStep()));
       }
       break;
-    case ViewMove::Home:
+    case ViewMove::kHome:
       ShowFrom(1);
       break;
-    case ViewMove::End:
+    case ViewMove::kEnd:
       if (v.TextRows() < v.LineCount) ShowFrom(static_cast<uint16_t>(v.LineCount - v.PageStep()));
       break;
   }

@@ -84,11 +84,11 @@ struct ViewerState {
   uint8_t TitleWidth = 0;       // the common length of the section titles
 };
 
-enum class ScrollDirection { Down, Up };
+enum class ScrollDirection { kDown, kUp };
 
 // The moves of the view that keys ask for.
 enum class ViewMove : uint8_t {
-  LineUp, LineDown, ColumnLeft, ColumnRight, TabLeft, TabRight, PageDown, PageUp, Home, End,
+  kLineUp, kLineDown, kColumnLeft, kColumnRight, kTabLeft, kTabRight, kPageDown, kPageUp, kHome, kEnd,
 };
 
 class Viewer {

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "bind/image.h"
 #include "manuscript/line_decoder.h"
 #include "bind/source_format.h"
@@ -65,6 +66,7 @@ struct Io {
   std::string stdin_path;   // empty: the test's own
   bool stdout_tty = false;  // a pseudo-terminal; its bytes are `out`
   std::string stdout_path = {};  // a file or device instead of `out`
+  std::string cwd = {};          // empty: the test's own working directory
 };
 
 class BindCli : public ::testing::Test {
@@ -94,6 +96,7 @@ class BindCli : public ::testing::Test {
     }
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!io.stdin_path.empty()) posix_spawn_file_actions_addopen(&actions, 0, io.stdin_path.c_str(), O_RDONLY, 0);
+    if (!io.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, io.cwd.c_str());
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -240,6 +243,83 @@ TEST_F(BindCli, UsageMistakesExplainThemselves) {
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+}
+
+// The ways getopt_long takes options, each binding the same document: a
+// value joined to its option or apart, names shortened, options after the
+// FILE, and "--" before a FILE whose name starts with "-".
+TEST_F(BindCli, OptionsAreReadTheWayGetoptLongReadsThem) {
+  const std::string kPrint = PRINT_MANUSCRIPT_PATH;
+  const std::string kText = "# Title\n\nSome text.\n";
+  WriteText(P("s.md"), kText);
+  WriteText(P("-x"), kText);
+  struct Case {
+    std::vector<std::string> args;  // run in the test's directory
+    int margin;
+  };
+  const Case cases[] = {
+      {{"s.md", "--margin=3", "-or", "--viewer=" + kPrint}, 3},
+      {{"--margin", "4", "-o", "r", "--viewer", kPrint, "s.md"}, 4},
+      {{"--marg=5", "--vi", kPrint, "--form=markdown", "-o", "r", "s.md"}, 5},
+      {{"--format", "markdown", "-or", "--viewer", kPrint, "--margin=6", "--", "-x"}, 6},
+  };
+  for (const Case& c : cases) {
+    std::string context = "quire-bind";
+    for (const std::string& a : c.args) context += " " + a;
+    fs::remove(P("r"));
+    const Result r = Run(QUIRE_BIND_PATH, c.args, {.stdin_path = "", .cwd = dir_.string()});
+    ASSERT_EQ(r.status, 0) << context << "\n" << r.err;
+    EXPECT_EQ(Run(P("r"), {}).out, "Title\n\nSome text.\n") << context;
+    ASSERT_EQ(Bind({"--extract", P("r"), "-o", P("i")}).status, 0) << context;
+    const std::string bytes = ReadText(P("i"));
+    Image image(bytes.begin(), bytes.end());
+    EXPECT_EQ(ManuscriptOver(image).LeftMargin(), c.margin) << context;
+  }
+}
+
+// An option that cannot be read is named, with the value at fault, on one
+// line that says where to read how to write it; nothing is read or
+// written.
+TEST_F(BindCli, AnOptionThatCannotBeReadIsNamed) {
+  WriteText(P("s.md"), "text\n");
+  const std::string kPrint = PRINT_MANUSCRIPT_PATH;
+  const struct {
+    std::vector<std::string> args;
+    std::string said;
+  } cases[] = {
+      {{"--bogus"}, "quire-bind: unknown option --bogus; see quire-bind --help\n"},
+      {{P("s.md"), "-o", P("r"), "--margin=81"},
+       "quire-bind: --margin needs a number 0..80, not 81; see quire-bind --help\n"},
+      {{P("s.md"), "--viewer"}, "quire-bind: --viewer needs a file name; see quire-bind --help\n"},
+      {{P("s.md"), "-o", P("r"), "--ver"},
+       "quire-bind: --ver is ambiguous: it may be --verbose or --version; see quire-bind --help\n"},
+      // An empty name once had the default reader bound in its place.
+      {{P("s.md"), "-o", P("r"), "--viewer", ""},
+       "quire-bind: --viewer needs a file name, not an empty one; see quire-bind --help\n"},
+  };
+  for (const auto& c : cases) {
+    const Result r = Bind(c.args);
+    EXPECT_EQ(r.status, 2) << c.said;
+    EXPECT_EQ(r.err, c.said);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"s.md"}) << c.said;
+  }
+}
+
+// A text that is no UTF-8 is read as Windows-1252: its 0x80 is the euro
+// sign, its quotes are characters that take a column each, so that a tab
+// after them goes where the text shows it.
+TEST_F(BindCli, AWindows1252TextIsBoundAsItReads) {
+  WriteText(P("prices.txt"), "Price: 5\x80 net\n\x93" "a\x94\tb\n");
+  const Result r = Bind({P("prices.txt"), "-o", P("r"), "--viewer", PRINT_MANUSCRIPT_PATH});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Run(P("r"), {}).out, "Price: 5EUR net\n\"a\"     b\n");
+  EXPECT_EQ(r.err, P("prices.txt") + ":1:9: warning: 3 bytes on 2 lines are no UTF-8, read as "
+                   "Windows-1252 (Latin-1); if the text is in another encoding, convert it first "
+                   "(iconv -f ENCODING -t UTF-8)\n" +
+                   P("prices.txt") + ":1:9: warning: \u20AC (U+20AC) shown as EUR\n" +
+                   P("prices.txt") + ":2:1: warning: \u201C (U+201C) shown as \"\n" +
+                   P("prices.txt") + ":2:3: warning: \u201D (U+201D) shown as \"\n");
 }
 
 // The guide, bound; its image bound again; its source extracted and bound
@@ -679,15 +759,16 @@ std::vector<std::string> LinesOf(const std::string& text) {
 
 // Runs that fail in different ways: the warnings come first, every fatal
 // message says error:, and the last lines are the error and what was not
-// written (or, for a wrong command line, where to read how to write it).
+// written (or, for a wrong command line, where to read how to write it:
+// the line after options that do not go together, the end of the one line
+// that names an option that cannot be read).
 TEST_F(BindCli, AFailedRunEndsWithItsErrorAndWhatWasNotWritten) {
   // 127 letters the code page lacks, a warning each, in a text that is too
   // big: the one error comes last in the input, as it does in the report.
   std::string big;
   for (char32_t c = 0x100; c < 0x17F; ++c) {
     big += "replaced ";
-    big += static_cast<char>(0xC0 | (c >> 6));
-    big += static_cast<char>(0x80 | (c & 0x3F));
+    base::AppendUtf8(big, c);
     big += "\n";
   }
   for (int i = 0; i < 3000; ++i) big += "filler line " + std::to_string(i) + " with words enough to fill a reader\n";
@@ -699,7 +780,7 @@ TEST_F(BindCli, AFailedRunEndsWithItsErrorAndWhatWasNotWritten) {
     int status;
     std::string error;  // the start of the one error line
     std::string error_part;  // and what it goes on to say
-    std::string last;
+    std::string last;   // empty: the error line is the last
     int warnings = 0;   // lines of warnings, before any error
   };
   const Case cases[] = {
@@ -715,7 +796,7 @@ TEST_F(BindCli, AFailedRunEndsWithItsErrorAndWhatWasNotWritten) {
        "quire-bind: no image written"},
       {{"--extract", P("s.qs"), "--source", "-o", P("i")}, 1, P("s.qs") + ": error: ", "not an ELF executable",
        "quire-bind: no source written"},
-      {{"--bogus"}, 2, "quire-bind: error: ", "unknown option --bogus", "Try 'quire-bind --help'."},
+      {{"--bogus"}, 2, "quire-bind: unknown option --bogus", "; see quire-bind --help", ""},
       {{P("s.qs")}, 2, "quire-bind: error: ", "-o names the file to write", "Try 'quire-bind --help'."},
   };
   for (const Case& c : cases) {
@@ -724,7 +805,8 @@ TEST_F(BindCli, AFailedRunEndsWithItsErrorAndWhatWasNotWritten) {
     for (const std::string& a : c.args) context += " " + a;
     EXPECT_EQ(r.status, c.status) << context;
     const std::vector<std::string> lines = LinesOf(r.err);
-    ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.warnings) + 2) << r.err;
+    const std::size_t ending = c.last.empty() ? 1 : 2;
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.warnings) + ending) << r.err;
     for (int k = 0; k < c.warnings; ++k) {
       const std::string& line = lines[static_cast<std::size_t>(k)];
       EXPECT_TRUE(line.find(": warning: ") != std::string::npos || line.starts_with("\u2026 and "))
@@ -733,10 +815,12 @@ TEST_F(BindCli, AFailedRunEndsWithItsErrorAndWhatWasNotWritten) {
     if (c.warnings > 0) {
       EXPECT_EQ(lines[static_cast<std::size_t>(c.warnings) - 1], "\u2026 and 107 more warnings") << context;
     }
-    const std::string& error = lines[lines.size() - 2];
+    const std::string& error = lines[lines.size() - ending];
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << context << ": " << r.err;
     EXPECT_NE(error.find(c.error_part), std::string::npos) << context << ": " << r.err;
-    EXPECT_EQ(lines.back(), c.last) << context;
+    if (!c.last.empty()) {
+      EXPECT_EQ(lines.back(), c.last) << context;
+    }
     EXPECT_FALSE(fs::exists(P("r")) || fs::exists(P("i"))) << context;
   }
 }

@@ -105,6 +105,8 @@ TEST_F(ViewerLookup, AProgramDirectoryThatCannotBeKnownIsLeftOut) {
   } cases[] = {{nullptr, ""},
                {"/opt/quire/bin/quire-bind", "/opt/quire/bin"},
                {"/quire-bind", "/"},
+               {"//quire-bind", "/"},
+               {"bin/quire-bind", "bin"},
                {"quire-bind", ""}};
   for (const Case& c : cases) {
     const fs::path link = root_ / "exe";

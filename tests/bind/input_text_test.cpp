@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/utf8.h"
+
 namespace quire::bind {
 namespace {
 
@@ -31,6 +33,10 @@ INSTANTIATE_TEST_SUITE_P(
         TabCase{"columns_of_a_table", "ls\t-l\tlong\nrm\t-rf\tforce",
                 "ls      -l      long\nrm      -rf     force"},
         TabCase{"a_character_is_one_column", "\xC3\xA9t\xC3\xA9\tx", "\xC3\xA9t\xC3\xA9     x"},
+        // Bytes that are no UTF-8 are read as Windows-1252, a character each.
+        TabCase{"windows_1252_quotes_are_one_column_each", "\x93" "ab\x94\tx",
+                "\x93" "ab\x94    x"},
+        TabCase{"a_lead_byte_not_continued_is_one_column", "caf\xE9\tx", "caf\xE9    x"},
         TabCase{"each_line_starts_at_column_one", "abc\n\td", "abc\n        d"},
         TabCase{"crlf_line_ends", "a\r\n\tb\r\n", "a\r\n        b\r\n"},
         TabCase{"byte_order_mark_dropped", "\xEF\xBB\xBF" "a\tb", "a       b"},
@@ -63,24 +69,28 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"after_two_tabs", "\t\tz", 16, 1, 3},
         PlaceCase{"second_line", "x\n\tyz", 11, 2, 3},      // "x\n" + 8 blanks + "yz"
         PlaceCase{"after_accents", "\xC3\xA9\xC3\xA9z", 4, 1, 3},
+        PlaceCase{"after_windows_1252_quotes", "\x93" "ab\x94z", 4, 1, 5},
+        PlaceCase{"after_a_character_cut_off", "\xE2\x94z", 2, 1, 3},
         PlaceCase{"after_a_byte_order_mark", "\xEF\xBB\xBF" "ab", 1, 1, 2},
         PlaceCase{"past_the_end", "ab\ncd", 99, 2, 3}),
     [](const ::testing::TestParamInfo<PlaceCase>& param_info) { return std::string(param_info.param.name); });
 
 // Places far into long lines, across the checkpoints the column count
-// starts from, against a count from the line's start.
+// starts from (some of them after a byte that is no UTF-8), against a
+// count from the line's start.
 TEST(PlaceOf, OnLongLinesCountsEveryCharacterFromTheLineStart) {
   std::string written = "first line\n";
-  for (int i = 0; i < 3000; ++i) written += i % 7 == 0 ? "\xC3\xA9" : i % 11 == 0 ? "\t" : "x";
+  for (int i = 0; i < 3000; ++i) {
+    written += i % 7 == 0 ? "\xC3\xA9" : i % 11 == 0 ? "\t" : i % 13 == 0 ? "\x93" : "x";
+  }
   written += "\nlast";
   const InputText input(written);
   const std::string_view text = input.text();
   const std::size_t second = text.find('\n') + 1;
   int column = 1;
   bool in_tab = false;
-  for (std::size_t at = second; at < text.size() && text[at] != '\n'; ++at) {
-    const auto byte = static_cast<uint8_t>(text[at]);
-    if ((byte & 0xC0) == 0x80) continue;  // inside a character
+  for (std::size_t at = second, next = at; at < text.size() && text[at] != '\n'; at = next) {
+    base::DecodeUtf8At(text, next);
     const Place place = input.PlaceOf(static_cast<uint32_t>(at));
     ASSERT_EQ(place.line, 2) << at;
     ASSERT_EQ(input.LineOf(static_cast<uint32_t>(at)), 2) << at;
@@ -117,9 +127,7 @@ TEST(DecodeLine, ACharacterOfTheSwitchBlockIsNoSwitch) {
   std::string line;
   for (const char32_t ch : {StyleSwitch(6), char32_t{kStyleSwitch + 31}}) {
     line.clear();
-    line += static_cast<char>(0xE0 | (ch >> 12));
-    line += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    line += static_cast<char>(0x80 | (ch & 0x3F));
+    base::AppendUtf8(line, ch);
     uint32_t bad = 0;
     const RichText text = DecodeLine(line, 0, bad);
     ASSERT_EQ(text.text.size(), 1u);
@@ -128,10 +136,20 @@ TEST(DecodeLine, ACharacterOfTheSwitchBlockIsNoSwitch) {
 }
 
 TEST(BaseName, DropsTheDirectories) {
-  EXPECT_EQ(BaseName("/usr/share/doc/README.md"), "README.md");
-  EXPECT_EQ(BaseName("notes.txt"), "notes.txt");
-  EXPECT_EQ(BaseName("dir/"), "dir");
-  EXPECT_EQ(BaseName("<stdin>"), "<stdin>");
+  const struct {
+    std::string_view path, name;
+  } cases[] = {{"/usr/share/doc/README.md", "README.md"},
+               {"notes.txt", "notes.txt"},
+               {"/a", "a"},
+               {"docs//guide.md", "guide.md"},
+               {"dir/", "dir"},
+               {"a/dir//", "dir"},
+               {"a/..", ".."},
+               {"/", "/"},
+               {"//", "/"},
+               {"", ""},
+               {"<stdin>", "<stdin>"}};
+  for (const auto& c : cases) EXPECT_EQ(BaseName(c.path), c.name) << "[" << c.path << "]";
 }
 
 }  // namespace

@@ -202,6 +202,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "├────┼─────────────────┤",
                     "│ 2  │ short           │",
                     "└────┴─────────────────┘"}},
+        // 3 columns of 41 fit 78 as 23, 23 and 22: the two columns left
+        // over once each is cut to 22 go to the first columns.
+        LayoutCase{"table_shrunk_to_the_width_takes_all_of_it",
+                   "| First column | Second column | Third |\n|---|---|---|\n"
+                   "| aaaaaaaaaa bbbbbbbbbbbb cccccccccc dddddd | eeeeeeeeeeee ffffffffff gggggggggg "
+                   "hhhhhh | iiiiiiiiii jjjjjjjjjjj kkkkkkkkkk llllll |\n",
+                   78,
+                   {"┌─────────────────────────┬─────────────────────────┬────────────────────────┐",
+                    "│ <b>First column</b>            │ <b>Second column</b>           │ <b>Third</b>                  │",
+                    "├─────────────────────────┼─────────────────────────┼────────────────────────┤",
+                    "│ aaaaaaaaaa bbbbbbbbbbbb │ eeeeeeeeeeee ffffffffff │ iiiiiiiiii jjjjjjjjjjj │",
+                    "│ cccccccccc dddddd       │ gggggggggg hhhhhh       │ kkkkkkkkkk llllll      │",
+                    "└─────────────────────────┴─────────────────────────┴────────────────────────┘"}},
         LayoutCase{"table_cells_keep_their_styles", "| *a* |\n|---|\n| `b` **c** |\n", 78,
                    {"┌─────┐", "│ <b><i>a</i></b>   │", "├─────┤", "│ b <b>c</b> │", "└─────┘"}},
         // Blank lines
@@ -215,6 +228,11 @@ std::string Repeat(std::string_view s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
   return out;
+}
+
+std::size_t Columns(const RichText& line) {
+  return static_cast<std::size_t>(
+      std::count_if(line.text.begin(), line.text.end(), [](char32_t ch) { return !IsStyleSwitch(ch); }));
 }
 
 std::vector<std::string> Titles(const RenderedText& r) {
@@ -325,6 +343,22 @@ TEST(RenderMarkdown, ATableThatCannotFitEvenWrappedIsAWarning) {
                              "cells wrapped; the reader scrolls sideways to show it"}));
 }
 
+// A table too wide for the screen is fitted to the whole width, whatever
+// is left once its columns are cut to a common cap.
+TEST(RenderMarkdown, ATableThatMustShrinkTakesTheWholeWidth) {
+  std::string table = "| a | b | c | d |\n|---|---|---|---|\n|";
+  for (const int words : {9, 7, 12, 5}) table += " " + Repeat("word ", words) + "|";
+  table += "\n";
+  for (int width = 40; width <= 78; ++width) {
+    const RenderedText r = RenderMarkdown(table, "t.md", MarkdownOptions{width});
+    ASSERT_FALSE(r.lines.empty());
+    for (const RichText& line : r.lines) {
+      EXPECT_EQ(Columns(line), static_cast<std::size_t>(width)) << "at " << width << ": " << Shown(line);
+    }
+    EXPECT_TRUE(r.diagnostics.empty()) << width;
+  }
+}
+
 TEST(RenderMarkdown, FrontMatterGivesTheLabelAndInfoLines) {
   const std::string markdown =
       "---\n"
@@ -415,11 +449,6 @@ std::string Fixture(const std::string& name) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-std::size_t Columns(const RichText& line) {
-  return static_cast<std::size_t>(
-      std::count_if(line.text.begin(), line.text.end(), [](char32_t ch) { return !IsStyleSwitch(ch); }));
 }
 
 TEST(RenderMarkdown, ReadmeFixture) {

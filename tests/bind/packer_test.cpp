@@ -40,12 +40,13 @@ std::size_t GreedyCost(std::string_view text) {
   return bytes;
 }
 
+// What the reader shows of a manuscript whose one line is `stored`.
 std::string Decode(std::string_view stored, bool packed) {
-  std::vector<uint8_t> image(m::kImageSize, 0);
-  image[m::offset::kLineCount] = 1;
-  image[m::offset::kDictionaryPacked] = packed ? 1 : 0;
-  std::copy(stored.begin(), stored.end(), image.begin() + m::kHeaderSize);
-  image[m::kHeaderSize + stored.size()] = m::kCarriageReturn;
+  m::ImageDescription d;
+  d.DictionaryPacked = packed ? 1 : 0;
+  d.lines = {std::string(stored)};
+  Image image;
+  if (auto fault = m::WriteImage(d, image)) return "(not written: " + fault->message + ")";
   return m::PlainLine(ManuscriptOver(image), 1, true);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,14 +84,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, MenuLeftRightTest,
                                            MoveCase{31, 22, 12, 1}));
 
 // A reader whose manuscript has the given titles, one section of ten lines
-// each, started on its menu.
+// each, and what `more` describes, started on its menu.
 struct MenuFixture {
-  explicit MenuFixture(const std::vector<std::string>& titles, int rows = 25)
-      : f(Build(titles), rows) {}
+  explicit MenuFixture(const std::vector<std::string>& titles, int rows = 25,
+                       const std::function<void(TestManuscript&)>& more = nullptr)
+      : f(Build(titles, more), rows) {}
 
-  TestManuscript& Build(const std::vector<std::string>& titles) {
+  TestManuscript& Build(const std::vector<std::string>& titles,
+                        const std::function<void(TestManuscript&)>& more) {
     for (std::size_t i = 0; i < titles.size(); ++i) m.Section(static_cast<uint16_t>(10 * i + 1), titles[i]);
     m.NumberedLines(static_cast<int>(10 * titles.size()));
+    if (more) more(m);
     return m;
   }
   // Starts the reader with `keys` for the start-up menu.
@@ -283,8 +287,8 @@ TEST(SectionMenu, ThreeColumnMenuCutsTitlesForTheRestOfTheRun) {
 TEST(SectionMenu, FiftySixTitlesOnTwentyFourRowsStayOffThePromptRow) {
   std::vector<std::string> titles;
   for (int i = 1; i <= 56; ++i) titles.push_back("Title " + std::to_string(i));
-  MenuFixture mf(titles, 24);
-  mf.m.Heading("One").Heading("Two").Heading("Three");
+  MenuFixture mf(titles, 24,
+                 [](TestManuscript& m) { m.Heading("One").Heading("Two").Heading("Three"); });
   mf.Start({Plain(27)});
   const auto& first = mf.f.terminal.presented_rows().front();
   // c1 = 19: entries 1..19 on rows 4..22, below the headings and above the
@@ -330,8 +334,9 @@ TEST(SectionMenu, OneColumnKeepsTitlesOfFortyCharacters) {
 }
 
 TEST(SectionMenu, HeadingsAndColoursByStyle) {
-  MenuFixture mf({"One", "Two"});
-  mf.m.Heading("The Heading").Heading("Second").MenuStyle(3);
+  MenuFixture mf({"One", "Two"}, 25, [](TestManuscript& m) {
+    m.Heading("The Heading").Heading("Second").MenuStyle(3);
+  });
   mf.Start({Plain(27)});
   const auto& rows = mf.f.terminal.presented_rows().front();
   const auto& attrs = mf.f.terminal.presented_attrs().front();
@@ -344,8 +349,7 @@ TEST(SectionMenu, HeadingsAndColoursByStyle) {
 }
 
 TEST(SectionMenu, StyleOutsideOneToThreeBecomesOne) {
-  MenuFixture mf({"One", "Two"});
-  mf.m.MenuStyle(9);
+  MenuFixture mf({"One", "Two"}, 25, [](TestManuscript& m) { m.MenuStyle(9); });
   mf.Start({Plain(27)});
   EXPECT_EQ(mf.m.Get().MenuStyle(), 1);
   EXPECT_EQ(mf.f.terminal.presented_attrs().front().at(5)[5], 0x1F);

@@ -1,10 +1,8 @@
 // console-demo in a pseudo-terminal: what a person at a real terminal sees
 // and what the terminal is left with.
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "pty_terminal.h"
+#include "temp_dir.h"
 
 namespace quire::e2e {
 namespace {
@@ -39,7 +38,7 @@ std::unique_ptr<PtyTerminal> StartDemo(PtyOptions options = {}) {
       },
       Millis(3000));
   EXPECT_TRUE(up) << terminal->ScreenText();
-  terminal->Settle(Millis(30));
+  EXPECT_TRUE(terminal->WaitUntilIdle()) << terminal->ScreenText();
   return terminal;
 }
 
@@ -301,6 +300,7 @@ TEST(ConsoleDemo, LoneEscArrivesAtOnce) {
 TEST(ConsoleDemo, WaitingForAKeyTakesNoCpu) {
   auto t = StartDemo();
   const long before = CpuTicks(t->Pid());
+  // Time in which nothing is to happen: no condition to wait for.
   std::this_thread::sleep_for(Millis(400));
   EXPECT_LE(CpuTicks(t->Pid()) - before, 2) << "clock ticks spent while idle";
 }
@@ -320,7 +320,7 @@ TEST(ConsoleDemo, PopupOpensAndClosesRestoringWhatItCovered) {
   EXPECT_EQ(t->CellAt(30, 11).background, Colour::Indexed(1));
   t->Send("p");
   ASSERT_TRUE(t->WaitFor([&] { return !t->ScreenContains("A pop-up window"); }));
-  t->Settle(Millis(30));
+  ASSERT_TRUE(t->WaitUntilIdle());
   // Everything but the key row is as before.
   for (int row = 1; row <= t->Rows(); ++row) {
     if (row != kKeyRow) {
@@ -336,7 +336,7 @@ TEST(ConsoleDemo, OneLineScrollSendsAboutOneRow) {
   const std::size_t full_screen = t->BytesWritten();
   t->Send("s");
   ASSERT_TRUE(ShowsKey(*t, 's', false));
-  t->Settle(Millis(50));
+  ASSERT_TRUE(t->WaitUntilIdle());  // every byte of the scroll counted
   const std::size_t scroll = t->BytesWritten() - full_screen;
   // The grid moved up by one: row 7 now shows codes 16..31, the bottom row 0..15.
   EXPECT_EQ(t->CellAt(GlyphColumn(21 - 16), 7).glyph, U'§');
@@ -401,9 +401,9 @@ TEST(ConsoleDemo, ResizeRepaintsWithoutCrashing) {
   // A scroll while the terminal is too short for the scrolled rows, then
   // back to the full size: the repaint shows the scrolled grid.
   t->Resize(80, 20);
-  t->Settle(Millis(50));
+  ASSERT_TRUE(t->WaitUntilIdle());
   t->Send("s");
-  t->Settle(Millis(50));
+  ASSERT_TRUE(t->WaitUntilIdle());
   t->Resize(80, 25);
   EXPECT_TRUE(t->WaitFor([&] {
     return t->ScreenContains("key 115 plain") &&
@@ -439,28 +439,17 @@ TEST(ConsoleDemo, TooSmallTerminalIsRefusedUntouched) {
 }
 
 TEST(ConsoleDemo, StandardInputNotATerminalIsRefused) {
-  int error_pipe[2];
-  ASSERT_EQ(pipe(error_pipe), 0);
-  const std::string program = BuiltProgram("console-demo");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
-    dup2(error_pipe[1], STDERR_FILENO);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(error_pipe[1]);
-  std::string error;
-  char buffer[512];
-  for (ssize_t n; (n = read(error_pipe[0], buffer, sizeof buffer)) > 0;) error.append(buffer, n);
-  close(error_pipe[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_NE(WEXITSTATUS(status), 0);
-  EXPECT_NE(error.find("standard input is not a terminal"), std::string::npos) << error;
+  // Standard input an empty file of the test's own, standard output a pipe.
+  const TempDir dir;
+  PtyOptions options;
+  options.argv = {BuiltProgram("console-demo")};
+  options.stdin_path = (dir.Path() / "no-keys").string();
+  std::ofstream(options.stdin_path).flush();
+  const PipedRun run = RunPiped(options);
+  ASSERT_TRUE(run.status.has_value()) << "still running";
+  ASSERT_TRUE(WIFEXITED(*run.status));
+  EXPECT_NE(WEXITSTATUS(*run.status), 0);
+  EXPECT_NE(run.err.find("standard input is not a terminal"), std::string::npos) << run.err;
 }
 
 }  // namespace

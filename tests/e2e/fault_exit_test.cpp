@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "pty_terminal.h"
+#include "reader_session.h"
 #include "test_spooler.h"
 
 namespace quire::e2e {
@@ -24,19 +25,19 @@ namespace {
 // The guide opens on its section menu, under its first heading.
 constexpr const char* kMenuHeading = "THE QUIRE READER";
 
-std::unique_ptr<PtyTerminal> StartReader(PtyOptions options) {
-  auto terminal = std::make_unique<PtyTerminal>(options);
-  EXPECT_TRUE(terminal->WaitForText(kMenuHeading, Millis(5000))) << terminal->ScreenText();
+std::unique_ptr<PtyTerminal> StartOnTheMenu(const PtyOptions& options) {
+  auto terminal = StartAndSettle(options, kMenuHeading);
   EXPECT_TRUE(terminal->AlternateScreen());
-  terminal->Settle(Millis(40));
   return terminal;
 }
 
-PtyOptions Reader(const char* program = "quire") {
+PtyOptions Reader(const std::string& program = BuiltProgram("quire")) {
   PtyOptions options;
-  options.argv = {BuiltProgram(program)};
+  options.argv = {program};
   return options;
 }
+
+PtyOptions HookedReader() { return Reader(QUIRE_E2E_HOOKS_READER); }
 
 ::testing::AssertionResult ExitedWithZero(const std::optional<int>& status) {
   if (!status) return ::testing::AssertionFailure() << "still running";
@@ -62,14 +63,15 @@ PtyOptions Reader(const char* program = "quire") {
   return ::testing::AssertionSuccess();
 }
 
-// A lone Esc is told from Alt plus a key by the pause after it.
+// A lone Esc is told from Alt plus a key by the pause after it: the next
+// key goes once the reader has taken the Esc for itself and acted.
 void SendEscape(PtyTerminal& t) {
   t.Send("\033");
-  t.Settle(Millis(120));
+  EXPECT_TRUE(t.WaitUntilIdle()) << t.ScreenText();
 }
 
 TEST(FaultExit, QuitFromTheTextRestoresTheTerminal) {
-  auto t = StartReader(Reader());
+  auto t = StartOnTheMenu(Reader());
   SendEscape(*t);  // leaves the menu for the text
   t->Send("q");
   EXPECT_TRUE(ExitedWithZero(t->Wait(Millis(2000))));
@@ -77,7 +79,7 @@ TEST(FaultExit, QuitFromTheTextRestoresTheTerminal) {
 }
 
 TEST(FaultExit, ConfirmedQuitQuestionRestoresTheTerminal) {
-  auto t = StartReader(Reader());
+  auto t = StartOnTheMenu(Reader());
   SendEscape(*t);
   SendEscape(*t);
   EXPECT_TRUE(t->WaitForText("Quit? (Y/N)")) << t->ScreenText();
@@ -105,7 +107,7 @@ class FaultSignal : public ::testing::TestWithParam<int> {};
 TEST_P(FaultSignal, EndsByTheSignalWithTheTerminalRestored) {
   for (const bool in_dialog : {false, true}) {
     SCOPED_TRACE(in_dialog ? "during the Find prompt" : "in the section menu");
-    auto t = StartReader(Reader());
+    auto t = StartOnTheMenu(Reader());
     if (in_dialog) {
       SendEscape(*t);
       t->Send("f");
@@ -142,13 +144,13 @@ class FaultCrash : public ::testing::TestWithParam<CrashCase> {
 };
 
 TEST_P(FaultCrash, RestoresTheTerminalAndDiesByTheFault) {
-  PtyOptions options = Reader("quire-with-test-hooks");
+  PtyOptions options = HookedReader();
   options.environment = {{"QUIRE_TEST_FAULT", GetParam().fault},
                          // The sanitizer build's reports must not take the fault over.
                          {"ASAN_OPTIONS",
                           "handle_segv=0:handle_abort=0:handle_sigill=0:handle_sigtrap=0:"
                           "detect_leaks=0"}};
-  auto t = StartReader(options);
+  auto t = StartOnTheMenu(options);
   t->Signal(SIGUSR1);
   EXPECT_TRUE(EndedBy(t->Wait(Millis(3000)), GetParam().signal_number));
   EXPECT_TRUE(TerminalRestored(*t));
@@ -164,11 +166,11 @@ TEST_F(FaultCrash, DuringAPrintTheSpoolerIsEndedToo) {
   // A crash unwinds nothing: the spooler, which waits for more (it has read
   // the whole stream and stays), must be ended by the crash handler itself.
   quire::testing::TestSpooler spooler(quire::testing::TestSpooler::Input::kReadsAllThenStays);
-  PtyOptions options = Reader("quire-with-test-hooks");
+  PtyOptions options = HookedReader();
   options.environment = {{"QUIRE_TEST_FAULT", "segv"},
                          {"QUIRE_PRINTER", spooler.Setting()},
                          {"ASAN_OPTIONS", "handle_segv=0:detect_leaks=0"}};
-  auto t = StartReader(options);
+  auto t = StartOnTheMenu(options);
   t->Send("\033");  // from the menu to the text
   ASSERT_TRUE(t->WaitForText("<P>rint")) << t->ScreenText();
   t->Send("pew13\rn");
@@ -196,9 +198,9 @@ uint64_t SignalMask(pid_t pid, std::string_view field) {
 bool Has(uint64_t mask, int signal_number) { return (mask >> (signal_number - 1) & 1) != 0; }
 
 TEST(FaultExit, ASecondSignalWhileTheFirstWaitsRestoresTheTerminalAtOnce) {
-  PtyOptions options = Reader("quire-with-test-hooks");
+  PtyOptions options = HookedReader();
   options.environment = {{"QUIRE_TEST_FAULT", "hang"}};
-  auto t = StartReader(options);
+  auto t = StartOnTheMenu(options);
   t->Signal(SIGUSR1);
   // In the hang: SIGUSR1 is blocked while its handler runs.
   ASSERT_TRUE(t->WaitFor([&] { return Has(SignalMask(t->Pid(), "SigBlk:"), SIGUSR1); }));
@@ -208,6 +210,7 @@ TEST(FaultExit, ASecondSignalWhileTheFirstWaitsRestoresTheTerminalAtOnce) {
   ASSERT_TRUE(t->WaitFor([&] {
     return !Has(SignalMask(t->Pid(), "SigPnd:") | SignalMask(t->Pid(), "ShdPnd:"), SIGTERM);
   }));
+  // What is checked is that nothing happens: a time, not a condition.
   EXPECT_FALSE(t->Wait(Millis(50)).has_value()) << "the first signal ended it";
   t->Signal(SIGTERM);
   EXPECT_TRUE(EndedBy(t->Wait(Millis(2000)), SIGTERM));
@@ -219,7 +222,7 @@ TEST(FaultExit, WithoutTheHookSigusr1IsNoTestFault) {
   // signal's default action ends it (the terminal is then not its to fix).
   PtyOptions options = Reader();
   options.environment = {{"QUIRE_TEST_FAULT", "segv"}};
-  auto t = StartReader(options);
+  auto t = StartOnTheMenu(options);
   t->Signal(SIGUSR1);
   EXPECT_TRUE(EndedBy(t->Wait(Millis(2000)), SIGUSR1));
 }
@@ -231,7 +234,7 @@ TEST(FaultExit, HangupEndsTheReaderWithinASecond) {
                    (in_dialog ? ", in the quit question" : ", in the menu"));
       PtyOptions options = Reader();
       options.ignore_hangup = ignored;
-      auto t = StartReader(options);
+      auto t = StartOnTheMenu(options);
       if (in_dialog) {
         SendEscape(*t);
         SendEscape(*t);
@@ -250,7 +253,7 @@ TEST(FaultExit, HangupDuringTheSearchMessageEndsTheReaderWithinASecond) {
     SCOPED_TRACE(ignored ? "SIGHUP ignored" : "SIGHUP default");
     PtyOptions options = Reader();
     options.ignore_hangup = ignored;
-    auto t = StartReader(options);
+    auto t = StartOnTheMenu(options);
     SendEscape(*t);
     t->Send("fxyzzy-not-in-the-guide\rg");
     ASSERT_TRUE(t->WaitForText("search unsuccessful")) << t->ScreenText();

@@ -17,29 +17,29 @@
 #include <vector>
 
 #include "pty_terminal.h"
+#include "reader_session.h"
+#include "temp_dir.h"
 
 namespace quire::e2e {
 namespace {
 
 constexpr const char* kMenuHeading = "THE QUIRE READER";
 
-std::unique_ptr<PtyTerminal> StartReader(const PtyOptions& options) {
-  auto terminal = std::make_unique<PtyTerminal>(options);
-  EXPECT_TRUE(terminal->WaitForText(kMenuHeading, Millis(5000))) << terminal->ScreenText();
-  terminal->Settle(Millis(40));
-  return terminal;
+PtyOptions Quire() {
+  PtyOptions options;
+  options.argv = {BuiltProgram("quire")};
+  return options;
 }
 
 TEST(FaultLoad, WaitingForAKeyTakesNoCpu) {
-  PtyOptions options;
-  options.argv = {BuiltProgram("quire")};
-  auto t = StartReader(options);
+  auto t = StartAndSettle(Quire(), kMenuHeading);
   // Idle in the section menu, in the text, and in the field editor of the
   // Find prompt.
   for (const char* step : {"", "\033", "f"}) {
     t->Send(step);
-    t->Settle(Millis(150));
+    ASSERT_TRUE(t->WaitUntilIdle()) << step;
     const long before = CpuTicks(t->Pid());
+    // A second in which nothing is to happen: a time, not a condition.
     t->Settle(Millis(1000), Millis(1000));
     EXPECT_LE(CpuTicks(t->Pid()) - before, 2) << "clock ticks spent in a second of waiting";
   }
@@ -73,20 +73,19 @@ std::vector<std::string> KeyAlphabet() {
 
 TEST(FaultLoad, TenThousandRandomKeysDoNotCrashTheReader) {
   // Send to file and printing really write: into a directory of this test.
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("quire-fault-keys-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const std::filesystem::path printer = dir / "printer.out";
+  const TempDir dir;
+  const std::filesystem::path printer = dir.Path() / "printer.out";
   std::ofstream(printer).put('\n');
   const std::filesystem::path here = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
+  std::filesystem::current_path(dir.Path());
 
-  PtyOptions options;
-  options.argv = {BuiltProgram("quire")};
+  PtyOptions options = Quire();
   options.environment = {{"QUIRE_PRINTER", printer.string()}};
-  auto t = StartReader(options);
+  auto t = StartAndSettle(options, kMenuHeading);
   std::filesystem::current_path(here);
 
+  // The pauses below are part of the storm, not waits for anything: a lone
+  // Esc is told from Alt and a key by the time after it.
   const std::vector<std::string> alphabet = KeyAlphabet();
   std::mt19937 random(20261222);
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
@@ -114,8 +113,8 @@ TEST(FaultLoad, TenThousandRandomKeysDoNotCrashTheReader) {
     }
   }
   t->Send(burst);
-  t->Settle(Millis(50), Millis(2000));
-  ASSERT_FALSE(t->Wait(Millis(0)).has_value()) << "the reader ended\n" << t->ScreenText();
+  ASSERT_TRUE(t->WaitUntilIdle(Millis(5000))) << "the reader took no more keys\n"
+                                              << t->ScreenText();
 
   // Still answering: it ends by SIGTERM like any healthy reader.
   t->Signal(SIGTERM);
@@ -123,7 +122,6 @@ TEST(FaultLoad, TenThousandRandomKeysDoNotCrashTheReader) {
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
   EXPECT_FALSE(t->AlternateScreen());
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ constexpr const char* kMenuHeading = "THE QUIRE READER";
 PtyOptions HookedReader(const std::string& signal, bool under_job_shell = false) {
   PtyOptions options;
   if (under_job_shell) options.argv.push_back(QUIRE_E2E_JOB_SHELL);
-  options.argv.push_back(BuiltProgram("quire-with-test-hooks"));
+  options.argv.push_back(QUIRE_E2E_HOOKS_READER);
   options.environment = {{"QUIRE_TEST_SIGNAL_BEFORE_WAIT", signal}};
   return options;
 }

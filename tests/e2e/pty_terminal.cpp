@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -15,11 +16,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "base/cp437.h"
+#include "base/utf8.h"
 
 namespace quire::e2e {
 namespace {
@@ -159,6 +162,7 @@ void PtyTerminal::Send(std::string_view bytes) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(n));
+    bytes_sent_ += static_cast<std::size_t>(n);
   }
 }
 
@@ -173,15 +177,14 @@ void PtyTerminal::SendChar(char32_t ch, VTermModifier modifiers) {
 namespace {
 
 // How many bytes of `bytes` end on a whole UTF-8 character: all of them,
-// unless they end in the lead byte of a character and fewer of its
-// continuation bytes than it announces.
+// unless they end in a character cut off, which more bytes could still
+// complete (of its at most four bytes, three at most are there).
 std::size_t WholeCharacters(std::string_view bytes) {
   const std::size_t size = bytes.size();
+  using Status = base::Utf8Decoded::Status;
   for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
-    const auto byte = static_cast<unsigned char>(bytes[size - back]);
-    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-    return length > back ? size - back : size;
+    const Status status = base::DecodeUtf8(bytes.substr(size - back)).status;
+    if (status == Status::kTruncated) return size - back;
   }
   return size;
 }
@@ -241,6 +244,100 @@ bool PtyTerminal::WaitFor(const std::function<bool()>& done, Millis limit) {
   }
 }
 
+namespace {
+
+// The whole of /proc/<pid>/<name>; empty when there is no such process.
+std::string ProcFile(pid_t pid, const char* name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A signal mask of /proc/<pid>/status ("SigPnd:", "ShdPnd:", "SigBlk:").
+uint64_t SignalMask(const std::string& status, std::string_view field) {
+  const std::size_t at = status.find(std::string("\n") + std::string(field));
+  if (at == std::string::npos) return 0;
+  return std::strtoull(status.c_str() + at + 1 + field.size(), nullptr, 16);
+}
+
+// Whether a signal is on its way to `pid` that it does not block: it is
+// about to act, whatever it is doing now.
+bool SignalWaiting(pid_t pid) {
+  const std::string status = ProcFile(pid, "status");
+  const uint64_t pending = SignalMask(status, "SigPnd:") | SignalMask(status, "ShdPnd:");
+  return (pending & ~SignalMask(status, "SigBlk:")) != 0;
+}
+
+// Whether `pid` is in poll or ppoll with no time limit: /proc/<pid>/syscall
+// gives the call's number and its arguments, the third being poll's
+// timeout in milliseconds and ppoll's timespec.
+// Where the kernel will not show the call (a system that forbids tracing
+// even one's own children), nothing: the caller then judges by the output
+// alone.
+std::optional<bool> PollsWithoutLimit(pid_t pid) {
+  const std::string call = ProcFile(pid, "syscall");
+  if (call.empty()) {
+    if (access(("/proc/" + std::to_string(pid) + "/syscall").c_str(), R_OK) != 0 && errno == EACCES) {
+      return std::nullopt;
+    }
+    return false;  // no such process
+  }
+  char* end = nullptr;
+  const long number = std::strtol(call.c_str(), &end, 10);
+  if (end == call.c_str()) return false;  // "running"
+  unsigned long args[3] = {};
+  for (unsigned long& arg : args) arg = std::strtoul(end, &end, 16);
+  if (number == SYS_poll) return static_cast<int>(args[2]) < 0;
+  if (number == SYS_ppoll) return args[2] == 0;
+  return false;
+}
+
+}  // namespace
+
+bool PtyTerminal::InputWaiting() const {
+  // The program's side of the terminal, opened for a look: its poll moves
+  // bytes still on their way into the queue the program reads, so a key
+  // sent a moment ago counts. When it cannot be opened, nothing is known.
+  char name[64];
+  if (master_ < 0 || ptsname_r(master_, name, sizeof name) != 0) return true;
+  const int slave = open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (slave < 0) return true;
+  pollfd p = {slave, POLLIN, 0};
+  const bool waiting = poll(&p, 1, 0) != 0 && (p.revents & POLLIN) != 0;
+  close(slave);
+  return waiting;
+}
+
+bool PtyTerminal::Idle() {
+  if (master_ < 0 || status_) return false;
+  // The foreground group's leader: the program, or the job a shell runs.
+  const pid_t program = tcgetpgrp(master_);
+  if (program <= 0) return false;
+  for (;;) {
+    const std::size_t sent = bytes_sent_;
+    // Input first: the program may take it between the looks, and is then
+    // busy with it when it is looked at.
+    if (InputWaiting() || SignalWaiting(program)) return false;
+    if (ProcessState(program) != 'S') return false;
+    const std::optional<bool> polls = PollsWithoutLimit(program);
+    if (polls == false) return false;
+    // Unknown: asleep, and quiet for a while.
+    if (!polls && Pump(Millis(200))) return false;
+    // All it wrote came before its wait.
+    while (Pump(Millis(0))) {
+    }
+    if (bytes_sent_ == sent) return true;  // and libvterm had nothing to answer
+  }
+}
+
+bool PtyTerminal::WaitUntilIdle(Millis limit) {
+  const auto end = Clock::now() + limit;
+  for (;;) {
+    if (Idle()) return true;
+    if (Clock::now() >= end) return false;
+    Pump(Millis(10));
+  }
+}
+
 bool PtyTerminal::AlternateScrollMode() const {
   const std::size_t on = output_.rfind("\033[?1007h");
   const std::size_t off = output_.rfind("\033[?1007l");
@@ -266,11 +363,13 @@ ScreenCell PtyTerminal::CellAt(int column, int row) const {
   return out;
 }
 
-std::string PtyTerminal::RowText(int row) const {
+std::string PtyTerminal::CellsText(int column, int row, int count) const {
   std::string text;
-  for (int column = 1; column <= columns_; ++column) base::AppendUtf8(text, CellAt(column, row).glyph);
+  for (int i = 0; i < count; ++i) base::AppendUtf8(text, CellAt(column + i, row).glyph);
   return text;
 }
+
+std::string PtyTerminal::RowText(int row) const { return CellsText(1, row, columns_); }
 
 std::string PtyTerminal::ScreenText() const {
   std::string text;
@@ -440,9 +539,8 @@ bool SameModes(const termios& a, const termios& b) {
 }
 
 long CpuTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
+  const std::string line = ProcFile(pid, "stat");
+  if (line.empty()) return 0;
   std::istringstream fields(line.substr(line.rfind(')') + 2));  // after "pid (comm) "
   std::string field;
   long utime = 0, stime = 0;
@@ -454,6 +552,31 @@ long CpuTicks(pid_t pid) {
     }
   }
   return utime + stime;
+}
+
+char ProcessState(pid_t pid) {
+  const std::string line = ProcFile(pid, "stat");
+  const std::size_t comm_end = line.rfind(')');
+  return comm_end == std::string::npos || comm_end + 2 >= line.size() ? 0 : line[comm_end + 2];
+}
+
+std::u32string Utf32(std::string_view utf8) {
+  std::u32string text;
+  while (!utf8.empty()) {
+    const base::Utf8Decoded c = base::DecodeUtf8(utf8);
+    if (c.status != base::Utf8Decoded::Status::kCharacter) {
+      throw std::invalid_argument("a test's text is not UTF-8 at \"" + std::string(utf8) + "\"");
+    }
+    text += c.ch;
+    utf8.remove_prefix(c.length);
+  }
+  return text;
+}
+
+std::string Utf8(std::u32string_view text) {
+  std::string utf8;
+  for (char32_t c : text) base::AppendUtf8(utf8, c);
+  return utf8;
 }
 
 }  // namespace quire::e2e

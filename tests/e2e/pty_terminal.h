@@ -1,12 +1,14 @@
 #pragma once
 // A program under test in a pseudo-terminal, with libvterm as the terminal
-// it draws on. The test sends key bytes, lets the output settle, and reads
-// back the screen cell by cell: glyph, colours and renditions, the cursor,
-// whether the alternate screen is up. It can signal the program, hang up
-// the terminal, and reap the program with a time limit.
+// it draws on. The test sends key bytes and reads back the screen cell by
+// cell: glyph, colours and renditions, the cursor, whether the alternate
+// screen is up. It can signal the program, hang up the terminal, and reap
+// the program with a time limit.
 //
-// libvterm gives no end-of-frame signal: wait for a quiet period (Settle)
-// or poll for what you expect (WaitFor, WaitForText).
+// libvterm gives no end-of-frame signal, and a loaded machine may hold the
+// program's bytes back for a long time: wait for what you expect on the
+// screen (WaitFor, WaitForText), or for the program to rest in its wait
+// with all it wrote read (WaitUntilIdle), always with a deadline.
 
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -88,11 +90,19 @@ class PtyTerminal {
   void SendChar(char32_t ch, VTermModifier modifiers = VTERM_MOD_NONE);
 
   // --- Output ------------------------------------------------------------
-  // Reads until nothing came for `quiet` (or `limit` passed).
+  // Reads until nothing came for `quiet` (or `limit` passed): only for a
+  // test whose point is that nothing happens meanwhile.
   void Settle(Millis quiet = Millis(60), Millis limit = Millis(1500));
   // Reads until `done` holds; false if it did not within `limit`.
   bool WaitFor(const std::function<bool()>& done, Millis limit = Millis(1500));
   bool WaitForText(std::string_view utf8, Millis limit = Millis(1500));
+  // Reads until the terminal's foreground program has read every byte sent
+  // to it, has no signal waiting, and sleeps in poll with no time limit,
+  // everything it wrote before read here: nothing more will happen until
+  // something comes from outside. False if that did not come within
+  // `limit`, or the program has ended. A lone Esc the program is still
+  // timing, or a message shown for a while, is not rest yet.
+  bool WaitUntilIdle(Millis limit = Millis(3000));
   // Every byte the program wrote so far: how many, and the bytes.
   std::size_t BytesWritten() const { return output_.size(); }
   const std::string& Output() const { return output_; }
@@ -105,7 +115,12 @@ class PtyTerminal {
   int Columns() const { return columns_; }
   int Rows() const { return rows_; }
   ScreenCell CellAt(int column, int row) const;
+  // The glyphs of `count` cells from (column, row), as UTF-8.
+  std::string CellsText(int column, int row, int count) const;
   std::string RowText(int row) const;  // UTF-8, trailing blanks kept
+  bool RowStartsWith(int row, std::string_view utf8) const {
+    return RowText(row).starts_with(utf8);
+  }
   std::string ScreenText() const;      // rows joined by '\n'
   bool ScreenContains(std::string_view utf8) const;
   int CursorColumn() const;
@@ -133,6 +148,8 @@ class PtyTerminal {
 
  private:
   bool Pump(Millis wait);  // one read; false when nothing came in `wait`
+  bool Idle();             // see WaitUntilIdle
+  bool InputWaiting() const;  // bytes sent that the program has not read
   static int OnSetTermProp(VTermProp prop, VTermValue* value, void* self);
   static int OnBell(void* self);
   static void OnOutput(const char* bytes, size_t length, void* self);
@@ -150,6 +167,7 @@ class PtyTerminal {
   bool alternate_screen_ = false;
   int bells_ = 0;
   std::string output_;
+  std::size_t bytes_sent_ = 0;  // to the program, libvterm's answers included
   // The start of a UTF-8 character whose rest has not come yet: libvterm
   // decodes a character split between two writes as two wrong ones, and a
   // terminal never sees such a split, so it waits for its rest.
@@ -189,5 +207,14 @@ PipedRun RunPiped(const PtyOptions& options, const PipedOptions& piped = {});
 
 // Clock ticks of user and system time that process `pid` has used.
 long CpuTicks(pid_t pid);
+
+// The state letter of process `pid` as /proc shows it ('S' sleeping, 'T'
+// stopped, 'Z' ended...), or 0 when there is no such process.
+char ProcessState(pid_t pid);
+
+// UTF-8 text as its characters, for comparing with the cells' glyphs
+// (throws std::invalid_argument on bytes that are no UTF-8), and back.
+std::u32string Utf32(std::string_view utf8);
+std::string Utf8(std::u32string_view text);
 
 }  // namespace quire::e2e

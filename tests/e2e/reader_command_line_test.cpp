@@ -9,17 +9,13 @@
 #include <vector>
 
 #include "pty_terminal.h"
-#include "reader_test_support.h"
+#include "reader_session.h"
+#include "test_readers.h"
 
 namespace quire::e2e {
 namespace {
 
-PipedRun RunReader(const std::vector<std::string>& args) {
-  PtyOptions options;
-  options.argv = {QUIRE_E2E_BASIC_READER};
-  options.argv.insert(options.argv.end(), args.begin(), args.end());
-  return RunPiped(options);
-}
+PipedRun RunReader(const std::vector<std::string>& args) { return RunPiped(BasicReader(args)); }
 
 int ExitStatus(const PipedRun& run) {
   if (!run.status) return -1;
@@ -82,8 +78,7 @@ class ReaderSetting : public ::testing::TestWithParam<SettingCase> {};
 
 TEST_P(ReaderSetting, NotUnderstoodStopsTheStart) {
   const SettingCase& c = GetParam();
-  PtyOptions options;
-  options.argv = {QUIRE_E2E_BASIC_READER};
+  PtyOptions options = BasicReader();
   options.environment = {{c.variable, c.value}};
   options.capture_stderr = true;
   PtyTerminal t(options);

@@ -2,32 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <functional>
 #include <string>
 
-#include "reader_test_support.h"
+#include "basic_screens.h"
+#include "bind_reader.h"
+#include "expected_screen.h"
+#include "pty_terminal.h"
+#include "reader_session.h"
+#include "test_readers.h"
 
 namespace quire::e2e {
 namespace {
 
-using M = MenuManuscript;
-
 constexpr uint8_t kMenuColour = 0x1F;     // menu style 1: white on blue
 constexpr uint8_t kMenuHighlight = 0x30;  // black on cyan
 constexpr std::string_view kMenuPrompt = "Use arrow keys or type letters: ";
-
-ReaderRun MenuReader() {
-  ReaderRun run;
-  run.program = QUIRE_E2E_MENU_READER;
-  return run;
-}
-
-ReaderRun BasicReader() {
-  ReaderRun run;
-  run.program = QUIRE_E2E_BASIC_READER;
-  return run;
-}
 
 // Seventeen titles: two columns of 9 and 8 entries, first row base
 // 13 - 9 div 2 = 9, columns at 21 - 16 div 2 and 61 - 16 div 2.
@@ -51,30 +44,53 @@ void PutMenuFrame(ExpectedScreen& s, int rows) {
   s.Centre(1, 80, rows, kMenuColour, " Enter reads the section · Esc goes to the text · F1 help ");
 }
 
+// An entry as the menu shows it: its title, and blanks to the width of
+// the longest title, "Bread and butter".
+std::string MenuEntry(int k) {
+  std::string entry = Menu().SectionTitles.at(static_cast<std::size_t>(k - 1));
+  entry.resize(16, ' ');
+  return entry;
+}
+
 ExpectedScreen MenuScreen(int highlighted, std::string_view typed = "", int rows = 25) {
   ExpectedScreen s(rows);
   PutMenuFrame(s, rows);
-  for (int k = 1; k <= 3; ++k) s.Centre(1, 80, k, 0x1E, M::kHeadings[k - 1]);  // yellow on blue
-  for (int k = 1; k <= M::kTitleCount; ++k) {
+  // The headings yellow on blue, from the top row.
+  for (std::size_t k = 0; k < Menu().MenuHeadings.size(); ++k) {
+    s.Centre(1, 80, static_cast<int>(k) + 1, 0x1E, Menu().MenuHeadings[k]);
+  }
+  for (int k = 1; k <= static_cast<int>(Menu().SectionTitles.size()); ++k) {
     s.Put(EntryColumn(k), EntryRow(k), k == highlighted ? kMenuHighlight : kMenuColour,
-          M::Title(k));
+          MenuEntry(k));
   }
   s.Put(18, rows - 1, kMenuColour, std::string(kMenuPrompt) + std::string(typed));
   return s;
 }
 
-// The reader over the menu manuscript with section `k`'s first line on top.
-ExpectedScreen MenuReaderScreen(int top) {
-  const int current = top + 1;
-  int k = M::kTitleCount;
-  for (int i = 1; i < M::kTitleCount; ++i) {
-    if (M::SectionStart(i + 1) > current) {
-      k = i;
-      break;
-    }
+// The reader over the menu manuscript with the first line of section
+// `section` (1, 3 or 5) on top; the bars typed out as each shows them.
+ExpectedScreen MenuReaderScreen(int section) {
+  static constexpr struct {
+    int section;
+    std::string_view top_bar, counter;
+  } kBars[] = {
+      {1, "Menu Test                         §-Alpha                        <I>nfo, <M>enu ",
+       "   23  45%"},
+      {3, "Menu Test                         §-Bread and butter             <I>nfo, <M>enu ",
+       "   29  57%"},
+      {5, "Menu Test                         §-Delta                        <I>nfo, <M>enu ",
+       "   35  69%"},
+  };
+  const auto* bars = std::find_if(std::begin(kBars), std::end(kBars),
+                                  [&](const auto& b) { return b.section == section; });
+  if (bars == std::end(kBars)) {
+    ADD_FAILURE() << "no bars typed out for section " << section;
+    return ExpectedScreen(25);
   }
-  ReaderLayout layout{25, M::kLabel, M::Title(k), 0};
-  return ReaderScreen<M>(layout, kScheme0, top, 0);
+  const int top = Menu().SectionStarts.at(static_cast<std::size_t>(section - 1)) - 1;
+  return WithBars(TextPage(Menu(), top, kScheme0), kScheme0.bar, bars->top_bar,
+                  " L:" + std::string(bars->counter) +
+                      " ↑/↓, PgUp/Dn,Hm,End, <F>ind, <R>epeat,                     <Q>uit ");
 }
 
 TEST(ReaderMenu, OpensOnTwoColumnsCellByCell) {
@@ -82,13 +98,13 @@ TEST(ReaderMenu, OpensOnTwoColumnsCellByCell) {
   EXPECT_TRUE(Shows(*t, MenuScreen(1)));
   EXPECT_TRUE(CursorAt(*t, 18 + static_cast<int>(kMenuPrompt.size()), 24));
   // Spelled out: entry 9 ends the first column, entry 17 the second.
-  EXPECT_EQ(CellsText(*t, 13, 18, 11), "Hotel rooms");
-  EXPECT_EQ(CellsText(*t, 53, 17, 4), "Papa");
-  EXPECT_EQ(CellsText(*t, 53, 18, 16), std::string(16, ' '));
+  EXPECT_EQ(t->CellsText(13, 18, 11), "Hotel rooms");
+  EXPECT_EQ(t->CellsText(53, 17, 4), "Papa");
+  EXPECT_EQ(t->CellsText(53, 18, 16), std::string(16, ' '));
 }
 
 TEST(ReaderMenu, FiftyRowsKeepTheEntriesAndMoveThePromptDown) {
-  ReaderRun run = MenuReader();
+  PtyOptions run = MenuReader();
   run.rows = 50;
   auto t = StartAndSettle(run, kMenuPrompt);
   EXPECT_TRUE(Shows(*t, MenuScreen(1, "", 50)));
@@ -106,8 +122,8 @@ std::string Numbered(const char* prefix, int k) { return prefix + std::string(k 
 
 TEST(ReaderMenu, FiftySixTitlesOnTwentyFourRowsLeaveThePromptRowAlone) {
   TempDir dir;
-  ReaderRun run;
-  run.program = BindReader(dir, SectionsSource(56, [](int k) { return Numbered("Title ", k); }));
+  const auto title = [](int k) { return Numbered("Title ", k); };
+  PtyOptions run = ReaderOptions(BindReader(dir, SectionsSource(56, title)));
   run.rows = 24;
   auto t = StartAndSettle(run, kMenuPrompt);
   // Columns of 19, 19 and 18 from columns 6, 30 and 54; entries 1..19 on
@@ -126,8 +142,7 @@ TEST(ReaderMenu, TwoColumnsCutLongTitlesAndQuireBindWarns) {
   TempDir dir;
   const auto title = [](int k) { return Numbered("", k) + " " + std::string(37, 'x'); };
   std::string said;
-  ReaderRun run;
-  run.program = BindReader(dir, SectionsSource(20, title), &said);
+  const PtyOptions run = ReaderOptions(BindReader(dir, SectionsSource(20, title), &said));
   EXPECT_NE(said.find("manuscript.txt:3: warning: the title is 40 characters long; a menu of 20 "
                       "titles in 2 columns shows its first 38"),
             std::string::npos)
@@ -144,7 +159,7 @@ TEST(ReaderMenu, TwoColumnsCutLongTitlesAndQuireBindWarns) {
   EXPECT_TRUE(Shows(*t, want));
   t->Send("\033");  // the top bar names the section by its cut title
   EXPECT_TRUE(t->WaitForText("<Q>uit")) << t->ScreenText();
-  EXPECT_TRUE(t->WaitFor([&] { return CellsText(*t, 24, 1, 40) == "§-" + title(1).substr(0, 38); }))
+  EXPECT_TRUE(t->WaitFor([&] { return t->CellsText(24, 1, 40) == "§-" + title(1).substr(0, 38); }))
       << t->ScreenText();
 }
 
@@ -159,7 +174,7 @@ TEST(ReaderMenu, TypedLettersPickTheTitleAndEnterJumpsThere) {
   EXPECT_TRUE(Shows(*t, MenuScreen(3, "brx")));
   EXPECT_TRUE(CursorAt(*t, 53, 24));
   t->Send("\r");
-  EXPECT_TRUE(Shows(*t, MenuReaderScreen(M::SectionStart(3) - 1)));
+  EXPECT_TRUE(Shows(*t, MenuReaderScreen(3)));
   EXPECT_TRUE(t->WaitFor([&] { return !t->CursorVisible(); }));
 }
 
@@ -184,7 +199,7 @@ TEST(ReaderMenu, FOneExplainsTheMenuAndEscGoesToTheText) {
   t->Send("q?");
   EXPECT_TRUE(Shows(*t, MenuScreen(1, "q?")));
   t->Send("\033");
-  EXPECT_TRUE(Shows(*t, MenuReaderScreen(0)));
+  EXPECT_TRUE(Shows(*t, MenuReaderScreen(1)));
 }
 
 TEST(ReaderMenu, ArrowsMoveBetweenColumns) {
@@ -213,17 +228,17 @@ TEST(ReaderMenu, EscLeavesTheViewAndMReopensOnTheSameEntry) {
   auto t = StartAndSettle(MenuReader(), kMenuPrompt);
   ASSERT_TRUE(Shows(*t, MenuScreen(1)));
   t->Send("\033");
-  EXPECT_TRUE(Shows(*t, MenuReaderScreen(0)));  // line 1, not a quit question
+  EXPECT_TRUE(Shows(*t, MenuReaderScreen(1)));  // line 1, not a quit question
   t->Send("m");
   EXPECT_TRUE(Shows(*t, MenuScreen(1)));
   for (int i = 0; i < 4; ++i) t->SendKey(VTERM_KEY_DOWN);
   EXPECT_TRUE(Shows(*t, MenuScreen(5)));
   t->Send("\033");
-  EXPECT_TRUE(Shows(*t, MenuReaderScreen(0)));
+  EXPECT_TRUE(Shows(*t, MenuReaderScreen(1)));
   t->Send("M");
   EXPECT_TRUE(Shows(*t, MenuScreen(5)));
   t->Send("\r");
-  EXPECT_TRUE(Shows(*t, MenuReaderScreen(M::SectionStart(5) - 1)));
+  EXPECT_TRUE(Shows(*t, MenuReaderScreen(5)));
 }
 
 TEST(ReaderMenu, HomeKeepsTheHighlightedEntry) {
@@ -233,9 +248,9 @@ TEST(ReaderMenu, HomeKeepsTheHighlightedEntry) {
   ASSERT_TRUE(Shows(*t, MenuScreen(1)));
   for (int i = 0; i < 4; ++i) t->SendKey(VTERM_KEY_DOWN);
   t->Send("\r");
-  ASSERT_TRUE(Shows(*t, MenuReaderScreen(M::SectionStart(5) - 1)));
+  ASSERT_TRUE(Shows(*t, MenuReaderScreen(5)));
   t->SendKey(VTERM_KEY_HOME);
-  ASSERT_TRUE(Shows(*t, MenuReaderScreen(0)));
+  ASSERT_TRUE(Shows(*t, MenuReaderScreen(1)));
   t->Send("m");
   EXPECT_TRUE(Shows(*t, MenuScreen(5)));
 }
@@ -254,8 +269,10 @@ ExpectedScreen WithInfoBox(ExpectedScreen s) {
   s.Fill(9, 20, 1, kBox, U'└');
   s.Fill(10, 20, 61, kBox, U'─');
   s.Fill(71, 20, 1, kBox, U'┘');
-  s.Centre(10, 70, 8, kBox, "Quire end-to-end test manuscript");
-  s.Centre(10, 70, 10, kBox, "Any key closes this box.");
+  // The Info lines of basic.txt, each centred on its row.
+  for (std::size_t i = 0; i < Basic().InfoLines.size(); ++i) {
+    s.Centre(10, 70, 8 + static_cast<int>(i), kBox, Basic().InfoLines[i]);
+  }
   return s;
 }
 
@@ -264,14 +281,14 @@ TEST(ReaderInfo, BoxOpensAndAnyKeyGivesBackWhatItCovered) {
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   t->Send("i");
   EXPECT_TRUE(Shows(*t, WithInfoBox(BasicScreen())));
-  EXPECT_EQ(CellsText(*t, 24, 8, 5), "Quire");  // 10 + (61 - 32) div 2 = 24
+  EXPECT_EQ(t->CellsText(24, 8, 5), "Quire");  // 10 + (61 - 32) div 2 = 24
   t->SendKey(VTERM_KEY_DOWN);  // closes the box and does nothing else
   EXPECT_TRUE(Shows(*t, BasicScreen()));
   t->Send("I");
   ASSERT_TRUE(Shows(*t, WithInfoBox(BasicScreen())));
   t->Send("\033");  // closes the box; no quit question
   EXPECT_TRUE(Shows(*t, BasicScreen()));
-  t->Settle(Millis(40));
+  ASSERT_TRUE(t->WaitUntilIdle());
   EXPECT_TRUE(Shows(*t, BasicScreen()));
 }
 
@@ -299,7 +316,7 @@ TEST(ReaderSearch, FindPutsTheMatchOnRow12InTheFoundColourAndRepeatFindsTheNext)
   // Line 30 "Line 30: here is a Needle ...": position 20, after the margin of
   // 2 the cells 22..27 of row 12.
   EXPECT_TRUE(Shows(*t, WithFound(BasicScreen(30 - 11), 12, 22, 6)));
-  EXPECT_EQ(CellsText(*t, 22, 12, 6), "Needle");
+  EXPECT_EQ(t->CellsText(22, 12, 6), "Needle");
   const ScreenCell found = t->CellAt(22, 12);
   EXPECT_EQ(found.foreground, Colour::Indexed(0));
   EXPECT_EQ(found.background, Colour::Indexed(6));
@@ -307,7 +324,7 @@ TEST(ReaderSearch, FindPutsTheMatchOnRow12InTheFoundColourAndRepeatFindsTheNext)
 
   t->Send("r");  // line 45 "Line 45: another NEEDLE": position 18
   EXPECT_TRUE(Shows(*t, WithFound(BasicScreen(45 - 11), 12, 20, 6)));
-  EXPECT_EQ(CellsText(*t, 20, 12, 6), "NEEDLE");
+  EXPECT_EQ(t->CellsText(20, 12, 6), "NEEDLE");
 
   // No third one: the repeat's own message; the view and its highlight stay.
   t->Send("R");
@@ -334,7 +351,7 @@ TEST(ReaderSearch, TextNotThereShowsTheCentredMessageThenTheBars) {
   FindText(*t, "absent", "\r");  // Enter: global, the first default
   EXPECT_TRUE(Shows(*t, WithMessage(BasicScreen(), "- Global search unsuccessful -"),
                     Depth::kSixteen, Millis(1400)));
-  EXPECT_EQ(CellsText(*t, 26, 25, 30), "- Global search unsuccessful -");
+  EXPECT_EQ(t->CellsText(26, 25, 30), "- Global search unsuccessful -");
   // The message stays for a second and a half, then the bars come back.
   EXPECT_TRUE(Shows(*t, BasicScreen(), Depth::kSixteen, Millis(2500)));
 }

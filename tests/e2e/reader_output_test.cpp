@@ -16,13 +16,18 @@
 #include <string>
 #include <vector>
 
-#include "reader_test_support.h"
+#include "basic_screens.h"
+#include "bind_reader.h"
+#include "expected_screen.h"
+#include "printing_steps.h"
+#include "pty_terminal.h"
+#include "reader_session.h"
+#include "temp_dir.h"
+#include "test_readers.h"
 #include "test_spooler.h"
 
 namespace quire::e2e {
 namespace {
-
-using B = BasicManuscript;
 
 // Runs the rest of a test with the working directory in `dir`: file names
 // typed into the reader are relative to it.
@@ -39,21 +44,31 @@ class InDirectory {
   std::filesystem::path old_;
 };
 
-ReaderRun BasicReader() {
-  ReaderRun run;
-  run.program = QUIRE_E2E_BASIC_READER;
-  return run;
-}
-
-ReaderRun LongReader() {
-  ReaderRun run;
-  run.program = QUIRE_E2E_LONG_READER;
-  return run;
-}
-
+// The long reader's first page, its bars typed out.
 ExpectedScreen LongScreen() {
-  return ReaderScreen<LongManuscript>({25, LongManuscript::kLabel, "", 3}, kScheme0, 0,
-                                      LongManuscript::kMargin);
+  return WithBars(
+      TextPage(Long(), 0, kScheme0), kScheme0.bar,
+      "Long Test                                                                <I>nfo ",
+      " L:   23   2% ↑/↓, PgUp/Dn,Hm,End, <F>ind, <R>epeat, <P>rint, <T>o file, <Q>uit ");
+}
+
+// The code page 437 byte of every character of the basic manuscript: what
+// a file in code page 437 and the printer get.
+char Cp437(char32_t c) {
+  if (c < 0x80) return static_cast<char>(c);
+  static constexpr struct {
+    char32_t unicode;
+    char byte;
+  } kTable[] = {
+      {U'é', '\x82'}, {U'ü', '\x81'}, {U'ï', '\x8B'}, {U'┌', '\xDA'}, {U'─', '\xC4'},
+      {U'┐', '\xBF'}, {U'│', '\xB3'}, {U'└', '\xC0'}, {U'┘', '\xD9'}, {U'╔', '\xC9'},
+      {U'═', '\xCD'}, {U'╗', '\xBB'}, {U'║', '\xBA'}, {U'╚', '\xC8'}, {U'╝', '\xBC'},
+  };
+  for (const auto& e : kTable) {
+    if (e.unicode == c) return e.byte;
+  }
+  ADD_FAILURE() << "no code page 437 byte known here for U+" << std::hex << static_cast<int>(c);
+  return '?';
 }
 
 // The names in a directory, sorted: a temporary left behind shows here.
@@ -74,19 +89,14 @@ std::vector<std::string> NamesIn(const std::filesystem::path& dir) {
 std::string ExpectedFile(int first, int last, bool utf8 = false) {
   std::string bytes = "\r\n\r\n";
   for (int n = first; n <= last; ++n) {
-    bytes += std::string(B::kMargin, ' ');
-    const std::string line = B::Line(n);
-    for (std::size_t i = 0; i < line.size();) {
-      const auto lead = static_cast<unsigned char>(line[i]);
-      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      const std::string character = line.substr(i, length);
-      i += length;
-      if (length == 1 && IsStyleCode(character[0])) {
-        bytes += IsStyleOn(character[0]) ? '<' : '>';
+    bytes += std::string(static_cast<std::size_t>(Basic().LeftMargin), ' ');
+    for (char32_t c : Utf32(Basic().Line(n))) {
+      if (IsStyleCode(c)) {
+        bytes += IsStyleOn(c) ? '<' : '>';
       } else if (utf8) {
-        bytes += character;
+        bytes += Utf8(std::u32string(1, c));
       } else {
-        bytes += static_cast<char>(Cp437(DecodeUtf8(character)[0]));
+        bytes += Cp437(c);
       }
     }
     bytes += "\r\n";
@@ -118,7 +128,7 @@ TEST(ReaderSendToFile, WholeManuscriptByteForByte) {
   auto t = StartAndSettle(BasicReader());
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   SendToFile(*t, "W", "out.txt");
-  const std::string want = ExpectedFile(1, B::kLineCount);
+  const std::string want = ExpectedFile(1, Basic().LineCount());
   ASSERT_TRUE(WaitForBytes(*t, dir.Path() / "out.txt", want.size()))
       << "the file did not reach " << want.size() << " bytes\n" << t->ScreenText();
   // The bars come back once the file is closed; the view has not moved.
@@ -158,7 +168,7 @@ TEST(ReaderSendToFile, ANameLongerThanTheFieldIsWrittenWhole) {
 TEST(ReaderSendToFile, Utf8WhenTheSettingAsksForIt) {
   TempDir dir;
   InDirectory in(dir.Path());
-  ReaderRun run = BasicReader();
+  PtyOptions run = BasicReader();
   run.environment = {{"QUIRE_TEXT_ENCODING", "utf-8"}};
   auto t = StartAndSettle(run);
   ASSERT_TRUE(Shows(*t, BasicScreen()));
@@ -239,17 +249,21 @@ class StalledFifo {
       return ::testing::AssertionFailure() << "no overwrite question:\n" << t.ScreenText();
     }
     t.Send("y");
-    const bool full = t.WaitFor(
-        [&] {
-          int queued = 0;
-          return ::ioctl(fd_, FIONREAD, &queued) == 0 && queued >= capacity_;
-        },
-        Millis(3000));
-    if (!full) return ::testing::AssertionFailure() << "the pipe did not fill:\n" << t.ScreenText();
-    if (!t.ScreenContains(" . . . sending text to FIFO ")) {
-      return ::testing::AssertionFailure() << "not sending:\n" << t.ScreenText();
+    const auto full = [&] {
+      int queued = 0;
+      return ::ioctl(fd_, FIONREAD, &queued) == 0 && queued >= capacity_;
+    };
+    // The reader puts the sending text up before it writes, but sends its
+    // screen to the terminal only when it waits: on a loaded machine the
+    // pipe is full well before the text arrives. Both must come.
+    constexpr std::string_view kSending = " . . . sending text to FIFO ";
+    if (t.WaitFor([&] { return full() && t.ScreenContains(kSending); }, Millis(3000))) {
+      return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionSuccess();
+    if (!full()) {
+      return ::testing::AssertionFailure() << "the pipe did not fill:\n" << t.ScreenText();
+    }
+    return ::testing::AssertionFailure() << "not sending:\n" << t.ScreenText();
   }
 
   // Reads what the pipe holds until the writer's end is closed; false if it
@@ -352,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReaderSendToFile, AFileSizeLimitIsAWriteError) {
   TempDir dir;
   InDirectory in(dir.Path());
-  ReaderRun run = BasicReader();
+  PtyOptions run = BasicReader();
   // The whole manuscript is about three times this.
   run.file_size_limit = 1024;
   auto t = StartAndSettle(run);
@@ -380,8 +394,8 @@ const PrinterFamily kHp = {"\x1B(s5B", "\x1B(s0B", "\x1B(s1S", "\x1B(s0S",
                            "\x1B&dD",  "\x1B&d@",  false, "\x1B" "E"};
 
 std::string PrintedLine(int n, const PrinterFamily& f) {
-  std::string bytes(B::kMargin, ' ');
-  for (char32_t c : DecodeUtf8(B::Line(n))) {
+  std::string bytes(static_cast<std::size_t>(Basic().LeftMargin), ' ');
+  for (char32_t c : Utf32(Basic().Line(n))) {
     switch (c) {
       case kBoldOn: bytes += f.bold_on; continue;
       case kBoldOff: bytes += f.bold_off; continue;
@@ -389,7 +403,7 @@ std::string PrintedLine(int n, const PrinterFamily& f) {
       case kItalicOff: bytes += f.italic_off; continue;
       case kUnderlineOn: bytes += f.underline_on; continue;
       case kUnderlineOff: bytes += f.underline_off; continue;
-      default: bytes += static_cast<char>(Cp437(c));
+      default: bytes += Cp437(c);
     }
   }
   return bytes + "\r\n";
@@ -435,8 +449,8 @@ void Print(PtyTerminal& t, std::string_view kind, std::string_view scope) {
   t.Send("N");
 }
 
-ReaderRun PrintingReader(const std::filesystem::path& printer) {
-  ReaderRun run = BasicReader();
+PtyOptions PrintingReader(const std::filesystem::path& printer) {
+  PtyOptions run = BasicReader();
   run.environment = {{"QUIRE_PRINTER", printer.string()}};
   return run;
 }
@@ -450,13 +464,13 @@ TEST(ReaderPrint, EpsonWholeManuscriptByteForByte) {
   Print(*t, "E", "W");
   // ESC C 66 ESC t 1, then two pages: 54 lines, a form feed, 26 lines and a
   // form feed.
-  const std::string want = ExpectedPrint(1, B::kLineCount, kEpson, kEpsonStart66);
+  const std::string want = ExpectedPrint(1, Basic().LineCount(), kEpson, kEpsonStart66);
   ASSERT_TRUE(WaitForBytes(*t, printer, want.size()))
       << "the printer file did not reach " << want.size() << " bytes\n" << t->ScreenText();
   EXPECT_TRUE(Shows(*t, BasicScreen()));
   EXPECT_EQ(ReadBytes(printer), want);
   EXPECT_EQ(want.substr(6, 76), std::string(72, ' ') + "1.\r\n");
-  const std::string last_line = PrintedLine(B::kLineCount, kEpson);
+  const std::string last_line = PrintedLine(Basic().LineCount(), kEpson);
   EXPECT_EQ(want.substr(want.size() - last_line.size() - 1), last_line + "\f");
   // Spelled out: the frame prints as the screen shows it, in code page 437.
   EXPECT_NE(want.find("  \xDA\xC4\xC4"), std::string::npos);
@@ -471,8 +485,9 @@ TEST(ReaderPrint, AControlByteOfTheTextReachesNeitherThePrinterNorAFile) {
   InDirectory in(dir.Path());
   const std::filesystem::path printer = dir.Path() / "printer";
   std::ofstream(printer).close();
-  ReaderRun run = PrintingReader(printer);
-  run.program = BindReader(dir, "@output both\n@margin 0\n\u2190%-12345X@PJL SET DISPLAY\n\u2022 item\n");
+  PtyOptions run = PrintingReader(printer);
+  run.argv = {
+      BindReader(dir, "@output both\n@margin 0\n\u2190%-12345X@PJL SET DISPLAY\n\u2022 item\n")};
   auto t = StartAndSettle(run);
   ASSERT_TRUE(t->WaitForText("←%-12345X@PJL SET DISPLAY")) << t->ScreenText();
   Print(*t, "E", "W");
@@ -500,13 +515,13 @@ TEST(ReaderPrint, HpSectionScopeAppendsToThePrinterFile) {
   auto t = StartAndSettle(PrintingReader(printer));
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   Print(*t, "h", "\r");  // Enter: the section, lines 1..50
-  const std::string want =
-      "earlier job" + ExpectedPrint(1, B::kSecondSectionStart - 1, kHp, kHpStart66);
+  const int section_end = Basic().SectionStarts.at(1) - 1;
+  const std::string want = "earlier job" + ExpectedPrint(1, section_end, kHp, kHpStart66);
   ASSERT_TRUE(WaitForBytes(*t, printer, want.size())) << t->ScreenText();
   EXPECT_TRUE(Shows(*t, BasicScreen()));
   EXPECT_EQ(ReadBytes(printer), want);
   // Spelled out: the last page leaves the printer by a form feed and the reset.
-  const std::string last_line = PrintedLine(B::kSecondSectionStart - 1, kHp);
+  const std::string last_line = PrintedLine(section_end, kHp);
   EXPECT_EQ(want.substr(want.size() - last_line.size() - 3), last_line + "\f\x1B" "E");
 }
 
@@ -533,7 +548,7 @@ TEST(ReaderPrint, NoAtTheContinueQuestionEndsAfterTheFirstPage) {
   want += "\f";
   EXPECT_TRUE(WaitForBytes(*t, printer, want.size())) << t->ScreenText();
   EXPECT_TRUE(Shows(*t, BasicScreen()));
-  t->Settle(Millis(60));
+  ASSERT_TRUE(t->WaitUntilIdle());  // the print is over: nothing more comes
   EXPECT_EQ(ReadBytes(printer), want);
 }
 
@@ -548,7 +563,7 @@ class ReaderPrinterNotReady : public ::testing::TestWithParam<NotReadyCase> {};
 TEST_P(ReaderPrinterNotReady, SaysWhyAndAsksNothing) {
   TempDir dir;
   InDirectory in(dir.Path());
-  ReaderRun run = BasicReader();
+  PtyOptions run = BasicReader();
   run.environment = {{"QUIRE_PRINTER", GetParam().setting}};
   auto t = StartAndSettle(run);
   ASSERT_TRUE(Shows(*t, BasicScreen()));
@@ -557,7 +572,7 @@ TEST_P(ReaderPrinterNotReady, SaysWhyAndAsksNothing) {
   want.PutRow(25, 0x1F, GetParam().message);
   EXPECT_TRUE(Shows(*t, want));
   t->Send("\r");  // only Esc ends a message
-  t->Settle(Millis(40));
+  ASSERT_TRUE(t->WaitUntilIdle());
   EXPECT_TRUE(Shows(*t, want));
   t->Send("\033");
   EXPECT_TRUE(Shows(*t, BasicScreen()));
@@ -583,8 +598,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Printing that waits --------------------------------------------------------
 
-ReaderRun SpoolingReader(const TestSpooler& spooler, bool long_manuscript) {
-  ReaderRun run = long_manuscript ? LongReader() : BasicReader();
+PtyOptions SpoolingReader(const TestSpooler& spooler, bool long_manuscript) {
+  PtyOptions run = long_manuscript ? LongReader() : BasicReader();
   run.environment = {{"QUIRE_PRINTER", spooler.Setting()}};
   return run;
 }
@@ -691,7 +706,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReaderPrint, ASpoolerThatStopsReadingIsAWriteError) {
   // head takes one byte and goes: the rest meets a pipe without a reader.
-  ReaderRun run = LongReader();
+  PtyOptions run = LongReader();
   run.environment = {{"QUIRE_PRINTER", "|head -c1"}};
   auto t = StartAndSettle(run);
   ASSERT_TRUE(Shows(*t, LongScreen()));

@@ -4,21 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "reader_test_support.h"
+#include "basic_screens.h"
+#include "bind_reader.h"
+#include "expected_screen.h"
+#include "pty_terminal.h"
+#include "reader_session.h"
+#include "test_readers.h"
 
 namespace quire::e2e {
 namespace {
-
-ReaderRun Basic() {
-  ReaderRun run;
-  run.program = QUIRE_E2E_BASIC_READER;
-  return run;
-}
 
 // What is typed, and the text that shows once it has been answered (none:
 // the next step waits for itself).
@@ -64,7 +65,7 @@ const std::string kDown = "\033[B", kUp = "\033[A", kPgDn = "\033[6~", kPgUp = "
                   kHome = "\033[H", kEnd = "\033[F";
 
 // Two pages down: line 45 on top, 67 at the bottom.
-const std::vector<Step> kTwoPagesDown = {{kPgDn, Counter(45, 80)}, {kPgDn, Counter(67, 80)}};
+const std::vector<Step> kTwoPagesDown = {{kPgDn, " L:   45  56% "}, {kPgDn, " L:   67  84% "}};
 
 std::vector<Step> FindNeedle(const std::string& key) {
   return {{key, "Text to find: "}, {"needle\r", "<G>lobal or <L>ocal search? "}, {"g", ""}};
@@ -88,7 +89,7 @@ TEST_P(ReaderAlias, MovesTheViewExactlyAsTheKeyItStandsFor) {
   std::vector<ScreenCell> by_key;
   for (const std::vector<Step>* keys : {&c.by_key, &c.by_alias}) {
     SCOPED_TRACE(keys == &c.by_key ? "the key" : "the alias");
-    auto t = StartAndSettle(Basic());
+    auto t = StartAndSettle(BasicReader());
     ASSERT_TRUE(Shows(*t, BasicScreen()));
     Type(*t, c.before);
     Type(*t, *keys);
@@ -107,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, ReaderAlias,
     ::testing::Values(
         AliasCase{"j is Down", {}, {{kDown, ""}}, {{"j", ""}}, [] { return Top(1); }},
-        AliasCase{"k is Up", {{kPgDn, Counter(45, 80)}}, {{kUp, ""}}, {{"k", ""}},
+        AliasCase{"k is Up", {{kPgDn, " L:   45  56% "}}, {{kUp, ""}}, {{"k", ""}},
                   [] { return Top(21); }},
         AliasCase{"b is PgUp", kTwoPagesDown, {{kPgUp, ""}}, {{"b", ""}}, [] { return Top(22); }},
         AliasCase{"g is Home", kTwoPagesDown, {{kHome, ""}}, {{"g", ""}}, [] { return Top(0); }},
@@ -122,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { return WithFound(BasicScreen(45 - 11), 12, 20, 6); }}));
 
 TEST(ReaderAlias, CapitalLettersOfThePagersDoNothing) {
-  auto t = StartAndSettle(Basic());
+  auto t = StartAndSettle(BasicReader());
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   Type(*t, kTwoPagesDown);
   ASSERT_TRUE(Shows(*t, BasicScreen(44)));
@@ -143,24 +144,24 @@ void PrintTo(const HelpKey& k, std::ostream* os) { *os << k.name; }
 class ReaderHelp : public ::testing::TestWithParam<HelpKey> {};
 
 TEST_P(ReaderHelp, OpensAndAnyKeyGivesTheScreenBackCellForCell) {
-  auto t = StartAndSettle(Basic());
+  auto t = StartAndSettle(BasicReader());
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   t->Send(kDown);
   ASSERT_TRUE(Shows(*t, BasicScreen(1)));
-  t->Settle(Millis(40));
+  ASSERT_TRUE(t->WaitUntilIdle());
   const std::vector<ScreenCell> before = Cells(*t);
 
   t->Send(GetParam().bytes);
   ASSERT_TRUE(t->WaitForText("Any key closes this box.")) << t->ScreenText();
   EXPECT_TRUE(t->ScreenContains("The keys of the reader")) << t->ScreenText();
-  EXPECT_EQ(CellsText(*t, 3, 5, 3), "┌──");
-  EXPECT_EQ(CellsText(*t, 5, 9, 25), "Up, k           a line up");
+  EXPECT_EQ(t->CellsText(3, 5, 3), "┌──");
+  EXPECT_EQ(t->CellsText(5, 9, 25), "Up, k           a line up");
   EXPECT_EQ(t->CellAt(5, 9).background, Colour::Indexed(4));  // blue, as the Info box
-  EXPECT_EQ(CellsText(*t, 1, 1, 14), "E2E Test Label") << "the top bar stays";
+  EXPECT_EQ(t->CellsText(1, 1, 14), "E2E Test Label") << "the top bar stays";
 
   t->Send(kPgDn);  // closes the box and does nothing else
   EXPECT_TRUE(Shows(*t, BasicScreen(1)));
-  t->Settle(Millis(40));
+  ASSERT_TRUE(t->WaitUntilIdle());
   EXPECT_TRUE(SameCells(Cells(*t), before)) << t->ScreenText();
   EXPECT_FALSE(t->CursorVisible());
 }
@@ -171,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ReaderHelp,
 
 struct OfferCase {
   std::string output;  // the @output directive's value
-  int options;
+  std::string bar;     // the bottom bar's commands from Repeat on
   bool print, file;
 };
 
@@ -184,10 +185,8 @@ TEST_P(ReaderHelpOffers, ListsPrintAndFileOnlyWhenOffered) {
   TempDir dir;
   std::string source = "@label Offers\n@colours 0\n@margin 0\n@output " + c.output + "\n";
   for (int n = 1; n <= 40; ++n) source += "Line " + std::to_string(n) + "\n";
-  ReaderRun run;
-  run.program = BindReader(dir, source);
-  auto t = StartAndSettle(run);
-  ASSERT_TRUE(t->WaitForText(BottomBarText(c.options).substr(20))) << t->ScreenText();
+  auto t = StartAndSettle(ReaderOptions(BindReader(dir, source)));
+  ASSERT_TRUE(t->WaitForText(c.bar)) << t->ScreenText();
   t->Send("?");
   ASSERT_TRUE(t->WaitForText("Any key closes this box.")) << t->ScreenText();
   EXPECT_EQ(t->ScreenContains("P               print"), c.print) << t->ScreenText();
@@ -198,10 +197,15 @@ TEST_P(ReaderHelpOffers, ListsPrintAndFileOnlyWhenOffered) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, ReaderHelpOffers,
-                         ::testing::Values(OfferCase{"none", 0, false, false},
-                                           OfferCase{"print", 1, true, false},
-                                           OfferCase{"file", 2, false, true},
-                                           OfferCase{"both", 3, true, true}));
+                         ::testing::Values(
+                             OfferCase{"none", "<R>epeat,                     <Q>uit ", false,
+                                       false},
+                             OfferCase{"print", "<R>epeat, <P>rint,            <Q>uit ", true,
+                                       false},
+                             OfferCase{"file", "<R>epeat, <T>o file,          <Q>uit ", false,
+                                       true},
+                             OfferCase{"both", "<R>epeat, <P>rint, <T>o file, <Q>uit ", true,
+                                       true}));
 
 // --- A search that shows what it found ----------------------------------------
 
@@ -227,6 +231,9 @@ std::string WideSource() {
   return source;
 }
 
+constexpr std::string_view kWideTopBar =
+    "Wide                                                                     <I>nfo ";
+
 // The view with line top + 1 on the first text row and `offset` columns
 // hidden at the left: column v of a line stands in column v - offset, and
 // column 1 stays blank while the view is scrolled.
@@ -243,35 +250,44 @@ ExpectedScreen WideScreen(int top, int offset) {
       }
     }
   }
-  PutBars(s, ReaderLayout{25, "Wide", "", 0}, kScheme0, top, WideManuscript::kLineCount);
-  return s;
+  // The bars typed out for the views the tests come to: the counter gives
+  // the last line shown of the 60.
+  static constexpr struct {
+    int top;
+    std::string_view counter;
+  } kCounters[] = {{0, "   23  38%"}, {19, "   42  70%"}, {39, "   60 100%"}};
+  const auto* c = std::find_if(std::begin(kCounters), std::end(kCounters),
+                               [&](const auto& e) { return e.top == top; });
+  if (c == std::end(kCounters)) {
+    ADD_FAILURE() << "no bottom bar typed out for top " << top;
+    return s;
+  }
+  return WithBars(s, kScheme0.bar, kWideTopBar,
+                  " L:" + std::string(c->counter) +
+                      " ↑/↓, PgUp/Dn,Hm,End, <F>ind, <R>epeat,                     <Q>uit ");
 }
 
 TEST(ReaderSearchSideways, FindAndRepeatScrollToTheMatchAndHighlightIt) {
   TempDir dir;
-  ReaderRun run;
-  run.program = BindReader(dir, WideSource());
-  auto t = StartAndSettle(run);
+  auto t = StartAndSettle(ReaderOptions(BindReader(dir, WideSource())));
   ASSERT_TRUE(Shows(*t, WideScreen(0, 0)));
 
   Type(*t, {{"f", "Text to find: "}, {"target\r", "<G>lobal or <L>ocal search? "}, {"g", ""}});
   // Columns 150..155, their last with eight columns right of it: offset 83,
   // the match in cells 67..72 of row 12.
   EXPECT_TRUE(Shows(*t, WithFound(WideScreen(30 - 11, 83), 12, 67, 6)));
-  EXPECT_EQ(CellsText(*t, 67, 12, 6), "target");
+  EXPECT_EQ(t->CellsText(67, 12, 6), "target");
 
   // Left of the view now: columns 10..15 with eight columns before them are
   // shown from the line's start.
   t->Send("r");
   EXPECT_TRUE(Shows(*t, WithFound(WideScreen(50 - 11, 0), 12, 10, 6)));
-  EXPECT_EQ(CellsText(*t, 10, 12, 6), "target");
+  EXPECT_EQ(t->CellsText(10, 12, 6), "target");
 }
 
 TEST(ReaderSearchSideways, AMatchLeftOfASidewaysScrollIsBroughtBack) {
   TempDir dir;
-  ReaderRun run;
-  run.program = BindReader(dir, WideSource());
-  auto t = StartAndSettle(run);
+  auto t = StartAndSettle(ReaderOptions(BindReader(dir, WideSource())));
   ASSERT_TRUE(Shows(*t, WideScreen(0, 0)));
   t->Send("\t\t\t");
   ASSERT_TRUE(Shows(*t, WideScreen(0, 24)));
@@ -281,9 +297,7 @@ TEST(ReaderSearchSideways, AMatchLeftOfASidewaysScrollIsBroughtBack) {
 
 TEST(ReaderSearchSideways, AMatchInViewKeepsTheSidewaysPosition) {
   TempDir dir;
-  ReaderRun run;
-  run.program = BindReader(dir, WideSource());
-  auto t = StartAndSettle(run);
+  auto t = StartAndSettle(ReaderOptions(BindReader(dir, WideSource())));
   ASSERT_TRUE(Shows(*t, WideScreen(0, 0)));
   t->Send("\033[C");
   ASSERT_TRUE(Shows(*t, WideScreen(0, 1)));
@@ -302,17 +316,17 @@ ExpectedScreen WithSchemeNotice(ExpectedScreen s, std::string_view notice, uint8
 }
 
 TEST(ReaderSchemeNotice, AltCNamesTheSchemeForASecondThenTheBarComesBack) {
-  auto t = StartAndSettle(Basic());
+  auto t = StartAndSettle(BasicReader());
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   t->Send("\033c");
   ExpectedScreen notice = WithSchemeNotice(BasicScreen(0, kScheme1), "Colour scheme 1", 0x80);
   EXPECT_TRUE(Shows(*t, notice, Depth::kSixteen, Millis(900)));
-  EXPECT_EQ(CellsText(*t, 33, 25, 15), "Colour scheme 1");
+  EXPECT_EQ(t->CellsText(33, 25, 15), "Colour scheme 1");
   EXPECT_TRUE(Shows(*t, BasicScreen(0, kScheme1), Depth::kSixteen, Millis(2500)));
 }
 
 TEST(ReaderSchemeNotice, TheNextKeyEndsItAndActs) {
-  auto t = StartAndSettle(Basic());
+  auto t = StartAndSettle(BasicReader());
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   t->Send("\033c");
   ASSERT_TRUE(t->WaitForText("Colour scheme 1", Millis(900))) << t->ScreenText();

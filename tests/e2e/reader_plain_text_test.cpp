@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "pty_terminal.h"
-#include "reader_test_support.h"
+#include "temp_dir.h"
+#include "test_readers.h"
 
 namespace quire::e2e {
 namespace {
@@ -25,21 +26,8 @@ namespace {
 // margin, the style codes gone, LF ends.
 std::string BasicText() {
   std::string text;
-  for (int n = 1; n <= BasicManuscript::kLineCount; ++n) {
-    text += std::string(BasicManuscript::kMargin, ' ');
-    for (char c : BasicManuscript::Line(n)) {
-      if (!IsStyleCode(c)) text += c;
-    }
-    text += '\n';
-  }
+  for (int n = 1; n <= Basic().LineCount(); ++n) text += Basic().ShownText(n) + '\n';
   return text;
-}
-
-PtyOptions BasicReader(std::vector<std::string> args = {}) {
-  PtyOptions options;
-  options.argv = {QUIRE_E2E_BASIC_READER};
-  options.argv.insert(options.argv.end(), args.begin(), args.end());
-  return options;
 }
 
 ::testing::AssertionResult ExitedWith(const PipedRun& run, int code) {
@@ -75,9 +63,7 @@ TEST(ReaderPlainText, ABadSchemeIsStillRefused) {
 TEST(ReaderPlainText, IntoAFileAndTheGuide) {
   TempDir dir;
   const std::string file = (dir.Path() / "notes.txt").string();
-  PtyOptions options;
-  options.argv = {BuiltProgram("quire")};
-  const PipedRun run = RunPiped(options, {file});
+  const PipedRun run = RunPiped(ReaderOptions(BuiltProgram("quire")), {file});
   EXPECT_TRUE(ExitedWith(run, 0)) << run.err;
   const std::string text = ReadBytes(file);
   EXPECT_EQ(text.rfind("  Welcome to Quire\n", 0), 0u) << text.substr(0, 200);

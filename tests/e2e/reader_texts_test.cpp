@@ -6,19 +6,15 @@
 
 #include <string>
 
-#include "reader_test_support.h"
+#include "pty_terminal.h"
+#include "reader_session.h"
+#include "test_readers.h"
 
 namespace quire::e2e {
 namespace {
 
-ReaderRun ReaderOf(const char* program) {
-  ReaderRun run;
-  run.program = program;
-  return run;
-}
-
 TEST(ReaderTexts, AManualPageShowsItsColumnsTypographyAndPages) {
-  auto t = StartAndSettle(ReaderOf(QUIRE_E2E_MANPAGE_READER), "type letters");
+  auto t = StartAndSettle(ReaderOptions(QUIRE_E2E_MANPAGE_READER), "type letters");
   // Its form feeds make the sections of the menu it opens on.
   for (const char* title : {"manpage.txt", "FILES", "COPYRIGHT"}) EXPECT_TRUE(t->ScreenContains(title)) << title;
   t->SendKey(VTERM_KEY_ENTER);
@@ -39,9 +35,9 @@ TEST(ReaderTexts, AManualPageShowsItsColumnsTypographyAndPages) {
 // The emphasis ends where the markup ends, on the next line, and nowhere
 // else: the words after it are in the normal colour.
 TEST(ReaderTexts, AStyleRunsOnUntilItIsSwitchedOff) {
-  auto t = StartAndSettle(ReaderOf(QUIRE_E2E_STYLES_READER));
-  ASSERT_EQ(CellsText(*t, 1, 2, 26), "A line that ends in italic");
-  ASSERT_EQ(CellsText(*t, 1, 3, 24), "words and goes on plain.");
+  auto t = StartAndSettle(ReaderOptions(QUIRE_E2E_STYLES_READER));
+  ASSERT_EQ(t->CellsText(1, 2, 26), "A line that ends in italic");
+  ASSERT_EQ(t->CellsText(1, 3, 24), "words and goes on plain.");
   const Colour normal = t->CellAt(1, 2).foreground;
   const Colour emphasis = t->CellAt(21, 2).foreground;  // the i of italic
   ASSERT_NE(normal, emphasis);

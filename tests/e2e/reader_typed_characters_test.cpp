@@ -8,8 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "bind_reader.h"
+#include "printing_steps.h"
 #include "pty_terminal.h"
-#include "reader_test_support.h"
+#include "reader_session.h"
+#include "temp_dir.h"
+#include "test_readers.h"
 
 namespace quire::e2e {
 namespace {
@@ -31,15 +35,13 @@ class TypedCharacters : public ::testing::Test {
  protected:
   void SetUp() override {
     reader_ = BindReader(dir_, Manuscript());
-    ReaderRun run;
-    run.program = reader_;
-    t_ = StartAndSettle(run, "Use arrow keys or type letters");
+    t_ = StartAndSettle(ReaderOptions(reader_), "Use arrow keys or type letters");
   }
 
   void LeaveMenu() {
     t_->Send("\033");
     ASSERT_TRUE(t_->WaitForText("<Q>uit")) << t_->ScreenText();
-    t_->Settle(Millis(40));
+    ASSERT_TRUE(t_->WaitUntilIdle());
   }
 
   TempDir dir_;
@@ -61,7 +63,7 @@ TEST_F(TypedCharacters, AWordWithAnUmlautIsFound) {
   t_->Send("g");
   // Line 40 on row 12; "Zürich" from its 19th character, after the margin
   // of 2 from column 21, in the found colour.
-  ASSERT_TRUE(t_->WaitFor([&] { return CellsText(*t_, 21, 12, 6) == "Z\xC3\xBCrich"; }))
+  ASSERT_TRUE(t_->WaitFor([&] { return t_->CellsText(21, 12, 6) == "Z\xC3\xBCrich"; }))
       << t_->ScreenText();
   EXPECT_EQ(t_->CellAt(22, 12).background, Colour::Indexed(6));
   EXPECT_NE(t_->RowText(12).find("The meeting is in Z\xC3\xBCrich"), std::string::npos);

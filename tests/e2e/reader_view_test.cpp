@@ -9,26 +9,25 @@
 #include <string>
 #include <tuple>
 
-#include "reader_test_support.h"
+#include "basic_screens.h"
+#include "bind_reader.h"
+#include "cell_looks.h"
+#include "expected_screen.h"
+#include "pty_terminal.h"
+#include "reader_session.h"
+#include "test_readers.h"
 
 namespace quire::e2e {
 namespace {
 
-ReaderRun Basic(std::vector<std::string> args = {}) {
-  ReaderRun run;
-  run.program = QUIRE_E2E_BASIC_READER;
-  run.args = std::move(args);
-  return run;
-}
-
 TEST(ReaderView, FirstPageAndBarsCellByCell) {
-  auto t = StartAndSettle(Basic());
+  auto t = StartAndSettle(BasicReader());
   EXPECT_TRUE(t->AlternateScreen());
   ExpectedScreen want = BasicScreen();
   EXPECT_TRUE(Shows(*t, want));
   // A few cells spelled out, so a fault in the expected screen itself shows.
-  EXPECT_EQ(CellsText(*t, 1, 1, 14), "E2E Test Label");
-  EXPECT_EQ(CellsText(*t, 1, 25, 14), " L:   23  29% ");  // 23 of 80 lines
+  EXPECT_EQ(t->CellsText(1, 1, 14), "E2E Test Label");
+  EXPECT_EQ(t->CellsText(1, 25, 14), " L:   23  29% ");  // 23 of 80 lines
   EXPECT_EQ(t->CellAt(37, 1).glyph, U'§');                   // "§-Introduction" centred in 23..64
   EXPECT_EQ(t->CellAt(15, 25).glyph, U'↑');
   EXPECT_EQ(t->CellAt(17, 25).glyph, U'↓');
@@ -47,8 +46,7 @@ TEST(ReaderView, ALongLabelIsCutBeforeTheSectionTitle) {
   std::string source = "@label GnuTLS -- Information for dev\n@colours 0\n@margin 0\n";
   source += "@section GnuTLS -- Information for developers\nFirst section\n";
   source += "@section Short\nSecond section\n";
-  ReaderRun run;
-  run.program = BindReader(dir, source);
+  PtyOptions run = ReaderOptions(BindReader(dir, source));
   for (const bool utf8 : {true, false}) {
     SCOPED_TRACE(utf8 ? "UTF-8" : "C locale");
     if (!utf8) run.environment = {{"LC_ALL", "C"}};
@@ -65,7 +63,7 @@ TEST(ReaderView, ALongLabelIsCutBeforeTheSectionTitle) {
 }
 
 TEST(ReaderView, PageDownShowsTheNextPageLessOneLine) {
-  auto t = StartAndSettle(Basic());
+  auto t = StartAndSettle(BasicReader());
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   t->SendKey(VTERM_KEY_PAGEDOWN);
   EXPECT_TRUE(Shows(*t, BasicScreen(22)));  // PageStep 22: line 23 on row 2
@@ -76,25 +74,24 @@ TEST(ReaderView, PageDownShowsTheNextPageLessOneLine) {
 }
 
 TEST(ReaderView, OneLineScrollSendsAboutOneRow) {
-  auto t = StartAndSettle(Basic());
+  auto t = StartAndSettle(BasicReader());
   ASSERT_TRUE(Shows(*t, BasicScreen()));
-  t->Settle(Millis(40));
   std::size_t before = t->BytesWritten();
   t->SendKey(VTERM_KEY_DOWN);
   ASSERT_TRUE(Shows(*t, BasicScreen(1)));
-  t->Settle(Millis(40));
+  ASSERT_TRUE(t->WaitUntilIdle());  // every byte of the move counted
   const std::size_t scroll = t->BytesWritten() - before;
 
   t->SendKey(VTERM_KEY_UP);
   ASSERT_TRUE(Shows(*t, BasicScreen(0)));
   t->Send(" ");  // Space steps down like Down
   ASSERT_TRUE(Shows(*t, BasicScreen(1)));
-  t->Settle(Millis(40));
+  ASSERT_TRUE(t->WaitUntilIdle());
 
   before = t->BytesWritten();
   t->SendKey(VTERM_KEY_PAGEDOWN);
   ASSERT_TRUE(Shows(*t, BasicScreen(23)));
-  t->Settle(Millis(40));
+  ASSERT_TRUE(t->WaitUntilIdle());
   const std::size_t page = t->BytesWritten() - before;
   ::testing::Test::RecordProperty("line_bytes", std::to_string(scroll));
   ::testing::Test::RecordProperty("page_bytes", std::to_string(page));
@@ -104,7 +101,7 @@ TEST(ReaderView, OneLineScrollSendsAboutOneRow) {
 }
 
 TEST(ReaderView, AltCMovesToTheNextScheme) {
-  auto t = StartAndSettle(Basic());
+  auto t = StartAndSettle(BasicReader());
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   t->Send("\033c");
   EXPECT_TRUE(Shows(*t, BasicScreen(0, kScheme1)));  // bar black on dark grey, red emphasis
@@ -112,7 +109,7 @@ TEST(ReaderView, AltCMovesToTheNextScheme) {
 }
 
 TEST(ReaderView, NineteenAltCsComeBackToTheFirstScheme) {
-  auto t = StartAndSettle(Basic());
+  auto t = StartAndSettle(BasicReader());
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   for (int i = 0; i < 18; ++i) t->Send("\033c");
   EXPECT_TRUE(Shows(*t, BasicScreen(0, {0x6E, 0x6F, 0x40})));  // 18: yellow on brown
@@ -122,7 +119,7 @@ TEST(ReaderView, NineteenAltCsComeBackToTheFirstScheme) {
 
 TEST(ReaderView, AltCAfterAnArgumentStepsFromTheSchemeShown) {
   // Started in scheme 15 while the header holds 0: the next is 16.
-  auto t = StartAndSettle(Basic({"15"}));
+  auto t = StartAndSettle(BasicReader({"15"}));
   ASSERT_TRUE(Shows(*t, BasicScreen(0, kScheme15)));
   t->Send("\033c");
   EXPECT_TRUE(Shows(*t, BasicScreen(0, {0x5E, 0x5F, 0x40})));  // yellow on magenta
@@ -142,7 +139,7 @@ TEST(ReaderView, QuestionsInThePromptColourWithTheCursorOnTheDefault) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.alt_c);
-    auto t = StartAndSettle(Basic());
+    auto t = StartAndSettle(BasicReader());
     for (int i = 0; i < c.alt_c; ++i) t->Send("\033c");
     ASSERT_TRUE(Shows(*t, BasicScreen(0, c.scheme)));
     t->Send("f");
@@ -159,7 +156,7 @@ TEST(ReaderView, QuestionsInThePromptColourWithTheCursorOnTheDefault) {
 }
 
 TEST(ReaderView, CtrlPageDownActsAsEndAndCtrlPageUpAsHome) {
-  auto t = StartAndSettle(Basic());
+  auto t = StartAndSettle(BasicReader());
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   t->Send("\033[6;5~");
   EXPECT_TRUE(Shows(*t, BasicScreen(80 - 23)));
@@ -179,11 +176,9 @@ ExpectedScreen SidewaysScreen() {
     want.Fill(1, row, 80, kScheme0.normal);
     uint8_t attr = kScheme0.normal;
     int i = 0;
-    for (char32_t ch : DecodeUtf8(BasicManuscript::Line(row - 1))) {
-      if (ch < 0x20 && IsStyleCode(static_cast<char>(ch))) {
-        if (i >= kFirstShown) {
-          attr = IsStyleOn(static_cast<char>(ch)) ? kScheme0.emphasis : kScheme0.normal;
-        }
+    for (char32_t ch : Utf32(Basic().Line(row - 1))) {
+      if (IsStyleCode(ch)) {
+        if (i >= kFirstShown) attr = IsStyleOn(ch) ? kScheme0.emphasis : kScheme0.normal;
         continue;
       }
       if (i >= kFirstShown) want.At(i - 5, row) = {ch, attr, true};
@@ -195,7 +190,7 @@ ExpectedScreen SidewaysScreen() {
 }
 
 TEST(ReaderView, FindOnTextMovedSidewaysHighlightsTheCellsThatShowIt) {
-  auto t = StartAndSettle(Basic());
+  auto t = StartAndSettle(BasicReader());
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   t->Send("\t");
   ASSERT_TRUE(Shows(*t, SidewaysScreen()));
@@ -208,11 +203,11 @@ TEST(ReaderView, FindOnTextMovedSidewaysHighlightsTheCellsThatShowIt) {
   ExpectedScreen want = SidewaysScreen();
   for (int column = 25; column <= 27; ++column) want.At(column, 5).attr = 0x30;
   EXPECT_TRUE(Shows(*t, want));
-  EXPECT_EQ(CellsText(*t, 25, 5, 3), "box");
+  EXPECT_EQ(t->CellsText(25, 5, 3), "box");
 }
 
 TEST(ReaderView, TabMovesTheTextEightColumnsSideways) {
-  auto t = StartAndSettle(Basic());
+  auto t = StartAndSettle(BasicReader());
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   t->Send("\t");
   EXPECT_TRUE(Shows(*t, SidewaysScreen()));
@@ -227,22 +222,22 @@ ExpectedScreen WithQuitQuestion(ExpectedScreen s) {
 }
 
 TEST(ReaderView, EscThenNCancelsTheQuestion) {
-  auto t = StartAndSettle(Basic());
+  auto t = StartAndSettle(BasicReader());
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   t->Send("\033");
   EXPECT_TRUE(Shows(*t, WithQuitQuestion(BasicScreen())));
   EXPECT_TRUE(CursorAt(*t, 15, 25));  // on the default letter
   t->Send("x");  // not an answer
-  t->Settle(Millis(40));
+  ASSERT_TRUE(t->WaitUntilIdle());
   EXPECT_TRUE(Shows(*t, WithQuitQuestion(BasicScreen())));
   t->Send("n");
   EXPECT_TRUE(Shows(*t, BasicScreen()));
   EXPECT_TRUE(t->WaitFor([&] { return !t->CursorVisible(); }));
-  EXPECT_FALSE(t->Wait(Millis(50)).has_value()) << "the reader ended";
+  EXPECT_TRUE(t->WaitUntilIdle()) << "the reader is not waiting for a key";
 }
 
 TEST(ReaderView, EscThenYEndsAndRestoresTheTerminal) {
-  auto t = StartAndSettle(Basic());
+  auto t = StartAndSettle(BasicReader());
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   t->Send("\033");
   ASSERT_TRUE(Shows(*t, WithQuitQuestion(BasicScreen())));
@@ -252,7 +247,7 @@ TEST(ReaderView, EscThenYEndsAndRestoresTheTerminal) {
 }
 
 TEST(ReaderView, EscThenEnterQuitsToo) {
-  auto t = StartAndSettle(Basic());
+  auto t = StartAndSettle(BasicReader());
   t->Send("\033");
   ASSERT_TRUE(Shows(*t, WithQuitQuestion(BasicScreen())));
   t->Send("\r");
@@ -261,7 +256,7 @@ TEST(ReaderView, EscThenEnterQuitsToo) {
 }
 
 TEST(ReaderView, QEndsAndRestoresTheTerminal) {
-  auto t = StartAndSettle(Basic());
+  auto t = StartAndSettle(BasicReader());
   ASSERT_TRUE(Shows(*t, BasicScreen()));
   t->Send("q");
   EXPECT_TRUE(EndedWithZero(*t));
@@ -270,28 +265,27 @@ TEST(ReaderView, QEndsAndRestoresTheTerminal) {
 
 TEST(ReaderView, PageDownNeverQuits) {
   // PgDn's scan code is the code of Q.
-  auto t = StartAndSettle(Basic());
+  auto t = StartAndSettle(BasicReader());
   t->SendKey(VTERM_KEY_PAGEDOWN);
   ASSERT_TRUE(Shows(*t, BasicScreen(22)));
-  EXPECT_FALSE(t->Wait(Millis(50)).has_value());
+  EXPECT_TRUE(t->WaitUntilIdle()) << "the reader is not waiting for a key";
 }
 
 class ReaderBadArgument : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ReaderBadArgument, AnsweredOnTheNormalScreenWithExitTwo) {
-  auto t = StartReader(Basic({GetParam()}));
+  auto t = StartReader(BasicReader({GetParam()}));
   EXPECT_TRUE(EndedWith(*t, 2));
   EXPECT_FALSE(t->AlternateScreen());
   EXPECT_EQ(t->RowText(1), std::string(80, ' '));
-  EXPECT_EQ(CellsText(*t, 1, 2, 20), "Valid colours 0..18 ");
+  EXPECT_EQ(t->CellsText(1, 2, 20), "Valid colours 0..18 ");
   // Nothing but the two lines reached the terminal: no screen set-up.
   EXPECT_EQ(t->BytesWritten(), std::string("\r\nValid colours 0..18\r\n").size());
   EXPECT_TRUE(SameModes(t->Modes(), t->ModesAtStart()));
 }
 
 TEST_P(ReaderBadArgument, AnsweredOnStandardError) {
-  PtyOptions options;
-  options.argv = {QUIRE_E2E_BASIC_READER, GetParam()};
+  PtyOptions options = BasicReader({GetParam()});
   options.capture_stderr = true;
   PtyTerminal t(options);
   EXPECT_TRUE(EndedWith(t, 2));
@@ -303,23 +297,23 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ReaderBadArgument,
                          ::testing::Values("19", "256", "-1", "abc", "5x", ""));
 
 TEST(ReaderView, TwoArgumentsAreIgnored) {
-  auto t = StartAndSettle(Basic({"15", "3"}));
+  auto t = StartAndSettle(BasicReader({"15", "3"}));
   EXPECT_TRUE(Shows(*t, BasicScreen()));  // the header's scheme 0
 }
 
 TEST(ReaderView, FiftyRowTerminal) {
-  ReaderRun run = Basic();
+  PtyOptions run = BasicReader();
   run.rows = 50;
   auto t = StartAndSettle(run);
   EXPECT_TRUE(Shows(*t, BasicScreen(0, kScheme0, 50)));  // lines 1..48 on rows 2..49
-  EXPECT_EQ(CellsText(*t, 1, 50, 14), " L:   48  60% ");
+  EXPECT_EQ(t->CellsText(1, 50, 14), " L:   48  60% ");
   t->SendKey(VTERM_KEY_PAGEDOWN);  // PageStep 47
   EXPECT_TRUE(Shows(*t, BasicScreen(47, kScheme0, 50)));
 }
 
 TEST(ReaderView, BrightBackgroundScheme) {
   // Scheme 15: white on light blue; the background needs the intensity bit.
-  auto t = StartAndSettle(Basic({"15"}));
+  auto t = StartAndSettle(BasicReader({"15"}));
   EXPECT_TRUE(Shows(*t, BasicScreen(0, kScheme15)));
   const ScreenCell text = t->CellAt(40, 10);
   EXPECT_EQ(text.background, Colour::Indexed(12));
@@ -329,11 +323,11 @@ TEST(ReaderView, BrightBackgroundScheme) {
 
 TEST(ReaderView, ArgumentInHexadecimalAndWithBlanks) {
   {
-    auto t = StartAndSettle(Basic({"$F"}));
+    auto t = StartAndSettle(BasicReader({"$F"}));
     EXPECT_TRUE(Shows(*t, BasicScreen(0, kScheme15)));
   }
   {
-    auto t = StartAndSettle(Basic({"  1"}));
+    auto t = StartAndSettle(BasicReader({"  1"}));
     EXPECT_TRUE(Shows(*t, BasicScreen(0, kScheme1)));
   }
 }
@@ -341,7 +335,7 @@ TEST(ReaderView, ArgumentInHexadecimalAndWithBlanks) {
 class ReaderTerminals : public ::testing::TestWithParam<std::pair<const char*, Depth>> {};
 
 TEST_P(ReaderTerminals, SameFirstPage) {
-  ReaderRun run = Basic();
+  PtyOptions run = BasicReader();
   run.term = GetParam().first;
   auto t = StartAndSettle(run);
   EXPECT_TRUE(Shows(*t, BasicScreen(), GetParam().second));
@@ -366,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(Terms, ReaderTerminals,
                          });
 
 TEST(ReaderView, LinuxConsoleShowsBrightBackgroundAsBlink) {
-  ReaderRun run = Basic({"15"});
+  PtyOptions run = BasicReader({"15"});
   run.term = "linux";
   auto t = StartAndSettle(run);
   EXPECT_TRUE(Shows(*t, BasicScreen(0, kScheme15), Depth::kEight));
@@ -376,7 +370,7 @@ TEST(ReaderView, LinuxConsoleShowsBrightBackgroundAsBlink) {
 // what the shell finds, and it must be in the console's own colours, not in
 // the scheme's.
 TEST(ReaderView, QLeavesTheLinuxConsoleClearInItsOwnColours) {
-  ReaderRun run = Basic({"10"});  // white on blue text
+  PtyOptions run = BasicReader({"10"});  // white on blue text
   run.term = "linux";
   auto t = StartAndSettle(run);
   ASSERT_TRUE(Shows(*t, BasicScreen(0, {0x1F, 0x1E, 0x90}), Depth::kEight));
@@ -396,14 +390,14 @@ TEST(ReaderView, QLeavesTheLinuxConsoleClearInItsOwnColours) {
 }
 
 TEST(ReaderView, MonochromeDisplayUsesSchemeZeroAndIgnoresAltC) {
-  ReaderRun run = Basic({});
+  PtyOptions run = BasicReader({});
   run.environment = {{"NO_COLOR", "1"}};
   auto t = StartAndSettle(run);
   EXPECT_TRUE(Shows(*t, BasicScreen(), Depth::kMonochrome));
   EXPECT_TRUE(t->CellAt(1, 1).reverse);  // the bar: black on light grey
   EXPECT_TRUE(t->CellAt(3, 2).bold);     // emphasis: yellow, bright
   t->Send("\033c");
-  t->Settle(Millis(60));
+  ASSERT_TRUE(t->WaitUntilIdle());
   EXPECT_TRUE(Shows(*t, BasicScreen(), Depth::kMonochrome));
   t->Send("f");  // prompts white on black: bright letters
   ASSERT_TRUE(t->WaitForText("Text to find: "));
@@ -418,7 +412,7 @@ TEST(ReaderView, MonochromeDisplayUsesSchemeZeroAndIgnoresAltC) {
 }
 
 TEST(ReaderView, MonochromeDisplayTakesTheArgument) {
-  ReaderRun run = Basic({"4"});
+  PtyOptions run = BasicReader({"4"});
   run.environment = {{"NO_COLOR", "1"}};
   auto t = StartAndSettle(run);
   // Scheme 4's bar, yellow on blue, shows bright, without colours.
@@ -457,19 +451,17 @@ class ReaderColours : public ::testing::TestWithParam<std::tuple<const char*, in
 
 TEST_P(ReaderColours, MenuBarsAndPromptsAreReadable) {
   const auto& [term, scheme] = GetParam();
-  ReaderRun run;
-  run.program = QUIRE_E2E_MENU_READER;
-  run.args = {std::to_string(scheme)};
+  PtyOptions run = MenuReader({std::to_string(scheme)});
   run.term = term;
   auto t = StartAndSettle(run, "Use arrow keys or type letters: ");
   ASSERT_TRUE(t->WaitForText("Bread and butter"));
   EXPECT_TRUE(EveryCharacterVisible(*t)) << "the menu";
 
   t->Send("\033");
-  ASSERT_TRUE(t->WaitFor([&] { return CellsText(*t, 73, 25, 8) == " <Q>uit "; })) << t->ScreenText();
-  EXPECT_EQ(CellsText(*t, 1, 1, 9), "Menu Test");
-  EXPECT_EQ(CellsText(*t, 65, 1, 16), " <I>nfo, <M>enu ");
-  EXPECT_EQ(CellsText(*t, 1, 25, 14), " L:   23  45% ");
+  ASSERT_TRUE(t->WaitFor([&] { return t->CellsText(73, 25, 8) == " <Q>uit "; })) << t->ScreenText();
+  EXPECT_EQ(t->CellsText(1, 1, 9), "Menu Test");
+  EXPECT_EQ(t->CellsText(65, 1, 16), " <I>nfo, <M>enu ");
+  EXPECT_EQ(t->CellsText(1, 25, 14), " L:   23  45% ");
   EXPECT_TRUE(EveryCharacterVisible(*t)) << "the bars";
 
   t->Send("f");
@@ -479,7 +471,7 @@ TEST_P(ReaderColours, MenuBarsAndPromptsAreReadable) {
   ASSERT_TRUE(t->WaitForText(" <G>lobal or <L>ocal search? G ")) << t->ScreenText();
   EXPECT_TRUE(EveryCharacterVisible(*t)) << "the question";
   t->Send("\033");
-  ASSERT_TRUE(t->WaitFor([&] { return CellsText(*t, 1, 25, 4) == " L: "; })) << t->ScreenText();
+  ASSERT_TRUE(t->WaitFor([&] { return t->CellsText(1, 25, 4) == " L: "; })) << t->ScreenText();
 
   t->Send("\033");
   ASSERT_TRUE(t->WaitForText("  Quit? (Y/N) Y  ")) << t->ScreenText();
@@ -498,8 +490,7 @@ INSTANTIATE_TEST_SUITE_P(Schemes, ReaderColours,
                          });
 
 TEST(ReaderView, QuireOpensOnItsGuide) {
-  ReaderRun run;
-  run.program = BuiltProgram("quire");
+  PtyOptions run = ReaderOptions(BuiltProgram("quire"));
   auto t = StartAndSettle(run, "Use arrow keys or type letters: ");
   EXPECT_TRUE(t->ScreenContains("THE QUIRE READER")) << t->ScreenText();
   t->Send("\033");  // the first page of the guide
@@ -514,12 +505,11 @@ TEST(ReaderView, QuireOpensOnItsGuide) {
 // guide every style ends on the line it began, so the blanks after the text
 // of every row are in the normal colour, page after page.
 TEST(ReaderView, NoEmphasisRunsOnPastALineOfTheGuide) {
-  ReaderRun run;
-  run.program = BuiltProgram("quire");
+  PtyOptions run = ReaderOptions(BuiltProgram("quire"));
   auto t = StartAndSettle(run, "Use arrow keys or type letters: ");
   t->Send("\033");
   ASSERT_TRUE(t->WaitForText("<Q>uit")) << t->ScreenText();
-  const auto last_shown = [&] { return std::atoi(CellsText(*t, 4, 25, 5).c_str()); };
+  const auto last_shown = [&] { return std::atoi(t->CellsText(4, 25, 5).c_str()); };
   t->SendKey(VTERM_KEY_END);
   ASSERT_TRUE(t->WaitFor([&] { return last_shown() > 23; })) << t->ScreenText();
   const int line_count = last_shown();
@@ -527,7 +517,7 @@ TEST(ReaderView, NoEmphasisRunsOnPastALineOfTheGuide) {
   for (int top = 0;; top += 22) {
     ASSERT_TRUE(t->WaitFor([&] { return last_shown() == std::min(top + 23, line_count); }))
         << t->ScreenText();
-    t->Settle(Millis(30));
+    ASSERT_TRUE(t->WaitUntilIdle());  // the page whole, not only its bar
     for (int row = 2; row <= 24; ++row) {
       for (int column = 80; column >= 1 && t->CellAt(column, row).glyph == U' '; --column) {
         if (!CellShows(t->CellAt(column, row), U' ', 0x07, Depth::kSixteen)) {

@@ -18,17 +18,22 @@
 #include <string>
 #include <vector>
 
+#include "basic_screens.h"
+#include "cell_looks.h"
+#include "expected_screen.h"
 #include "pty_terminal.h"
-#include "reader_test_support.h"
+#include "reader_session.h"
+#include "temp_dir.h"
+#include "test_readers.h"
 
 namespace quire::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-ReaderRun Basic() {
-  ReaderRun run;
-  run.program = QUIRE_E2E_BASIC_READER;
+// The basic reader, what it says on standard error kept apart.
+PtyOptions BasicWithStderr() {
+  PtyOptions run = BasicReader();
   run.capture_stderr = true;
   return run;
 }
@@ -48,7 +53,7 @@ std::string CannotShow(std::string_view program, std::string_view term) {
 
 // Shows the first page as `want`, says nothing while it runs, and gives the
 // terminal back on Q; returns what it said on standard error.
-std::string FirstPageThenQuit(const ReaderRun& run, const ExpectedScreen& want, Depth depth) {
+std::string FirstPageThenQuit(const PtyOptions& run, const ExpectedScreen& want, Depth depth) {
   auto t = StartAndSettle(run);
   EXPECT_TRUE(Shows(*t, want, depth));
   EXPECT_EQ(t->ErrorOutput(), "") << "said something while it ran";
@@ -69,10 +74,10 @@ struct TermCase {
 class SystemTerm : public ::testing::TestWithParam<TermCase> {};
 
 TEST_P(SystemTerm, RunsOnTheClosestTypeAndSaysWhichAfterwards) {
-  ReaderRun run = Basic();
+  PtyOptions run = BasicWithStderr();
   run.term = GetParam().term;
   EXPECT_EQ(FirstPageThenQuit(run, BasicScreen(), Depth::kSixteen),
-            Notice(run.program, GetParam().notice));
+            Notice(run.argv[0], GetParam().notice));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,11 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
 class SystemNewerTerminal : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SystemNewerTerminal, ShowsTheFirstPage) {
-  ReaderRun run = Basic();
+  PtyOptions run = BasicWithStderr();
   run.term = GetParam();
   const std::string said = FirstPageThenQuit(run, BasicScreen(), Depth::kSixteen);
   if (!said.empty()) {
-    EXPECT_EQ(said, Notice(run.program, "TERM=" + std::string(GetParam()) +
+    EXPECT_EQ(said, Notice(run.argv[0], "TERM=" + std::string(GetParam()) +
                                             " is not known here; used xterm-256color"));
   }
 }
@@ -129,14 +134,14 @@ struct CannotShowCase {
 class SystemCannotShow : public ::testing::TestWithParam<CannotShowCase> {};
 
 TEST_P(SystemCannotShow, EndsWithStatusTwoBeforeWritingAnything) {
-  ReaderRun run = Basic();
+  PtyOptions run = BasicWithStderr();
   run.term = GetParam().term;
   // curses loses the entry of a hard-copy type that it refuses (libtinfo
   // 6.4): the sanitizer build must not count that against the reader.
   if (GetParam().hard_copy) run.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
   auto t = StartReader(run);
   EXPECT_TRUE(EndedWith(*t, 2));
-  EXPECT_EQ(t->ErrorOutput(), CannotShow(run.program, GetParam().term));
+  EXPECT_EQ(t->ErrorOutput(), CannotShow(run.argv[0], GetParam().term));
   EXPECT_EQ(t->BytesWritten(), 0u) << t->Output();
 }
 
@@ -149,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Types, SystemCannotShow,
 // --- The mouse wheel -------------------------------------------------------------
 
 TEST(SystemWheel, TheAlternateScreenTakesTheWheelAsCursorKeysWithoutMouseReporting) {
-  auto t = StartAndSettle(Basic());
+  auto t = StartAndSettle(BasicWithStderr());
   const std::string& bytes = t->Output();
   const std::size_t screen_up = bytes.find("\033[?1049h");
   const std::size_t wheel_on = bytes.find("\033[?1007h");
@@ -179,20 +184,20 @@ struct WheelCase {
 class SystemWheelScroll : public ::testing::TestWithParam<WheelCase> {};
 
 TEST_P(SystemWheelScroll, MovesTheTextAndTheMenuHighlight) {
-  auto t = StartAndSettle(Basic());
+  auto t = StartAndSettle(BasicWithStderr());
   for (int i = 0; i < 3; ++i) t->Send(GetParam().down);
   EXPECT_TRUE(Shows(*t, BasicScreen(3)));
   t->Send(GetParam().up);
   EXPECT_TRUE(Shows(*t, BasicScreen(2)));
 
-  ReaderRun menu = Basic();
-  menu.program = QUIRE_E2E_MENU_READER;
+  PtyOptions menu = MenuReader();
+  menu.capture_stderr = true;
   auto m = StartAndSettle(menu, "Use arrow keys or type letters: ");
   // Seventeen titles: the first column's entries on rows 10 to 18 from
   // column 13, the highlighted one black on cyan.
   auto highlighted = [&](int k) {
-    return CellShows(m->CellAt(13, 9 + k), static_cast<char32_t>(MenuManuscript::kTitles[k - 1][0]),
-                     0x30, Depth::kSixteen);
+    const char32_t initial = Utf32(Menu().SectionTitles.at(static_cast<std::size_t>(k - 1)))[0];
+    return CellShows(m->CellAt(13, 9 + k), initial, 0x30, Depth::kSixteen);
   };
   ASSERT_TRUE(m->WaitFor([&] { return highlighted(1); })) << m->ScreenText();
   m->Send(GetParam().down);
@@ -227,17 +232,15 @@ class SystemBytes : public ::testing::TestWithParam<BytesCase> {};
 
 TEST_P(SystemBytes, OneLineDownSendsTheNewRowAndLittleElse) {
   const BytesCase& c = GetParam();
-  ReaderRun run = Basic();
+  PtyOptions run = BasicWithStderr();
   run.term = c.term;
   auto t = StartAndSettle(run);
   const std::size_t before = t->BytesWritten();
   t->SendKey(VTERM_KEY_DOWN);
   EXPECT_TRUE(Shows(*t, BasicScreen(1), c.depth));
-  t->Settle();
+  ASSERT_TRUE(t->WaitUntilIdle());  // every byte of the move counted
   std::string sent = t->Output().substr(before);
-  const std::size_t row = c.erases_in_colour
-                              ? BasicManuscript::kMargin + BasicManuscript::Line(24).size()
-                              : 80;
+  const std::size_t row = c.erases_in_colour ? Basic().ShownText(24).size() : 80;
   constexpr std::size_t kAround = 40;  // scroll, cursor moves, two colour changes, the figure
   for (char& ch : sent) {
     if (ch == '\033') ch = '~';
@@ -249,7 +252,7 @@ TEST_P(SystemBytes, OneLineDownSendsTheNewRowAndLittleElse) {
 // not sent: the first screen sets what it uses.
 TEST_P(SystemBytes, TheStartSendsItsModesOnceAndThenTheScreen) {
   const BytesCase& c = GetParam();
-  ReaderRun run = Basic();
+  PtyOptions run = BasicWithStderr();
   run.term = c.term;
   auto t = StartAndSettle(run);
   const std::string modes = c.modes;
@@ -316,9 +319,9 @@ class EmptyRoot : public ::testing::Test {
     fs::copy_file(QUIRE_E2E_BASIC_READER, root_.Path() / "reader");
   }
 
-  ReaderRun InRoot(std::optional<std::string> term) const {
-    ReaderRun run = Basic();
-    run.program = "/reader";
+  PtyOptions InRoot(std::optional<std::string> term) const {
+    PtyOptions run = BasicWithStderr();
+    run.argv = {"/reader"};
     run.root = root_.Path().string();
     run.term = std::move(term);
     return run;
@@ -334,7 +337,7 @@ class EmptyRoot : public ::testing::Test {
 
   // Runs the reader to its first page and Q; the root holds no more than
   // `contents` while it runs and after.
-  std::string FirstPageThenQuit(const ReaderRun& run, Depth depth,
+  std::string FirstPageThenQuit(const PtyOptions& run, Depth depth,
                                 const std::set<std::string>& contents = {"reader"}) {
     auto t = StartAndSettle(run);
     EXPECT_TRUE(Shows(*t, WithoutUtf8(BasicScreen()), depth));
@@ -378,7 +381,7 @@ TEST_F(EmptyRoot, ADatabaseWithoutTheTypeGivesItsClosestEntry) {
   ASSERT_TRUE(xterm) << "this machine's terminfo database has no xterm";
   fs::create_directories(root_.Path() / "terminfo" / "x");
   fs::copy_file(*xterm, root_.Path() / "terminfo" / "x" / "xterm");
-  ReaderRun run = InRoot("xterm-kitty");
+  PtyOptions run = InRoot("xterm-kitty");
   run.environment = {{"TERMINFO_DIRS", "/terminfo"}};
   EXPECT_EQ(FirstPageThenQuit(run, Depth::kEightPlain, {"reader", "terminfo"}),
             Notice("/reader", "TERM=xterm-kitty is not known here; used xterm"));
@@ -405,10 +408,13 @@ TEST(SystemLocale, AnotherCharacterSetLoadsNoConversionModule) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // What localedef says goes to a file of the test's own.
+  const std::string said = (dir.Path() / "localedef.out").string();
   posix_spawn_file_actions_t quiet;
   posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, said.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&quiet, STDOUT_FILENO, STDERR_FILENO);
   pid_t pid = -1;
   int status = -1;
   if (posix_spawnp(&pid, "localedef", &quiet, nullptr, argv.data(), environ) == 0) {
@@ -416,7 +422,8 @@ TEST(SystemLocale, AnotherCharacterSetLoadsNoConversionModule) {
   }
   posix_spawn_file_actions_destroy(&quiet);
   if (!fs::exists(dir.Path() / name)) {
-    GTEST_SKIP() << "localedef could not make " << name << " (the locales package has its sources)";
+    GTEST_SKIP() << "localedef could not make " << name
+                 << " (the locales package has its sources): " << ReadBytes(said);
   }
   // The conversion modules the C library would look at first: one of our
   // own for the character set, an empty file, watched for being opened.
@@ -429,7 +436,7 @@ TEST(SystemLocale, AnotherCharacterSetLoadsNoConversionModule) {
   ASSERT_GE(watch, 0);
   ASSERT_GE(inotify_add_watch(watch, modules.c_str(), IN_OPEN), 0);
 
-  ReaderRun run = Basic();
+  PtyOptions run = BasicWithStderr();
   run.environment = {
       {"LOCPATH", dir.Path().string()}, {"LANG", name}, {"GCONV_PATH", modules.string()}};
   auto t = StartAndSettle(run);

@@ -1,74 +1,82 @@
 #pragma once
-// Manuscript images for the store's tests, built field by field in memory,
-// lines given as their stored bytes.
+// Manuscript images for the store's tests: a manuscript described as data,
+// lines given as their stored bytes, written by the manuscript's own image
+// writer when the test first reads it.
 
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "manuscript/image_writer.h"
 #include "manuscript/manuscript.h"
 
 namespace quire::manuscript::testing {
 
 class ImageBuilder {
  public:
-  ImageBuilder() : image_(std::make_unique<std::vector<uint8_t>>(kImageSize, 0)) { Byte(offset::kDictionaryPacked, 1); }
+  explicit ImageBuilder(ImageDescription description = {})
+      : description_(std::move(description)) {}
 
-  // Appends a line of stored bytes; the carriage return is added.
+  // Appends a line of stored bytes; the writer adds the carriage return.
   ImageBuilder& Line(std::string_view bytes) {
-    if (text_end_ + bytes.size() + 1 > kTextSize) throw std::length_error("text area full");
-    ++lines_;
-    Word(offset::kLineIndex + 2 * (lines_ - 1), static_cast<uint16_t>(text_end_));
-    for (char c : bytes) Text(text_end_++, static_cast<uint8_t>(c));
-    Text(text_end_++, kCarriageReturn);
-    return Word(offset::kLineCount, static_cast<uint16_t>(lines_));
+    Describe().lines.emplace_back(bytes);
+    return *this;
   }
+  // Appends `count` lines "line 1", "line 2", ...
   ImageBuilder& Lines(int count) {
-    for (int i = 0; i < count; ++i) Line("line " + std::to_string(lines_ + 1));
+    for (int i = 0; i < count; ++i) Line("line " + std::to_string(description_.lines.size() + 1));
     return *this;
   }
-  ImageBuilder& Byte(std::size_t at, uint8_t v) {
-    (*image_)[at] = v;
+  ImageBuilder& Packed(bool on) {
+    Describe().DictionaryPacked = on ? 1 : 0;
     return *this;
   }
-  ImageBuilder& Word(std::size_t at, uint16_t v) {
-    (*image_)[at] = static_cast<uint8_t>(v & 0xFF);
-    (*image_)[at + 1] = static_cast<uint8_t>(v >> 8);
-    return *this;
-  }
-  ImageBuilder& Text(std::size_t at, uint8_t v) { return Byte(kHeaderSize + at, v); }
-  // A length byte and the characters behind it; the length is not checked,
-  // so tests can store one beyond the capacity.
-  ImageBuilder& String(std::size_t at, std::string_view s, int length = -1) {
-    (*image_)[at] = static_cast<uint8_t>(length < 0 ? s.size() : static_cast<std::size_t>(length));
-    for (std::size_t i = 0; i < s.size(); ++i) (*image_)[at + 1 + i] = static_cast<uint8_t>(s[i]);
-    return *this;
-  }
-  ImageBuilder& Packed(bool on) { return Byte(offset::kDictionaryPacked, on ? 1 : 0); }
   ImageBuilder& SectionAt(uint16_t line) {
-    const uint8_t k = (*image_)[offset::kStartCount];
-    Word(offset::kSectionStarts + 2 * k, line);
-    return Byte(offset::kStartCount, static_cast<uint8_t>(k + 1));
+    Describe().SectionStarts.push_back(line);
+    return *this;
   }
+  // The next title: title i names section i.
   ImageBuilder& Title(std::string_view title) {
-    const uint8_t i = (*image_)[offset::kTitleCount];
-    String(offset::kSectionTitles + 41 * i, title);
-    return Byte(offset::kTitleCount, static_cast<uint8_t>(i + 1));
+    Describe().SectionTitles.emplace_back(title);
+    return *this;
   }
 
-  Manuscript Get() {
-    return Manuscript(std::span<uint8_t, kHeaderSize>(image_->data(), kHeaderSize),
-                      std::span<const uint8_t, kTextSize>(image_->data() + kHeaderSize, kTextSize));
+  // The first call writes the image; a description the writer refuses
+  // throws std::logic_error with its message, and so does describing more
+  // once the image is written.
+  Manuscript Get() { return ManuscriptOver(image()); }
+  // The written image, for a test that then changes bytes the writer would
+  // refuse to write.
+  std::vector<uint8_t>& image() {
+    if (!image_) {
+      auto written = std::make_unique<std::vector<uint8_t>>();
+      if (auto fault = WriteImage(description_, *written))
+        throw std::logic_error("the image writer refuses the test image: " + fault->message);
+      image_ = std::move(written);
+    }
+    return *image_;
   }
-  std::vector<uint8_t>& image() { return *image_; }
 
  private:
+  ImageDescription& Describe() {
+    if (image_) throw std::logic_error("the test image is described after it was written");
+    return description_;
+  }
+
+  ImageDescription description_;
+  // On the heap, so that a Manuscript over it stays valid when the builder moves.
   std::unique_ptr<std::vector<uint8_t>> image_;
-  std::size_t text_end_ = 0;
-  std::size_t lines_ = 0;
 };
+
+// Overwrites the 16-bit little-endian word at `at` of a written image: for
+// the tests of what the store does with an image no writer makes.
+inline void OverwriteWord(std::vector<uint8_t>& image, std::size_t at, uint16_t value) {
+  image[at] = static_cast<uint8_t>(value & 0xFF);
+  image[at + 1] = static_cast<uint8_t>(value >> 8);
+}
 
 }  // namespace quire::manuscript::testing

@@ -11,6 +11,7 @@ namespace quire::manuscript {
 namespace {
 
 using testing::ImageBuilder;
+using testing::OverwriteWord;
 
 std::string Bytes(std::initializer_list<int> bytes) {
   std::string s;
@@ -93,15 +94,23 @@ TEST(PlainLine, IsCutAt255Characters) {
 TEST(PlainLine, AMissingCarriageReturnEndsAtTheTextArea) {
   ImageBuilder b;
   b.Line("first");
-  // Line 2 starts 3 bytes before the end and runs off it.
-  b.Word(offset::kLineCount, 2).Word(offset::kLineIndex + 2, kTextSize - 3);
-  b.Text(kTextSize - 3, 'x').Text(kTextSize - 2, 'y').Text(kTextSize - 1, 'z');
+  // A line 2 that starts 3 bytes before the end and runs off it: the writer
+  // ends every line with a carriage return.
+  std::vector<uint8_t>& image = b.image();
+  OverwriteWord(image, offset::kLineCount, 2);
+  OverwriteWord(image, offset::kLineIndex + 2, kTextSize - 3);
+  image[kHeaderSize + kTextSize - 3] = 'x';
+  image[kHeaderSize + kTextSize - 2] = 'y';
+  image[kHeaderSize + kTextSize - 1] = 'z';
   EXPECT_EQ(PlainLine(b.Get(), 2, false), "xyz");
 }
 
 TEST(PlainLine, AnOffsetBeyondTheTextAreaIsEmpty) {
   ImageBuilder b;
-  b.Line("first").Word(offset::kLineCount, 2).Word(offset::kLineIndex + 2, 0xFFFF);
+  b.Line("first");
+  // A line 2 whose offset lies beyond the text area, which the writer never gives.
+  OverwriteWord(b.image(), offset::kLineCount, 2);
+  OverwriteWord(b.image(), offset::kLineIndex + 2, 0xFFFF);
   EXPECT_EQ(PlainLine(b.Get(), 2, false), "");
   EXPECT_TRUE(b.Get().LineBytes(2).empty());
 }

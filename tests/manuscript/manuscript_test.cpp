@@ -2,21 +2,39 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "image_builder.h"
 
 namespace quire::manuscript {
 namespace {
 
 using testing::ImageBuilder;
+using testing::OverwriteWord;
 
 TEST(Manuscript, ReadsFieldsAtTheirOffsets) {
-  ImageBuilder b;
-  b.Line("x").Byte(offset::kLeftMargin, 4).Byte(offset::kColourScheme, 7).String(offset::kBarLabel, "Label");
-  b.Byte(offset::kHeadingCount, 2).String(offset::kMenuHeadings + 41, "Second heading");
-  b.Byte(offset::kMenuStyle, 2).Byte(offset::kOutputOptions, 1);
-  b.Byte(offset::kInfoCount, 10).String(offset::kInfoLines + 59 * 9, "Last info");
-  b.SectionAt(1).Title("One");
-  b.String(offset::kSectionTitles + 41 * 55, "Slot 56");
+  ImageDescription d;
+  d.lines = {"x"};
+  d.LeftMargin = 4;
+  d.ColourScheme = 7;
+  d.BarLabel = "Label";
+  d.MenuHeadings = {"", "Second heading"};
+  d.MenuStyle = 2;
+  d.OutputOptions = 1;
+  d.InfoLines.resize(9);
+  d.InfoLines.push_back("Last info");
+  d.SectionStarts = {1};
+  d.SectionTitles = {"One"};
+  ImageBuilder b(d);
+  // The last title slot, beyond TitleCount 1, where the writer puts nothing:
+  // the store reads a slot whatever the count says.
+  const std::string slot56 = "Slot 56";
+  const std::size_t at56 = offset::kSectionTitles + kTitleSlot * 55;
+  b.image()[at56] = static_cast<uint8_t>(slot56.size());
+  std::copy(slot56.begin(), slot56.end(),
+            b.image().begin() + static_cast<std::ptrdiff_t>(at56 + 1));
   const Manuscript m = b.Get();
   EXPECT_EQ(m.LeftMargin(), 4);
   EXPECT_EQ(m.ColourScheme(), 7);
@@ -49,9 +67,15 @@ TEST(Manuscript, SlotsOutsideTheirArraysReadEmpty) {
 }
 
 TEST(Manuscript, ALengthBeyondTheCapacityStopsAtTheSlot) {
-  ImageBuilder b;
-  b.Line("x").String(offset::kBarLabel, std::string(30, 'L'), 200);
-  b.String(offset::kInfoLines + 59 * 9, std::string(58, 'i'), 255);
+  ImageDescription d;
+  d.lines = {"x"};
+  d.BarLabel = std::string(30, 'L');
+  d.InfoLines.resize(9);
+  d.InfoLines.push_back(std::string(58, 'i'));
+  ImageBuilder b(d);
+  // Length bytes beyond the capacities, which the writer refuses to store.
+  b.image()[offset::kBarLabel] = 200;
+  b.image()[offset::kInfoLines + kInfoSlot * 9] = 255;
   const Manuscript m = b.Get();
   EXPECT_EQ(m.BarLabel(), std::string(30, 'L'));
   EXPECT_EQ(m.InfoLine(10), std::string(58, 'i'));  // the last slot ends 1 byte before OutputOptions
@@ -72,7 +96,8 @@ TEST(Manuscript, SettersChangeTheHeaderInPlace) {
 
 TEST(Manuscript, ALineCountAboveTheIndexReadsNoFurther) {
   ImageBuilder b;
-  b.Line("x").Word(offset::kLineCount, 0xFFFF);
+  b.Line("x");
+  OverwriteWord(b.image(), offset::kLineCount, 0xFFFF);  // past the index, which the writer refuses
   const Manuscript m = b.Get();
   EXPECT_TRUE(m.LineBytes(16801).empty());
   EXPECT_EQ(m.LineBytes(1).size(), 1u);

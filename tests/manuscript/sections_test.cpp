@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <string>
 
 #include "image_builder.h"
 
@@ -66,7 +68,11 @@ TEST(NormaliseTitles, BlankOnlyTitleBecomesPadding) {
 TEST(NormaliseTitles, NoTitlesTouchesNothing) {
   ImageBuilder b;
   b.Lines(2);
-  b.String(offset::kSectionTitles, "unused slot  ");  // beyond TitleCount 0
+  // A title in the first slot, beyond TitleCount 0, where the writer puts none.
+  const std::string unused = "unused slot  ";
+  b.image()[offset::kSectionTitles] = static_cast<uint8_t>(unused.size());
+  std::copy(unused.begin(), unused.end(),
+            b.image().begin() + static_cast<std::ptrdiff_t>(offset::kSectionTitles + 1));
   Manuscript m = b.Get();
   EXPECT_EQ(NormaliseTitles(m), 0);
   EXPECT_EQ(m.SectionTitle(1), "unused slot  ");

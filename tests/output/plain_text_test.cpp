@@ -82,12 +82,18 @@ TEST(PlainText, EveryLineInOrderWithLfEnds) {
 
 TEST(PlainText, TheMarginIsNeverWiderThanTheScreen) {
   TestManuscript m;
-  m.LeftMargin(100).Line("x");
+  m.Line("x");
+  // A margin past the 80 columns, which the writer refuses.
+  m.image()[manuscript::offset::kLeftMargin] = 100;
   EXPECT_EQ(PlainTextLine(m.Get(), 1), std::string(80, ' ') + "x");
 }
 
 TEST(PlainText, AnEmptyManuscriptWritesNothing) {
   TestManuscript m;
+  m.Line("x");
+  // LineCount 0, which the writer refuses: a manuscript has a line.
+  m.image()[manuscript::offset::kLineCount] = 0;
+  m.image()[manuscript::offset::kLineCount + 1] = 0;
   Collected got;
   EXPECT_TRUE(WritePlainText(m.Get(), Into(got)));
   EXPECT_TRUE(got.pieces.empty());

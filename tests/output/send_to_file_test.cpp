@@ -790,17 +790,21 @@ TEST(SendToFile, AFifoReadSlowlyGetsTheWholeText) {
   SendFixture s(m, ops);
   // The far end, in the background, reads only once the reader has found
   // the pipe full (or it has stood still a while: the end of the text does
-  // not fill it), until the whole text is there or long past its time.
+  // not fill it), until the whole text is there or the send has ended. Past
+  // its time it reads at once, so that a sender that missed a full pipe
+  // still ends, and the test with it.
   const std::string want = NumberedFile(1, 3000);
   std::string got;
+  std::atomic<bool> sent{false};
   std::thread reader([&] {
     using Clock = std::chrono::steady_clock;
-    const auto give_up = Clock::now() + std::chrono::seconds(10);
+    const auto late = Clock::now() + std::chrono::seconds(10);
     auto last_read = Clock::now();
     int seen = 0;
-    while (got.size() < want.size() && Clock::now() < give_up) {
+    while (got.size() < want.size() && !sent) {
       ::poll(nullptr, 0, 2);
-      if (ops.would_block == seen && Clock::now() - last_read < std::chrono::seconds(1)) {
+      if (ops.would_block == seen && Clock::now() - last_read < std::chrono::seconds(1) &&
+          Clock::now() < late) {
         continue;
       }
       seen = ops.would_block;
@@ -810,7 +814,10 @@ TEST(SendToFile, AFifoReadSlowlyGetsTheWholeText) {
     }
   });
   s.Send("W" + fifo.path() + "\rY");
+  sent = true;
   reader.join();
+  bool closed = false;
+  got += fifo.ReadAll(closed);
   EXPECT_EQ(got, want);
   EXPECT_GE(ops.would_block, 1) << "the pipe never filled";
   EXPECT_GE(s.f.terminal.fd_wait_count(), ops.would_block) << "a full pipe was not waited for";

@@ -1,50 +1,56 @@
 #pragma once
-// A manuscript image built in memory for tests: header fields set by name,
-// lines appended as raw stored bytes, the store reading it in place.
+// A manuscript for tests, described as data (header fields by name, lines as
+// their stored bytes) and written by the manuscript's own image writer when
+// the test first reads it; the store reads the image in place.
 
 #include <cstdint>
 #include <memory>
-#include <string>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "manuscript/image_writer.h"
 #include "manuscript/manuscript.h"
 
 namespace quire::testing {
 
 class TestManuscript {
  public:
-  TestManuscript();
+  TestManuscript() = default;
 
   // Appends a line of stored bytes (without its carriage return).
   TestManuscript& Line(std::string_view bytes);
   // Appends `count` lines "Line 1", "Line 2", ...
   TestManuscript& NumberedLines(int count);
 
-  TestManuscript& LeftMargin(uint8_t v) { return Byte(manuscript::offset::kLeftMargin, v); }
-  TestManuscript& ColourScheme(uint8_t v) { return Byte(manuscript::offset::kColourScheme, v); }
-  TestManuscript& MenuStyle(uint8_t v) { return Byte(manuscript::offset::kMenuStyle, v); }
-  TestManuscript& DictionaryPacked(uint8_t v) { return Byte(manuscript::offset::kDictionaryPacked, v); }
-  TestManuscript& OutputOptions(uint8_t v) { return Byte(manuscript::offset::kOutputOptions, v); }
+  TestManuscript& LeftMargin(uint8_t v) { return Describe().LeftMargin = v, *this; }
+  TestManuscript& ColourScheme(uint8_t v) { return Describe().ColourScheme = v, *this; }
+  TestManuscript& MenuStyle(uint8_t v) { return Describe().MenuStyle = v, *this; }
+  TestManuscript& DictionaryPacked(uint8_t v) { return Describe().DictionaryPacked = v, *this; }
+  TestManuscript& OutputOptions(uint8_t v) { return Describe().OutputOptions = v, *this; }
   TestManuscript& BarLabel(std::string_view s);
   TestManuscript& Heading(std::string_view s);        // the next menu heading
   TestManuscript& Section(uint16_t first_line);       // an untitled section start
+  // A section start, and the next title (titles belong to the first sections).
   TestManuscript& Section(uint16_t first_line, std::string_view title);
   TestManuscript& Info(std::string_view s);           // the next Info line
-  // Overrides LineCount (it otherwise counts the lines appended).
-  TestManuscript& LineCountOverride(uint16_t n);
 
-  manuscript::Manuscript& Get() { return manuscript_; }
-  std::vector<uint8_t>& image() { return *image_; }
+  // The first call writes the image; a description the writer refuses
+  // throws std::logic_error with the writer's message, and describing more
+  // once the image is written throws too.
+  manuscript::Manuscript& Get();
+  // The written image, for a test that then changes bytes the writer would
+  // refuse to write.
+  std::vector<uint8_t>& image();
 
  private:
-  TestManuscript& Byte(std::size_t offset, uint8_t v);
-  void Word(std::size_t offset, uint16_t v);
-  void String(std::size_t offset, std::string_view s);
+  manuscript::ImageDescription& Describe();
 
+  manuscript::ImageDescription description_;
+  // On the heap, so that the store's view stays put when the test
+  // manuscript moves.
   std::unique_ptr<std::vector<uint8_t>> image_;
-  manuscript::Manuscript manuscript_;
-  std::size_t text_end_ = 0;
+  std::optional<manuscript::Manuscript> manuscript_;
 };
 
 }  // namespace quire::testing

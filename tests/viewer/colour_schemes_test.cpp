@@ -41,7 +41,10 @@ class StartColoursTest : public ::testing::TestWithParam<StartCase> {};
 TEST_P(StartColoursTest, SchemeAndPromptColour) {
   const StartCase& c = GetParam();
   TestManuscript m;
-  m.NumberedLines(30).ColourScheme(c.header_scheme);
+  m.NumberedLines(30);
+  // Set in the image: the table holds a scheme past the last, 18, which the
+  // writer refuses to store.
+  m.image()[manuscript::offset::kColourScheme] = c.header_scheme;
   ReaderFixture f(m);
   f.Start(c.argument);
   EXPECT_EQ(f.palette().NormalColour, c.normal);
@@ -93,7 +96,9 @@ TEST(ColourCycling, NineteenPressesComeBackAndEighteenWrapsToZero) {
   EXPECT_EQ(m.Get().ColourScheme(), 9);
 
   TestManuscript high;
-  high.NumberedLines(30).ColourScheme(40);
+  high.NumberedLines(30);
+  // A scheme past the last, 18, which the writer refuses to store.
+  high.image()[manuscript::offset::kColourScheme] = 40;
   ReaderFixture g(high);
   g.Start();
   EXPECT_EQ(g.palette().NormalColour, 0x6E);

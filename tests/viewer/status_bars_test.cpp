@@ -47,6 +47,10 @@ TEST(DrawPosition, PercentIsRounded) {
 
 TEST(DrawPosition, ManuscriptWithoutLinesShowsAHundredPercent) {
   TestManuscript m;
+  m.Line("x");
+  // LineCount 0, which the writer refuses: a manuscript has a line.
+  m.image()[manuscript::offset::kLineCount] = 0;
+  m.image()[manuscript::offset::kLineCount + 1] = 0;
   ReaderFixture f(m);
   f.Start();
   EXPECT_EQ(Counter(f), "    0 100%");

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/cp437.h"
+#include "base/utf8.h"
 #include "console/curses/terminfo_entry.h"
 
 namespace quire::console::curses {
@@ -26,8 +27,6 @@ std::optional<std::string> SgrParameters(std::string_view sequence) {
   if (params.find_first_not_of("0123456789;") != std::string_view::npos) return std::nullopt;
   return std::string(params);
 }
-
-std::size_t Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
 bool Plain(const Pen& p) { return !p.bold && !p.blink && !p.reverse && !p.underline; }
 
@@ -496,13 +495,13 @@ std::size_t ScreenWriter::RowCost(const OutCell* from, const OutCell* to) const 
     if (!(from[c] == to[c])) {
       if (!moved) cost += kMoveBytes;
       moved = true;
-      cost += Utf8Length(to[c].glyph);
+      cost += base::Utf8Size(to[c].glyph);
       ++c;
       continue;
     }
     int next = c;
     std::size_t again = 0;
-    for (; next < end && from[next] == to[next]; ++next) again += Utf8Length(to[next].glyph);
+    for (; next < end && from[next] == to[next]; ++next) again += base::Utf8Size(to[next].glyph);
     if (next == end) break;
     if (moved) cost += std::min(again, kMoveBytes);
     c = next;
@@ -658,7 +657,7 @@ void ScreenWriter::PassRightCells(int row, const OutCell* target, int c, int nex
   for (int i = c; i < next && same_pen && bytes <= kLongestMove; ++i) {
     const OutCell& cell = target[i];
     same_pen = cell.pen == *pen_ && cell.line_drawing == line_drawing_;
-    bytes += Utf8Length(cell.glyph);
+    bytes += base::Utf8Size(cell.glyph);
   }
   if (same_pen && ((at_start && bytes < shortest_move_) ||
                    (bytes <= kLongestMove && bytes < WayTo(row, next).size()))) {

@@ -1,0 +1,338 @@
+#include "bind/markdown_layout.h"
+
+#include <algorithm>
+#include <string>
+
+namespace quire::bind::markdown {
+
+namespace {
+
+// However deep lists and quotes nest, their text keeps this many columns
+// (or half the width, on a narrow screen).
+constexpr std::size_t kNarrowest = 20;
+// A table column keeps this many (or its content's width, if less) before
+// every column has to give up more.
+constexpr std::size_t kNarrowestColumn = 8;
+
+// Drops blank lines at the start and the end and all but one of a run.
+void TidyBlankLines(Lines& lines) {
+  Lines out;
+  for (Line& line : lines) {
+    if (IsBlank(line) && (out.empty() || IsBlank(out.back()))) continue;
+    out.push_back(std::move(line));
+  }
+  while (!out.empty() && IsBlank(out.back())) out.pop_back();
+  lines = std::move(out);
+}
+
+// One run of inline text without a hard break, wrapped at its blanks.
+void WrapRun(const Cells& text, std::size_t from, std::size_t to, std::size_t width, Lines& out) {
+  Cells line;
+  std::size_t pos = from;
+  while (pos < to) {
+    const std::size_t blanks = pos;
+    while (pos < to && text[pos].ch == U' ') ++pos;
+    const std::size_t word = pos;
+    while (pos < to && text[pos].ch != U' ') ++pos;
+    if (word == pos) break;
+    if (!line.empty() && line.size() + (pos - blanks) <= width) {
+      line.insert(line.end(), text.begin() + static_cast<std::ptrdiff_t>(blanks),
+                  text.begin() + static_cast<std::ptrdiff_t>(pos));
+      continue;
+    }
+    if (!line.empty()) out.push_back({std::move(line)});
+    line.clear();
+    // A word longer than the width is cut: the reader has no other way to
+    // show it whole than scrolling sideways, which prose should not need.
+    std::size_t piece = word;
+    for (; pos - piece > width; piece += width) {
+      out.push_back({Cells(text.begin() + static_cast<std::ptrdiff_t>(piece),
+                           text.begin() + static_cast<std::ptrdiff_t>(piece + width))});
+    }
+    line.assign(text.begin() + static_cast<std::ptrdiff_t>(piece),
+                text.begin() + static_cast<std::ptrdiff_t>(pos));
+  }
+  out.push_back({std::move(line)});
+}
+
+}  // namespace
+
+Lines Wrap(const Cells& text, std::size_t width) {
+  Lines out;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i].ch == kHardBreak) {
+      WrapRun(text, from, i, width, out);
+      from = i + 1;
+    }
+  }
+  TidyBlankLines(out);
+  return out;
+}
+
+namespace {
+
+// The longest run between hard breaks: the width text needs to stand
+// unwrapped.
+std::size_t NaturalWidth(const Cells& text) {
+  std::size_t widest = 0, run = 0;
+  for (const Cell& c : text) {
+    run = c.ch == kHardBreak ? 0 : run + 1;
+    widest = std::max(widest, run);
+  }
+  return widest;
+}
+
+Cells WithStyle(Cells text, uint8_t style) {
+  for (Cell& c : text) c.style |= style;
+  return text;
+}
+
+Line Prefixed(std::u32string_view prefix, const Line& line) {
+  Line out;
+  out.from = line.from;
+  AppendMade(out.cells, prefix);
+  out.cells.insert(out.cells.end(), line.cells.begin(), line.cells.end());
+  return out;
+}
+
+}  // namespace
+
+Layout::Layout(std::size_t width, LayoutNotes& notes)
+    : narrowest_(std::min(kNarrowest, width / 2)), notes_(notes) {}
+
+Lines Layout::Block(const Node& n, std::size_t width) {
+  switch (n.kind) {
+    case Kind::kParagraph: return Wrap(n.text, width);
+    case Kind::kHeading: return Wrap(WithStyle(n.text, kBold), width);
+    case Kind::kCode: case Kind::kHtml: return Literal(n);
+    case Kind::kRule: {
+      Line rule;
+      AppendMade(rule.cells, std::u32string(width, U'─'));
+      return {rule};
+    }
+    case Kind::kQuote: return Quote(n, width);
+    case Kind::kBulletList: case Kind::kOrderedList: return List(n, width);
+    case Kind::kTable: return Table(n, width);
+    case Kind::kDocument: case Kind::kItem: return Blocks(n.children, width, true);
+    case Kind::kRow: case Kind::kCell: break;
+  }
+  return {};
+}
+
+Lines Layout::Blocks(const std::vector<Node>& blocks, std::size_t width, bool blank_between) {
+  Lines out;
+  for (const Node& child : blocks) {
+    Lines lines = Block(child, width);
+    if (lines.empty()) continue;
+    if (blank_between && !out.empty()) out.push_back({});
+    for (Line& line : lines) out.push_back(std::move(line));
+  }
+  return out;
+}
+
+// A code or HTML block: each line as written, two columns in.
+Lines Layout::Literal(const Node& n) {
+  Lines out;
+  Line line{{}, From::kCode};
+  AppendMade(line.cells, U"  ");
+  for (const Cell& c : n.text) {
+    if (c.ch == U'\n') {
+      out.push_back(std::move(line));
+      line = Line{{}, From::kCode};
+      AppendMade(line.cells, U"  ");
+    } else if (c.ch != U'\r') {
+      line.cells.push_back(c);
+    }
+  }
+  out.push_back(std::move(line));
+  TidyBlankLines(out);
+  return out;
+}
+
+Lines Layout::Quote(const Node& n, std::size_t width) {
+  Lines out;
+  for (const Line& line : Blocks(n.children, Inner(width, 2), true)) {
+    out.push_back(Prefixed(U"│ ", line));
+  }
+  return out;
+}
+
+Lines Layout::List(const Node& n, std::size_t width) {
+  // Numbers stand right-aligned, so that the text of every item starts in
+  // one column.
+  std::size_t number_width = 0;
+  if (n.kind == Kind::kOrderedList) {
+    const std::size_t last = n.start + (n.children.empty() ? 0 : n.children.size() - 1);
+    number_width = std::to_string(last).size();
+  }
+  Lines out;
+  for (std::size_t i = 0; i < n.children.size(); ++i) {
+    const Node& item = n.children[i];
+    std::u32string marker;
+    if (n.kind == Kind::kOrderedList) {
+      const std::string number = std::to_string(n.start + i);
+      marker.append(number_width - number.size(), U' ');
+      for (char d : number) marker.push_back(static_cast<char32_t>(d));
+      marker.push_back(static_cast<char32_t>(n.delimiter));
+      marker.push_back(U' ');
+    } else {
+      marker = U"• ";
+    }
+    if (item.task != 0) marker += item.task == ' ' ? U"[ ] " : U"[x] ";
+    const std::u32string indent(marker.size(), U' ');
+
+    Lines lines = Blocks(item.children, Inner(width, marker.size()), !n.tight);
+    if (lines.empty()) lines.push_back({});
+    if (!n.tight && !out.empty()) out.push_back({});
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      out.push_back(k == 0                ? Prefixed(marker, lines[k])
+                    : IsBlank(lines[k]) ? Line{}
+                                        : Prefixed(indent, lines[k]));
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// Column widths for a table that must fit `room` columns of content: the
+// widest columns give up columns first, down to kNarrowestColumn, then all
+// of them down to one.
+std::vector<std::size_t> FitColumns(const std::vector<std::size_t>& natural, std::size_t room) {
+  const auto sum_for = [&natural](std::size_t cap, std::size_t floor) {
+    std::size_t sum = 0;
+    for (std::size_t w : natural) sum += std::min(w, std::max(cap, std::min(w, floor)));
+    return sum;
+  };
+  std::size_t floor = kNarrowestColumn;
+  if (sum_for(0, floor) > room) floor = 1;
+  if (sum_for(0, floor) > room) {
+    std::vector<std::size_t> widths;
+    for (std::size_t w : natural) widths.push_back(std::min(w, floor));
+    return widths;
+  }
+  // The largest cap on every column's width that fits, then what room is
+  // left handed out to the capped columns from the left.
+  std::size_t low = 0, high = *std::max_element(natural.begin(), natural.end());
+  while (low < high) {
+    const std::size_t mid = (low + high + 1) / 2;
+    if (sum_for(mid, floor) <= room) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  std::vector<std::size_t> widths;
+  for (std::size_t w : natural) widths.push_back(std::min(w, std::max(low, std::min(w, floor))));
+  std::size_t left = room - sum_for(low, floor);
+  for (std::size_t c = 0; c < widths.size() && left > 0; ++c) {
+    if (widths[c] < natural[c]) ++widths[c], --left;
+  }
+  return widths;
+}
+
+// A table's columns: each one's width for its content, and how its cells
+// align.
+struct TableColumns {
+  std::vector<std::size_t> widths;
+  std::vector<MD_ALIGN> align;
+};
+
+// A rule across the table: `left`, then `middle` between the columns and
+// `right` at the end.
+Line TableRule(const TableColumns& columns, char32_t left, char32_t middle, char32_t right) {
+  Line line{{}, From::kTable};
+  for (std::size_t c = 0; c < columns.widths.size(); ++c) {
+    line.cells.push_back({c == 0 ? left : middle, kNoOrigin, 0});
+    AppendMade(line.cells, std::u32string(columns.widths[c] + 2, U'─'));
+  }
+  line.cells.push_back({right, kNoOrigin, 0});
+  return line;
+}
+
+// The lines of one row: its cells wrapped to their columns, side by side
+// between the bars, a header's in bold.
+Lines TableRow(const Node& row, const TableColumns& columns) {
+  const std::size_t count = columns.widths.size();
+  std::vector<Lines> cells(count);
+  std::size_t height = 1;
+  for (std::size_t c = 0; c < row.children.size(); ++c) {
+    const Cells& text = row.children[c].text;
+    cells[c] = Wrap(row.header ? WithStyle(text, kBold) : text, columns.widths[c]);
+    height = std::max(height, cells[c].size());
+  }
+  Lines lines(height, Line{{}, From::kTable});
+  const Cells empty;
+  for (std::size_t k = 0; k < height; ++k) {
+    Cells& out = lines[k].cells;
+    for (std::size_t c = 0; c < count; ++c) {
+      AppendMade(out, U"│ ");
+      const Cells& text = k < cells[c].size() ? cells[c][k].cells : empty;
+      const std::size_t width = columns.widths[c];
+      const std::size_t pad = width > text.size() ? width - text.size() : 0;
+      const std::size_t before = columns.align[c] == MD_ALIGN_RIGHT    ? pad
+                                 : columns.align[c] == MD_ALIGN_CENTER ? pad / 2
+                                                                       : 0;
+      AppendMade(out, std::u32string(before, U' '));
+      out.insert(out.end(), text.begin(), text.end());
+      AppendMade(out, std::u32string(pad - before + 1, U' '));
+    }
+    AppendMade(out, U"│");
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::size_t> Layout::ColumnWidths(const Node& n, std::size_t width,
+                                              const std::vector<std::size_t>& natural) {
+  // Each column takes its content and a blank either side, and one more
+  // column for the frame on the left of each and on the right of the last.
+  const std::size_t frame = 3 * natural.size() + 1;
+  std::size_t total = frame;
+  for (std::size_t w : natural) total += w;
+  if (total <= width) return natural;
+  std::vector<std::size_t> widths = FitColumns(natural, width > frame ? width - frame : 0);
+  std::size_t fitted = frame;
+  for (std::size_t w : widths) fitted += w;
+  if (fitted > width) {
+    if (notes_.too_wide_tables++ == 0) notes_.first_too_wide_table = FirstOrigin(n);
+  }
+  return widths;
+}
+
+Lines Layout::Table(const Node& n, std::size_t width) {
+  std::size_t count = 0;
+  for (const Node& row : n.children) count = std::max(count, row.children.size());
+  if (count == 0) return {};
+  std::vector<std::size_t> natural(count, 1);
+  TableColumns columns{{}, std::vector<MD_ALIGN>(count, MD_ALIGN_DEFAULT)};
+  for (const Node& row : n.children) {
+    for (std::size_t c = 0; c < row.children.size(); ++c) {
+      natural[c] = std::max(natural[c], NaturalWidth(row.children[c].text));
+      if (row.header) columns.align[c] = row.children[c].align;
+    }
+  }
+  columns.widths = ColumnWidths(n, width, natural);
+
+  // Once a row takes more than one line, a rule between the rows shows
+  // where each one ends.
+  std::vector<Lines> rows;
+  bool tall_rows = false;
+  for (const Node& row : n.children) {
+    rows.push_back(TableRow(row, columns));
+    tall_rows = tall_rows || (rows.back().size() > 1 && !row.header);
+  }
+  Lines out{TableRule(columns, U'┌', U'┬', U'┐')};
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (r > 0 && (n.children[r - 1].header || tall_rows)) {
+      out.push_back(TableRule(columns, U'├', U'┼', U'┤'));
+    }
+    for (Line& line : rows[r]) out.push_back(std::move(line));
+  }
+  out.push_back(TableRule(columns, U'└', U'┴', U'┘'));
+  return out;
+}
+
+}  // namespace quire::bind::markdown

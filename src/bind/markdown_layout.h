@@ -1,0 +1,53 @@
+#pragma once
+// The blocks of a Markdown tree laid out in columns: paragraphs wrapped at
+// their blanks, quotes behind a bar, list items behind their markers, code
+// as written, tables framed with their columns fitted to the width.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "bind/markdown_cells.h"
+#include "bind/markdown_tree.h"
+
+namespace quire::bind::markdown {
+
+// Inline text wrapped to `width` at its blanks and hard breaks, a word
+// longer than the width cut; no blank line at either end or doubled.
+Lines Wrap(const Cells& text, std::size_t width);
+
+// What laying out finds worth telling the author.
+struct LayoutNotes {
+  std::size_t too_wide_tables = 0;
+  uint32_t first_too_wide_table = kNoOrigin;
+};
+
+class Layout {
+ public:
+  Layout(std::size_t width, LayoutNotes& notes);
+
+  // The lines of one block at `width`.
+  Lines Block(const Node& n, std::size_t width);
+
+ private:
+  Lines Blocks(const std::vector<Node>& blocks, std::size_t width, bool blank_between);
+  Lines Literal(const Node& n);
+  Lines Quote(const Node& n, std::size_t width);
+  Lines List(const Node& n, std::size_t width);
+  Lines Table(const Node& n, std::size_t width);
+  // Each column as wide as its widest cell (`natural`), or, when that makes
+  // the table wider than `width`, fitted to it; a table that cannot fit
+  // even so is noted.
+  std::vector<std::size_t> ColumnWidths(const Node& n, std::size_t width,
+                                        const std::vector<std::size_t>& natural);
+  // The width inside a quote's bar or a list's marker.
+  std::size_t Inner(std::size_t width, std::size_t indent) const {
+    return std::max(width > indent ? width - indent : 0, std::max<std::size_t>(narrowest_, 1));
+  }
+
+  std::size_t narrowest_;
+  LayoutNotes& notes_;
+};
+
+}  // namespace quire::bind::markdown

@@ -1,0 +1,360 @@
+#include "bind/markdown_tree.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "bind/markdown_entities.h"
+
+namespace quire::bind::markdown {
+
+namespace {
+
+class TreeBuilder {
+ public:
+  explicit TreeBuilder(std::string_view input) : input_(input) {}
+
+  Node& root() { return root_; }
+
+  int EnterBlock(MD_BLOCKTYPE type, void* detail);
+  int LeaveBlock(MD_BLOCKTYPE type);
+  int EnterSpan(MD_SPANTYPE type, void* detail);
+  int LeaveSpan(MD_SPANTYPE type);
+  int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size);
+
+ private:
+  // md4c hands out pointers into the input, except for the few characters
+  // it makes up (a blank for a line end inside a code span, indentation).
+  uint32_t OriginOf(const MD_CHAR* p) const {
+    const std::less_equal<const char*> le;
+    if (le(input_.data(), p) && !le(input_.data() + input_.size(), p)) {
+      return static_cast<uint32_t>(p - input_.data());
+    }
+    return kNoOrigin;
+  }
+  uint8_t Style() const {
+    return static_cast<uint8_t>((strong_ > 0 ? kBold : 0) | (emphasis_ > 0 ? kItalic : 0) |
+                                (struck_ > 0 ? kUnderline : 0));
+  }
+  void Open(Kind kind);
+  // Where inline text goes now.
+  Cells& Inline();
+  void AppendEntity(Cells& out, std::string_view entity, uint32_t origin, uint8_t style) const;
+  Cells Attribute(const MD_ATTRIBUTE& a) const;
+  bool InHeading() const { return open_.back()->kind == Kind::kHeading; }
+
+  std::string_view input_;
+  Node root_;
+  std::vector<Node*> open_{&root_};
+  // For each block entered and not yet left: whether it got a node.
+  std::vector<bool> entered_;
+  bool in_header_ = false;
+  int strong_ = 0, emphasis_ = 0, struck_ = 0;
+  struct OpenLink {
+    std::size_t from;  // where the link's text starts in Inline()
+    Cells address;
+  };
+  std::vector<OpenLink> links_;
+  std::vector<std::size_t> images_;  // where each open image's alt text starts
+};
+
+void TreeBuilder::Open(Kind kind) {
+  Node& parent = *open_.back();
+  parent.loose_text_open = false;
+  parent.children.push_back(Node{});
+  parent.children.back().kind = kind;
+  open_.push_back(&parent.children.back());
+}
+
+Cells& TreeBuilder::Inline() {
+  Node& top = *open_.back();
+  switch (top.kind) {
+    case Kind::kParagraph: case Kind::kHeading: case Kind::kCell:
+    case Kind::kCode: case Kind::kHtml:
+      return top.text;
+    default:
+      break;
+  }
+  if (!top.loose_text_open) {
+    top.children.push_back(Node{});
+    top.children.back().kind = Kind::kParagraph;
+    top.loose_text_open = true;
+  }
+  return top.children.back().text;
+}
+
+// Quotes, lists and items nested deeper than this (a list level is two:
+// the list and its item) are taken as part of the one around them: their
+// text could not be shown in what the indents leave of the screen, and the
+// layout recurses once per level.
+constexpr std::size_t kDeepest = 32;
+
+int TreeBuilder::EnterBlock(MD_BLOCKTYPE type, void* detail) {
+  const bool container = type == MD_BLOCK_QUOTE || type == MD_BLOCK_UL || type == MD_BLOCK_OL ||
+                         type == MD_BLOCK_LI;
+  const bool nodeless = type == MD_BLOCK_DOC || type == MD_BLOCK_THEAD || type == MD_BLOCK_TBODY;
+  if (container && open_.size() > kDeepest) {
+    open_.back()->loose_text_open = false;  // each item's text a paragraph of its own
+    entered_.push_back(false);
+    return 0;
+  }
+  entered_.push_back(!nodeless);
+  switch (type) {
+    case MD_BLOCK_DOC: break;
+    case MD_BLOCK_QUOTE: Open(Kind::kQuote); break;
+    case MD_BLOCK_UL: {
+      Open(Kind::kBulletList);
+      open_.back()->tight = static_cast<MD_BLOCK_UL_DETAIL*>(detail)->is_tight != 0;
+      break;
+    }
+    case MD_BLOCK_OL: {
+      const auto* d = static_cast<MD_BLOCK_OL_DETAIL*>(detail);
+      Open(Kind::kOrderedList);
+      open_.back()->tight = d->is_tight != 0;
+      open_.back()->start = d->start;
+      open_.back()->delimiter = d->mark_delimiter == ')' ? ')' : '.';
+      break;
+    }
+    case MD_BLOCK_LI: {
+      const auto* d = static_cast<MD_BLOCK_LI_DETAIL*>(detail);
+      Open(Kind::kItem);
+      if (d->is_task) open_.back()->task = d->task_mark == ' ' ? ' ' : 'x';
+      break;
+    }
+    case MD_BLOCK_HR: Open(Kind::kRule); break;
+    case MD_BLOCK_H: {
+      Open(Kind::kHeading);
+      open_.back()->level = static_cast<MD_BLOCK_H_DETAIL*>(detail)->level;
+      break;
+    }
+    case MD_BLOCK_CODE: Open(Kind::kCode); break;
+    case MD_BLOCK_HTML: Open(Kind::kHtml); break;
+    case MD_BLOCK_P: Open(Kind::kParagraph); break;
+    case MD_BLOCK_TABLE: Open(Kind::kTable); break;
+    case MD_BLOCK_THEAD: in_header_ = true; break;
+    case MD_BLOCK_TBODY: in_header_ = false; break;
+    case MD_BLOCK_TR: {
+      Open(Kind::kRow);
+      open_.back()->header = in_header_;
+      break;
+    }
+    case MD_BLOCK_TH: case MD_BLOCK_TD: {
+      Open(Kind::kCell);
+      open_.back()->align = static_cast<MD_BLOCK_TD_DETAIL*>(detail)->align;
+      break;
+    }
+  }
+  return 0;
+}
+
+// A heading's images are its logo or its badges: a title has no room for
+// them, unless they are all there is, and then their alt text is the title.
+void DropImages(Node& heading) {
+  std::vector<bool> image(heading.text.size(), false);
+  for (auto [from, to] : heading.images) {
+    std::fill(image.begin() + static_cast<std::ptrdiff_t>(from),
+              image.begin() + static_cast<std::ptrdiff_t>(to), true);
+  }
+  bool words = false;
+  for (std::size_t i = 0; i < heading.text.size(); ++i) {
+    words |= !image[i] && heading.text[i].ch != U' ';
+  }
+  if (!words) return;
+  Cells kept;
+  for (std::size_t i = 0; i < heading.text.size(); ++i) {
+    const bool doubled_blank =
+        heading.text[i].ch == U' ' && !kept.empty() && kept.back().ch == U' ';
+    if (!image[i] && !doubled_blank) kept.push_back(heading.text[i]);
+  }
+  heading.text = std::move(kept);
+}
+
+int TreeBuilder::LeaveBlock(MD_BLOCKTYPE type) {
+  if (entered_.empty()) return 0;
+  const bool node = entered_.back();
+  entered_.pop_back();
+  if (!node || open_.size() <= 1) return 0;
+  if (type == MD_BLOCK_H) DropImages(*open_.back());
+  open_.pop_back();
+  return 0;
+}
+
+int TreeBuilder::EnterSpan(MD_SPANTYPE type, void* detail) {
+  switch (type) {
+    case MD_SPAN_EM: ++emphasis_; break;
+    case MD_SPAN_STRONG: ++strong_; break;
+    case MD_SPAN_DEL: case MD_SPAN_U: ++struck_; break;
+    case MD_SPAN_A:
+      links_.push_back({Inline().size(), Attribute(static_cast<MD_SPAN_A_DETAIL*>(detail)->href)});
+      break;
+    case MD_SPAN_IMG: images_.push_back(Inline().size()); break;
+    default: break;
+  }
+  return 0;
+}
+
+// Whether a link's address tells the reader more than its text: an
+// autolink's text is its address, give or take the scheme that md4c adds.
+bool ShowsAddress(const Cells& text, std::size_t from, const Cells& address) {
+  if (address.empty()) return false;
+  std::u32string shown, target;
+  for (std::size_t i = from; i < text.size(); ++i) shown.push_back(text[i].ch);
+  for (const Cell& c : address) target.push_back(c.ch);
+  for (std::u32string_view scheme : {U"", U"mailto:", U"http://", U"https://"}) {
+    if (target == std::u32string(scheme) + shown) return false;
+  }
+  return true;
+}
+
+int TreeBuilder::LeaveSpan(MD_SPANTYPE type) {
+  switch (type) {
+    case MD_SPAN_EM: --emphasis_; break;
+    case MD_SPAN_STRONG: --strong_; break;
+    case MD_SPAN_DEL: case MD_SPAN_U: --struck_; break;
+    case MD_SPAN_A: {
+      if (links_.empty()) break;
+      const OpenLink link = std::move(links_.back());
+      links_.pop_back();
+      Cells& text = Inline();
+      // A heading is a title: where its link leads is no part of it.
+      if (!InHeading() && ShowsAddress(text, link.from, link.address)) {
+        const uint8_t style = Style();
+        AppendMade(text, U" <", style);
+        for (Cell c : link.address) text.push_back({c.ch, c.origin, style});
+        AppendMade(text, U">", style);
+      }
+      break;
+    }
+    case MD_SPAN_IMG: {
+      if (images_.empty()) break;
+      const std::size_t from = images_.back();
+      images_.pop_back();
+      Cells& text = Inline();
+      if (InHeading()) {
+        open_.back()->images.emplace_back(from, text.size());
+        break;
+      }
+      const uint8_t style = Style();
+      if (from >= text.size()) {
+        AppendMade(text, U"[image]", style);
+      } else {
+        Cells open;
+        AppendMade(open, U"[image: ", style);
+        text.insert(text.begin() + static_cast<std::ptrdiff_t>(from), open.begin(), open.end());
+        AppendMade(text, U"]", style);
+      }
+      break;
+    }
+    default: break;
+  }
+  return 0;
+}
+
+void TreeBuilder::AppendEntity(Cells& out, std::string_view entity, uint32_t origin,
+                               uint8_t style) const {
+  if (const std::optional<char32_t> ch = DecodeEntity(entity)) {
+    out.push_back({*ch, origin, style});
+  } else {
+    AppendUtf8Text(out, entity, origin, style);
+  }
+}
+
+Cells TreeBuilder::Attribute(const MD_ATTRIBUTE& a) const {
+  Cells out;
+  if (a.substr_offsets == nullptr) return out;
+  for (std::size_t i = 0; a.substr_offsets[i] < a.size; ++i) {
+    const MD_OFFSET from = a.substr_offsets[i], to = a.substr_offsets[i + 1];
+    const std::string_view part(a.text + from, to - from);
+    const uint32_t origin = OriginOf(a.text + from);
+    switch (a.substr_types[i]) {
+      case MD_TEXT_ENTITY: AppendEntity(out, part, origin, 0); break;
+      case MD_TEXT_NULLCHAR: out.push_back({U'\uFFFD', origin, 0}); break;
+      default: AppendUtf8Text(out, part, origin, 0); break;
+    }
+  }
+  return out;
+}
+
+// An inline tag that breaks the line, as READMEs write in table cells.
+bool IsBreakTag(std::string_view tag) {
+  std::string t;
+  for (char c : tag) {
+    if (c == ' ' || c == '/') continue;
+    t.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+  }
+  return t == "<br>";
+}
+
+int TreeBuilder::Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size) {
+  const std::string_view s(text, size);
+  const uint32_t origin = OriginOf(text);
+  const Kind kind = open_.back()->kind;
+  switch (type) {
+    case MD_TEXT_NULLCHAR: Inline().push_back({U'\uFFFD', origin, Style()}); break;
+    case MD_TEXT_BR: Inline().push_back({kHardBreak, origin, 0}); break;
+    case MD_TEXT_SOFTBR: Inline().push_back({U' ', origin, Style()}); break;
+    case MD_TEXT_ENTITY: AppendEntity(Inline(), s, origin, Style()); break;
+    case MD_TEXT_CODE:
+      if (kind == Kind::kCode) {
+        AppendUtf8Text(open_.back()->text, s, origin, 0);
+      } else {
+        // A code span's line end is a blank (md4c passes it as "\n" or " ").
+        Cells& out = Inline();
+        const std::size_t first = out.size();
+        AppendUtf8Text(out, s, origin, Style());
+        for (std::size_t i = first; i < out.size(); ++i) {
+          if (out[i].ch == U'\n') out[i].ch = U' ';
+        }
+      }
+      break;
+    case MD_TEXT_HTML:
+      if (kind == Kind::kHtml) {
+        AppendUtf8Text(open_.back()->text, s, origin, 0);
+      } else if (IsBreakTag(s)) {
+        Inline().push_back({kHardBreak, origin, 0});
+      }
+      break;
+    default: AppendUtf8Text(Inline(), s, origin, Style()); break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Node ParseMarkdown(std::string_view input, std::size_t from) {
+  TreeBuilder builder(input);
+  MD_PARSER parser{};
+  parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS |
+                 MD_FLAG_PERMISSIVEURLAUTOLINKS | MD_FLAG_PERMISSIVEWWWAUTOLINKS |
+                 MD_FLAG_PERMISSIVEEMAILAUTOLINKS;
+  parser.enter_block = [](MD_BLOCKTYPE type, void* detail, void* self) {
+    return static_cast<TreeBuilder*>(self)->EnterBlock(type, detail);
+  };
+  parser.leave_block = [](MD_BLOCKTYPE type, void*, void* self) {
+    return static_cast<TreeBuilder*>(self)->LeaveBlock(type);
+  };
+  parser.enter_span = [](MD_SPANTYPE type, void* detail, void* self) {
+    return static_cast<TreeBuilder*>(self)->EnterSpan(type, detail);
+  };
+  parser.leave_span = [](MD_SPANTYPE type, void*, void* self) {
+    return static_cast<TreeBuilder*>(self)->LeaveSpan(type);
+  };
+  parser.text = [](MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* self) {
+    return static_cast<TreeBuilder*>(self)->Text(type, text, size);
+  };
+  const std::string_view body = input.substr(from);
+  md_parse(body.data(), static_cast<MD_SIZE>(body.size()), &parser, &builder);
+  return std::move(builder.root());
+}
+
+uint32_t FirstOrigin(const Node& n) {
+  uint32_t o = FirstOrigin(n.text);
+  for (std::size_t i = 0; o == kNoOrigin && i < n.children.size(); ++i) {
+    o = FirstOrigin(n.children[i]);
+  }
+  return o;
+}
+
+}  // namespace quire::bind::markdown

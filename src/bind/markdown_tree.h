@@ -1,0 +1,62 @@
+#pragma once
+// A Markdown document as a tree of blocks (quotes, lists, paragraphs,
+// headings, code, tables), each holding its inline text as styled
+// characters, built from md4c's callbacks. The tree keeps what the layout
+// needs and no more: a link's address, an image's alt text, a heading's
+// level, a list's numbering and a cell's alignment.
+
+#include <md4c.h>
+
+#include <cstddef>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "bind/markdown_cells.h"
+
+namespace quire::bind::markdown {
+
+enum class Kind {
+  kDocument,
+  kQuote,
+  kBulletList,
+  kOrderedList,
+  kItem,
+  kParagraph,
+  kHeading,
+  kCode,
+  kHtml,
+  kRule,
+  kTable,
+  kRow,
+  kCell,
+};
+
+struct Node {
+  Kind kind = Kind::kDocument;
+  std::vector<Node> children;
+  // A paragraph's, heading's or cell's inline text (kHardBreak for a hard
+  // break); a code or HTML block's text with its '\n's.
+  Cells text;
+  unsigned level = 0;      // headings: 1..6
+  bool tight = false;      // lists
+  unsigned start = 1;      // ordered lists: the first number
+  char delimiter = '.';    // ordered lists: '.' or ')'
+  char task = 0;           // items: 0 no task box, ' ' open, 'x' done
+  MD_ALIGN align = MD_ALIGN_DEFAULT;  // cells
+  bool header = false;     // rows: the table's header row
+  // Headings: where the alt text of each image stands in `text`.
+  std::vector<std::pair<std::size_t, std::size_t>> images;
+  // Items of a tight list get their text without a paragraph around it;
+  // true while such text goes into the item's last child.
+  bool loose_text_open = false;
+};
+
+// The origin of the first character in the node or its children.
+uint32_t FirstOrigin(const Node& n);
+
+// The document of `input` from the byte `from` on (past a byte order mark
+// and the front matter); every origin is an offset into `input`.
+Node ParseMarkdown(std::string_view input, std::size_t from);
+
+}  // namespace quire::bind::markdown
