@@ -239,8 +239,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pass == Pass::FileCp437 || pass == Pass::FileUtf8) {
       file_line.clear();
       output::AppendFileLine(reader.viewer().state().MarginString, plain,
-                             pass == Pass::FileCp437 ? output::TextEncoding::Cp437
-                                                     : output::TextEncoding::Utf8,
+                             pass == Pass::FileCp437 ? output::TextEncoding::kCp437
+                                                     : output::TextEncoding::kUtf8,
                              file_line);
     }
   }

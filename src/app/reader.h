@@ -29,7 +29,7 @@ class Reader {
   // `printer` is the printer channel; `encoding` how files are written.
   Reader(console::Console& console, manuscript::Manuscript& manuscript,
          output::PrinterPort& printer,
-         output::TextEncoding encoding = output::TextEncoding::Cp437);
+         output::TextEncoding encoding = output::TextEncoding::kCp437);
 
   // The whole run: StartUp, KeyLoop, ShutDown. `scheme` is the colour
   // scheme the command line named, already checked to lie in 0..18.

@@ -12,7 +12,7 @@
 namespace quire::app {
 
 struct Settings {
-  output::TextEncoding encoding = output::TextEncoding::Cp437;  // QUIRE_TEXT_ENCODING
+  output::TextEncoding encoding = output::TextEncoding::kCp437;  // QUIRE_TEXT_ENCODING
   std::string printer;  // QUIRE_PRINTER as given; empty: the default printer
   // What is wrong with the values, one message each (no program name, no
   // line end); empty when the reader may start.

@@ -57,12 +57,12 @@ std::optional<FileId> FileIdOf(FileOps& ops, const std::string& name) {
 }
 
 mode_t NewFileMode(FileKind kind, mode_t umask) {
-  return (kind == FileKind::Program ? 0777 : 0666) & ~umask;
+  return (kind == FileKind::kProgram ? 0777 : 0666) & ~umask;
 }
 
 mode_t ReplacedFileMode(FileKind kind, mode_t old_mode, mode_t umask) {
   const mode_t kept = old_mode & 07777;
-  return kind == FileKind::Program ? kept | (0111 & ~umask) : kept;
+  return kind == FileKind::kProgram ? kept | (0111 & ~umask) : kept;
 }
 
 ReplacingFile::~ReplacingFile() { Abandon(); }
@@ -94,7 +94,7 @@ bool ReplacingFile::Check(const std::string& name) {
   error_number_ = 0;
   used_ = 0;
   size_ = 0;
-  delivery_ = Delivery::Rename;
+  delivery_ = Delivery::kRename;
   owner_.reset();
   name_ = name;
   if (name.empty()) return Fail("no file name", ENOENT);
@@ -109,10 +109,10 @@ bool ReplacingFile::Check(const std::string& name) {
   struct stat st {};
   if (ops_.Stat(name, st) == 0) {
     if (!S_ISREG(st.st_mode)) {
-      if (rules_.special == SpecialFiles::Refuse || S_ISDIR(st.st_mode) || S_ISSOCK(st.st_mode)) {
+      if (rules_.special == SpecialFiles::kRefuse || S_ISDIR(st.st_mode) || S_ISSOCK(st.st_mode)) {
         return FailNotRegular(st.st_mode, "");
       }
-      delivery_ = Delivery::InPlace;
+      delivery_ = Delivery::kInPlace;
       return true;
     }
     // The rename goes to the resolved path, so it must be this very file.
@@ -125,7 +125,7 @@ bool ReplacingFile::Check(const std::string& name) {
     if (ops_.Access(target_, W_OK) != 0) return FailWithErrno("cannot be written");
     mode_ = ReplacedFileMode(rules_.kind, st.st_mode, ops_.Umask());
     owner_ = Owner{st.st_uid, st.st_gid};
-    if (st.st_nlink > 1) delivery_ = Delivery::CopyIn;
+    if (st.st_nlink > 1) delivery_ = Delivery::kCopyIn;
   } else {
     if (errno != ENOENT) return FailWithErrno("cannot be created");  // ENOTDIR, EACCES, ELOOP, ...
     mode_ = NewFileMode(rules_.kind, ops_.Umask());
@@ -135,7 +135,7 @@ bool ReplacingFile::Check(const std::string& name) {
 
 bool ReplacingFile::Create(const std::string& name) {
   if (!Check(name)) return false;
-  if (delivery_ == Delivery::InPlace) {
+  if (delivery_ == Delivery::kInPlace) {
     fd_ = ops_.OpenForWriting(name);
     if (fd_ < 0) return FailWithErrno("cannot open for writing");
     return true;
@@ -155,7 +155,7 @@ bool ReplacingFile::OpenTemporary() {
     }
     temp_path_ = path;
   }
-  if (delivery_ != Delivery::Rename) return true;  // only copied from: it keeps 0600
+  if (delivery_ != Delivery::kRename) return true;  // only copied from: it keeps 0600
   // The replacement keeps the old file's owner and group where the writer
   // may give them (root may; the owner may give a group of its own), or a
   // file root replaces would become root's. The owner goes first: giving
@@ -200,7 +200,7 @@ bool ReplacingFile::Flush() {
       after_ready_wait = false;
     } else if (n < 0 && errno == EINTR) {
       continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && delivery_ == Delivery::InPlace) {
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && delivery_ == Delivery::kInPlace) {
       if (!WaitToWrite(after_ready_wait)) {
         cancelled_ = true;
         Fail("cancelled", ECANCELED);
@@ -278,12 +278,12 @@ bool ReplacingFile::Commit() {
   if (fd_ < 0) return false;
   bool ok = !failed_ && Flush();
   switch (delivery_) {
-    case Delivery::InPlace:
+    case Delivery::kInPlace:
       // Devices and pipes have nothing to sync (fsync fails with EINVAL there).
       if (ops_.Close(fd_) != 0 && ok) ok = FailWithErrno("cannot close");
       fd_ = -1;
       break;
-    case Delivery::CopyIn: {
+    case Delivery::kCopyIn: {
       // Once the copy has begun, the old text is gone from the file: an
       // interrupt must not leave old bytes behind new ones, nor the
       // temporary beside them. The copy and the clearing up finish first.
@@ -294,7 +294,7 @@ bool ReplacingFile::Commit() {
       temp_path_.clear();
       break;
     }
-    case Delivery::Rename:
+    case Delivery::kRename:
       ok = Rename(ok);
       break;
   }

@@ -36,15 +36,15 @@ namespace quire::base {
 enum class SpecialFiles : uint8_t {
   // The bytes go to it as they come, with nothing to replace and nothing to
   // remove: a reader sending text to /dev/null, a printer port or a pipe.
-  WriteInPlace,
+  kWriteInPlace,
   // Refused, with a message: a program or an image never goes to a device.
-  Refuse,
+  kRefuse,
 };
 
 // What the finished file is, for its mode.
 enum class FileKind : uint8_t {
-  Text,     // a new file gets 0666 less the umask
-  Program,  // 0777 less the umask; a replaced file gains the execute bits the umask allows
+  kText,     // a new file gets 0666 less the umask
+  kProgram,  // 0777 less the umask; a replaced file gains the execute bits the umask allows
 };
 
 struct ReplaceRules {
@@ -158,9 +158,9 @@ class ReplacingFile {
  private:
   // How the finished bytes reach the name.
   enum class Delivery : uint8_t {
-    Rename,   // the temporary takes the name
-    InPlace,  // a device or FIFO, written directly; no temporary
-    CopyIn,   // copied from the temporary into the file, which keeps its inode
+    kRename,   // the temporary takes the name
+    kInPlace,  // a device or FIFO, written directly; no temporary
+    kCopyIn,   // copied from the temporary into the file, which keeps its inode
   };
 
   bool OpenTemporary();
@@ -181,7 +181,7 @@ class ReplacingFile {
   ReplaceRules rules_;
   WriteWait wait_;
   int fd_ = -1;
-  Delivery delivery_ = Delivery::Rename;
+  Delivery delivery_ = Delivery::kRename;
   bool failed_ = false;
   bool cancelled_ = false;
   struct Owner {

@@ -305,8 +305,8 @@ class Output {
  public:
   Output(const std::string& path, bool program)
       : path_(path),
-        file_(base::SystemFileOps(), {base::SpecialFiles::Refuse,
-                                      program ? base::FileKind::Program : base::FileKind::Text}) {}
+        file_(base::SystemFileOps(), {base::SpecialFiles::kRefuse,
+                                      program ? base::FileKind::kProgram : base::FileKind::kText}) {}
   bool ToStdout() const { return path_ == "-"; }
   // Whether the file can be written, before any work is done for it; no
   // file is made yet.

@@ -26,21 +26,21 @@ bool InName(char c) { return StartsName(c) || std::isdigit(static_cast<unsigned 
 
 // What a shell would do with a piece that the command may not hold, and
 // what to write instead.
-enum class ShellOnly { Command, Variable, Quote, Operator, Pattern, Tilde };
+enum class ShellOnly { kCommand, kVariable, kQuote, kOperator, kPattern, kTilde };
 
 std::string_view Advice(ShellOnly kind) {
   switch (kind) {
-    case ShellOnly::Command:
+    case ShellOnly::kCommand:
       return "write in its place what it would give";
-    case ShellOnly::Variable:
+    case ShellOnly::kVariable:
       return "write its value, or quote it with '...'";
-    case ShellOnly::Quote:
+    case ShellOnly::kQuote:
       return "write the characters themselves, in '...'";
-    case ShellOnly::Operator:
+    case ShellOnly::kOperator:
       return "name a script that holds the pipeline or redirection, or quote it with '...'";
-    case ShellOnly::Pattern:
+    case ShellOnly::kPattern:
       return "quote it with '...'";
-    case ShellOnly::Tilde:
+    case ShellOnly::kTilde:
       return "write the home directory itself, or quote it with '...'";
   }
   return {};
@@ -105,10 +105,10 @@ void Splitter::Unquoted(char c) {
   if (c == '\'') return SingleQuoted();
   if (c == '"') return DoubleQuoted();
   if (c == '$') return Dollar(false);
-  if (c == '`') return RefuseShellOnly(ShellOnly::Command, "`...`");
-  if (IsIn(kOperators, c)) return RefuseShellOnly(ShellOnly::Operator, std::string_view(&c, 1));
-  if (IsIn(kPatterns, c)) return RefuseShellOnly(ShellOnly::Pattern, std::string_view(&c, 1));
-  if (c == '~' && !in_word_) return RefuseShellOnly(ShellOnly::Tilde, "~");
+  if (c == '`') return RefuseShellOnly(ShellOnly::kCommand, "`...`");
+  if (IsIn(kOperators, c)) return RefuseShellOnly(ShellOnly::kOperator, std::string_view(&c, 1));
+  if (IsIn(kPatterns, c)) return RefuseShellOnly(ShellOnly::kPattern, std::string_view(&c, 1));
+  if (c == '~' && !in_word_) return RefuseShellOnly(ShellOnly::kTilde, "~");
   Keep(c);
   ++at_;
 }
@@ -144,7 +144,7 @@ void Splitter::DoubleQuoted() {
     } else if (c == '$') {
       Dollar(true);
     } else if (c == '`') {
-      RefuseShellOnly(ShellOnly::Command, "`...`");
+      RefuseShellOnly(ShellOnly::kCommand, "`...`");
     } else {
       Keep(c);
       ++at_;
@@ -169,9 +169,9 @@ void Splitter::DoubleQuotedBackslash() {
 // otherwise itself (before a blank, a quote, a slash, at the end).
 void Splitter::Dollar(bool in_double_quotes) {
   const char next = Next();
-  if (next == '(') return RefuseShellOnly(ShellOnly::Command, "$(...)");
+  if (next == '(') return RefuseShellOnly(ShellOnly::kCommand, "$(...)");
   // Shells do not agree on $'...' (dash keeps the $), so it is no word.
-  if (next == '\'' && !in_double_quotes) return RefuseShellOnly(ShellOnly::Quote, "$'...'");
+  if (next == '\'' && !in_double_quotes) return RefuseShellOnly(ShellOnly::kQuote, "$'...'");
   std::size_t end = at_ + 1;
   if (next == '{') {
     end = text_.find('}', at_);
@@ -186,7 +186,7 @@ void Splitter::Dollar(bool in_double_quotes) {
     ++at_;
     return;
   }
-  RefuseShellOnly(ShellOnly::Variable, text_.substr(at_, end - at_));
+  RefuseShellOnly(ShellOnly::kVariable, text_.substr(at_, end - at_));
 }
 
 void Splitter::RefuseShellOnly(ShellOnly kind, std::string_view piece) {

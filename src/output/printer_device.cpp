@@ -120,13 +120,13 @@ PrinterDevice::~PrinterDevice() {
 }
 
 PrinterDevice::Target PrinterDevice::Classify() const {
-  if (state_.device_fd >= 0) return Target::Device;
-  if (!state_.setting.empty() && state_.setting[0] == '|') return Target::Command;
+  if (state_.device_fd >= 0) return Target::kDevice;
+  if (!state_.setting.empty() && state_.setting[0] == '|') return Target::kCommand;
   struct stat st {};
-  if (::stat(state_.setting.c_str(), &st) != 0) return Target::None;
-  if (S_ISCHR(st.st_mode)) return Target::Device;
-  if (S_ISREG(st.st_mode)) return Target::File;
-  return Target::None;
+  if (::stat(state_.setting.c_str(), &st) != 0) return Target::kNone;
+  if (S_ISCHR(st.st_mode)) return Target::kDevice;
+  if (S_ISREG(st.st_mode)) return Target::kFile;
+  return Target::kNone;
 }
 
 bool PrinterDevice::OpenDevice() {
@@ -160,7 +160,7 @@ bool PrinterDevice::Ready() {
 bool PrinterDevice::TestReady() {
   const std::string& setting = state_.setting;
   switch (Classify()) {
-    case Target::Device: {
+    case Target::kDevice: {
       if (!OpenDevice()) return false;
       const std::optional<int> raw = read_status_(state_.device_fd);
       if (!raw) {
@@ -172,7 +172,7 @@ bool PrinterDevice::TestReady() {
       if (!problem.empty()) state_.not_ready_cause = setting + ": " + std::string(problem);
       return problem.empty();
     }
-    case Target::File: {
+    case Target::kFile: {
       const int fd = ::open(setting.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
       if (fd < 0) {
         state_.not_ready_cause = setting + ": " + ErrorText(errno);
@@ -181,7 +181,7 @@ bool PrinterDevice::TestReady() {
       ::close(fd);
       return true;
     }
-    case Target::Command: {
+    case Target::kCommand: {
       const CommandSplit command = SplitCommand(CommandText(setting));
       const std::vector<std::string>& words = command.words;
       if (words.empty()) {
@@ -193,7 +193,7 @@ bool PrinterDevice::TestReady() {
       state_.not_ready_cause = words[0] + ": command not found";
       return false;
     }
-    case Target::None:
+    case Target::kNone:
       break;
   }
   state_.not_ready_cause = NoPrinterCause(setting);
@@ -204,12 +204,12 @@ bool PrinterDevice::BeginJob() {
   CancelJob();
   state_.job_failed = false;
   switch (Classify()) {
-    case Target::Device:
+    case Target::kDevice:
       if (!OpenDevice()) return false;
       state_.job_fd = state_.device_fd;
       state_.job_owns_fd = false;
       break;
-    case Target::File: {
+    case Target::kFile: {
       // Never created here: the ready test has seen it exist.
       const int fd = ::open(state_.setting.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
       if (fd < 0) return false;
@@ -217,10 +217,10 @@ bool PrinterDevice::BeginJob() {
       state_.job_owns_fd = true;
       break;
     }
-    case Target::Command:
+    case Target::kCommand:
       if (!StartCommand()) return false;
       break;
-    case Target::None:
+    case Target::kNone:
       return false;
   }
   state_.in_job = true;

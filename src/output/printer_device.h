@@ -143,7 +143,7 @@ class PrinterDevice : public PrinterPort {
   void WatchChild(std::function<void(pid_t group)> watcher) { watch_child_ = std::move(watcher); }
 
  private:
-  enum class Target { Device, File, Command, None };
+  enum class Target { kDevice, kFile, kCommand, kNone };
   Target Classify() const;
   // Opens the device once; false with the reason in not_ready_cause.
   bool OpenDevice();

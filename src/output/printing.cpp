@@ -67,7 +67,7 @@ class JobScope {
 }  // namespace
 
 const std::array<std::string_view, kPrinterCodeCount>& CodesFor(PrinterFamily kind) {
-  return kind == PrinterFamily::Hp ? kHpCodes : kEpsonCodes;
+  return kind == PrinterFamily::kHp ? kHpCodes : kEpsonCodes;
 }
 
 std::string HpMotionIndex(int16_t page_length) {
@@ -164,7 +164,7 @@ void Printing::SendLineEnds(int count) {
 void Printing::SendPageLengthCode() {
   const std::string& code = state_.PrinterCodes[kPageLengthCode];
   std::string& out = state_.pending;
-  if (state_.PrinterKind == PrinterFamily::Hp) {
+  if (state_.PrinterKind == PrinterFamily::kHp) {
     const std::string lines = std::to_string(state_.PageLength);
     out += code.substr(0, code.size() - 1);
     out += lines;
@@ -185,7 +185,7 @@ void Printing::SendPageLengthCode() {
 }
 
 void Printing::SendPageEnd() {
-  if (state_.PrinterKind == PrinterFamily::Hp) {
+  if (state_.PrinterKind == PrinterFamily::kHp) {
     SendLineEnds(6);
   } else {
     state_.pending += kFormFeed;
@@ -204,7 +204,7 @@ void Printing::SendJobEnd() {
   // The PCL reset ejects whatever page is still open (after No at the
   // pause question, one filled with line ends) and leaves the printer's
   // defaults for the next job. On Epson ESC E is bold.
-  if (state_.PrinterKind == PrinterFamily::Hp) state_.pending += kHpReset;
+  if (state_.PrinterKind == PrinterFamily::kHp) state_.pending += kHpReset;
 }
 
 bool Printing::Flush() {
@@ -252,7 +252,7 @@ void Printing::PrintText() {
   prompts_.ResetOutputAttr();
   viewer_.DrawBars();
   if (kind == console::kEsc) return;
-  state_.PrinterKind = kind == 'H' ? PrinterFamily::Hp : PrinterFamily::Epson;
+  state_.PrinterKind = kind == 'H' ? PrinterFamily::kHp : PrinterFamily::kEpson;
   SetupPrinterCodes();
   if (!AskRangeAndPageLength()) return;
   viewer_.DrawBars();

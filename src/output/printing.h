@@ -22,7 +22,7 @@
 
 namespace quire::output {
 
-enum class PrinterFamily : uint8_t { Epson, Hp };
+enum class PrinterFamily : uint8_t { kEpson, kHp };
 
 // Slots of PrinterCodes.
 enum PrinterCode : uint8_t {
@@ -36,7 +36,7 @@ inline constexpr int kPageHeaderLines = 6;
 inline constexpr int kPageMarginLines = 12;  // header and bottom margin together
 
 struct PrintingState {
-  PrinterFamily PrinterKind = PrinterFamily::Epson;  // chosen at every print command
+  PrinterFamily PrinterKind = PrinterFamily::kEpson;  // chosen at every print command
   std::array<std::string, kPrinterCodeCount> PrinterCodes;
   int16_t PageLength = kDefaultPageLength;  // lines per physical page, accepted in 13..199
   uint16_t PageNumber = 1;

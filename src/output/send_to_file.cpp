@@ -17,7 +17,7 @@ void AppendChar(uint8_t byte, TextEncoding encoding, std::string& out) {
   // UTF-8 file must see too; in code page 437 those codes are control
   // bytes to everything else (an escape would act on a terminal that
   // shows the file), so they are written as their stand-ins.
-  if (encoding == TextEncoding::Utf8 && !(byte >= 32 && byte < 127)) {
+  if (encoding == TextEncoding::kUtf8 && !(byte >= 32 && byte < 127)) {
     base::AppendUtf8(out, base::Cp437ToUnicode(byte));
   } else if (base::IsControlByte(byte)) {
     out += base::AsciiStandIn(byte);
@@ -29,13 +29,13 @@ void AppendChar(uint8_t byte, TextEncoding encoding, std::string& out) {
 }  // namespace
 
 std::optional<TextEncoding> TextEncodingFromSetting(const char* value) {
-  if (value == nullptr) return TextEncoding::Cp437;
+  if (value == nullptr) return TextEncoding::kCp437;
   std::string folded;
   for (const char* p = value; *p != '\0'; ++p) {
     folded += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
   }
-  if (folded == "utf-8" || folded == "utf8") return TextEncoding::Utf8;
-  if (folded.empty() || folded == "cp437" || folded == "ibm437" || folded == "437") return TextEncoding::Cp437;
+  if (folded == "utf-8" || folded == "utf8") return TextEncoding::kUtf8;
+  if (folded.empty() || folded == "cp437" || folded == "ibm437" || folded == "437") return TextEncoding::kCp437;
   return std::nullopt;
 }
 
@@ -157,7 +157,7 @@ void FileSender::SendToFile() {
 
   // /dev/null, a printer port or a FIFO that a program reads are written
   // where they are: a user who names one means it.
-  base::ReplacingFile file(ops_, {base::SpecialFiles::WriteInPlace, base::FileKind::Text},
+  base::ReplacingFile file(ops_, {base::SpecialFiles::kWriteInPlace, base::FileKind::kText},
                            [this](int fd, int milliseconds) { return WaitToWrite(fd, milliseconds); });
   if (!file.Create(path)) {
     prompts_.ShowMessage(CannotCreateMessage(name, file.error_number()));

@@ -23,7 +23,7 @@ namespace quire::output {
 
 // How the characters reach the file. Code page 437 writes the manuscript's
 // own bytes; UTF-8 writes the glyph each byte shows on a PC screen.
-enum class TextEncoding : uint8_t { Cp437, Utf8 };
+enum class TextEncoding : uint8_t { kCp437, kUtf8 };
 
 // The value of QUIRE_TEXT_ENCODING (nullptr when unset), in any case:
 // "utf-8" or "utf8" is UTF-8; unset, empty, "cp437", "ibm437" or "437" code
@@ -62,7 +62,7 @@ class FileSender {
   // `encoding` is the QUIRE_TEXT_ENCODING setting; `ops` the file layer's
   // system calls (tests pass a faulty one).
   FileSender(viewer::Viewer& viewer, dialogs::Prompts& prompts, OutputScope& scope,
-             TextEncoding encoding = TextEncoding::Cp437,
+             TextEncoding encoding = TextEncoding::kCp437,
              base::FileOps& ops = base::SystemFileOps());
 
   FileSenderState& state() { return state_; }

@@ -25,7 +25,7 @@ using base::ReplacingFile;
 using base::SpecialFiles;
 
 // The reader's T command: devices and FIFOs are written where they are.
-constexpr ReplaceRules kText{SpecialFiles::WriteInPlace, FileKind::Text};
+constexpr ReplaceRules kText{SpecialFiles::kWriteInPlace, FileKind::kText};
 
 const std::vector<std::string> kNothing;
 
@@ -124,9 +124,9 @@ TEST(ReplacingFile, NothingIsWrittenAfterTheFirstFailure) {
 struct ModeCase {
   mode_t umask;
   mode_t mode;
-  FileKind kind = FileKind::Text;
+  FileKind kind = FileKind::kText;
   friend void PrintTo(const ModeCase& c, std::ostream* os) {
-    *os << (c.kind == FileKind::Program ? "program" : "text") << ", umask " << std::oct << c.umask;
+    *os << (c.kind == FileKind::kProgram ? "program" : "text") << ", umask " << std::oct << c.umask;
   }
 };
 
@@ -136,7 +136,7 @@ TEST_P(NewFileModeTest, ANewFileGetsTheUmasksMode) {
   const ModeCase& c = GetParam();
   TempDir dir;
   UmaskScope mask(c.umask);
-  ReplacingFile file(base::SystemFileOps(), {SpecialFiles::Refuse, c.kind});
+  ReplacingFile file(base::SystemFileOps(), {SpecialFiles::kRefuse, c.kind});
   ASSERT_TRUE(file.Create(dir.File("new.txt")));
   ASSERT_TRUE(file.Commit());
   EXPECT_EQ(ModeOf(dir.File("new.txt")), c.mode) << std::oct << c.umask;
@@ -160,10 +160,10 @@ TEST(ReplacingFile, ReadingTheUmaskLeavesItAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Masks, NewFileModeTest,
                          ::testing::Values(ModeCase{022, 0644}, ModeCase{077, 0600},
                                            ModeCase{0, 0666}, ModeCase{027, 0640},
-                                           ModeCase{022, 0755, FileKind::Program},
-                                           ModeCase{077, 0700, FileKind::Program},
-                                           ModeCase{0, 0777, FileKind::Program},
-                                           ModeCase{027, 0750, FileKind::Program}));
+                                           ModeCase{022, 0755, FileKind::kProgram},
+                                           ModeCase{077, 0700, FileKind::kProgram},
+                                           ModeCase{0, 0777, FileKind::kProgram},
+                                           ModeCase{027, 0750, FileKind::kProgram}));
 
 TEST(ReplacingFile, AReplacedFileKeepsItsMode) {
   for (mode_t mode : {0600, 0640, 0604, 0200}) {
@@ -197,7 +197,7 @@ TEST(ReplacingFile, AReplacedProgramKeepsItsModeAndCanBeRun) {
       if (linked) {
         ASSERT_EQ(::link(name.c_str(), dir.File("other").c_str()), 0);
       }
-      ReplacingFile file(base::SystemFileOps(), {SpecialFiles::Refuse, FileKind::Program});
+      ReplacingFile file(base::SystemFileOps(), {SpecialFiles::kRefuse, FileKind::kProgram});
       ASSERT_TRUE(file.Create(name)) << std::oct << c.old_mode;
       file.Put("new");
       ASSERT_TRUE(file.Commit()) << file.error();
@@ -606,7 +606,7 @@ TEST(ReplacingFile, TheTemporaryLiesBesideTheFileInEveryFormOfName) {
 
 // --- What a name leads to -------------------------------------------------
 
-constexpr ReplaceRules kProgram{SpecialFiles::Refuse, FileKind::Program};
+constexpr ReplaceRules kProgram{SpecialFiles::kRefuse, FileKind::kProgram};
 
 
 bool MakeSocket(const std::string& path) {

@@ -416,7 +416,7 @@ class CharacterMappingTest : public ::testing::TestWithParam<MapCase> {};
 
 TEST_P(CharacterMappingTest, MapsTheBytesOfALine) {
   std::array<std::string, output::kPrinterCodeCount> codes;
-  const auto& epson = output::CodesFor(output::PrinterFamily::Epson);
+  const auto& epson = output::CodesFor(output::PrinterFamily::kEpson);
   std::copy(epson.begin(), epson.end(), codes.begin());
   std::string out;
   for (char c : GetParam().in) output::MapPrintByte(static_cast<uint8_t>(c), codes, out);

@@ -48,8 +48,8 @@ TEST_P(FileLineTest, MapsTheDecodedLine) {
   EXPECT_EQ(FileLine(c.margin, c.plain, c.encoding), c.expected) << c.name;
 }
 
-const TextEncoding kPc = TextEncoding::Cp437;
-const TextEncoding kUtf8 = TextEncoding::Utf8;
+const TextEncoding kPc = TextEncoding::kCp437;
+const TextEncoding kUtf8 = TextEncoding::kUtf8;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileLineTest,
@@ -102,7 +102,7 @@ TEST(TextEncodingFromSetting, NamesOnlyWhatItKnows) {
 // it, over the test's file layer and encoding.
 struct SendFixture {
   explicit SendFixture(TestManuscript& m, base::FileOps& ops = base::SystemFileOps(),
-                       TextEncoding encoding = TextEncoding::Cp437)
+                       TextEncoding encoding = TextEncoding::kCp437)
       : f(m), sender(f.reader.viewer(), f.reader.prompts(), f.reader.scope(), encoding, ops) {
     f.Start();
   }
@@ -706,7 +706,7 @@ TEST(SendToFile, TheUtf8Setting) {
   m.LeftMargin(2)
       .Line("\x01\xC9\xCD\xBB \x82t\x82 \x9A")  // literal: box drawing, accented letters
       .Line("\x06" "A\x05\x01" "B ~C");           // packed: style codes, a glyph, a section mark
-  SendFixture s(m, base::SystemFileOps(), TextEncoding::Utf8);
+  SendFixture s(m, base::SystemFileOps(), TextEncoding::kUtf8);
   const std::string name = dir.File("utf8.txt");
   s.Send("W" + name + "\r");
   EXPECT_EQ(ReadWholeFile(name), kStart + "  \u2554\u2550\u2557 \u00E9t\u00E9 \u00DC\r\n" +
