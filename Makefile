@@ -65,10 +65,10 @@ check: build
 FORMATTED = $(shell git ls-files '*.cpp' '*.h')
 
 format-check: bootstrap
-	clang-format --dry-run --Werror $(FORMATTED)
+	@clang-format --dry-run --Werror $(FORMATTED) && echo "format-check: every C++ file as .clang-format lays it out"
 
 format: bootstrap
-	clang-format -i $(FORMATTED)
+	@clang-format -i $(FORMATTED)
 
 test-asan: build-asan
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -78,7 +78,7 @@ test-asan: build-asan
 test-fuzz: build-fuzz
 	ctest --test-dir $(FUZZ_BUILD)/fuzz --output-on-failure -j $(JOBS)
 
-test: test-normal test-asan test-fuzz
+test: format-check test-normal test-asan test-fuzz
 
 # Each fuzz target for FUZZ_SECONDS, from its seeds and what earlier runs
 # found (kept in FUZZ_WORK).

@@ -50,7 +50,9 @@ const std::vector<Shape>& Shapes() {
       {"one word", InputFormat::kMarkdown,
        [](std::size_t size, const std::string&) { return std::string(size, 'x') + "\n"; }},
       {"a link reference definition", InputFormat::kMarkdown,
-       [](std::size_t size, const std::string&) { return "[a]: /" + std::string(size, 'x') + "\n\n[a]\n"; }},
+       [](std::size_t size, const std::string&) {
+         return "[a]: /" + std::string(size, 'x') + "\n\n[a]\n";
+       }},
       {"backtick runs", InputFormat::kMarkdown,
        [](std::size_t size, const std::string&) {
          std::string s;
@@ -70,7 +72,8 @@ const std::vector<Shape>& Shapes() {
 double SecondsToBind(const std::string& text, InputFormat format) {
   quire::bind::Transliterator transliterator;
   const auto start = std::chrono::steady_clock::now();
-  quire::bind::ReadResult read = quire::bind::ReadManuscript(text, "bench", {format, {}, {}, false}, transliterator);
+  quire::bind::ReadResult read =
+      quire::bind::ReadManuscript(text, "bench", {format, {}, {}, false}, transliterator);
   if (read.content) {
     std::vector<quire::bind::Diagnostic> diagnostics;
     (void)quire::bind::BuildImage(*read.content, "bench", diagnostics);
@@ -98,7 +101,8 @@ std::vector<std::size_t> ParseSizes(const char* list) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::size_t> sizes = {std::size_t{1} << 20, std::size_t{4} << 20, std::size_t{20} << 20};
+  std::vector<std::size_t> sizes = {std::size_t{1} << 20, std::size_t{4} << 20,
+                                    std::size_t{20} << 20};
   int repeats = 3;
   std::string ordinary_path = "/usr/share/common-licenses/GPL-3";
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -115,9 +119,11 @@ int main(int argc, char** argv) {
     }
   }
   std::ifstream in(ordinary_path, std::ios::binary);
-  const std::string ordinary((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string ordinary((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   if (ordinary.empty() || sizes.empty()) {
-    std::fprintf(stderr, "bind_bench: no ordinary text at %s, or no sizes\n", ordinary_path.c_str());
+    std::fprintf(stderr, "bind_bench: no ordinary text at %s, or no sizes\n",
+                 ordinary_path.c_str());
     return 2;
   }
 
@@ -132,7 +138,8 @@ int main(int argc, char** argv) {
       double& baseline = shape.format == InputFormat::kText ? text_baseline : markdown_baseline;
       if (baseline == 0) baseline = t;
       const double mib = static_cast<double>(text.size()) / (1 << 20);
-      std::printf("| %s | %.0f | %.3f | %.3f | %.2f |\n", shape.name, mib, t, t / mib, t / baseline);
+      std::printf("| %s | %.0f | %.3f | %.3f | %.2f |\n", shape.name, mib, t, t / mib,
+                  t / baseline);
       std::fflush(stdout);
     }
   }

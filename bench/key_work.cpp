@@ -94,7 +94,7 @@ struct KeyKind {
 };
 
 struct Costs {
-  std::vector<double> cpu_us;      // per key sent
+  std::vector<double> cpu_us;  // per key sent
   std::vector<double> syscalls;
 };
 
@@ -112,13 +112,15 @@ Measured Start(const std::vector<std::string>& argv, const std::string& type,
   options.columns = 80;
   options.rows = 25;
   options.term = type;
-  options.environment = {{"ESCDELAY", "25"}, {"LESS", ""}, {"LESSOPEN", ""},
-                         {"LESSCLOSE", ""}, {"LESSHISTFILE", "-"}, {"LESSKEYIN", "/dev/null"}};
+  options.environment = {{"ESCDELAY", "25"}, {"LESS", ""},          {"LESSOPEN", ""},
+                         {"LESSCLOSE", ""},  {"LESSHISTFILE", "-"}, {"LESSKEYIN", "/dev/null"}};
   Measured m;
   m.terminal = std::make_unique<PtyTerminal>(options);
   m.terminal->Settle(Millis(400), Millis(8000));
-  m.clock = std::make_unique<Counter>(m.terminal->Pid(), PERF_TYPE_SOFTWARE, PERF_COUNT_SW_TASK_CLOCK);
-  if (tracepoint) m.calls = std::make_unique<Counter>(m.terminal->Pid(), PERF_TYPE_TRACEPOINT, *tracepoint);
+  m.clock =
+      std::make_unique<Counter>(m.terminal->Pid(), PERF_TYPE_SOFTWARE, PERF_COUNT_SW_TASK_CLOCK);
+  if (tracepoint)
+    m.calls = std::make_unique<Counter>(m.terminal->Pid(), PERF_TYPE_TRACEPOINT, *tracepoint);
   return m;
 }
 
@@ -132,7 +134,8 @@ void SendKey(Measured& m, const std::string& bytes, Costs& costs) {
   t.WaitFor([&] { return t.BytesWritten() > before; }, Millis(2000));
   t.Settle(Millis(30), Millis(2000));
   costs.cpu_us.push_back(static_cast<double>(m.clock->Read() - ns) / 1000.0);
-  if (m.calls && m.calls->ok()) costs.syscalls.push_back(static_cast<double>(m.calls->Read() - entered));
+  if (m.calls && m.calls->ok())
+    costs.syscalls.push_back(static_cast<double>(m.calls->Read() - entered));
 }
 
 // One run: both programs started, then each kind of key `keys` times, to
@@ -140,8 +143,9 @@ void SendKey(Measured& m, const std::string& bytes, Costs& costs) {
 // meanwhile falls on both alike. The errno of the task clock's open when
 // it cannot be opened, else 0.
 int Run(const std::vector<std::string>& reader, const std::vector<std::string>& less,
-         const std::string& type, const std::vector<KeyKind>& kinds, int keys,
-         std::optional<uint64_t> tracepoint, std::vector<Costs>& of_reader, std::vector<Costs>& of_less) {
+        const std::string& type, const std::vector<KeyKind>& kinds, int keys,
+        std::optional<uint64_t> tracepoint, std::vector<Costs>& of_reader,
+        std::vector<Costs>& of_less) {
   Measured q = Start(reader, type, tracepoint);
   Measured l = Start(less, type, tracepoint);
   if (!q.clock->ok()) return q.clock->error();
@@ -240,7 +244,8 @@ int main(int argc, char** argv) {
   std::strftime(date, sizeof date, "%Y-%m-%d", std::gmtime(&now));
   std::printf("CPU time and system calls per key, 80x25, median of %d keys x %d runs, %s\n\n", keys,
               repeats, date);
-  std::printf("| TERM | key | less CPU µs | quire CPU µs | quire/less | less calls | quire calls |\n");
+  std::printf(
+      "| TERM | key | less CPU µs | quire CPU µs | quire/less | less calls | quire calls |\n");
   std::printf("|---|---|---:|---:|---:|---:|---:|\n");
   for (const std::string& type : types) {
     const auto entry = quire::console::curses::TerminfoEntry::FromDatabase(type);
@@ -249,16 +254,19 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::vector<KeyKind> kinds;
-    for (const auto& [name, cap] : {std::pair{"Down", "kcud1"}, {"Up", "kcuu1"}, {"PgDn", "knp"},
-                                    {"PgUp", "kpp"}}) {
-      if (std::string bytes = entry->String(cap); !bytes.empty()) kinds.push_back({name, cap, bytes});
+    for (const auto& [name, cap] :
+         {std::pair{"Down", "kcud1"}, {"Up", "kcuu1"}, {"PgDn", "knp"}, {"PgUp", "kpp"}}) {
+      if (std::string bytes = entry->String(cap); !bytes.empty())
+        kinds.push_back({name, cap, bytes});
     }
     std::vector<Costs> of_quire(kinds.size()), of_less(kinds.size());
     for (int run = 0; run < repeats; ++run) {
-      if (const int failed = Run({reader}, {less, text_name}, type, kinds, keys, tracepoint, of_quire, of_less);
+      if (const int failed =
+              Run({reader}, {less, text_name}, type, kinds, keys, tracepoint, of_quire, of_less);
           failed != 0) {
         std::fprintf(stderr,
-                     "key_work: the kernel's task clock cannot be opened on the programs (perf_event_open: %s); "
+                     "key_work: the kernel's task clock cannot be opened on the programs "
+                     "(perf_event_open: %s); "
                      "kernel.perf_event_paranoid must be 2 or lower\n",
                      std::strerror(failed));
         return kNoCounters;
@@ -271,9 +279,9 @@ int main(int argc, char** argv) {
         return c.syscalls.empty() ? std::string("-") : Figure(Median(c.syscalls), "%.0f");
       };
       const std::string lc = calls(of_less[k]), qc = calls(of_quire[k]);
-      std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", k == 0 ? type.c_str() : "", kinds[k].name,
-                  Figure(l, "%.0f").c_str(), Figure(q, "%.0f").c_str(), Ratio(q, l).c_str(), lc.c_str(),
-                  qc.c_str());
+      std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", k == 0 ? type.c_str() : "",
+                  kinds[k].name, Figure(l, "%.0f").c_str(), Figure(q, "%.0f").c_str(),
+                  Ratio(q, l).c_str(), lc.c_str(), qc.c_str());
     }
   }
   return 0;

@@ -79,10 +79,10 @@ Entry ReadEntry(const std::string& type) {
     std::fprintf(stderr, "terminal_bytes: no terminfo entry for %s\n", type.c_str());
     std::exit(1);
   }
-  for (const char* name : {"cup", "hpa", "vpa", "cuf", "cuf1", "cud", "cud1", "cr", "csr", "ind",
-                           "indn", "ri", "rin", "il", "il1", "dl", "dl1", "el", "ech", "rep", "clear",
-                           "smcup", "smkx", "civis", "kcud1", "kcuu1", "knp", "kpp", "kend",
-                           "khome"}) {
+  for (const char* name :
+       {"cup",   "hpa",   "vpa",  "cuf",   "cuf1",  "cud",   "cud1", "cr",  "csr",  "ind",
+        "indn",  "ri",    "rin",  "il",    "il1",   "dl",    "dl1",  "el",  "ech",  "rep",
+        "clear", "smcup", "smkx", "civis", "kcud1", "kcuu1", "knp",  "kpp", "kend", "khome"}) {
     entry.strings[name] = terminfo->String(name);
   }
   entry.bce = terminfo->Flag("bce");
@@ -126,7 +126,7 @@ Screen Capture(const PtyTerminal& t) {
       const ScreenCell cell = t.CellAt(c + 1, r + 1);
       Glyph& g = screen[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
       g.ch = cell.glyph == 0 ? U' ' : cell.glyph;
-      g.pen = {cell.foreground, cell.background, cell.bold, cell.underline,
+      g.pen = {cell.foreground, cell.background, cell.bold,   cell.underline,
                cell.italic,     cell.blink,      cell.reverse};
     }
   }
@@ -143,8 +143,8 @@ std::string ColourParameter(const Colour& c, bool foreground) {
     if (c.index < 16) return std::to_string((foreground ? 90 : 100) + c.index - 8);
     return (foreground ? "38;5;" : "48;5;") + std::to_string(c.index);
   }
-  return (foreground ? "38;2;" : "48;2;") + std::to_string(c.red) + ";" +
-         std::to_string(c.green) + ";" + std::to_string(c.blue);
+  return (foreground ? "38;2;" : "48;2;") + std::to_string(c.red) + ";" + std::to_string(c.green) +
+         ";" + std::to_string(c.blue);
 }
 
 // The shortest single SGR from one pen to another: either only what
@@ -161,8 +161,11 @@ std::size_t SgrCost(const Pen& from, const Pen& to) {
     bool Pen::*flag;
     const char* on;
     const char* off;
-  } flags[] = {{&Pen::bold, "1", "22"}, {&Pen::underline, "4", "24"}, {&Pen::italic, "3", "23"},
-               {&Pen::blink, "5", "25"}, {&Pen::reverse, "7", "27"}};
+  } flags[] = {{&Pen::bold, "1", "22"},
+               {&Pen::underline, "4", "24"},
+               {&Pen::italic, "3", "23"},
+               {&Pen::blink, "5", "25"},
+               {&Pen::reverse, "7", "27"}};
   for (const auto& f : flags) {
     if (from.*f.flag != to.*f.flag) changed.push_back(to.*f.flag ? f.on : f.off);
     if (to.*f.flag) reset.push_back(f.on);
@@ -179,8 +182,8 @@ bool Plain(const Pen& p) { return !p.bold && !p.underline && !p.italic && !p.bli
 // Whether an erase with pen `p` leaves a blank that shows `g`.
 bool Erasable(const Entry& e, const Glyph& g) {
   return g.ch == U' ' && Plain(g.pen) &&
-         (e.bce || (g.pen.fg.kind == Colour::Kind::kDefault &&
-                    g.pen.bg.kind == Colour::Kind::kDefault));
+         (e.bce ||
+          (g.pen.fg.kind == Colour::Kind::kDefault && g.pen.bg.kind == Colour::Kind::kDefault));
 }
 
 // --- The minimum ------------------------------------------------------------
@@ -216,7 +219,7 @@ std::size_t MoveCost(const Entry& e, Cursor from, int row, int column) {
     }
   }
   if (from.column == column && e.Find("vpa")) best = std::min(best, e.Param("vpa", row).size());
-  if (row == from.row + 1 && column == 0) best = std::min<std::size_t>(best, 2);  // cr lf
+  if (row == from.row + 1 && column == 0) best = std::min<std::size_t>(best, 2);            // cr lf
   if (row == from.row + 1 && column == from.column) best = std::min<std::size_t>(best, 1);  // lf
   return best;
 }
@@ -340,8 +343,8 @@ std::size_t MinimumBytes(const Entry& e, const Screen& before, const Screen& aft
     for (const Row& row : after) {
       for (const Glyph& g : row) {
         if (g.ch != U' ' || !Plain(g.pen) || !Erasable(e, g)) continue;
-        auto& [count, pen] = blanks[ColourParameter(g.pen.fg, true) + ";" +
-                                    ColourParameter(g.pen.bg, false)];
+        auto& [count, pen] =
+            blanks[ColourParameter(g.pen.fg, true) + ";" + ColourParameter(g.pen.bg, false)];
         ++count;
         pen = g.pen;
       }
@@ -409,8 +412,8 @@ Session Run(const std::vector<std::string>& argv, const std::string& type,
   options.columns = kWidth;
   options.rows = kHeight;
   options.term = type;
-  options.environment = {{"ESCDELAY", "25"}, {"LESS", ""}, {"LESSOPEN", ""},
-                         {"LESSCLOSE", ""}, {"LESSHISTFILE", "-"}, {"LESSKEYIN", "/dev/null"}};
+  options.environment = {{"ESCDELAY", "25"}, {"LESS", ""},          {"LESSOPEN", ""},
+                         {"LESSCLOSE", ""},  {"LESSHISTFILE", "-"}, {"LESSKEYIN", "/dev/null"}};
   PtyTerminal t(options);
   Session session;
   session.screens.push_back(Screen(kHeight, Row(kWidth)));
@@ -473,7 +476,8 @@ int main(int argc, char** argv) {
   }
   if (types.empty()) types = {"xterm-256color", "tmux-256color", "linux"};
   const bool with_less = std::filesystem::exists(less);
-  if (!with_less) std::fprintf(stderr, "terminal_bytes: no %s; the less column stays empty\n", less.c_str());
+  if (!with_less)
+    std::fprintf(stderr, "terminal_bytes: no %s; the less column stays empty\n", less.c_str());
   // less shows the file's name in its prompt: it gets the name alone, in
   // the file's own folder, as someone would type it, so that the length of
   // the build tree's path does not count in its bytes.
@@ -499,8 +503,12 @@ int main(int argc, char** argv) {
   for (const std::string& type : types) {
     const Entry entry = ReadEntry(type);
     std::vector<Step> steps = {{"start-up", ""}};
-    for (const auto& [name, cap] : {std::pair{"Down", "kcud1"}, {"Up", "kcuu1"}, {"PgDn", "knp"},
-                                    {"PgUp", "kpp"}, {"End", "kend"}, {"Home", "khome"}}) {
+    for (const auto& [name, cap] : {std::pair{"Down", "kcud1"},
+                                    {"Up", "kcuu1"},
+                                    {"PgDn", "knp"},
+                                    {"PgUp", "kpp"},
+                                    {"End", "kend"},
+                                    {"Home", "khome"}}) {
       if (const std::string* bytes = entry.Find(cap)) steps.push_back({name, *bytes});
     }
     std::vector<std::vector<std::size_t>> quire_bytes(steps.size()), less_bytes(steps.size());

@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.h"
-#include "manuscript/manuscript.h"
 #include "bind/markdown.h"
 #include "bind/transliteration.h"
+#include "fuzz_support.h"
+#include "manuscript/manuscript.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ constexpr std::string_view kFile = "fuzz.md";
 
 void CheckOrigins(const bind::RichText& t, std::size_t size) {
   fuzz::Require(t.text.size() == t.origin.size(), "not one origin per character");
-  for (uint32_t o : t.origin) fuzz::Require(o == bind::kNoOrigin || o < size, "an origin beyond the input");
+  for (uint32_t o : t.origin)
+    fuzz::Require(o == bind::kNoOrigin || o < size, "an origin beyond the input");
 }
 
 void CheckLine(const bind::RichText& line) {
@@ -80,12 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzz::Require(!wider || !r.diagnostics.empty(), "a line wider than the width without a warning");
   fuzz::Require(r.sections.size() <= manuscript::kMaxTitles, "more sections than a menu holds");
-  fuzz::Require(r.lines.empty() == r.sections.empty(), "lines without a section, or a section without lines");
+  fuzz::Require(r.lines.empty() == r.sections.empty(),
+                "lines without a section, or a section without lines");
   for (std::size_t k = 0; k < r.sections.size(); ++k) {
     CheckOrigins(r.sections[k].title, input.size());
     fuzz::Require(!r.sections[k].title.empty(), "an untitled section");
     fuzz::Require(r.sections[k].first_line < r.lines.size(), "a section beyond the lines");
-    fuzz::Require(k == 0 || r.sections[k].first_line > r.sections[k - 1].first_line, "sections out of order");
+    fuzz::Require(k == 0 || r.sections[k].first_line > r.sections[k - 1].first_line,
+                  "sections out of order");
   }
   for (const bind::Diagnostic& d : r.diagnostics) {
     fuzz::Require(d.file == kFile, "a message that does not name the input");

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "bind/bind_tool.h"
-#include "fuzz_support.h"
 #include "bind/image.h"
 #include "bind/source_format.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -27,18 +27,19 @@ bool SameContent(const bind::ManuscriptContent& a, const bind::ManuscriptContent
   return a.left_margin == b.left_margin && a.colour_scheme == b.colour_scheme &&
          a.bar_label == b.bar_label && a.headings == b.headings && a.menu_style == b.menu_style &&
          a.titles == b.titles && a.lines == b.lines && a.section_starts == b.section_starts &&
-         a.packed == b.packed && a.info_lines == b.info_lines && a.output_options == b.output_options;
+         a.packed == b.packed && a.info_lines == b.info_lines &&
+         a.output_options == b.output_options;
 }
 
 // The first line that differs, for the report.
 void Explain(const bind::ManuscriptContent& want, const bind::ManuscriptContent& got) {
-  std::fprintf(stderr, "lines %zu vs %zu, titles %zu vs %zu, starts %zu vs %zu\n", want.lines.size(),
-               got.lines.size(), want.titles.size(), got.titles.size(), want.section_starts.size(),
-               got.section_starts.size());
+  std::fprintf(stderr, "lines %zu vs %zu, titles %zu vs %zu, starts %zu vs %zu\n",
+               want.lines.size(), got.lines.size(), want.titles.size(), got.titles.size(),
+               want.section_starts.size(), got.section_starts.size());
   for (std::size_t i = 0; i < std::min(want.lines.size(), got.lines.size()); ++i) {
     if (want.lines[i] != got.lines[i]) {
-      std::fprintf(stderr, "line %zu: source says [%s], image says [%s]\n", i + 1, want.lines[i].c_str(),
-                   got.lines[i].c_str());
+      std::fprintf(stderr, "line %zu: source says [%s], image says [%s]\n", i + 1,
+                   want.lines[i].c_str(), got.lines[i].c_str());
       break;
     }
   }
@@ -54,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::optional<bind::Image> image = bind::CompileSource(source, kFile, diagnostics);
   for (const bind::Diagnostic& d : diagnostics) {
     fuzz::Require(d.file == kFile, "a message that does not name the source");
-    fuzz::Require(d.line >= 0 && d.line <= source_lines, "a message naming a line the source lacks");
+    fuzz::Require(d.line >= 0 && d.line <= source_lines,
+                  "a message naming a line the source lacks");
     fuzz::Require(d.column >= 0, "a negative column");
     fuzz::Require(!d.message.empty(), "an empty message");
   }
@@ -66,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (const bind::Diagnostic& d : diagnostics) fuzz::Require(d.warning, "bound despite an error");
 
-  if (auto problem = bind::ValidateImage(*image)) fuzz::Fail("the image fails its check: " + *problem);
+  if (auto problem = bind::ValidateImage(*image))
+    fuzz::Fail("the image fails its check: " + *problem);
 
   const bind::ParseResult parsed = bind::ParseSource(source, kFile);
   fuzz::Require(parsed.content.has_value(), "bound, yet the source does not parse");

@@ -11,14 +11,13 @@
 // once and serves every input.
 
 #include <fcntl.h>
+#include <fuzzer/FuzzedDataProvider.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
 #include <chrono>
@@ -28,8 +27,8 @@
 #include <string>
 #include <thread>
 
-#include "console/curses/tty_terminal.h"
 #include "console/curses/exit_chain.h"
+#include "console/curses/tty_terminal.h"
 #include "console/keys.h"
 #include "fuzz_support.h"
 
@@ -41,8 +40,8 @@ using quire::fuzz::Require;
 constexpr int kEscDelayMs = 25;  // what the terminal sets when ESCDELAY is unset
 
 std::set<uint8_t> ExtendedTable() {
-  std::set<uint8_t> codes = {kUp,  kDown, kLeft,     kRight,    kPgUp,     kPgDn, kHome,
-                             kEnd, kIns,  kDel,      kShiftTab, kCtrlPgUp, kCtrlPgDn};
+  std::set<uint8_t> codes = {kUp,  kDown, kLeft, kRight,    kPgUp,     kPgDn,    kHome,
+                             kEnd, kIns,  kDel,  kShiftTab, kCtrlPgUp, kCtrlPgDn};
   for (uint8_t f = kF1; f <= kF10; ++f) codes.insert(f);
   for (char letter = 'a'; letter <= 'z'; ++letter) codes.insert(AltLetterScanCode(letter));
   return codes;
@@ -72,7 +71,8 @@ void CheckKey(const Key& key) {
     Require(TheFixture().extended_table.count(key.code) == 1, "a scan code outside the key table");
     Require(key.character == 0, "a scan code with a character");
   } else if (key.code == 0) {
-    Require(key.character >= 0x80 && key.character <= 0x10FFFF && !(key.character >= 0xD800 && key.character <= 0xDFFF),
+    Require(key.character >= 0x80 && key.character <= 0x10FFFF &&
+                !(key.character >= 0xD800 && key.character <= 0xDFFF),
             "plain code 0 without a character code page 437 lacks");
   } else {
     Require(key.character == 0, "a code with a character besides");
@@ -108,7 +108,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
   // The exit chain takes over the crash signals; libFuzzer's handlers must
   // stay, so that a finding is reported and its input kept.
-  constexpr std::array kSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+  constexpr std::array kSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
+                                   SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
   struct sigaction saved[kSignals.size()] = {};
   for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], nullptr, &saved[i]);
   f.chain = std::make_unique<ExitChain>();

@@ -34,8 +34,8 @@ using Step = KeyDecoder::Step;
 
 // The scan codes the decoder may give.
 std::set<uint8_t> ExtendedTable() {
-  std::set<uint8_t> codes = {kUp,  kDown, kLeft,     kRight,    kPgUp,     kPgDn, kHome,
-                             kEnd, kIns,  kDel,      kShiftTab, kCtrlPgUp, kCtrlPgDn};
+  std::set<uint8_t> codes = {kUp,  kDown, kLeft, kRight,    kPgUp,     kPgDn,    kHome,
+                             kEnd, kIns,  kDel,  kShiftTab, kCtrlPgUp, kCtrlPgDn};
   for (uint8_t f = kF1; f <= kF10; ++f) codes.insert(f);
   for (char letter = 'a'; letter <= 'z'; ++letter) codes.insert(AltLetterScanCode(letter));
   return codes;
@@ -106,8 +106,7 @@ void TakeKeys(KeyDecoder& decoder, int quiet_ms, int delay, std::vector<Key>& ke
         Require(quiet_ms < delay, "a wait once the delay has passed");
         Require(step.wait_ms == delay - quiet_ms, "a wait that is not the rest of the delay");
         return;
-      case Step::Kind::kNothing:
-        return;
+      case Step::Kind::kNothing: return;
     }
     quire::fuzz::Fail("a step of no kind");
   }

@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "app/reader.h"
 #include "bind/bind_tool.h"
+#include "bind/image.h"
 #include "console/console.h"
 #include "console/testing/headless_terminal.h"
 #include "fuzz_support.h"
-#include "bind/image.h"
-#include "app/reader.h"
 
 namespace {
 
@@ -73,7 +73,8 @@ const bind::Image& FixedImage() {
     std::vector<bind::Diagnostic> diagnostics;
     std::optional<bind::Image> built = bind::CompileSource(FixedSource(), "fixed", diagnostics);
     if (!built) {
-      for (const bind::Diagnostic& d : diagnostics) std::fprintf(stderr, "%s\n", bind::Format(d).c_str());
+      for (const bind::Diagnostic& d : diagnostics)
+        std::fprintf(stderr, "%s\n", bind::Format(d).c_str());
       fuzz::Fail("the fixed manuscript does not bind");
     }
     return *built;

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "app/reader.h"
 #include "console/console.h"
 #include "console/testing/headless_terminal.h"
 #include "dialogs/section_menu.h"
@@ -41,7 +42,6 @@
 #include "manuscript/manuscript.h"
 #include "manuscript/sections.h"
 #include "output/send_to_file.h"
-#include "app/reader.h"
 
 namespace {
 
@@ -122,15 +122,13 @@ void RequireHeaderKept(const std::vector<uint8_t>& before, const std::vector<uin
     return std::memcmp(before.data() + first, after.data() + first, end - first) == 0;
   };
   if (!same(0, at::kColourScheme) || !same(at::kColourScheme + 1, at::kMenuStyle) ||
-      !same(at::kMenuStyle + 1, at::kSectionTitles) ||
-      !same(kTitlesEnd, manuscript::kHeaderSize)) {
+      !same(at::kMenuStyle + 1, at::kSectionTitles) || !same(kTitlesEnd, manuscript::kHeaderSize)) {
     fuzz::Fail("a header byte changed outside the scheme, style and titles");
   }
 }
 
 // Start-up, with Esc for the section menu it opens when there are titles.
-void StartReader(app::Reader& reader, console::Console& console,
-                 fuzz::CheckingTerminal& terminal) {
+void StartReader(app::Reader& reader, console::Console& console, fuzz::CheckingTerminal& terminal) {
   terminal.Push(Plain(console::kEsc));
   try {
     reader.StartUp(std::nullopt);
@@ -163,14 +161,14 @@ void ShowPane(viewer::Viewer& viewer, console::Console& console, fuzz::CheckingT
 
 // Moves through the key loop: down, to the end and back, sideways.
 constexpr console::Key kMoves[] = {
-    Extended(console::kDown),     Extended(console::kPgDn), Extended(console::kEnd),
-    Extended(console::kUp),       Extended(console::kPgUp), Extended(console::kRight),
-    Plain(console::kTab),         Extended(console::kShiftTab), Extended(console::kLeft),
-    Extended(console::kAltC),     Extended(console::kHome)};
+    Extended(console::kDown), Extended(console::kPgDn),     Extended(console::kEnd),
+    Extended(console::kUp),   Extended(console::kPgUp),     Extended(console::kRight),
+    Plain(console::kTab),     Extended(console::kShiftTab), Extended(console::kLeft),
+    Extended(console::kAltC), Extended(console::kHome)};
 // The moves whose bounds are the line count's.
-constexpr console::Key kUpAndDown[] = {
-    Extended(console::kDown), Extended(console::kPgDn), Extended(console::kEnd),
-    Extended(console::kUp),   Extended(console::kPgUp), Extended(console::kHome)};
+constexpr console::Key kUpAndDown[] = {Extended(console::kDown), Extended(console::kPgDn),
+                                       Extended(console::kEnd),  Extended(console::kUp),
+                                       Extended(console::kPgUp), Extended(console::kHome)};
 
 template <std::size_t N>
 void Move(app::Reader& reader, console::Console& console, fuzz::CheckingTerminal& terminal,
@@ -238,10 +236,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(plain.size() <= manuscript::kMaxPlainLine, "a decoded line above 255 characters");
     if (pass == Pass::FileCp437 || pass == Pass::FileUtf8) {
       file_line.clear();
-      output::AppendFileLine(reader.viewer().state().MarginString, plain,
-                             pass == Pass::FileCp437 ? output::TextEncoding::kCp437
-                                                     : output::TextEncoding::kUtf8,
-                             file_line);
+      output::AppendFileLine(
+          reader.viewer().state().MarginString, plain,
+          pass == Pass::FileCp437 ? output::TextEncoding::kCp437 : output::TextEncoding::kUtf8,
+          file_line);
     }
   }
   // Starts out of order make odd ranges, which is the manuscript's business;
@@ -257,8 +255,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The section menu's layout and moves, and the menu itself.
   const int titles = std::min<int>(m.TitleCount(), manuscript::kMaxTitles);
   if (titles > 0) {
-    const dialogs::MenuLayout layout = dialogs::ComputeMenuLayout(titles, viewer.state().TitleWidth,
-                                                                 viewer.view().ScreenRows);
+    const dialogs::MenuLayout layout =
+        dialogs::ComputeMenuLayout(titles, viewer.state().TitleWidth, viewer.view().ScreenRows);
     for (int k = 1; k <= titles; ++k) {
       const int left = dialogs::MenuLeft(layout, titles, k);
       const int right = dialogs::MenuRight(layout, titles, k);

@@ -16,17 +16,17 @@
 #include <string_view>
 #include <vector>
 
-#include "base/shown_value.h"
-#include "console/console.h"
-#include "console/curses/tty_terminal.h"
-#include "console/curses/exit_chain.h"
-#include "manuscript/embedded.h"
-#include "output/plain_text.h"
-#include "output/printer_device.h"
 #include "app/arguments.h"
 #include "app/reader.h"
 #include "app/settings.h"
 #include "app/test_hooks.h"
+#include "base/shown_value.h"
+#include "console/console.h"
+#include "console/curses/exit_chain.h"
+#include "console/curses/tty_terminal.h"
+#include "manuscript/embedded.h"
+#include "output/plain_text.h"
+#include "output/printer_device.h"
 
 namespace {
 
@@ -64,12 +64,8 @@ constexpr const char* kUsage =
 // the reader is to run.
 std::optional<int> AnswerCommandLine(const app::CommandLine& line, const char* program) {
   switch (line.action) {
-    case app::CommandLine::Action::kHelp:
-      std::printf(kUsage, program, program);
-      return 0;
-    case app::CommandLine::Action::kVersion:
-      std::printf("quire %s\n", QUIRE_VERSION);
-      return 0;
+    case app::CommandLine::Action::kHelp: std::printf(kUsage, program, program); return 0;
+    case app::CommandLine::Action::kVersion: std::printf("quire %s\n", QUIRE_VERSION); return 0;
     case app::CommandLine::Action::kUnknownOption:
       std::fprintf(stderr, "%s: unknown option %s; see %s --help\n", program,
                    base::ShownValue(line.unknown).c_str(), program);
@@ -80,8 +76,7 @@ std::optional<int> AnswerCommandLine(const app::CommandLine& line, const char* p
       // bad scheme finds out.
       std::fprintf(stderr, "\nValid colours 0..18\n");
       return kUsageError;
-    case app::CommandLine::Action::kRead:
-      break;
+    case app::CommandLine::Action::kRead: break;
   }
   return std::nullopt;
 }
@@ -95,12 +90,14 @@ int WritePlainText(const char* program) {
   const manuscript::Manuscript manuscript = manuscript::EmbeddedManuscript();
   int error = 0;
   if (output::WritePlainText(manuscript, output::DescriptorSink(STDOUT_FILENO, error))) return 0;
-  std::fprintf(stderr, "%s: cannot write the text to standard output: %s\n", program, std::strerror(error));
+  std::fprintf(stderr, "%s: cannot write the text to standard output: %s\n", program,
+               std::strerror(error));
   return 1;
 }
 
 // The manuscript full-screen on the terminal, until the reader quits.
-int ReadOnTerminal(const app::CommandLine& line, const app::Settings& settings, const char* program) {
+int ReadOnTerminal(const app::CommandLine& line, const app::Settings& settings,
+                   const char* program) {
 #ifdef QUIRE_TEST_HOOKS
   app::InstallTestFault(std::getenv("QUIRE_TEST_FAULT"));
 #endif
@@ -113,7 +110,8 @@ int ReadOnTerminal(const app::CommandLine& line, const app::Settings& settings, 
       std::fprintf(stderr, "%s: %s\n", program, error.c_str());
       return 1;
     }
-    std::fprintf(stderr, "%s: %s; to read the text as plain text: %s | less\n", program, error.c_str(), program);
+    std::fprintf(stderr, "%s: %s; to read the text as plain text: %s | less\n", program,
+                 error.c_str(), program);
     return kTerminalCannotShow;
   }
 #ifdef QUIRE_TEST_HOOKS
@@ -156,7 +154,8 @@ int main(int argc, char** argv) {
   // is touched, like a wrong argument.
   const app::Settings settings =
       app::ReadSettings(std::getenv("QUIRE_TEXT_ENCODING"), std::getenv("QUIRE_PRINTER"));
-  for (const std::string& problem : settings.problems) std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+  for (const std::string& problem : settings.problems)
+    std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
   if (!settings.problems.empty()) return kUsageError;
   if (!isatty(STDOUT_FILENO)) return WritePlainText(program);
   return ReadOnTerminal(line, settings, program);

@@ -9,8 +9,27 @@
 namespace quire::app {
 
 enum class KeyAction : uint8_t {
-  kNone, kLineUp, kLineDown, kColumnLeft, kColumnRight, kPageDown, kPageUp, kHome, kEnd, kCycleColours,
-  kTabLeft, kTabRight, kAskQuit, kFind, kInfo, kMenu, kPrint, kQuit, kRepeat, kToFile, kHelp,
+  kNone,
+  kLineUp,
+  kLineDown,
+  kColumnLeft,
+  kColumnRight,
+  kPageDown,
+  kPageUp,
+  kHome,
+  kEnd,
+  kCycleColours,
+  kTabLeft,
+  kTabRight,
+  kAskQuit,
+  kFind,
+  kInfo,
+  kMenu,
+  kPrint,
+  kQuit,
+  kRepeat,
+  kToFile,
+  kHelp,
 };
 
 namespace {
@@ -27,17 +46,17 @@ struct KeyBinding {
 };
 
 constexpr KeyBinding kExtendedKeys[] = {
-    {72, KeyAction::kLineUp},       {80, KeyAction::kLineDown}, {75, KeyAction::kColumnLeft},
-    {77, KeyAction::kColumnRight},  {81, KeyAction::kPageDown}, {73, KeyAction::kPageUp},
-    {71, KeyAction::kHome},         {132, KeyAction::kHome},    {79, KeyAction::kEnd},
-    {86, KeyAction::kEnd},          {46, KeyAction::kCycleColours},
-    {15, KeyAction::kTabLeft},      {59, KeyAction::kHelp},
+    {72, KeyAction::kLineUp},      {80, KeyAction::kLineDown},     {75, KeyAction::kColumnLeft},
+    {77, KeyAction::kColumnRight}, {81, KeyAction::kPageDown},     {73, KeyAction::kPageUp},
+    {71, KeyAction::kHome},        {132, KeyAction::kHome},        {79, KeyAction::kEnd},
+    {86, KeyAction::kEnd},         {46, KeyAction::kCycleColours}, {15, KeyAction::kTabLeft},
+    {59, KeyAction::kHelp},
 };
 
 constexpr KeyBinding kPlainKeys[] = {
-    {9, KeyAction::kTabRight},  {27, KeyAction::kAskQuit}, {32, KeyAction::kLineDown},
-    {'F', KeyAction::kFind},    {'I', KeyAction::kInfo},   {'M', KeyAction::kMenu},
-    {'P', KeyAction::kPrint},   {'Q', KeyAction::kQuit},   {'R', KeyAction::kRepeat},
+    {9, KeyAction::kTabRight}, {27, KeyAction::kAskQuit}, {32, KeyAction::kLineDown},
+    {'F', KeyAction::kFind},   {'I', KeyAction::kInfo},   {'M', KeyAction::kMenu},
+    {'P', KeyAction::kPrint},  {'Q', KeyAction::kQuit},   {'R', KeyAction::kRepeat},
     {'T', KeyAction::kToFile},
 };
 
@@ -47,10 +66,10 @@ constexpr KeyBinding kPlainKeys[] = {
 // backwards and this search goes forward only. None of them is a letter
 // that the plain table binds, so no key there changes its meaning.
 constexpr KeyBinding kPagerKeys[] = {
-    {'/', KeyAction::kFind},    {'n', KeyAction::kRepeat},   {'j', KeyAction::kLineDown},
-    {'k', KeyAction::kLineUp},  {'b', KeyAction::kPageUp},   {'g', KeyAction::kHome},
-    {'<', KeyAction::kHome},    {'G', KeyAction::kEnd},      {'>', KeyAction::kEnd},
-    {'?', KeyAction::kHelp},    {'h', KeyAction::kHelp},
+    {'/', KeyAction::kFind},   {'n', KeyAction::kRepeat}, {'j', KeyAction::kLineDown},
+    {'k', KeyAction::kLineUp}, {'b', KeyAction::kPageUp}, {'g', KeyAction::kHome},
+    {'<', KeyAction::kHome},   {'G', KeyAction::kEnd},    {'>', KeyAction::kEnd},
+    {'?', KeyAction::kHelp},   {'h', KeyAction::kHelp},
 };
 
 constexpr bool PagerKeysLeavePlainKeysAlone() {
@@ -115,16 +134,17 @@ void Reader::StartUp(std::optional<uint8_t> scheme) {
   s.view.LineCount = manuscript_.LineCount();
   s.view.ColumnOffset = 0;
   prompts_.ResetOutputAttr();
-  s.palette.FoundColour = colour ? console::Console::MakeAttr(0, 3) : console::Console::MakeAttr(0, 7);
-  s.palette.PromptColour =
-      colour ? viewer::PromptColourFor(manuscript_.ColourScheme()) : console::Console::MakeAttr(15, 0);
+  s.palette.FoundColour =
+      colour ? console::Console::MakeAttr(0, 3) : console::Console::MakeAttr(0, 7);
+  s.palette.PromptColour = colour ? viewer::PromptColourFor(manuscript_.ColourScheme())
+                                  : console::Console::MakeAttr(15, 0);
 
   console_.PaintRect(1, 1, console::kColumns, s.view.ScreenRows, 7, 0, ' ');
   console_.HideCursor();
   viewer_.MoveTo(1);
   menu_.state().MenuChoice = 1;
-  s.MarginString =
-      console::Console::StringOfChar(' ', std::min<int>(manuscript_.LeftMargin(), console::kColumns));
+  s.MarginString = console::Console::StringOfChar(
+      ' ', std::min<int>(manuscript_.LeftMargin(), console::kColumns));
   s.TitleWidth = manuscript::NormaliseTitles(manuscript_);
 
   if (manuscript_.TitleCount() > 1) {
@@ -204,8 +224,7 @@ bool Reader::HandleKey(console::Key key) {
 
 bool Reader::Perform(KeyAction action) {
   switch (action) {
-    case KeyAction::kNone:
-      break;
+    case KeyAction::kNone: break;
     case KeyAction::kLineUp: viewer_.Move(viewer::ViewMove::kLineUp); break;
     case KeyAction::kLineDown: viewer_.Move(viewer::ViewMove::kLineDown); break;
     case KeyAction::kColumnLeft: viewer_.Move(viewer::ViewMove::kColumnLeft); break;
@@ -222,20 +241,13 @@ bool Reader::Perform(KeyAction action) {
     case KeyAction::kAskQuit:
       if (AskQuit()) return false;
       break;
-    case KeyAction::kQuit:
-      return false;
-    case KeyAction::kFind:
-      search_.Find();
-      break;
+    case KeyAction::kQuit: return false;
+    case KeyAction::kFind: search_.Find(); break;
     case KeyAction::kRepeat:
       if (!search_.state().SearchText.empty()) search_.RepeatFind();
       break;
-    case KeyAction::kInfo:
-      info_.ShowInfo();
-      break;
-    case KeyAction::kHelp:
-      help_.ShowHelp();
-      break;
+    case KeyAction::kInfo: info_.ShowInfo(); break;
+    case KeyAction::kHelp: help_.ShowHelp(); break;
     case KeyAction::kMenu:
       if (manuscript_.TitleCount() > 1) menu_.ShowSectionMenu();
       break;

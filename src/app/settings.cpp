@@ -28,7 +28,8 @@ std::string PrinterFormProblem(std::string_view printer) {
 
 Settings ReadSettings(const char* text_encoding, const char* printer) {
   Settings settings;
-  if (const std::optional<output::TextEncoding> encoding = output::TextEncodingFromSetting(text_encoding)) {
+  if (const std::optional<output::TextEncoding> encoding =
+          output::TextEncodingFromSetting(text_encoding)) {
     settings.encoding = *encoding;
   } else {
     settings.problems.push_back("QUIRE_TEXT_ENCODING=" + base::ShownValue(text_encoding) +

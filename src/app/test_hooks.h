@@ -7,9 +7,9 @@
 // arrives the reader aborts, writes to a page it may not touch, executes an
 // illegal instruction, or raises SIGTRAP or SIGSYS, wherever it happens to
 // be. =hang makes it hang instead, taking signals but never getting back to
-// its key loop, so that only a second terminating signal ends it. A real bad access and a real illegal instruction rather than raise(),
-// so the crash handler meets those faults as the kernel delivers them; a
-// breakpoint and a bad system call have no portable way to happen.
+// its key loop, so that only a second terminating signal ends it. A real bad access and a real
+// illegal instruction rather than raise(), so the crash handler meets those faults as the kernel
+// delivers them; a breakpoint and a bad system call have no portable way to happen.
 
 #ifdef QUIRE_TEST_HOOKS
 

@@ -9,7 +9,7 @@ namespace {
 
 // Codes 0..31: blank, then the adapter's glyphs for the control codes.
 constexpr std::array<char16_t, 32> kLow = {
-    u' ',    u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',
+    u' ',      u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',
     u'\u25D8', u'\u25CB', u'\u25D9', u'\u2642', u'\u2640', u'\u266A', u'\u266B', u'\u263C',
     u'\u25BA', u'\u25C4', u'\u2195', u'\u203C', u'\u00B6', u'\u00A7', u'\u25AC', u'\u21A8',
     u'\u2191', u'\u2193', u'\u2192', u'\u2190', u'\u221F', u'\u2194', u'\u25B2', u'\u25BC',
@@ -49,7 +49,8 @@ using Pair = std::pair<char32_t, uint8_t>;
 // Codes 1..255 sorted by glyph, for the lookup from Unicode.
 constexpr std::array<Pair, 255> Reverse() {
   std::array<Pair, 255> r{};
-  for (int c = 1; c < 256; ++c) r[static_cast<std::size_t>(c - 1)] = {GlyphOf(c), static_cast<uint8_t>(c)};
+  for (int c = 1; c < 256; ++c)
+    r[static_cast<std::size_t>(c - 1)] = {GlyphOf(c), static_cast<uint8_t>(c)};
   std::sort(r.begin(), r.end());
   return r;
 }
@@ -67,13 +68,13 @@ static_assert(GlyphsAreDistinct(), "every code must show its own glyph");
 // Stand-ins for 0..31, 127 and 128..255; ASCII 32..126 stands for itself.
 constexpr char kLowAscii[33] = " @@*****#o#mfdd*><|!PS_|^v><L-^v";
 constexpr char kHighAscii[129] =
-    "CueaaaaceeeiiiAA"  // 128..143
-    "EaAooouuyOUcLYPf"  // 144..159
-    "aiounNao?--%%!<>"  // 160..175
-    "###|++++++|+++++"  // 176..191
-    "++++-++++++++=++"  // 192..207
-    "+++++++++++#####"  // 208..223
-    "aBGpSsutFTOd8fen"  // 224..239
+    "CueaaaaceeeiiiAA"   // 128..143
+    "EaAooouuyOUcLYPf"   // 144..159
+    "aiounNao?--%%!<>"   // 160..175
+    "###|++++++|+++++"   // 176..191
+    "++++-++++++++=++"   // 192..207
+    "+++++++++++#####"   // 208..223
+    "aBGpSsutFTOd8fen"   // 224..239
     "=+><||/~o..vn2# ";  // 240..255
 
 }  // namespace
@@ -83,7 +84,6 @@ constexpr std::array<char32_t, 256> kCp437Glyphs = [] {
   for (int code = 0; code < 256; ++code) glyphs[static_cast<std::size_t>(code)] = GlyphOf(code);
   return glyphs;
 }();
-
 
 char AsciiStandIn(uint8_t code) {
   if (code < 32) return kLowAscii[code];

@@ -41,7 +41,8 @@ int FileOps::MakeUnnamed(const std::string& directory) {
 }
 
 int FileOps::LinkUnnamed(int fd, std::string& path_template) {
-  constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  constexpr std::string_view kLetters =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   const std::size_t x = path_template.rfind("XXXXXX");
   if (x == std::string::npos) {
     errno = EINVAL;
@@ -51,7 +52,8 @@ int FileOps::LinkUnnamed(int fd, std::string& path_template) {
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
     for (std::size_t i = 0; i < 6; ++i) path_template[x + i] = kLetters[random() % kLetters.size()];
-    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path_template.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path_template.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      return 0;
     if (errno != EEXIST) return -1;
   }
   return -1;

@@ -15,11 +15,11 @@ class FileOps {
  public:
   virtual ~FileOps() = default;
 
-  virtual int Stat(const std::string& path, struct stat& st);   // follows symbolic links
+  virtual int Stat(const std::string& path, struct stat& st);  // follows symbolic links
   virtual int Lstat(const std::string& path, struct stat& st);
   virtual ssize_t ReadLink(const std::string& path, std::string& target);
-  virtual int Access(const std::string& path, int mode);        // effective ids
-  virtual int MakeTemp(std::string& path_template);             // mkstemp; fills in the name
+  virtual int Access(const std::string& path, int mode);  // effective ids
+  virtual int MakeTemp(std::string& path_template);       // mkstemp; fills in the name
   // A file in `directory` that has no name yet (O_TMPFILE), so that
   // nothing is left of it whatever ends the program; -1 where the file
   // system cannot make one, or where LinkUnnamed could not name it later

@@ -151,7 +151,8 @@ bool ReplacingFile::OpenTemporary() {
     std::string path = TemporaryName();
     fd_ = ops_.MakeTemp(path);
     if (fd_ < 0) {
-      return FailWithErrno("cannot create a temporary file in " + (dir_.empty() ? std::string(".") : dir_));
+      return FailWithErrno("cannot create a temporary file in " +
+                           (dir_.empty() ? std::string(".") : dir_));
     }
     temp_path_ = path;
   }
@@ -200,7 +201,8 @@ bool ReplacingFile::Flush() {
       after_ready_wait = false;
     } else if (n < 0 && errno == EINTR) {
       continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && delivery_ == Delivery::kInPlace) {
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+               delivery_ == Delivery::kInPlace) {
       if (!WaitToWrite(after_ready_wait)) {
         cancelled_ = true;
         Fail("cancelled", ECANCELED);
@@ -268,7 +270,8 @@ bool ReplacingFile::CopyIntoTarget() {
     at += got;
   }
   if (ops_.Truncate(out, size_) != 0) return give_up("cannot cut the file to its new length");
-  if ((st.st_mode & 07777) != mode_ && ops_.Fchmod(out, mode_) != 0) return give_up("cannot set the file mode");
+  if ((st.st_mode & 07777) != mode_ && ops_.Fchmod(out, mode_) != 0)
+    return give_up("cannot set the file mode");
   if (ops_.Fsync(out) != 0) return give_up("cannot flush to disk");
   if (ops_.Close(out) != 0) return FailWithErrno("cannot close");
   return true;
@@ -294,9 +297,7 @@ bool ReplacingFile::Commit() {
       temp_path_.clear();
       break;
     }
-    case Delivery::kRename:
-      ok = Rename(ok);
-      break;
+    case Delivery::kRename: ok = Rename(ok); break;
   }
   failed_ = !ok;
   if (ok) {
@@ -323,7 +324,8 @@ bool ReplacingFile::Rename(bool ok) {
   fd_ = -1;
   // Whatever took the name since Create, only a regular file is renamed over.
   struct stat st {};
-  if (ok && ops_.Lstat(target_, st) == 0 && !S_ISREG(st.st_mode)) ok = FailNotRegular(st.st_mode, " now");
+  if (ok && ops_.Lstat(target_, st) == 0 && !S_ISREG(st.st_mode))
+    ok = FailNotRegular(st.st_mode, " now");
   if (ok && ops_.Rename(temp_path_, target_) != 0) ok = FailWithErrno("cannot rename into place");
   if (!ok && !temp_path_.empty()) ops_.Unlink(temp_path_);
   temp_path_.clear();

@@ -188,15 +188,15 @@ class ReplacingFile {
     uid_t uid;
     gid_t gid;
   };
-  std::string name_;        // as given to Check
-  std::string target_;      // the name the finished file takes
-  std::string dir_, base_;  // target_'s directory (with its slash) and file name
+  std::string name_;            // as given to Check
+  std::string target_;          // the name the finished file takes
+  std::string dir_, base_;      // target_'s directory (with its slash) and file name
   std::optional<Owner> owner_;  // of the file replaced
   // Empty while no temporary has a name: none at all, or one made without
   // a name (O_TMPFILE) that is named only for its rename.
   std::string temp_path_;
-  mode_t mode_ = 0;         // the finished file's mode
-  off_t size_ = 0;          // bytes that reached the system
+  mode_t mode_ = 0;  // the finished file's mode
+  off_t size_ = 0;   // bytes that reached the system
   std::string error_;
   int error_number_ = 0;
   char buffer_[kFileBufferSize] = {};

@@ -17,11 +17,11 @@
 #include "bind/bind_options.h"
 #include "bind/elf_section.h"
 #include "bind/input_format.h"
-#include "manuscript/manuscript.h"
 #include "bind/messages.h"
 #include "bind/packer.h"
 #include "bind/source_format.h"
 #include "bind/transliteration.h"
+#include "manuscript/manuscript.h"
 
 namespace quire::bind {
 
@@ -101,7 +101,7 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::
       "is larger than " + std::to_string(kMaxInputSize >> 20) +
       " MiB, the most quire-bind reads: no manuscript source, image or reader is that big";
   std::optional<std::vector<uint8_t>> bytes;
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
       static_cast<uintmax_t>(st.st_size) > kMaxInputSize) {
     error = too_big;
@@ -220,7 +220,7 @@ struct Input {
 
 // Which file an input is; standard input by its descriptor.
 std::optional<base::FileId> InputId(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (path == "-") {
     return fstat(STDIN_FILENO, &st) == 0 ? std::optional(base::FileId::Of(st)) : std::nullopt;
   }
@@ -230,7 +230,7 @@ std::optional<base::FileId> InputId(const std::string& path) {
 // Which file the output is. Standard output counts only as a regular file
 // (`>> source`): a terminal or a pipe is no file that was read.
 std::optional<base::FileId> OutputId(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (path == "-") {
     return fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)
                ? std::optional(base::FileId::Of(st))
@@ -306,7 +306,8 @@ class Output {
   Output(const std::string& path, bool program)
       : path_(path),
         file_(base::SystemFileOps(), {base::SpecialFiles::kRefuse,
-                                      program ? base::FileKind::kProgram : base::FileKind::kText}) {}
+                                      program ? base::FileKind::kProgram : base::FileKind::kText}) {
+  }
   bool ToStdout() const { return path_ == "-"; }
   // Whether the file can be written, before any work is done for it; no
   // file is made yet.
@@ -379,7 +380,8 @@ std::optional<Image> ImageOfSource(const Options& o, int& status, std::string& e
   }
   if (o.margin && choice.format == InputFormat::kSource) {
     status = Usage("--margin goes with Markdown and plain text; " + name +
-                   " is read as a manuscript source, which sets its margin with @margin", err);
+                       " is read as a manuscript source, which sets its margin with @margin",
+                   err);
     return std::nullopt;
   }
   Transliterator transliterator;
@@ -457,8 +459,9 @@ int Run(const Options& o, const ViewerPlaces& places, std::string& out, std::str
   // costs no work; it is made only once it is ready.
   Output output(o.output, binding);
   if (output.ToStdout() && binding && isatty(STDOUT_FILENO)) {
-    err += ToolError("standard output is a terminal: a reader program is not written there. "
-                     "Redirect it, or name a file with -o FILE.");
+    err += ToolError(
+        "standard output is a terminal: a reader program is not written there. "
+        "Redirect it, or name a file with -o FILE.");
     return 1;
   }
   if (!output.Check(err)) return 1;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "manuscript/line_decoder.h"
 #include "bind/messages.h"
 #include "bind/packer.h"
+#include "manuscript/line_decoder.h"
 
 namespace quire::bind {
 
@@ -83,12 +83,16 @@ ManuscriptContent ReadContent(const manuscript::Manuscript& ms) {
   c.left_margin = ms.LeftMargin();
   c.colour_scheme = ms.ColourScheme();
   c.bar_label = ms.BarLabel();
-  for (int i = 1; i <= std::min<int>(ms.HeadingCount(), m::kMaxHeadings); ++i) c.headings.push_back(ms.MenuHeading(i));
+  for (int i = 1; i <= std::min<int>(ms.HeadingCount(), m::kMaxHeadings); ++i)
+    c.headings.push_back(ms.MenuHeading(i));
   c.menu_style = ms.MenuStyle();
-  for (int i = 1; i <= std::min<int>(ms.TitleCount(), m::kMaxTitles); ++i) c.titles.push_back(ms.SectionTitle(i));
-  for (int k = 1; k <= std::min<int>(ms.StartCount(), m::kMaxSections); ++k) c.section_starts.push_back(ms.SectionStart(k));
+  for (int i = 1; i <= std::min<int>(ms.TitleCount(), m::kMaxTitles); ++i)
+    c.titles.push_back(ms.SectionTitle(i));
+  for (int k = 1; k <= std::min<int>(ms.StartCount(), m::kMaxSections); ++k)
+    c.section_starts.push_back(ms.SectionStart(k));
   c.packed = ms.DictionaryPacked() != 0;
-  for (int i = 1; i <= std::min<int>(ms.InfoCount(), m::kMaxInfoLines); ++i) c.info_lines.push_back(ms.InfoLine(i));
+  for (int i = 1; i <= std::min<int>(ms.InfoCount(), m::kMaxInfoLines); ++i)
+    c.info_lines.push_back(ms.InfoLine(i));
   c.output_options = ms.OutputOptions();
   const int count = std::min<int>(ms.LineCount(), m::kMaxLines);
   c.lines.reserve(static_cast<std::size_t>(count));

@@ -4,12 +4,12 @@
 #include <cctype>
 
 #include "bind/input_text.h"
-#include "manuscript/manuscript.h"
 #include "bind/markdown.h"
 #include "bind/rendered.h"
 #include "bind/source_format.h"
 #include "bind/store.h"
 #include "bind/text_format.h"
+#include "manuscript/manuscript.h"
 
 namespace quire::bind {
 

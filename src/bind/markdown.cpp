@@ -126,10 +126,10 @@ std::vector<const Node*> SectionHeadings(const Node& document, const Warn& warn)
   }
   if (kept.size() > menu) {
     const std::size_t over = kept.size() - menu;
-    warn(FirstOrigin(kept[menu]->text),
-         why + ": the " + Count(over, "heading", "headings") + " of level " +
-             (first.empty() ? "2" : "1") + " after the first " + std::to_string(menu) +
-             shown_bold(over));
+    warn(FirstOrigin(kept[menu]->text), why + ": the " + Count(over, "heading", "headings") +
+                                            " of level " + (first.empty() ? "2" : "1") +
+                                            " after the first " + std::to_string(menu) +
+                                            shown_bold(over));
   }
   return {kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(std::min(kept.size(), menu))};
 }
@@ -200,8 +200,7 @@ Lines LayOutDocument(const Node& document, const std::vector<const Node*>& secti
 // them: the storing step refuses them.
 void StoreLines(const Lines& lines, std::size_t width, const LayoutNotes& notes, const Warn& warn,
                 RenderedText& out) {
-  const std::size_t reach =
-      width + static_cast<std::size_t>(m::kMaxPlainLine - m::kScreenColumns);
+  const std::size_t reach = width + static_cast<std::size_t>(m::kMaxPlainLine - m::kScreenColumns);
   std::size_t wide[3] = {};
   uint32_t first_wide[3] = {kNoOrigin, kNoOrigin, kNoOrigin};
   std::vector<uint8_t> order;

@@ -14,14 +14,14 @@ struct NamedEntity {
 // The names people write in READMEs; md4c reports any &name; and leaves the
 // meaning to us, so a name not here stays as written.
 constexpr NamedEntity kNamedEntities[] = {
-    {"amp", U'&'},          {"lt", U'<'},           {"gt", U'>'},           {"quot", U'"'},
-    {"apos", U'\''},        {"nbsp", U'\u00A0'},    {"copy", U'\u00A9'},    {"reg", U'\u00AE'},
-    {"trade", U'\u2122'},   {"hellip", U'\u2026'},  {"mdash", U'\u2014'},   {"ndash", U'\u2013'},
-    {"lsquo", U'\u2018'},   {"rsquo", U'\u2019'},   {"ldquo", U'\u201C'},   {"rdquo", U'\u201D'},
-    {"laquo", U'\u00AB'},   {"raquo", U'\u00BB'},   {"bull", U'\u2022'},    {"middot", U'\u00B7'},
-    {"deg", U'\u00B0'},     {"plusmn", U'\u00B1'},  {"times", U'\u00D7'},   {"divide", U'\u00F7'},
-    {"euro", U'\u20AC'},    {"pound", U'\u00A3'},   {"yen", U'\u00A5'},     {"cent", U'\u00A2'},
-    {"sect", U'\u00A7'},    {"para", U'\u00B6'},
+    {"amp", U'&'},        {"lt", U'<'},          {"gt", U'>'},         {"quot", U'"'},
+    {"apos", U'\''},      {"nbsp", U'\u00A0'},   {"copy", U'\u00A9'},  {"reg", U'\u00AE'},
+    {"trade", U'\u2122'}, {"hellip", U'\u2026'}, {"mdash", U'\u2014'}, {"ndash", U'\u2013'},
+    {"lsquo", U'\u2018'}, {"rsquo", U'\u2019'},  {"ldquo", U'\u201C'}, {"rdquo", U'\u201D'},
+    {"laquo", U'\u00AB'}, {"raquo", U'\u00BB'},  {"bull", U'\u2022'},  {"middot", U'\u00B7'},
+    {"deg", U'\u00B0'},   {"plusmn", U'\u00B1'}, {"times", U'\u00D7'}, {"divide", U'\u00F7'},
+    {"euro", U'\u20AC'},  {"pound", U'\u00A3'},  {"yen", U'\u00A5'},   {"cent", U'\u00A2'},
+    {"sect", U'\u00A7'},  {"para", U'\u00B6'},
 };
 
 }  // namespace

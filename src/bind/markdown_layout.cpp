@@ -105,17 +105,21 @@ Lines Layout::Block(const Node& n, std::size_t width) {
   switch (n.kind) {
     case Kind::kParagraph: return Wrap(n.text, width);
     case Kind::kHeading: return Wrap(WithStyle(n.text, kBold), width);
-    case Kind::kCode: case Kind::kHtml: return Literal(n);
+    case Kind::kCode:
+    case Kind::kHtml: return Literal(n);
     case Kind::kRule: {
       Line rule;
       AppendMade(rule.cells, std::u32string(width, U'─'));
       return {rule};
     }
     case Kind::kQuote: return Quote(n, width);
-    case Kind::kBulletList: case Kind::kOrderedList: return List(n, width);
+    case Kind::kBulletList:
+    case Kind::kOrderedList: return List(n, width);
     case Kind::kTable: return Table(n, width);
-    case Kind::kDocument: case Kind::kItem: return Blocks(n.children, width, true);
-    case Kind::kRow: case Kind::kCell: break;
+    case Kind::kDocument:
+    case Kind::kItem: return Blocks(n.children, width, true);
+    case Kind::kRow:
+    case Kind::kCell: break;
   }
   return {};
 }
@@ -186,7 +190,7 @@ Lines Layout::List(const Node& n, std::size_t width) {
     if (lines.empty()) lines.push_back({});
     if (!n.tight && !out.empty()) out.push_back({});
     for (std::size_t k = 0; k < lines.size(); ++k) {
-      out.push_back(k == 0                ? Prefixed(marker, lines[k])
+      out.push_back(k == 0              ? Prefixed(marker, lines[k])
                     : IsBlank(lines[k]) ? Line{}
                                         : Prefixed(indent, lines[k]));
     }

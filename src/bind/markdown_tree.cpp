@@ -71,11 +71,12 @@ void TreeBuilder::Open(Kind kind) {
 Cells& TreeBuilder::Inline() {
   Node& top = *open_.back();
   switch (top.kind) {
-    case Kind::kParagraph: case Kind::kHeading: case Kind::kCell:
-    case Kind::kCode: case Kind::kHtml:
-      return top.text;
-    default:
-      break;
+    case Kind::kParagraph:
+    case Kind::kHeading:
+    case Kind::kCell:
+    case Kind::kCode:
+    case Kind::kHtml: return top.text;
+    default: break;
   }
   if (!top.loose_text_open) {
     top.children.push_back(Node{});
@@ -92,8 +93,8 @@ Cells& TreeBuilder::Inline() {
 constexpr std::size_t kDeepest = 32;
 
 int TreeBuilder::EnterBlock(MD_BLOCKTYPE type, void* detail) {
-  const bool container = type == MD_BLOCK_QUOTE || type == MD_BLOCK_UL || type == MD_BLOCK_OL ||
-                         type == MD_BLOCK_LI;
+  const bool container =
+      type == MD_BLOCK_QUOTE || type == MD_BLOCK_UL || type == MD_BLOCK_OL || type == MD_BLOCK_LI;
   const bool nodeless = type == MD_BLOCK_DOC || type == MD_BLOCK_THEAD || type == MD_BLOCK_TBODY;
   if (container && open_.size() > kDeepest) {
     open_.back()->loose_text_open = false;  // each item's text a paragraph of its own
@@ -140,7 +141,8 @@ int TreeBuilder::EnterBlock(MD_BLOCKTYPE type, void* detail) {
       open_.back()->header = in_header_;
       break;
     }
-    case MD_BLOCK_TH: case MD_BLOCK_TD: {
+    case MD_BLOCK_TH:
+    case MD_BLOCK_TD: {
       Open(Kind::kCell);
       open_.back()->align = static_cast<MD_BLOCK_TD_DETAIL*>(detail)->align;
       break;
@@ -185,7 +187,8 @@ int TreeBuilder::EnterSpan(MD_SPANTYPE type, void* detail) {
   switch (type) {
     case MD_SPAN_EM: ++emphasis_; break;
     case MD_SPAN_STRONG: ++strong_; break;
-    case MD_SPAN_DEL: case MD_SPAN_U: ++struck_; break;
+    case MD_SPAN_DEL:
+    case MD_SPAN_U: ++struck_; break;
     case MD_SPAN_A:
       links_.push_back({Inline().size(), Attribute(static_cast<MD_SPAN_A_DETAIL*>(detail)->href)});
       break;
@@ -212,7 +215,8 @@ int TreeBuilder::LeaveSpan(MD_SPANTYPE type) {
   switch (type) {
     case MD_SPAN_EM: --emphasis_; break;
     case MD_SPAN_STRONG: --strong_; break;
-    case MD_SPAN_DEL: case MD_SPAN_U: --struck_; break;
+    case MD_SPAN_DEL:
+    case MD_SPAN_U: --struck_; break;
     case MD_SPAN_A: {
       if (links_.empty()) break;
       const OpenLink link = std::move(links_.back());

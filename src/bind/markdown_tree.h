@@ -38,13 +38,13 @@ struct Node {
   // A paragraph's, heading's or cell's inline text (kHardBreak for a hard
   // break); a code or HTML block's text with its '\n's.
   Cells text;
-  unsigned level = 0;      // headings: 1..6
-  bool tight = false;      // lists
-  unsigned start = 1;      // ordered lists: the first number
-  char delimiter = '.';    // ordered lists: '.' or ')'
-  char task = 0;           // items: 0 no task box, ' ' open, 'x' done
+  unsigned level = 0;                 // headings: 1..6
+  bool tight = false;                 // lists
+  unsigned start = 1;                 // ordered lists: the first number
+  char delimiter = '.';               // ordered lists: '.' or ')'
+  char task = 0;                      // items: 0 no task box, ' ' open, 'x' done
   MD_ALIGN align = MD_ALIGN_DEFAULT;  // cells
-  bool header = false;     // rows: the table's header row
+  bool header = false;                // rows: the table's header row
   // Headings: where the alt text of each image stands in `text`.
   std::vector<std::pair<std::size_t, std::size_t>> images;
   // Items of a tight list get their text without a paragraph around it;

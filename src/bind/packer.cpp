@@ -59,7 +59,8 @@ std::string Pack(std::string_view text, bool tokens) {
     if (rest.starts_with(kEightBlanks)) consider(kEightBlanks.size(), kTabByte);
     if (tokens) {
       for (const uint8_t k : index.tokens[static_cast<uint8_t>(text[i])]) {
-        if (rest.starts_with(TokenDictionary[k])) consider(TokenDictionary[k].size(), static_cast<uint8_t>(kFirstToken + k));
+        if (rest.starts_with(TokenDictionary[k]))
+          consider(TokenDictionary[k].size(), static_cast<uint8_t>(kFirstToken + k));
       }
     }
     cost[i] = best_cost;
@@ -67,7 +68,8 @@ std::string Pack(std::string_view text, bool tokens) {
   }
   std::string out;
   out.reserve(cost[0]);
-  for (std::size_t i = 0; i < n; i += step[i].length) out.push_back(static_cast<char>(step[i].byte));
+  for (std::size_t i = 0; i < n; i += step[i].length)
+    out.push_back(static_cast<char>(step[i].byte));
   return out;
 }
 

@@ -51,8 +51,8 @@ struct RenderedSection {
 };
 
 struct RenderedText {
-  RichText label;                   // empty: none
-  std::vector<RichText> headings;   // the section menu's headings
+  RichText label;                  // empty: none
+  std::vector<RichText> headings;  // the section menu's headings
   std::vector<RichText> info_lines;
   // One character per display column; switches take none.
   std::vector<RichText> lines;

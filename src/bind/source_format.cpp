@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "base/cp437.h"
-#include "manuscript/manuscript.h"
 #include "bind/store.h"
 #include "bind/transliteration.h"
+#include "manuscript/manuscript.h"
 
 namespace quire::bind {
 
@@ -19,8 +19,8 @@ using base::Cp437ToUnicode;
 namespace {
 
 constexpr std::array<std::string_view, 11> kDirectives = {
-    "label", "colours", "colors", "margin", "menu-style", "heading",
-    "info", "output", "packing", "section", "#"};
+    "label", "colours", "colors",  "margin",  "menu-style", "heading",
+    "info",  "output",  "packing", "section", "#"};
 
 // The three styles that markup switches, in the order a line reopens them.
 struct StyleMarkup {
@@ -88,9 +88,9 @@ class Parser {
   std::array<StyleState, 3> styles_{};
   std::vector<std::string> seen_;
   bool untitled_seen_ = false;
-  bool section_pending_ = false;   // an @section waits for its first text line
-  uint32_t pending_section_ = 0;   // where that @section stands
-  int surplus_sections_ = 0;       // @section lines past the most a reader holds
+  bool section_pending_ = false;  // an @section waits for its first text line
+  uint32_t pending_section_ = 0;  // where that @section stands
+  int surplus_sections_ = 0;      // @section lines past the most a reader holds
   uint32_t first_surplus_section_ = 0;
   int surplus_titles_ = 0;
   uint32_t first_surplus_title_ = 0;
@@ -142,7 +142,10 @@ void Parser::TextLine(const RichText& chars, uint32_t line_start) {
     } else if (ch == U'\\') {
       ++i;
       switch (next) {
-        case U'\\': case U'*': case U'_': case U'@': line.Append(next, at); break;
+        case U'\\':
+        case U'*':
+        case U'_':
+        case U'@': line.Append(next, at); break;
         case U'B': set(0, true, at); break;
         case U'b': set(0, false, at); break;
         case U'I': set(1, true, at); break;
@@ -268,17 +271,25 @@ bool Parser::Setting(const std::string& name, const RichText& chars, std::size_t
     if (Once(name, at)) number(255, text_.menu_style);
   } else if (name == "output") {
     if (!Once(name, at)) return true;
-    if (word == "none") text_.output_options = 0;
-    else if (word == "print") text_.output_options = 1;
-    else if (word == "file") text_.output_options = 2;
-    else if (word == "both") text_.output_options = 3;
-    else number(255, text_.output_options);
+    if (word == "none")
+      text_.output_options = 0;
+    else if (word == "print")
+      text_.output_options = 1;
+    else if (word == "file")
+      text_.output_options = 2;
+    else if (word == "both")
+      text_.output_options = 3;
+    else
+      number(255, text_.output_options);
   } else if (name == "packing") {
     if (!Once(name, at)) return true;
     const uint32_t word_at = arg < chars.text.size() ? chars.origin[arg] : at;
-    if (word == "on") text_.packed = true;
-    else if (word == "off") text_.packed = false;
-    else Error(word_at, "expected @packing on or @packing off");
+    if (word == "on")
+      text_.packed = true;
+    else if (word == "off")
+      text_.packed = false;
+    else
+      Error(word_at, "expected @packing on or @packing off");
   } else {
     return false;
   }
@@ -310,8 +321,9 @@ void Parser::Section(const RichText& chars, std::size_t arg, uint32_t at) {
   }
   if (arg < chars.text.size()) {
     if (untitled_seen_) {
-      Error(at, "a titled section cannot follow an untitled one: titles belong to the first "
-                "sections");
+      Error(at,
+            "a titled section cannot follow an untitled one: titles belong to the first "
+            "sections");
       return;
     }
     if (text_.title_count == m::kMaxTitles) {
@@ -409,8 +421,8 @@ ParseResult ParseSource(std::string_view source, std::string_view file) {
   static Transliterator transliterator;
   const InputText input(source);
   const SourceReading reading = ReadSource(input, file);
-  StoreResult stored = Store(
-      reading.text, input, {std::string(file), BaseName(file), false}, transliterator);
+  StoreResult stored =
+      Store(reading.text, input, {std::string(file), BaseName(file), false}, transliterator);
   return {std::move(stored.content), std::move(stored.diagnostics)};
 }
 

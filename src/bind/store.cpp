@@ -7,9 +7,9 @@
 
 #include "base/cp437.h"
 #include "base/utf8.h"
+#include "bind/messages.h"
 #include "manuscript/manuscript.h"
 #include "manuscript/sections.h"
-#include "bind/messages.h"
 
 namespace quire::bind {
 
@@ -161,7 +161,7 @@ StoredText Storer::Convert(const RichText& text, bool keep_styles, bool quiet) {
     const std::u32string shown = CasedForNext(r.text, next < s.size() ? s[next] : 0);
     if (!quiet) {
       const std::optional<uint8_t> code = base::UnicodeToCp437(ch);
-      const Reason reason = ch == U'~' ? Reason::kTilde
+      const Reason reason = ch == U'~'   ? Reason::kTilde
                             : greek_word ? Reason::kGreek
                             : code       ? Reason::kReserved
                                          : Reason::kLacks;
@@ -398,8 +398,8 @@ void Storer::CheckMenuTitles(const ManuscriptContent& c, const std::vector<int>&
                         std::to_string(m::MenuColumnCount(titles)) + " columns shows its first " +
                         std::to_string(fits);
   if (more > 0) {
-    message += " (and cuts " + Grouped(more) + " more title" + (more == 1 ? "" : "s") +
-               " likewise)";
+    message +=
+        " (and cuts " + Grouped(more) + " more title" + (more == 1 ? "" : "s") + " likewise)";
   }
   diagnostics_.push_back({options_.file, title_lines[first], 0, message, true});
 }

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "base/utf8.h"
-#include "manuscript/manuscript.h"
 #include "bind/messages.h"
 #include "bind/store.h"
+#include "manuscript/manuscript.h"
 
 namespace quire::bind {
 
@@ -121,7 +121,8 @@ void Reader::Sgr(std::u32string_view parameters, RichText& out, uint32_t at) {
       case 1: set(kBold, true); break;
       case 3: set(kItalic, true); break;
       case 4: set(kUnderline, true); break;
-      case 21: case 22: set(kBold, false); break;
+      case 21:
+      case 22: set(kBold, false); break;
       case 23: set(kItalic, false); break;
       case 24: set(kUnderline, false); break;
       default: break;  // colours and the rest: the reader has its own

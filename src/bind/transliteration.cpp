@@ -3,8 +3,8 @@
 #include <unicode/normalizer2.h>
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
-#include <unicode/uscript.h>
 #include <unicode/unistr.h>
+#include <unicode/uscript.h>
 
 #include <algorithm>
 #include <string_view>
@@ -187,14 +187,11 @@ Replacement Transliterator::Find(char32_t ch) {
   switch (u_charType(c)) {
     case U_SPACE_SEPARATOR:
     case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-      return {U" ", ReplacementKind::kBlank};
+    case U_PARAGRAPH_SEPARATOR: return {U" ", ReplacementKind::kBlank};
     case U_FORMAT_CHAR:
     case U_NON_SPACING_MARK:
-    case U_ENCLOSING_MARK:
-      return {U"", ReplacementKind::kLeftOut};
-    default:
-      break;
+    case U_ENCLOSING_MARK: return {U"", ReplacementKind::kLeftOut};
+    default: break;
   }
   UErrorCode status = U_ZERO_ERROR;
   // A Latin letter with accents that code page 437 lacks becomes the

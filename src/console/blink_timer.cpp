@@ -8,7 +8,9 @@ namespace {
 
 // CGA and EGA/VGA can give bit 7 to the background; a monochrome adapter
 // keeps it for blinking.
-bool CanShowBrightBackground(uint8_t adapter_kind) { return adapter_kind == 2 || adapter_kind == 3; }
+bool CanShowBrightBackground(uint8_t adapter_kind) {
+  return adapter_kind == 2 || adapter_kind == 3;
+}
 
 }  // namespace
 

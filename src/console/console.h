@@ -56,22 +56,22 @@ struct Window {
 };
 
 struct ConsoleState {
-  int rows = 25;                 // screen rows
-  std::vector<Cell> cells;       // rows * kColumns
-  std::vector<bool> dirty;       // per row, since the last Present
-  Window window;                 // the console window (CursorTo, scrolling)
-  uint8_t cursor_column = 1;     // absolute
+  int rows = 25;              // screen rows
+  std::vector<Cell> cells;    // rows * kColumns
+  std::vector<bool> dirty;    // per row, since the last Present
+  Window window;              // the console window (CursorTo, scrolling)
+  uint8_t cursor_column = 1;  // absolute
   uint8_t cursor_row = 1;
   CursorShape cursor_shape;
-  uint8_t OutputAttr = 0x07;     // the attribute of cursor-based output
-  bool colour = true;            // IsColourDisplay
-  bool ega_or_vga = true;        // HasEgaOrVga
-  bool MonoDisplay = false;      // the field editor takes its colours from it
+  uint8_t OutputAttr = 0x07;  // the attribute of cursor-based output
+  bool colour = true;         // IsColourDisplay
+  bool ega_or_vga = true;     // HasEgaOrVga
+  bool MonoDisplay = false;   // the field editor takes its colours from it
   uint8_t NormalCursorStart = 6;
-  bool bright_background = false;  // SetBrightBackground in effect
+  bool bright_background = false;       // SetBrightBackground in effect
   std::vector<PopupRecord> PopupStack;  // latest last
-  bool ExtendedKey = false;      // the last key read was a two-byte key
-  bool InsertMode = true;        // kept for the whole run
+  bool ExtendedKey = false;             // the last key read was a two-byte key
+  bool InsertMode = true;               // kept for the whole run
 };
 
 class Console {
@@ -87,7 +87,7 @@ class Console {
   uint8_t GetVideoMode() const;  // 7 on a monochrome display, else 3
   bool IsColourDisplay() const;
   bool HasEgaOrVga() const;
-  int ScreenRows() const;        // the console's row count
+  int ScreenRows() const;  // the console's row count
 
   // --- Direct screen output --------------------------------------------
   static uint8_t MakeAttr(int fg, int bg);
@@ -108,8 +108,8 @@ class Console {
   void CentreColoured(int x1, int x2, int y, int fg, int bg, std::string_view s);
 
   // --- Console window and cursor ----------------------------------------
-  void CursorTo(int x, int y);   // window coordinates; outside the window: no move
-  uint8_t CursorX() const;       // window coordinates
+  void CursorTo(int x, int y);  // window coordinates; outside the window: no move
+  uint8_t CursorX() const;      // window coordinates
   uint8_t CursorY() const;
   void ReadCursor(uint8_t& column, uint8_t& row, uint8_t& start_line, uint8_t& end_line) const;
   void PlaceCursor(int column, int row);  // absolute
@@ -133,15 +133,15 @@ class Console {
   uint8_t OutputAttr() const;
   void SetOutputAttr(uint8_t attr);
   void SetWindow(int x1, int y1, int x2, int y2);  // absolute; invalid: ignored
-  void InsertLine();   // at the cursor's window row; the bottom window row is lost
-  void DeleteLine();   // at the cursor's window row; a blank row comes in at the bottom
+  void InsertLine();  // at the cursor's window row; the bottom window row is lost
+  void DeleteLine();  // at the cursor's window row; a blank row comes in at the bottom
   // The window's rows move by `lines` (positive: down); the rows that come
   // in are blank in OutputAttr.
   void ScrollWindow(int lines);
-  void ClearScreen();  // the window in OutputAttr, cursor to its top-left
+  void ClearScreen();                  // the window in OutputAttr, cursor to its top-left
   void WriteText(std::string_view s);  // at the cursor in OutputAttr; cursor ends behind it
-  bool KeyPressed();   // a key is waiting (presents the screen first)
-  bool KeyWaiting();   // a key is waiting; the screen is not presented
+  bool KeyPressed();                   // a key is waiting (presents the screen first)
+  bool KeyWaiting();                   // a key is waiting; the screen is not presented
   // Terminal::WaitForKeyOr, the screen presented first.
   WaitEnd WaitForKeyOr(int fd, Readiness readiness, int milliseconds);
   // Presents the screen and holds it for `milliseconds`, or until a key is
@@ -149,7 +149,7 @@ class Console {
   // so that none holds up the key that follows it.
   void HoldScreen(int milliseconds);
   void Beep();
-  void Present();      // brings the terminal up to date now
+  void Present();  // brings the terminal up to date now
 
   // --- Resizing ---------------------------------------------------------------
   // The terminal's new size, once per change (see Terminal::PendingResize).
@@ -166,7 +166,7 @@ class Console {
   // ReadKey for the loop that lays out anew: nothing, and ExtendedKey
   // unchanged, as soon as the terminal's size has changed.
   std::optional<Key> ReadKeyOrResize();
-  uint8_t ReadKeyCode();          // ReadKey's code alone
+  uint8_t ReadKeyCode();  // ReadKey's code alone
   bool ExtendedKey() const;
   bool InsertMode() const;
   bool MonoDisplay() const;
@@ -182,8 +182,8 @@ class Console {
   // view, and a character beyond the capacity is refused with a beep.
   std::string EditField(int x, int y, int width, int capacity, std::string_view initial,
                         uint8_t& end_key);
-  void InputField(int x, int y, int width, int capacity, std::string_view label,
-                  std::string& text, uint8_t& end_key);
+  void InputField(int x, int y, int width, int capacity, std::string_view label, std::string& text,
+                  uint8_t& end_key);
 
   // --- Blink control and the timer unit ------------------------------------
   void SetBrightBackground(uint8_t adapter_kind);
@@ -197,7 +197,7 @@ class Console {
   Frame CurrentFrame();
 
  private:
-  Cell* CellPtr(int x, int y);            // nullptr outside the buffer
+  Cell* CellPtr(int x, int y);  // nullptr outside the buffer
   const Cell* CellPtr(int x, int y) const;
   void MarkDirty(int y);
   void MarkAllDirty();

@@ -99,9 +99,7 @@ WaitEnd Console::WaitForKeyOr(int fd, Readiness readiness, int milliseconds) {
   return terminal_.WaitForKeyOr(fd, readiness, milliseconds);
 }
 
-void Console::HoldScreen(int milliseconds) {
-  WaitForKeyOr(-1, Readiness::kReadable, milliseconds);
-}
+void Console::HoldScreen(int milliseconds) { WaitForKeyOr(-1, Readiness::kReadable, milliseconds); }
 
 void Console::Beep() { terminal_.Beep(); }
 

@@ -70,8 +70,9 @@ struct Console::FieldEdit {
 void Console::ShowField(FieldEdit& f) {
   f.view = std::clamp(f.view, std::max(f.pos - f.width, 0), f.pos - 1);
   f.view = std::min(f.view, std::max(f.length() + 1 - f.width, 0));
-  std::string shown = f.text.substr(std::min<std::size_t>(static_cast<std::size_t>(f.view), f.text.size()),
-                                    static_cast<std::size_t>(f.width));
+  std::string shown =
+      f.text.substr(std::min<std::size_t>(static_cast<std::size_t>(f.view), f.text.size()),
+                    static_cast<std::size_t>(f.width));
   shown.resize(static_cast<std::size_t>(f.width), ' ');
   EchoAt(f.first_column, f.row, shown);
   CursorTo(f.first_column + f.pos - 1 - f.view, f.row);
@@ -104,8 +105,12 @@ void Console::EditKeyInField(FieldEdit& f, Key key) {
   switch (key.code) {
     case kDel: f.Erase(); break;
     case kIns: state_.InsertMode = !state_.InsertMode; break;
-    case kLeft: if (f.pos > 1) --f.pos; break;
-    case kRight: if (f.pos < f.capacity && f.pos < f.length() + 1) ++f.pos; break;
+    case kLeft:
+      if (f.pos > 1) --f.pos;
+      break;
+    case kRight:
+      if (f.pos < f.capacity && f.pos < f.length() + 1) ++f.pos;
+      break;
     case kHome: f.pos = 1; break;
     // A full field: the position stays on its last character.
     case kEnd: f.pos = f.length() < f.capacity ? f.length() + 1 : std::max(f.length(), 1); break;

@@ -44,8 +44,8 @@ Console::Console(Terminal& terminal) : terminal_(terminal) {
   state_.window = Window{1, 1, static_cast<uint8_t>(kColumns), static_cast<uint8_t>(state_.rows)};
   state_.MonoDisplay = GetVideoMode() == 7;
   state_.NormalCursorStart = state_.colour ? 6 : 12;
-  state_.cursor_shape = CursorShape{state_.NormalCursorStart,
-                                    static_cast<uint8_t>(state_.colour ? 7 : 13)};
+  state_.cursor_shape =
+      CursorShape{state_.NormalCursorStart, static_cast<uint8_t>(state_.colour ? 7 : 13)};
 }
 
 // --- Display queries -------------------------------------------------------

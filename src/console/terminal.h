@@ -68,8 +68,8 @@ class Terminal {
   // Display facts. Rows is the row count at the start, and after a resize
   // the new one (at most kMaxRows); colour does not change.
   virtual int Rows() const = 0;
-  virtual bool IsColour() const = 0;       // false: a monochrome display
-  virtual bool HasEgaOrVga() const = 0;    // all 16 background colours can show
+  virtual bool IsColour() const = 0;     // false: a monochrome display
+  virtual bool HasEgaOrVga() const = 0;  // all 16 background colours can show
 
   // Brings the terminal up to date with the frame: rows marked dirty at
   // least, and the cursor.

@@ -47,9 +47,7 @@ void Console::SetCursorShape(uint8_t start_line, uint8_t end_line) {
   state_.cursor_shape = CursorShape{start_line, end_line};
 }
 
-void Console::NormalCursor() {
-  SetCursorShape(state_.NormalCursorStart, state_.colour ? 7 : 13);
-}
+void Console::NormalCursor() { SetCursorShape(state_.NormalCursorStart, state_.colour ? 7 : 13); }
 
 void Console::HideCursor() { SetCursorShape(14, 0); }
 

@@ -48,14 +48,10 @@ constexpr int kEntryCount = static_cast<int>(std::size(kHelpEntries));
 // Every printable key is a letter of the type-ahead there, so the menu is
 // left only by Enter and Esc.
 constexpr HelpEntry kMenuEntries[] = {
-    {"Up, Down", "one title up, down"},
-    {"Left, Right", "the next column"},
-    {"Home, End", "first, last title"},
-    {"Letters", "a title they begin"},
-    {"Backspace", "take back a letter"},
-    {"Enter", "read the section"},
-    {"Esc", "go to the text"},
-    {"F1", "this help"},
+    {"Up, Down", "one title up, down"},  {"Left, Right", "the next column"},
+    {"Home, End", "first, last title"},  {"Letters", "a title they begin"},
+    {"Backspace", "take back a letter"}, {"Enter", "read the section"},
+    {"Esc", "go to the text"},           {"F1", "this help"},
 };
 constexpr int kMostEntries = std::max(kEntryCount, static_cast<int>(std::size(kMenuEntries)));
 
@@ -78,7 +74,8 @@ constexpr bool EntriesFit(const HelpEntry (&entries)[N]) {
   }
   return true;
 }
-static_assert(EntriesFit(kHelpEntries) && EntriesFit(kMenuEntries), "an entry runs into the next column");
+static_assert(EntriesFit(kHelpEntries) && EntriesFit(kMenuEntries),
+              "an entry runs into the next column");
 
 bool Offered(KeyOffer offer, viewer::Viewer& viewer) {
   const manuscript::Manuscript& m = viewer.manuscript();

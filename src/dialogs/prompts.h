@@ -12,7 +12,7 @@
 
 namespace quire::dialogs {
 
-inline constexpr uint8_t kCancelled = 27;   // PromptExitKey of a cancelled dialogue
+inline constexpr uint8_t kCancelled = 27;  // PromptExitKey of a cancelled dialogue
 inline constexpr int kPromptFieldWidth = 37;
 
 struct PromptState {

@@ -12,7 +12,8 @@ namespace {
 // Every character a title can hold: titles name things like "man-db
 // 2.7.0" or "path.basename". Only Enter, Esc and the editing keys are not
 // letters, so those are the ways out, and the frame names them.
-constexpr std::string_view kMenuKeys = " Enter reads the section \xFA Esc goes to the text \xFA F1 help ";
+constexpr std::string_view kMenuKeys =
+    " Enter reads the section \xFA Esc goes to the text \xFA F1 help ";
 
 }  // namespace
 
@@ -61,27 +62,23 @@ MenuLayout ComputeMenuLayout(int n, int w, int screen_rows) {
 // entry.
 int MenuLeft(const MenuLayout& l, int n, int k) {
   switch (l.columns) {
-    case 2:
-      return k > l.c1() ? k - l.c1() : std::min(k + l.c1(), n);
+    case 2: return k > l.c1() ? k - l.c1() : std::min(k + l.c1(), n);
     case 3:
       if (k > l.c12()) return k - l.c12() + l.c1();
       if (k > l.c1()) return k - l.c1();
       return std::min(k + l.c12(), n);
-    default:
-      return k;
+    default: return k;
   }
 }
 
 int MenuRight(const MenuLayout& l, int n, int k) {
   switch (l.columns) {
-    case 2:
-      return MenuLeft(l, n, k);
+    case 2: return MenuLeft(l, n, k);
     case 3:
       if (k <= l.c1()) return std::min(k + l.c1(), l.c12());
       if (k <= l.c12()) return std::min(k - l.c1() + l.c12(), n);
       return k - l.c12();
-    default:
-      return k;
+    default: return k;
   }
 }
 
@@ -92,9 +89,8 @@ int BestPrefixMatch(const manuscript::Manuscript& m, std::string_view prefix, in
     const std::string title = m.SectionTitle(k);
     const std::size_t limit = std::min(prefix.size(), title.size());
     std::size_t agree = 0;
-    while (agree < limit &&
-           console::FoldCase(static_cast<uint8_t>(prefix[agree])) ==
-               console::FoldCase(static_cast<uint8_t>(title[agree]))) {
+    while (agree < limit && console::FoldCase(static_cast<uint8_t>(prefix[agree])) ==
+                                console::FoldCase(static_cast<uint8_t>(title[agree]))) {
       ++agree;
     }
     if (agree > best_length) {

@@ -19,13 +19,13 @@ inline constexpr int kMaxTypedPrefix = 20;
 // column start[c].
 struct MenuLayout {
   int columns = 1;
-  std::array<int, 3> count{};   // entries per column
-  std::array<int, 3> start{};   // start column of each column
+  std::array<int, 3> count{};  // entries per column
+  std::array<int, 3> start{};  // start column of each column
   int base = 0;
 
   int c1() const { return count[0]; }
   int c12() const { return count[0] + count[1]; }
-  int ColumnOf(int k) const;    // 0-based column of entry k
+  int ColumnOf(int k) const;  // 0-based column of entry k
   int RowOf(int k) const;
   int ColumnStartOf(int k) const { return start[ColumnOf(k)]; }
 };

@@ -15,7 +15,8 @@ struct ManuscriptBlocks {
   uint8_t header[kHeaderSize];
   uint8_t text[kTextSize];
 };
-static_assert(sizeof(ManuscriptBlocks) == kImageSize, "the blocks must follow each other without padding");
+static_assert(sizeof(ManuscriptBlocks) == kImageSize,
+              "the blocks must follow each other without padding");
 
 // The store over the blocks inside this executable.
 Manuscript EmbeddedManuscript();

@@ -49,8 +49,8 @@ std::string SlotName(const StringField& field, std::size_t i) {
 std::optional<ImageFault> LengthFault(const StringField& field, std::size_t i, std::size_t length) {
   if (length <= field.capacity) return std::nullopt;
   return ImageFault{ImageLimit::kFieldLength, "the length of " + SlotName(field, i) + " is " +
-                                                 Number(length) + ", above its capacity " +
-                                                 Number(field.capacity)};
+                                                  Number(length) + ", above its capacity " +
+                                                  Number(field.capacity)};
 }
 
 uint16_t GetWord(Bytes image, std::size_t at) {
@@ -127,8 +127,8 @@ std::optional<ImageFault> LineByteFault(std::size_t n, Bytes line) {
   if (bad == line.end()) return std::nullopt;
   const std::string why = *bad == 0 ? "which no line holds" : "which would end the line there";
   ImageFault fault{ImageLimit::kLineByte, "line " + Number(n) + " holds the byte " + Hex(*bad) +
-                                             " at byte " + Number(bad - line.begin() + 1) + ", " +
-                                             why};
+                                              " at byte " + Number(bad - line.begin() + 1) + ", " +
+                                              why};
   fault.line = static_cast<int>(n);
   return fault;
 }
@@ -154,14 +154,15 @@ std::optional<ImageFault> TextFault(const std::vector<std::string>& lines) {
 }
 
 std::optional<ImageFault> DescriptionFault(const ImageDescription& d) {
-  const HeaderCounts counts{d.lines.size(),      d.SectionStarts.size(), d.SectionTitles.size(),
-                            d.MenuHeadings.size(), d.InfoLines.size(),   d.LeftMargin,
+  const HeaderCounts counts{d.lines.size(),        d.SectionStarts.size(), d.SectionTitles.size(),
+                            d.MenuHeadings.size(), d.InfoLines.size(),     d.LeftMargin,
                             d.ColourScheme};
   if (auto fault = CountFault(counts)) return fault;
   if (auto fault = TextFault(d.lines)) return fault;
   if (auto fault = LengthFault(kBarLabelField, 0, d.BarLabel.size())) return fault;
   const std::pair<const StringField*, const std::vector<std::string>*> arrays[] = {
-      {&kHeadingsField, &d.MenuHeadings}, {&kTitlesField, &d.SectionTitles},
+      {&kHeadingsField, &d.MenuHeadings},
+      {&kTitlesField, &d.SectionTitles},
       {&kInfoField, &d.InfoLines}};
   for (const auto& [field, strings] : arrays)
     for (std::size_t i = 0; i < strings->size(); ++i)

@@ -11,6 +11,8 @@ using namespace std::string_view_literals;
 
 // Blanks at either end belong to the entries: " the " and " the" are
 // different tokens.
+// Laid out by hand: eight tokens a line, under the code of the first.
+// clang-format off
 constexpr std::array<std::string_view, 128> kDictionary = {
     // 127
     " will "sv, " your "sv, " have "sv, " that "sv, ", and "sv, " the "sv, " you "sv, " and "sv,
@@ -45,13 +47,18 @@ constexpr std::array<std::string_view, 128> kDictionary = {
     // 247
     "as"sv, "ir"sv, "it"sv, "ce"sv, " m"sv, "ed"sv, "to"sv, "us"sv,
 };
+// clang-format on
 
 // The entry lengths fall in fixed bands of token bytes; a slip in the table
 // above would shift every later token.
 constexpr bool DictionaryLengthsHold() {
   for (int k = 0; k < 128; ++k) {
     const int token = 127 + k;
-    const std::size_t want = token <= 131 ? 6 : token <= 150 ? 5 : token <= 174 ? 4 : token <= 212 ? 3 : 2;
+    const std::size_t want = token <= 131   ? 6
+                             : token <= 150 ? 5
+                             : token <= 174 ? 4
+                             : token <= 212 ? 3
+                                            : 2;
     if (kDictionary[static_cast<std::size_t>(k)].size() != want) return false;
   }
   return true;

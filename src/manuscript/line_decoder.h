@@ -20,16 +20,16 @@ enum class ElementKind : uint8_t { Tab, Token, Style, SectionMark, Character };
 
 struct Element {
   ElementKind kind = ElementKind::Character;
-  uint8_t byte = 0;        // the stored byte
-  std::string_view text;   // Token: the dictionary entry; otherwise empty
-  int width = 0;           // screen columns: tab 8, token its length, style and mark 0, character 1
+  uint8_t byte = 0;       // the stored byte
+  std::string_view text;  // Token: the dictionary entry; otherwise empty
+  int width = 0;          // screen columns: tab 8, token its length, style and mark 0, character 1
 };
 
 // Walks the elements of one line in order.
 class LineWalker {
  public:
   LineWalker(const Manuscript& m, int n);
-  bool Next(Element& e);       // false at the end of the line
+  bool Next(Element& e);  // false at the end of the line
   bool literal() const { return literal_; }
   bool expands_tokens() const { return expand_; }
 

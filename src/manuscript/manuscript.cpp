@@ -30,7 +30,8 @@ uint8_t Manuscript::HeadingCount() const { return Byte(offset::kHeadingCount); }
 
 std::string Manuscript::MenuHeading(int i) const {
   if (i < 1 || i > kMaxHeadings) return {};
-  return String(offset::kMenuHeadings + kTitleSlot * static_cast<std::size_t>(i - 1), kTitleCapacity);
+  return String(offset::kMenuHeadings + kTitleSlot * static_cast<std::size_t>(i - 1),
+                kTitleCapacity);
 }
 
 uint8_t Manuscript::MenuStyle() const { return Byte(offset::kMenuStyle); }
@@ -39,7 +40,8 @@ uint8_t Manuscript::TitleCount() const { return Byte(offset::kTitleCount); }
 
 std::string Manuscript::SectionTitle(int i) const {
   if (i < 1 || i > kMaxTitles) return {};
-  return String(offset::kSectionTitles + kTitleSlot * static_cast<std::size_t>(i - 1), kTitleCapacity);
+  return String(offset::kSectionTitles + kTitleSlot * static_cast<std::size_t>(i - 1),
+                kTitleCapacity);
 }
 
 void Manuscript::SetSectionTitle(int i, std::string_view title) {

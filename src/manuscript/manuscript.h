@@ -31,10 +31,10 @@ inline constexpr int kMaxTitles = 56;
 inline constexpr int kMaxHeadings = 3;
 inline constexpr int kMaxInfoLines = 10;
 inline constexpr int kLabelCapacity = 30;
-inline constexpr int kTitleCapacity = 40;    // titles and headings
+inline constexpr int kTitleCapacity = 40;  // titles and headings
 inline constexpr int kInfoCapacity = 58;
-inline constexpr int kMaxPlainLine = 255;    // a decoded line is cut here
-inline constexpr int kScreenColumns = 80;    // the reader's rows, left margin included
+inline constexpr int kMaxPlainLine = 255;  // a decoded line is cut here
+inline constexpr int kScreenColumns = 80;  // the reader's rows, left margin included
 inline constexpr int kMaxLeftMargin = 80;
 inline constexpr int kMaxColourScheme = 18;
 // A string slot is its length byte and its capacity of characters.
@@ -47,17 +47,17 @@ inline constexpr std::size_t kLeftMargin = 0x0001;
 inline constexpr std::size_t kColourScheme = 0x0002;
 inline constexpr std::size_t kBarLabel = 0x0003;
 inline constexpr std::size_t kHeadingCount = 0x0022;
-inline constexpr std::size_t kMenuHeadings = 0x0023;   // slot i at + 41 * (i - 1)
+inline constexpr std::size_t kMenuHeadings = 0x0023;  // slot i at + 41 * (i - 1)
 inline constexpr std::size_t kMenuStyle = 0x009E;
 inline constexpr std::size_t kTitleCount = 0x009F;
 inline constexpr std::size_t kSectionTitles = 0x00A0;  // slot i at + 41 * (i - 1)
 inline constexpr std::size_t kLineCount = 0x09A6;
-inline constexpr std::size_t kLineIndex = 0x09A8;      // entry n at + 2 * (n - 1)
+inline constexpr std::size_t kLineIndex = 0x09A8;  // entry n at + 2 * (n - 1)
 inline constexpr std::size_t kStartCount = 0x8CE8;
 inline constexpr std::size_t kSectionStarts = 0x8CE9;  // entry k at + 2 * (k - 1)
 inline constexpr std::size_t kDictionaryPacked = 0x8E01;
 inline constexpr std::size_t kInfoCount = 0x8E02;
-inline constexpr std::size_t kInfoLines = 0x8E03;      // slot i at + 59 * (i - 1)
+inline constexpr std::size_t kInfoLines = 0x8E03;  // slot i at + 59 * (i - 1)
 inline constexpr std::size_t kOutputOptions = 0x9051;
 }  // namespace offset
 
@@ -89,19 +89,19 @@ class Manuscript {
   void SetColourScheme(uint8_t scheme);
   std::string BarLabel() const;
   uint8_t HeadingCount() const;
-  std::string MenuHeading(int i) const;   // 1..3
+  std::string MenuHeading(int i) const;  // 1..3
   uint8_t MenuStyle() const;
   void SetMenuStyle(uint8_t style);
   uint8_t TitleCount() const;
-  std::string SectionTitle(int i) const;  // 1..56
+  std::string SectionTitle(int i) const;                // 1..56
   void SetSectionTitle(int i, std::string_view title);  // cut to 40
   uint16_t LineCount() const;
-  uint16_t LineIndex(int n) const;        // 1..16800
+  uint16_t LineIndex(int n) const;  // 1..16800
   uint8_t StartCount() const;
-  uint16_t SectionStart(int k) const;     // 1..140
+  uint16_t SectionStart(int k) const;  // 1..140
   uint8_t DictionaryPacked() const;
   uint8_t InfoCount() const;
-  std::string InfoLine(int i) const;      // 1..10
+  std::string InfoLine(int i) const;  // 1..10
   uint8_t OutputOptions() const;
   // Whether P and T are on offer: OutputOptions 1 print, 2 a file, 3 both;
   // any other value offers neither.

@@ -12,7 +12,8 @@ LineRange SectionRange(const Manuscript& m, uint16_t line) {
   int k = 1;
   for (int j = 2; j <= count && m.SectionStart(j) <= line; ++j) k = j;
   const uint16_t first = m.SectionStart(k);
-  const uint16_t last = k < count ? static_cast<uint16_t>(m.SectionStart(k + 1) - 1) : m.LineCount();
+  const uint16_t last =
+      k < count ? static_cast<uint16_t>(m.SectionStart(k + 1) - 1) : m.LineCount();
   return {first, last};
 }
 

@@ -5,9 +5,9 @@
 namespace quire::output {
 
 void OutputScope::ChooseOutputScope() {
-  uint8_t answer = prompts_.AskChoice(
-      " <W>hole manuscript, <S>ection only, or s<C>reen only ? (or Esc) S ",
-      {console::kEnter, console::kEsc, 'C', 'S', 'W'});
+  uint8_t answer =
+      prompts_.AskChoice(" <W>hole manuscript, <S>ection only, or s<C>reen only ? (or Esc) S ",
+                         {console::kEnter, console::kEsc, 'C', 'S', 'W'});
   if (answer == console::kEsc) {
     prompts_.SetPromptExitKey(dialogs::kCancelled);
   } else {
@@ -17,16 +17,12 @@ void OutputScope::ChooseOutputScope() {
     if (answer == 'S' && m.StartCount() == 0) answer = 'W';
     const viewer::ViewState& v = viewer_.view();
     switch (answer) {
-      case 'W':
-        state_.OutputRange = {1, v.LineCount};
-        break;
-      case 'S':
-        state_.OutputRange = manuscript::SectionRange(m, v.CurrentLine);
-        break;
+      case 'W': state_.OutputRange = {1, v.LineCount}; break;
+      case 'S': state_.OutputRange = manuscript::SectionRange(m, v.CurrentLine); break;
       default:  // 'C': exactly the lines on the text rows
-        state_.OutputRange = {static_cast<uint16_t>(v.TopLine + 1),
-                              static_cast<uint16_t>(std::min(v.LastLineOnScreen(),
-                                                             static_cast<int>(v.LineCount)))};
+        state_.OutputRange = {
+            static_cast<uint16_t>(v.TopLine + 1),
+            static_cast<uint16_t>(std::min(v.LastLineOnScreen(), static_cast<int>(v.LineCount)))};
         break;
     }
   }

@@ -18,9 +18,7 @@ constexpr std::string_view kSpecialParameters = "@*#?-$!";
 
 bool IsIn(std::string_view set, char c) { return set.find(c) != std::string_view::npos; }
 
-bool StartsName(char c) {
-  return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_';
-}
+bool StartsName(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_'; }
 
 bool InName(char c) { return StartsName(c) || std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -30,18 +28,13 @@ enum class ShellOnly { kCommand, kVariable, kQuote, kOperator, kPattern, kTilde 
 
 std::string_view Advice(ShellOnly kind) {
   switch (kind) {
-    case ShellOnly::kCommand:
-      return "write in its place what it would give";
-    case ShellOnly::kVariable:
-      return "write its value, or quote it with '...'";
-    case ShellOnly::kQuote:
-      return "write the characters themselves, in '...'";
+    case ShellOnly::kCommand: return "write in its place what it would give";
+    case ShellOnly::kVariable: return "write its value, or quote it with '...'";
+    case ShellOnly::kQuote: return "write the characters themselves, in '...'";
     case ShellOnly::kOperator:
       return "name a script that holds the pipeline or redirection, or quote it with '...'";
-    case ShellOnly::kPattern:
-      return "quote it with '...'";
-    case ShellOnly::kTilde:
-      return "write the home directory itself, or quote it with '...'";
+    case ShellOnly::kPattern: return "quote it with '...'";
+    case ShellOnly::kTilde: return "write the home directory itself, or quote it with '...'";
   }
   return {};
 }

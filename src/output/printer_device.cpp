@@ -52,10 +52,14 @@ std::string ErrorText(int error) {
     int error;
     std::string_view text;
   } kTexts[] = {
-      {EACCES, "permission denied"}, {EPERM, "permission denied"},
-      {ENXIO, "no such device"},     {ENODEV, "no such device"},
-      {EBUSY, "in use"},             {ENOSPC, "out of paper"},
-      {EIO, "off line or in error"}, {ENOENT, "does not exist"},
+      {EACCES, "permission denied"},
+      {EPERM, "permission denied"},
+      {ENXIO, "no such device"},
+      {ENODEV, "no such device"},
+      {EBUSY, "in use"},
+      {ENOSPC, "out of paper"},
+      {EIO, "off line or in error"},
+      {ENOENT, "does not exist"},
   };
   for (const auto& t : kTexts) {
     if (t.error == error) return std::string(t.text);
@@ -185,7 +189,8 @@ bool PrinterDevice::TestReady() {
       const CommandSplit command = SplitCommand(CommandText(setting));
       const std::vector<std::string>& words = command.words;
       if (words.empty()) {
-        state_.not_ready_cause = command.refusal ? command.refusal->cause : "no command after the |";
+        state_.not_ready_cause =
+            command.refusal ? command.refusal->cause : "no command after the |";
         return false;
       }
       const char* path = std::getenv("PATH");
@@ -193,8 +198,7 @@ bool PrinterDevice::TestReady() {
       state_.not_ready_cause = words[0] + ": command not found";
       return false;
     }
-    case Target::kNone:
-      break;
+    case Target::kNone: break;
   }
   state_.not_ready_cause = NoPrinterCause(setting);
   return false;
@@ -220,8 +224,7 @@ bool PrinterDevice::BeginJob() {
     case Target::kCommand:
       if (!StartCommand()) return false;
       break;
-    case Target::kNone:
-      return false;
+    case Target::kNone: return false;
   }
   state_.in_job = true;
   return true;
@@ -298,9 +301,8 @@ JobStatus PrinterDevice::Write(std::string_view bytes, const PrinterWait& wait) 
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-      const bool again = after_ready_wait
-                             ? wait(-1, console::Readiness::kWritable, kBusyPauseMs)
-                             : wait(state_.job_fd, console::Readiness::kWritable, -1);
+      const bool again = after_ready_wait ? wait(-1, console::Readiness::kWritable, kBusyPauseMs)
+                                          : wait(state_.job_fd, console::Readiness::kWritable, -1);
       if (!again) return JobStatus::kCancelled;
       after_ready_wait = !after_ready_wait;
       continue;

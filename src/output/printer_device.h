@@ -79,9 +79,7 @@ inline constexpr const char* kDefaultPrinter = "/dev/lp0";
 // The lp driver's LPGETSTATUS gives the raw status register, in which
 // acknowledge and error are active low, unlike the PC BIOS status byte that
 // the ready rule is written for.
-constexpr uint8_t BiosStatusFromLp(int raw) {
-  return static_cast<uint8_t>((raw & 0xF8) ^ 0x48);
-}
+constexpr uint8_t BiosStatusFromLp(int raw) { return static_cast<uint8_t>((raw & 0xF8) ^ 0x48); }
 
 // Not busy and selected, paper present and no I/O error. A USB printer's
 // port status has no busy bit, so there only the other three count.
@@ -108,16 +106,16 @@ bool HasPrinterForm(std::string_view setting);
 inline constexpr int kSpoolerGraceMs = 500;
 
 struct PrinterDeviceState {
-  std::string setting;           // the device, file or "|COMMAND"
-  int device_fd = -1;            // the character device, kept once opened
+  std::string setting;              // the device, file or "|COMMAND"
+  int device_fd = -1;               // the character device, kept once opened
   bool device_has_busy_bit = true;  // false for a USB printer
-  int job_fd = -1;               // where the running job writes (non-blocking)
-  bool job_owns_fd = false;      // the job's fd is closed when it ends
-  pid_t child = -1;              // the running command, leader of its own group
-  int child_fd = -1;             // a pidfd for it: readable once it has exited
+  int job_fd = -1;                  // where the running job writes (non-blocking)
+  bool job_owns_fd = false;         // the job's fd is closed when it ends
+  pid_t child = -1;                 // the running command, leader of its own group
+  int child_fd = -1;                // a pidfd for it: readable once it has exited
   bool job_failed = false;
   bool in_job = false;
-  std::string not_ready_cause;   // why the last ready test failed
+  std::string not_ready_cause;  // why the last ready test failed
 };
 
 class PrinterDevice : public PrinterPort {

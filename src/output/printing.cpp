@@ -18,10 +18,19 @@ constexpr std::array<std::string_view, kPrinterCodeCount> kHpCodes = {
     "\x1B(s5B", "\x1B(s0B", "\x1B(s1S", "\x1B(s0S", "\x1B&dD", "\x1B&d@", "\x1B&lP",
 };
 constexpr std::array<std::string_view, kPrinterCodeCount> kEpsonCodes = {
-    "\x1B" "E", "\x1B" "F", "\x1B" "4", "\x1B" "5",
+    "\x1B"
+    "E",
+    "\x1B"
+    "F",
+    "\x1B"
+    "4",
+    "\x1B"
+    "5",
     // The underline switches carry binary 1 and 0, not the digits.
-    std::string_view("\x1B-\x01", 3), std::string_view("\x1B-\x00", 3),
-    "\x1B" "C",
+    std::string_view("\x1B-\x01", 3),
+    std::string_view("\x1B-\x00", 3),
+    "\x1B"
+    "C",
 };
 
 // Right behind the page-length code.
@@ -38,8 +47,13 @@ constexpr std::array<std::string_view, kPrinterCodeCount> kEpsonCodes = {
 constexpr std::string_view kHpPageControl = "\x1B&l";
 constexpr std::string_view kHpTopMarginOneLine = "\x1B&l1E";
 constexpr std::string_view kHpSymbolSetPc8 = "\x1B(10U";
-constexpr std::string_view kEpsonGraphicsTable = "\x1B" "t" "\x01";
-constexpr std::string_view kHpReset = "\x1B" "E";
+constexpr std::string_view kEpsonGraphicsTable =
+    "\x1B"
+    "t"
+    "\x01";
+constexpr std::string_view kHpReset =
+    "\x1B"
+    "E";
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr char kFormFeed = '\x0C';
@@ -121,13 +135,18 @@ void MapPrintByte(uint8_t byte, const std::array<std::string, kPrinterCodeCount>
     // No control byte of the text reaches the printer, where one could
     // start a command of its own (ESC %-12345X and PJL): only the codes the
     // stream adds itself are control bytes.
-    default: out += base::IsControlByte(byte) ? base::AsciiStandIn(byte) : static_cast<char>(byte); break;
+    default:
+      out += base::IsControlByte(byte) ? base::AsciiStandIn(byte) : static_cast<char>(byte);
+      break;
   }
 }
 
 Printing::Printing(viewer::Viewer& viewer, dialogs::Prompts& prompts, OutputScope& scope,
                    PrinterPort& printer)
-    : viewer_(viewer), console_(viewer.console()), prompts_(prompts), scope_(scope),
+    : viewer_(viewer),
+      console_(viewer.console()),
+      prompts_(prompts),
+      scope_(scope),
       printer_(printer),
       wait_([this](int fd, console::Readiness readiness, int milliseconds) {
         return WaitForPrinter(fd, readiness, milliseconds);
@@ -325,8 +344,7 @@ void Printing::SendStream() {
   // After a cancel nothing more is sent.
   if (Flush()) state_.status = job.End(wait_);
   switch (state_.status) {
-    case JobStatus::kOk:
-      break;
+    case JobStatus::kOk: break;
     case JobStatus::kCancelled:
       // A spooler must not print the cut stream; the reader asked for
       // nothing to be said.

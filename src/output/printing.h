@@ -26,7 +26,12 @@ enum class PrinterFamily : uint8_t { kEpson, kHp };
 
 // Slots of PrinterCodes.
 enum PrinterCode : uint8_t {
-  kBoldOnCode, kBoldOffCode, kItalicOnCode, kItalicOffCode, kUnderlineOnCode, kUnderlineOffCode,
+  kBoldOnCode,
+  kBoldOffCode,
+  kItalicOnCode,
+  kItalicOffCode,
+  kUnderlineOnCode,
+  kUnderlineOffCode,
   kPageLengthCode,  // HP: the digits of PageLength go before its final "P"; Epson: one byte follows
   kPrinterCodeCount
 };
@@ -40,10 +45,10 @@ struct PrintingState {
   std::array<std::string, kPrinterCodeCount> PrinterCodes;
   int16_t PageLength = kDefaultPageLength;  // lines per physical page, accepted in 13..199
   uint16_t PageNumber = 1;
-  uint16_t LinesOnPage = 0;                 // text lines printed on the current page
+  uint16_t LinesOnPage = 0;  // text lines printed on the current page
   bool PauseAfterPage = false;
-  std::string pending;                      // stream bytes not yet handed to the port
-  JobStatus status = JobStatus::kOk;        // how this command's job stands
+  std::string pending;                // stream bytes not yet handed to the port
+  JobStatus status = JobStatus::kOk;  // how this command's job stands
 };
 
 // The escape sequences of a printer family.

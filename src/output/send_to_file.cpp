@@ -35,7 +35,8 @@ std::optional<TextEncoding> TextEncodingFromSetting(const char* value) {
     folded += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
   }
   if (folded == "utf-8" || folded == "utf8") return TextEncoding::kUtf8;
-  if (folded.empty() || folded == "cp437" || folded == "ibm437" || folded == "437") return TextEncoding::kCp437;
+  if (folded.empty() || folded == "cp437" || folded == "ibm437" || folded == "437")
+    return TextEncoding::kCp437;
   return std::nullopt;
 }
 
@@ -43,8 +44,8 @@ void AppendFileLine(std::string_view margin, std::string_view plain_line, TextEn
                     std::string& out) {
   // The cut comes before the mapping: it counts the margin and every byte
   // of the decoded line, style codes and section marks included.
-  const std::size_t total = std::min<std::size_t>(margin.size() + plain_line.size(),
-                                                  manuscript::kMaxPlainLine);
+  const std::size_t total =
+      std::min<std::size_t>(margin.size() + plain_line.size(), manuscript::kMaxPlainLine);
   for (std::size_t i = 0; i < total; ++i) {
     const auto byte =
         static_cast<uint8_t>(i < margin.size() ? margin[i] : plain_line[i - margin.size()]);
@@ -69,13 +70,19 @@ std::string FileErrorReason(int error_number) {
     std::string_view text;
   } kReasons[] = {
       // ENOTDIR: a part of the path is a file.
-      {ENOENT, "no such directory"},      {ENOTDIR, "no such directory"},
-      {EACCES, "permission denied"},      {EPERM, "permission denied"},
-      {EROFS, "read-only file system"},   {EISDIR, "is a directory"},
-      {ENOSPC, "disk full"},              {EDQUOT, "disk quota full"},
-      {EFBIG, "file too large"},          {ENAMETOOLONG, "name too long"},
+      {ENOENT, "no such directory"},
+      {ENOTDIR, "no such directory"},
+      {EACCES, "permission denied"},
+      {EPERM, "permission denied"},
+      {EROFS, "read-only file system"},
+      {EISDIR, "is a directory"},
+      {ENOSPC, "disk full"},
+      {EDQUOT, "disk quota full"},
+      {EFBIG, "file too large"},
+      {ENAMETOOLONG, "name too long"},
       // A FIFO that nobody reads (also a socket); one whose reader left.
-      {ENXIO, "nothing reads it"},        {EPIPE, "nothing reads it any more"},
+      {ENXIO, "nothing reads it"},
+      {EPIPE, "nothing reads it any more"},
       {ELOOP, "a link that cannot be followed"},
   };
   for (const auto& r : kReasons) {
@@ -157,8 +164,9 @@ void FileSender::SendToFile() {
 
   // /dev/null, a printer port or a FIFO that a program reads are written
   // where they are: a user who names one means it.
-  base::ReplacingFile file(ops_, {base::SpecialFiles::kWriteInPlace, base::FileKind::kText},
-                           [this](int fd, int milliseconds) { return WaitToWrite(fd, milliseconds); });
+  base::ReplacingFile file(
+      ops_, {base::SpecialFiles::kWriteInPlace, base::FileKind::kText},
+      [this](int fd, int milliseconds) { return WaitToWrite(fd, milliseconds); });
   if (!file.Create(path)) {
     prompts_.ShowMessage(CannotCreateMessage(name, file.error_number()));
     viewer_.DrawBars();

@@ -4,8 +4,7 @@
 
 namespace quire::search {
 
-SubstringFinder::SubstringFinder(std::string_view pattern)
-    : pattern_(pattern.substr(0, 255)) {
+SubstringFinder::SubstringFinder(std::string_view pattern) : pattern_(pattern.substr(0, 255)) {
   const std::size_t m = pattern_.size();
   if (m < 2) return;
   // A byte keeps the shift of its rightmost occurrence; the last byte's 0

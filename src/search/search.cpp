@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kProgressInterval = 80;  // lines between keyboard polls
 constexpr int kMessageMilliseconds = 1500;
-constexpr int kMatchRow = 12;          // a match stands on this row when it can
+constexpr int kMatchRow = 12;  // a match stands on this row when it can
 
 void UpperCaseInPlace(char* s, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {
@@ -26,8 +26,7 @@ Search::Search(viewer::Viewer& viewer, dialogs::Prompts& prompts)
     : viewer_(viewer), prompts_(prompts), console_(viewer.console()) {}
 
 void Search::Find() {
-  const std::string text =
-      prompts_.PromptLine("Text to find: ", state_.SearchText, kMaxSearchText);
+  const std::string text = prompts_.PromptLine("Text to find: ", state_.SearchText, kMaxSearchText);
   if (prompts_.PromptExitKey() == dialogs::kCancelled) {
     viewer_.DrawBars();
     return;
@@ -45,8 +44,9 @@ void Search::Find() {
   viewer_.DrawBars();
 
   const viewer::ViewState& v = viewer_.view();
-  state_.range = state_.GlobalSearch ? manuscript::LineRange{1, v.LineCount}
-                                     : manuscript::SectionRange(viewer_.manuscript(), v.CurrentLine);
+  state_.range = state_.GlobalSearch
+                     ? manuscript::LineRange{1, v.LineCount}
+                     : manuscript::SectionRange(viewer_.manuscript(), v.CurrentLine);
   if (prompts_.PromptExitKey() == dialogs::kCancelled) {
     viewer_.DrawBars();
     return;

@@ -19,10 +19,10 @@ namespace quire::search {
 inline constexpr int kMaxSearchText = 80;
 
 struct SearchState {
-  std::string SearchText;        // as last typed; the default of the next prompt
-  std::string SearchPattern;     // SearchText with a..z upper-cased
-  bool GlobalSearch = true;      // the last answer to the global/local question
-  bool RepeatMode = false;       // only while R runs
+  std::string SearchText;     // as last typed; the default of the next prompt
+  std::string SearchPattern;  // SearchText with a..z upper-cased
+  bool GlobalSearch = true;   // the last answer to the global/local question
+  bool RepeatMode = false;    // only while R runs
   // The line after the last match. A repeat before any match starts at the
   // range's first line.
   std::optional<uint16_t> ResumeLine;

@@ -64,12 +64,9 @@ int LayoutLine(const manuscript::Manuscript& m, int offset, int n, Visit&& visit
         // A token is drawn whole or not at all at the right edge.
         cells = col + width <= last_column + 1 ? width : 0;
         break;
-      case ElementKind::Character:
-        cells = col <= last_column ? 1 : 0;
-        break;
+      case ElementKind::Character: cells = col <= last_column ? 1 : 0; break;
       case ElementKind::Style:
-      case ElementKind::SectionMark:
-        break;
+      case ElementKind::SectionMark: break;
     }
     visit(e, col, cells, skipped);
     col += cells;

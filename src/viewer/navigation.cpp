@@ -60,28 +60,23 @@ void Viewer::ShowFrom(uint16_t current_line) {
 
 void Viewer::ShiftSideways(int columns) {
   ViewState& v = state_.view;
-  v.ColumnOffset = static_cast<uint8_t>(std::clamp(v.ColumnOffset + columns, 0, int{kMaxColumnOffset}));
+  v.ColumnOffset =
+      static_cast<uint8_t>(std::clamp(v.ColumnOffset + columns, 0, int{kMaxColumnOffset}));
   RedrawText();
 }
 
 void Viewer::Move(ViewMove move) {
   ViewState& v = state_.view;
   switch (move) {
-    case ViewMove::kLineUp:
-      StepUp();
-      break;
-    case ViewMove::kLineDown:
-      StepDown();
-      break;
+    case ViewMove::kLineUp: StepUp(); break;
+    case ViewMove::kLineDown: StepDown(); break;
     case ViewMove::kColumnLeft:
       if (v.ColumnOffset > 0) ShiftSideways(-1);
       break;
     case ViewMove::kColumnRight:
       if (v.ColumnOffset <= kMaxColumnStep) ShiftSideways(+1);
       break;
-    case ViewMove::kTabLeft:
-      ShiftSideways(-8);
-      break;
+    case ViewMove::kTabLeft: ShiftSideways(-8); break;
     case ViewMove::kTabRight:
       if (v.ColumnOffset <= kMaxColumnStep) ShiftSideways(+8);
       break;
@@ -93,12 +88,11 @@ void Viewer::Move(ViewMove move) {
       break;
     case ViewMove::kPageUp:
       if (v.TopLine > 0) {
-        ShowFrom(v.CurrentLine < v.TextRows() ? 1 : static_cast<uint16_t>(v.CurrentLine - v.PageStep()));
+        ShowFrom(
+            v.CurrentLine < v.TextRows() ? 1 : static_cast<uint16_t>(v.CurrentLine - v.PageStep()));
       }
       break;
-    case ViewMove::kHome:
-      ShowFrom(1);
-      break;
+    case ViewMove::kHome: ShowFrom(1); break;
     case ViewMove::kEnd:
       if (v.TextRows() < v.LineCount) ShowFrom(static_cast<uint16_t>(v.LineCount - v.PageStep()));
       break;

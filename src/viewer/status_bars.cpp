@@ -9,7 +9,6 @@
 #include <string>
 
 #include "base/cp437.h"
-
 #include "viewer/viewer.h"
 
 namespace quire::viewer {
@@ -77,8 +76,9 @@ void Viewer::DrawBars() {
   const uint8_t bar = state_.palette.BarColour;
   const TopBarFields fields = TopBarLayout(TitleTextLength());
   console_.PutString(1, 1, bar, console::Console::StringOfChar(' ', kTopBarTextColumns));
-  console_.PutText(1, 1, bar,
-                   CutWithEllipsis(WithoutTrailingBlanks(manuscript_.BarLabel()), fields.label_columns));
+  console_.PutText(
+      1, 1, bar,
+      CutWithEllipsis(WithoutTrailingBlanks(manuscript_.BarLabel()), fields.label_columns));
   console_.PutString(kTopBarTextColumns + 1, 1, bar,
                      manuscript_.TitleCount() >= 1 ? " <I>nfo, <M>enu " : "         <I>nfo ");
 
@@ -118,7 +118,8 @@ void Viewer::DrawPosition() {
   };
   int end = put(percent, put(last, 0, 5), 4);
   counter[end++] = '%';
-  console_.PutString(4, v.ScreenRows, bar, std::string_view(counter, static_cast<std::size_t>(end)));
+  console_.PutString(4, v.ScreenRows, bar,
+                     std::string_view(counter, static_cast<std::size_t>(end)));
 
   const int n = manuscript_.TitleCount();
   if (n == 0) return;

@@ -62,31 +62,31 @@ void Viewer::RenderLine(uint16_t n, uint8_t row) {
   if (n == 0 || n > state_.view.LineCount) return;
 
   uint8_t attr = p.NormalColour;
-  const int end = LayoutLine(manuscript_, state_.view.ColumnOffset, n,
-                             [&](const Element& e, int col, int cells, int skipped) {
-    if (col == 0) return;  // left of the view: not even its style counts
-    switch (e.kind) {
-      case ElementKind::Style:
-        attr = manuscript::IsStyleOn(e.byte) ? p.EmphasisColour : p.NormalColour;
-        break;
-      case ElementKind::Tab:
-        console_.PutString(col, row, attr, kBlankRow.substr(0, cells));
-        break;
-      case ElementKind::Token:
-        if (cells > 0) {
-          console_.PutString(col, row, attr, e.text.substr(static_cast<std::size_t>(skipped)));
+  const int end = LayoutLine(
+      manuscript_, state_.view.ColumnOffset, n,
+      [&](const Element& e, int col, int cells, int skipped) {
+        if (col == 0) return;  // left of the view: not even its style counts
+        switch (e.kind) {
+          case ElementKind::Style:
+            attr = manuscript::IsStyleOn(e.byte) ? p.EmphasisColour : p.NormalColour;
+            break;
+          case ElementKind::Tab:
+            console_.PutString(col, row, attr, kBlankRow.substr(0, cells));
+            break;
+          case ElementKind::Token:
+            if (cells > 0) {
+              console_.PutString(col, row, attr, e.text.substr(static_cast<std::size_t>(skipped)));
+            }
+            break;
+          case ElementKind::Character:
+            if (cells > 0) {
+              const char ch = static_cast<char>(e.byte);
+              console_.PutString(col, row, attr, std::string_view(&ch, 1));
+            }
+            break;
+          case ElementKind::SectionMark: break;
         }
-        break;
-      case ElementKind::Character:
-        if (cells > 0) {
-          const char ch = static_cast<char>(e.byte);
-          console_.PutString(col, row, attr, std::string_view(&ch, 1));
-        }
-        break;
-      case ElementKind::SectionMark:
-        break;
-    }
-  });
+      });
   // A style left on colours the rest of the row.
   if (end > 0 && end <= console::kColumns) {
     console_.PutString(end, row, attr, kBlankRow.substr(0, console::kColumns + 1 - end));
@@ -106,8 +106,8 @@ void Viewer::HighlightPlainRange(uint16_t n, uint8_t row, int first, int count, 
   const int last = first + count;  // one past the last highlighted character
   ForEachShownCharacter(manuscript_, state_.view.ColumnOffset, n, console::kColumns,
                         [&](int index, int col) {
-    if (index >= first && index < last) console_.PutAttrs(col, row, attr, 1);
-  });
+                          if (index >= first && index < last) console_.PutAttrs(col, row, attr, 1);
+                        });
 }
 
 std::optional<ColumnSpan> Viewer::PlainRangeColumns(uint16_t n, int first, int count) const {
@@ -133,8 +133,8 @@ bool Viewer::PlainRangeShown(uint16_t n, int first, int count) const {
   });
   ForEachShownCharacter(manuscript_, state_.view.ColumnOffset, n, console::kColumns,
                         [&](int index, int) {
-    if (index >= first && index < last) ++shown;
-  });
+                          if (index >= first && index < last) ++shown;
+                        });
   return shown == wanted;
 }
 

@@ -19,9 +19,9 @@ namespace quire::viewer {
 struct ViewState {
   uint8_t ScreenRows = 25;
   uint16_t LineCount = 0;
-  uint16_t TopLine = 0;       // lines above the first text row
-  uint16_t CurrentLine = 1;   // the line on the first text row: always TopLine + 1
-  uint8_t ColumnOffset = 0;   // display columns hidden at the left edge, 0..193
+  uint16_t TopLine = 0;      // lines above the first text row
+  uint16_t CurrentLine = 1;  // the line on the first text row: always TopLine + 1
+  uint8_t ColumnOffset = 0;  // display columns hidden at the left edge, 0..193
 
   int TextRows() const { return ScreenRows - 2; }
   int PageStep() const { return ScreenRows - 3; }
@@ -57,8 +57,8 @@ uint8_t ColumnOffsetToShow(ColumnSpan span, uint8_t offset);
 // so with both long the label keeps at least columns 1..21. Whatever is
 // cut ends in an ellipsis.
 struct TopBarFields {
-  int label_columns = 0;   // from column 1
-  int title_start = 0;     // 0: no title
+  int label_columns = 0;  // from column 1
+  int title_start = 0;    // 0: no title
   int title_columns = 0;
 };
 inline constexpr int kTopBarTextColumns = 64;  // label and title; the hint follows
@@ -79,16 +79,25 @@ struct ViewerState {
   ViewState view;
   Palette palette;
   uint8_t AdapterKind = kEgaOrVga;
-  uint8_t SavedAttr = 0x07;     // OutputAttr as found at start-up
-  std::string MarginString;     // LeftMargin blanks
-  uint8_t TitleWidth = 0;       // the common length of the section titles
+  uint8_t SavedAttr = 0x07;  // OutputAttr as found at start-up
+  std::string MarginString;  // LeftMargin blanks
+  uint8_t TitleWidth = 0;    // the common length of the section titles
 };
 
 enum class ScrollDirection { kDown, kUp };
 
 // The moves of the view that keys ask for.
 enum class ViewMove : uint8_t {
-  kLineUp, kLineDown, kColumnLeft, kColumnRight, kTabLeft, kTabRight, kPageDown, kPageUp, kHome, kEnd,
+  kLineUp,
+  kLineDown,
+  kColumnLeft,
+  kColumnRight,
+  kTabLeft,
+  kTabRight,
+  kPageDown,
+  kPageUp,
+  kHome,
+  kEnd,
 };
 
 class Viewer {

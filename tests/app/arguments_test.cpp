@@ -76,9 +76,8 @@ using Action = CommandLine::Action;
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineTest,
     ::testing::Values(
-        CommandLineCase{{}, Action::kRead},
-        CommandLineCase{{"--help"}, Action::kHelp}, CommandLineCase{{"-h"}, Action::kHelp},
-        CommandLineCase{{"--version"}, Action::kVersion},
+        CommandLineCase{{}, Action::kRead}, CommandLineCase{{"--help"}, Action::kHelp},
+        CommandLineCase{{"-h"}, Action::kHelp}, CommandLineCase{{"--version"}, Action::kVersion},
         // getopt_long takes a long option by any unambiguous start.
         CommandLineCase{{"--vers"}, Action::kVersion},
         CommandLineCase{{"5", "--help"}, Action::kHelp},
@@ -102,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Two and more are ignored; so is a bad one among them.
         CommandLineCase{{"5", "6"}, Action::kRead}, CommandLineCase{{"x", "-1"}, Action::kRead},
         // "--" ends the options: what follows is a scheme argument.
-        CommandLineCase{{"--", "3"}, Action::kRead, 3}, CommandLineCase{{"--", "--help"}, Action::kBadScheme},
+        CommandLineCase{{"--", "3"}, Action::kRead, 3},
+        CommandLineCase{{"--", "--help"}, Action::kBadScheme},
         CommandLineCase{{"--"}, Action::kRead}));
 
 TEST(IsOptionLike, DashAndADigitIsANumber) {

@@ -44,16 +44,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MoveCase{"PgDn near the end", 100, 67, 0, {Extended(81)}, 89, 0},
         MoveCase{"no PgDn past the end", 100, 89, 0, {Extended(81)}, 89, 0},
-        MoveCase{"no Down once the last line is above the bottom row", 100, 89, 0,
-                 {Extended(80), Plain(' ')}, 89, 0},
+        MoveCase{"no Down once the last line is above the bottom row",
+                 100,
+                 89,
+                 0,
+                 {Extended(80), Plain(' ')},
+                 89,
+                 0},
         MoveCase{"End puts the last line on the bottom row", 100, 1, 0, {Extended(79)}, 78, 0},
         // After End a page more would reach exactly the last line.
         MoveCase{"no PgDn after End", 100, 1, 0, {Extended(79), Extended(81)}, 78, 0},
-        MoveCase{"no Down or Space after End", 100, 1, 0,
-                 {Extended(79), Extended(80), Plain(' ')}, 78, 0},
+        MoveCase{"no Down or Space after End",
+                 100,
+                 1,
+                 0,
+                 {Extended(79), Extended(80), Plain(' ')},
+                 78,
+                 0},
         MoveCase{"no PgDn after End, 50 rows", 100, 1, 0, {Extended(79), Extended(81)}, 53, 0, 50},
-        MoveCase{"no Down or Space after End, 50 rows", 100, 1, 0,
-                 {Extended(79), Extended(80), Plain(' ')}, 53, 0, 50},
+        MoveCase{"no Down or Space after End, 50 rows",
+                 100,
+                 1,
+                 0,
+                 {Extended(79), Extended(80), Plain(' ')},
+                 53,
+                 0,
+                 50},
         MoveCase{"Ctrl-PgDn is End", 100, 1, 0, {Extended(118)}, 78, 0},
         MoveCase{"Ctrl-PgUp is Home", 100, 50, 0, {Extended(132)}, 1, 0},
         MoveCase{"PgUp from line 23", 100, 23, 0, {Extended(73)}, 1, 0},
@@ -62,31 +78,52 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"Up and Down", 100, 5, 0, {Extended(72), Extended(72), Extended(80)}, 4, 0},
         MoveCase{"no Up at the top", 100, 1, 0, {Extended(72)}, 1, 0},
         MoveCase{"Space steps down", 100, 1, 0, {Plain(' ')}, 2, 0},
-        MoveCase{"short manuscript: nothing moves", 20, 1, 0,
-                 {Extended(79), Extended(118), Extended(81), Extended(80), Plain(' ')}, 1, 0},
-        MoveCase{"Right stops at 186", 10, 1, 184,
-                 {Extended(77), Extended(77), Extended(77), Extended(77)}, 1, 186},
-        MoveCase{"Tab from 185 reaches 193 and no further", 10, 1, 185,
-                 {Plain(9), Plain(9), Extended(77)}, 1, 193},
+        MoveCase{"short manuscript: nothing moves",
+                 20,
+                 1,
+                 0,
+                 {Extended(79), Extended(118), Extended(81), Extended(80), Plain(' ')},
+                 1,
+                 0},
+        MoveCase{"Right stops at 186",
+                 10,
+                 1,
+                 184,
+                 {Extended(77), Extended(77), Extended(77), Extended(77)},
+                 1,
+                 186},
+        MoveCase{"Tab from 185 reaches 193 and no further",
+                 10,
+                 1,
+                 185,
+                 {Plain(9), Plain(9), Extended(77)},
+                 1,
+                 193},
         MoveCase{"Shift-Tab from 193", 10, 1, 193, {Extended(15)}, 1, 185},
         MoveCase{"Shift-Tab from 5", 10, 1, 5, {Extended(15)}, 1, 0},
         MoveCase{"Left stops at 0", 10, 1, 1, {Extended(75), Extended(75)}, 1, 0},
         MoveCase{"plain V is not Ctrl-PgDn", 100, 1, 0, {Plain('V'), Plain('v')}, 1, 0},
         MoveCase{"plain H and K are not Up and Left", 100, 5, 3, {Plain('H'), Plain('K')}, 5, 3},
         // The pagers' letters, beside the keys they stand for.
-        MoveCase{"j and k are Down and Up", 100, 5, 0,
-                 {Plain('j'), Plain('j'), Plain('k')}, 6, 0},
+        MoveCase{"j and k are Down and Up", 100, 5, 0, {Plain('j'), Plain('j'), Plain('k')}, 6, 0},
         MoveCase{"no k at the top", 100, 1, 0, {Plain('k')}, 1, 0},
-        MoveCase{"no j once the last line is above the bottom row", 100, 89, 0, {Plain('j')}, 89, 0},
+        MoveCase{
+            "no j once the last line is above the bottom row", 100, 89, 0, {Plain('j')}, 89, 0},
         MoveCase{"b is PgUp", 100, 50, 0, {Plain('b')}, 28, 0},
         MoveCase{"b from line 10 jumps to the top", 100, 10, 0, {Plain('b')}, 1, 0},
         MoveCase{"g is Home", 100, 50, 7, {Plain('g')}, 1, 7},
         MoveCase{"< is Home", 100, 50, 7, {Plain('<')}, 1, 7},
         MoveCase{"G is End", 100, 1, 7, {Plain('G')}, 78, 7},
         MoveCase{"> is End", 100, 1, 7, {Plain('>')}, 78, 7},
-        MoveCase{"short manuscript: G and > move nothing", 20, 1, 0, {Plain('G'), Plain('>')}, 1, 0},
-        MoveCase{"capital J, K and B are nothing", 100, 50, 3,
-                 {Plain('J'), Plain('K'), Plain('B')}, 50, 3}));
+        MoveCase{
+            "short manuscript: G and > move nothing", 20, 1, 0, {Plain('G'), Plain('>')}, 1, 0},
+        MoveCase{"capital J, K and B are nothing",
+                 100,
+                 50,
+                 3,
+                 {Plain('J'), Plain('K'), Plain('B')},
+                 50,
+                 3}));
 
 // Each letter of the pagers does exactly what its key does: the same frames
 // shown, the same screen and view after it.
@@ -199,8 +236,8 @@ TEST(KeyLoop, ShutDownClearsInTheAttributeFoundAtStart) {
     uint8_t attr_at_start;
   } cases[] = {{10, 0x07}, {17, 0x07}, {0, 0x1E}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "scheme " << int{c.scheme} << ", found 0x" << std::hex
-                                      << int{c.attr_at_start});
+    SCOPED_TRACE(::testing::Message()
+                 << "scheme " << int{c.scheme} << ", found 0x" << std::hex << int{c.attr_at_start});
     TestManuscript m;
     m.NumberedLines(100).ColourScheme(c.scheme);
     ReaderFixture f(m);
@@ -264,7 +301,8 @@ TEST(QuitQuestion, ShowsTheQuestionWithTheCursorOnY) {
   ASSERT_FALSE(frames.empty());
   const std::string asked = frames.back().at(24);
   EXPECT_EQ(asked, "  Quit? (Y/N) Y  " + std::string(63, ' ')) << "nothing of the bar beside it";
-  EXPECT_EQ(f.terminal.presented_attrs().back().at(24), console::HeadlessTerminal::AttrRow(80, 0x07));
+  EXPECT_EQ(f.terminal.presented_attrs().back().at(24),
+            console::HeadlessTerminal::AttrRow(80, 0x07));
 }
 
 TEST(OneLineScroll, ScrollsTheTextRowsAndDrawsOneNewRow) {

@@ -75,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RelayoutTest,
                                            ResizeCase{"the lowest", 24, 24},
                                            ResizeCase{"the highest", 255, 255},
                                            ResizeCase{"beyond the highest", 300, 255}),
-                         [](const auto& param_info) { return std::to_string(param_info.param.rows); });
+                         [](const auto& param_info) {
+                           return std::to_string(param_info.param.rows);
+                         });
 
 TEST(Relayout, ThereAndBackShowsTheSameScreen) {
   TestManuscript m;
@@ -225,7 +227,7 @@ TEST(Relayout, DuringAPromptWaitsForItToEnd) {
   f.terminal.PushText("needle\r");
   f.terminal.PushPause();
   f.terminal.PushText("G");  // global search
-  f.terminal.PushPause();      // the search takes keys typed while it runs
+  f.terminal.PushPause();    // the search takes keys typed while it runs
   f.terminal.Push(Plain('Q'));
   f.reader.KeyLoop();
   // The match stands on row 12 of the layout it was found on; the relayout

@@ -16,14 +16,13 @@ TEST(Cp437, GlyphsOfKnownCodes) {
     int code;
     char32_t glyph;
   } cases[] = {
-      {0x00, U' '},      {0x01, U'\u263A'}, {0x07, U'\u2022'}, {0x0D, U'\u266A'},
-      {0x15, U'\u00A7'}, {0x18, U'\u2191'}, {0x19, U'\u2193'}, {0x1A, U'\u2192'},
-      {0x1B, U'\u2190'}, {0x20, U' '},      {0x41, U'A'},      {0x7E, U'~'},
-      {0x7F, U'\u2302'}, {0x80, U'\u00C7'}, {0x82, U'\u00E9'}, {0x9E, U'\u20A7'},
-      {0xB0, U'\u2591'}, {0xB3, U'\u2502'}, {0xBA, U'\u2551'}, {0xC4, U'\u2500'},
-      {0xC9, U'\u2554'}, {0xCD, U'\u2550'}, {0xD5, U'\u2552'}, {0xD6, U'\u2553'},
-      {0xDA, U'\u250C'}, {0xDB, U'\u2588'}, {0xE1, U'\u00DF'}, {0xE6, U'\u00B5'},
-      {0xF8, U'\u00B0'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
+      {0x00, U' '},      {0x01, U'\u263A'}, {0x07, U'\u2022'}, {0x0D, U'\u266A'}, {0x15, U'\u00A7'},
+      {0x18, U'\u2191'}, {0x19, U'\u2193'}, {0x1A, U'\u2192'}, {0x1B, U'\u2190'}, {0x20, U' '},
+      {0x41, U'A'},      {0x7E, U'~'},      {0x7F, U'\u2302'}, {0x80, U'\u00C7'}, {0x82, U'\u00E9'},
+      {0x9E, U'\u20A7'}, {0xB0, U'\u2591'}, {0xB3, U'\u2502'}, {0xBA, U'\u2551'}, {0xC4, U'\u2500'},
+      {0xC9, U'\u2554'}, {0xCD, U'\u2550'}, {0xD5, U'\u2552'}, {0xD6, U'\u2553'}, {0xDA, U'\u250C'},
+      {0xDB, U'\u2588'}, {0xE1, U'\u00DF'}, {0xE6, U'\u00B5'}, {0xF8, U'\u00B0'}, {0xFE, U'\u25A0'},
+      {0xFF, U'\u00A0'},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Cp437ToUnicode(static_cast<uint8_t>(c.code)), c.glyph) << "code " << c.code;
@@ -57,7 +56,9 @@ TEST(Cp437, Utf8Encoding) {
   const struct {
     char32_t ch;
     std::string utf8;
-  } cases[] = {{U'A', "A"}, {U'\u00E9', "\xC3\xA9"}, {U'\u2550', "\xE2\x95\x90"},
+  } cases[] = {{U'A', "A"},
+               {U'\u00E9', "\xC3\xA9"},
+               {U'\u2550', "\xE2\x95\x90"},
                {U'\U0001F600', "\xF0\x9F\x98\x80"}};
   for (const auto& c : cases) {
     std::string out;
@@ -65,7 +66,6 @@ TEST(Cp437, Utf8Encoding) {
     EXPECT_EQ(out, c.utf8) << "U+" << std::hex << static_cast<uint32_t>(c.ch);
   }
 }
-
 
 TEST(Cp437, Utf8Decoding) {
   using Status = Utf8Decoded::Status;
@@ -85,13 +85,17 @@ TEST(Cp437, Utf8Decoding) {
       {"\xC3", Status::kTruncated, 0, 0},
       {"\xE2\x94", Status::kTruncated, 0, 0},
       {"\xF0\x9F\x98", Status::kTruncated, 0, 0},
-      {"\x80", Status::kInvalid, 0, 0},          // a stray continuation byte
-      {"\xC3" "A", Status::kInvalid, 0, 0},         // a lead byte not continued
-      {"\xE2\x94" "A", Status::kInvalid, 0, 0},
-      {"\xC0\xAF", Status::kInvalid, 0, 0},     // overlong '/'
+      {"\x80", Status::kInvalid, 0, 0},  // a stray continuation byte
+      {"\xC3"
+       "A",
+       Status::kInvalid, 0, 0},  // a lead byte not continued
+      {"\xE2\x94"
+       "A",
+       Status::kInvalid, 0, 0},
+      {"\xC0\xAF", Status::kInvalid, 0, 0},  // overlong '/'
       {"\xE0\x80\xAF", Status::kInvalid, 0, 0},
-      {"\xE0\x9F", Status::kInvalid, 0, 0},     // overlong whatever follows
-      {"\xED\xA0\x80", Status::kInvalid, 0, 0},  // a surrogate
+      {"\xE0\x9F", Status::kInvalid, 0, 0},          // overlong whatever follows
+      {"\xED\xA0\x80", Status::kInvalid, 0, 0},      // a surrogate
       {"\xF4\x90\x80\x80", Status::kInvalid, 0, 0},  // above U+10FFFF
       {"\xF5\x80\x80\x80", Status::kInvalid, 0, 0},
       {"\xFF", Status::kInvalid, 0, 0},
@@ -106,7 +110,6 @@ TEST(Cp437, Utf8Decoding) {
     EXPECT_EQ(decoded.length, c.length) << "bytes" << shown;
   }
 }
-
 
 TEST(AsciiStandIn, IsPrintableForEveryCode) {
   for (int code = 0; code < 256; ++code) {

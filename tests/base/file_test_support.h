@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -29,8 +30,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "base/file_ops.h"
 
@@ -90,8 +89,8 @@ class TempDir {
  private:
   static std::string DeviceParent() {
     std::error_code ec;
-    for (std::string parent : {std::string("/tmp"), ::testing::TempDir(),
-                               std::filesystem::current_path(ec).string()}) {
+    for (std::string parent :
+         {std::string("/tmp"), ::testing::TempDir(), std::filesystem::current_path(ec).string()}) {
       while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
       if (!parent.empty() && AllowsDeviceNodes(parent)) return parent;
     }
@@ -172,8 +171,7 @@ inline std::optional<std::string> ReadWholeFile(const std::string& path) {
   return s.str();
 }
 
-inline void WriteWholeFile(const std::string& path, const std::string& bytes,
-                           mode_t mode = 0644) {
+inline void WriteWholeFile(const std::string& path, const std::string& bytes, mode_t mode = 0644) {
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
@@ -260,14 +258,14 @@ class FaultyFileOps : public base::FileOps {
   bool fail_close = false;                  // EIO
   bool fail_rename = false;
   int rename_error = EIO;
-  bool fail_make_temp = false;              // as in a directory that may not be written
+  bool fail_make_temp = false;  // as in a directory that may not be written
   int make_temp_error = EACCES;
-  bool fail_reserve = false;                // ENOSPC when room is set aside
+  bool fail_reserve = false;                          // ENOSPC when room is set aside
   std::function<void(const std::string&)> on_unlink;  // called before each removal
 
-  std::vector<std::size_t> write_sizes;     // the count asked for, one per call
+  std::vector<std::size_t> write_sizes;  // the count asked for, one per call
   std::size_t written = 0;
-  std::atomic<int> would_block = 0;         // writes that the other end did not take now
+  std::atomic<int> would_block = 0;  // writes that the other end did not take now
   int fsyncs = 0;
   int renames = 0;
 

@@ -8,9 +8,9 @@
 #include <cctype>
 #include <csignal>
 #include <cstring>
-#include <thread>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -99,12 +99,13 @@ TEST_P(FinalStepFaultTest, FailsAndLeavesTheOldFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FinalStepFaultTest,
-    ::testing::Values(
-        FaultCase{"disk full in the first kilobyte", [](FaultyFileOps& o) { o.accept_bytes = 100; }},
-        FaultCase{"disk full in the last part", [](FaultyFileOps& o) { o.accept_bytes = 1024; }},
-        FaultCase{"fsync", [](FaultyFileOps& o) { o.fail_fsync = true; }},
-        FaultCase{"close", [](FaultyFileOps& o) { o.fail_close = true; }},
-        FaultCase{"rename", [](FaultyFileOps& o) { o.fail_rename = true; }}));
+    ::testing::Values(FaultCase{"disk full in the first kilobyte",
+                                [](FaultyFileOps& o) { o.accept_bytes = 100; }},
+                      FaultCase{"disk full in the last part",
+                                [](FaultyFileOps& o) { o.accept_bytes = 1024; }},
+                      FaultCase{"fsync", [](FaultyFileOps& o) { o.fail_fsync = true; }},
+                      FaultCase{"close", [](FaultyFileOps& o) { o.fail_close = true; }},
+                      FaultCase{"rename", [](FaultyFileOps& o) { o.fail_rename = true; }}));
 
 TEST(ReplacingFile, NothingIsWrittenAfterTheFirstFailure) {
   TempDir dir;
@@ -201,8 +202,8 @@ TEST(ReplacingFile, AReplacedProgramKeepsItsModeAndCanBeRun) {
       ASSERT_TRUE(file.Create(name)) << std::oct << c.old_mode;
       file.Put("new");
       ASSERT_TRUE(file.Commit()) << file.error();
-      EXPECT_EQ(ModeOf(name), c.mode) << std::oct << c.old_mode << " umask " << c.umask
-                                      << (linked ? " with another link" : "");
+      EXPECT_EQ(ModeOf(name), c.mode)
+          << std::oct << c.old_mode << " umask " << c.umask << (linked ? " with another link" : "");
     }
   }
 }
@@ -238,9 +239,8 @@ TEST(ReplacingFile, CannotCreate) {
   TempDir dir;
   WriteWholeFile(dir.File("plain"), "x");
   ::mkdir(dir.File("sub").c_str(), 0755);
-  for (const std::string& name :
-       {std::string(), dir.path(), dir.File("sub"), dir.File("sub/"), dir.File("no/such.txt"),
-        dir.File("plain/x"), dir.File("new/")}) {
+  for (const std::string& name : {std::string(), dir.path(), dir.File("sub"), dir.File("sub/"),
+                                  dir.File("no/such.txt"), dir.File("plain/x"), dir.File("new/")}) {
     ReplacingFile file(base::SystemFileOps(), kText);
     EXPECT_FALSE(file.Create(name)) << "'" << name << "'";
     EXPECT_FALSE(file.Commit()) << name;
@@ -301,20 +301,25 @@ TEST_P(ErrnoOfAFaultTest, IsTheFailedCallsAndOutlivesTheCleanUp) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ErrnoOfAFaultTest,
-    ::testing::Values(
-        ErrnoFault{"temporary", [](FaultyFileOps& o) {
-                     o.fail_make_temp = true;
-                     o.make_temp_error = EROFS;
-                   }, EROFS},
-        ErrnoFault{"write", [](FaultyFileOps& o) {
-                     o.accept_bytes = 100;
-                     o.write_error = EDQUOT;
-                   }, EDQUOT},
-        ErrnoFault{"fsync", [](FaultyFileOps& o) { o.fail_fsync = true; }, EIO},
-        ErrnoFault{"rename", [](FaultyFileOps& o) {
-                     o.fail_rename = true;
-                     o.rename_error = EXDEV;
-                   }, EXDEV}));
+    ::testing::Values(ErrnoFault{"temporary",
+                                 [](FaultyFileOps& o) {
+                                   o.fail_make_temp = true;
+                                   o.make_temp_error = EROFS;
+                                 },
+                                 EROFS},
+                      ErrnoFault{"write",
+                                 [](FaultyFileOps& o) {
+                                   o.accept_bytes = 100;
+                                   o.write_error = EDQUOT;
+                                 },
+                                 EDQUOT},
+                      ErrnoFault{"fsync", [](FaultyFileOps& o) { o.fail_fsync = true; }, EIO},
+                      ErrnoFault{"rename",
+                                 [](FaultyFileOps& o) {
+                                   o.fail_rename = true;
+                                   o.rename_error = EXDEV;
+                                 },
+                                 EXDEV}));
 
 TEST(ReplacingFile, CannotCreateInADirectoryThatMayNotBeWritten) {
   TempDir dir;
@@ -481,7 +486,8 @@ TEST(ReplacingFile, WithoutAWaitAFullFifoIsWaitedForInPoll) {
            std::chrono::steady_clock::now() < start + std::chrono::seconds(10)) {
       ::poll(nullptr, 0, 5);
       bool closed = false;
-      if (ops.would_block > 0 || std::chrono::steady_clock::now() > start + std::chrono::seconds(1)) {
+      if (ops.would_block > 0 ||
+          std::chrono::steady_clock::now() > start + std::chrono::seconds(1)) {
         got += fifo.ReadAll(closed);
       }
     }
@@ -539,10 +545,11 @@ TEST(ResolveLinks, FollowsRelativeAndAbsoluteLinks) {
 
 // The directory part and the file name are those of std::filesystem::path.
 TEST(FileNameStart, SplitsAsThePathClassDoes) {
-  for (const std::string name : {"f", "d/f", "/f", "d/", "/", "d//f", "./f", "../f", "d/.", ".", "..",
-                                 "//f", "d/f/", "d///", "/a//b//c", "a/b/c", ""}) {
+  for (const std::string name : {"f", "d/f", "/f", "d/", "/", "d//f", "./f", "../f", "d/.", ".",
+                                 "..", "//f", "d/f/", "d///", "/a//b//c", "a/b/c", ""}) {
     const std::size_t start = base::FileNameStart(name);
-    EXPECT_EQ(name.substr(0, start), std::filesystem::path(name).remove_filename().string()) << name;
+    EXPECT_EQ(name.substr(0, start), std::filesystem::path(name).remove_filename().string())
+        << name;
     EXPECT_EQ(name.substr(start), std::filesystem::path(name).filename().string()) << name;
   }
 }
@@ -608,7 +615,6 @@ TEST(ReplacingFile, TheTemporaryLiesBesideTheFileInEveryFormOfName) {
 
 constexpr ReplaceRules kProgram{SpecialFiles::kRefuse, FileKind::kProgram};
 
-
 bool MakeSocket(const std::string& path) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   if (fd < 0) return false;
@@ -625,7 +631,7 @@ struct NameCase {
   // Lays out the directory; empty, or why it cannot (the case is then
   // skipped with that reason).
   std::string (*setup)(const TempDir& dir);
-  const char* written;   // the name handed to Create, in the directory
+  const char* written;  // the name handed to Create, in the directory
   ReplaceRules rules;
   const char* error;     // nullptr: the new text arrives; otherwise part of error()
   const char* target;    // where the new text is then read; after a refusal, what must be unchanged
@@ -655,8 +661,12 @@ std::string LinkToDevice(const TempDir& d) {
   const std::string why = Device(d);
   return why.empty() ? Made(::symlink("null", d.File("link").c_str()) == 0, "the link") : why;
 }
-std::string Fifo(const TempDir& d) { return Made(::mkfifo(d.File("fifo").c_str(), 0600) == 0, "a FIFO"); }
-std::string Directory(const TempDir& d) { return Made(::mkdir(d.File("sub").c_str(), 0755) == 0, "a directory"); }
+std::string Fifo(const TempDir& d) {
+  return Made(::mkfifo(d.File("fifo").c_str(), 0600) == 0, "a FIFO");
+}
+std::string Directory(const TempDir& d) {
+  return Made(::mkdir(d.File("sub").c_str(), 0755) == 0, "a directory");
+}
 std::string Socket(const TempDir& d) { return Made(MakeSocket(d.File("sock")), "a socket"); }
 std::string HardLinks(const TempDir& d) {
   OldFile(d);
@@ -695,28 +705,78 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NameCase{"a new file", Nothing, "out", kProgram, nullptr, "out", "new text", kOut},
         NameCase{"an existing file", OldFile, "out", kProgram, nullptr, "out", "new text", kOut},
-        NameCase{"a link to a file", LinkToOldFile, "link", kProgram, nullptr, "out", "new text",
+        NameCase{"a link to a file",
+                 LinkToOldFile,
+                 "link",
+                 kProgram,
+                 nullptr,
+                 "out",
+                 "new text",
                  {"link", "out"}},
-        NameCase{"a link to nothing", DanglingLink, "link", kProgram, nullptr, "out", "new text",
+        NameCase{"a link to nothing",
+                 DanglingLink,
+                 "link",
+                 kProgram,
+                 nullptr,
+                 "out",
+                 "new text",
                  {"link", "out"}},
-        NameCase{"a file with another link", HardLinks, "out", kProgram, nullptr, "h2", "new text",
+        NameCase{"a file with another link",
+                 HardLinks,
+                 "out",
+                 kProgram,
+                 nullptr,
+                 "h2",
+                 "new text",
                  {"h2", "out"}},
-        NameCase{"a device, refused", Device, "null", kProgram, "is a character device", nullptr, "",
+        NameCase{"a device, refused",
+                 Device,
+                 "null",
+                 kProgram,
+                 "is a character device",
+                 nullptr,
+                 "",
                  {"null"}},
-        NameCase{"a link to a device, refused", LinkToDevice, "link", kProgram, "is a character device",
-                 nullptr, "", {"link", "null"}},
-        NameCase{"a device, written in place", Device, "null", kText, nullptr, nullptr, "", {"null"}},
+        NameCase{"a link to a device, refused",
+                 LinkToDevice,
+                 "link",
+                 kProgram,
+                 "is a character device",
+                 nullptr,
+                 "",
+                 {"link", "null"}},
+        NameCase{
+            "a device, written in place", Device, "null", kText, nullptr, nullptr, "", {"null"}},
         NameCase{"a FIFO, refused", Fifo, "fifo", kProgram, "is a FIFO", nullptr, "", {"fifo"}},
-        NameCase{"a FIFO nobody reads", Fifo, "fifo", kText, "cannot open for writing", nullptr, "",
+        NameCase{"a FIFO nobody reads",
+                 Fifo,
+                 "fifo",
+                 kText,
+                 "cannot open for writing",
+                 nullptr,
+                 "",
                  {"fifo"}},
         NameCase{"a directory", Directory, "sub", kProgram, "is a directory", nullptr, "", {"sub"}},
-        NameCase{"a directory, for text", Directory, "sub", kText, "is a directory", nullptr, "", {"sub"}},
+        NameCase{"a directory, for text",
+                 Directory,
+                 "sub",
+                 kText,
+                 "is a directory",
+                 nullptr,
+                 "",
+                 {"sub"}},
         NameCase{"a socket", Socket, "sock", kProgram, "is a socket", nullptr, "", {"sock"}},
         NameCase{"a socket, for text", Socket, "sock", kText, "is a socket", nullptr, "", {"sock"}},
-        NameCase{"a missing directory", Nothing, "none/out", kProgram, "cannot create a temporary file",
-                 nullptr, "", {}},
-        NameCase{"a file as a directory", OldFile, "out/x", kProgram, "Not a directory", "out", "old",
-                 kOut}),
+        NameCase{"a missing directory",
+                 Nothing,
+                 "none/out",
+                 kProgram,
+                 "cannot create a temporary file",
+                 nullptr,
+                 "",
+                 {}},
+        NameCase{"a file as a directory", OldFile, "out/x", kProgram, "Not a directory", "out",
+                 "old", kOut}),
     [](const ::testing::TestParamInfo<NameCase>& param_info) {
       std::string id;
       for (const char* p = param_info.param.name; *p != '\0'; ++p) {
@@ -802,11 +862,14 @@ TEST_P(HardLinkFaultTest, FailsBeforeTheOldTextIsTouched) {
   l.ExpectBoth("OLD\n", c.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, HardLinkFaultTest,
-    ::testing::Values(
-        FaultCase{"disk full in the temporary", [](FaultyFileOps& o) { o.accept_bytes = 2000; }},
-        FaultCase{"no room for the copy", [](FaultyFileOps& o) { o.fail_reserve = true; }}));
+INSTANTIATE_TEST_SUITE_P(Faults, HardLinkFaultTest,
+                         ::testing::Values(FaultCase{"disk full in the temporary",
+                                                     [](FaultyFileOps& o) {
+                                                       o.accept_bytes = 2000;
+                                                     }},
+                                           FaultCase{"no room for the copy", [](FaultyFileOps& o) {
+                                                       o.fail_reserve = true;
+                                                     }}));
 
 // The copy into a file with other links overwrites its old text: a signal
 // during it once left new bytes before old ones (a 2 MB file of X with an
@@ -834,7 +897,8 @@ class InterruptingFileOps : public FaultyFileOps {
 TEST(HardLinks, AnInterruptDuringTheCopyWaitsForItsEnd) {
   for (const int at_write : {1, 8}) {
     for (const bool unnamed : {true, false}) {
-      SCOPED_TRACE(std::to_string(at_write) + (unnamed ? ", unnamed temporary" : ", named temporary"));
+      SCOPED_TRACE(std::to_string(at_write) +
+                   (unnamed ? ", unnamed temporary" : ", named temporary"));
       TempDir dir;
       const std::string a = dir.File("a"), b = dir.File("b");
       WriteWholeFile(a, std::string(2 << 20, 'X'));
@@ -947,7 +1011,8 @@ TEST(FileIdOf, NamesOfOneFileHaveOneIdentity) {
   base::FileOps& ops = base::SystemFileOps();
   const auto a = base::FileIdOf(ops, dir.File("a"));
   ASSERT_TRUE(a);
-  for (const std::string& same : {dir.File("sym"), dir.File("hard"), dir.path() + "/./a", dir.path() + "//a"}) {
+  for (const std::string& same :
+       {dir.File("sym"), dir.File("hard"), dir.path() + "/./a", dir.path() + "//a"}) {
     EXPECT_EQ(base::FileIdOf(ops, same), a) << same;
   }
   EXPECT_NE(base::FileIdOf(ops, dir.File("b")), a) << "the same bytes are another file";

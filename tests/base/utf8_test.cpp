@@ -67,8 +67,18 @@ const DecodeCase kDecodeCases[] = {
     {"\xF0\x9F\x98", Status::kTruncated, 0, 0, {kBad, kBad, kBad}},
     // A lead byte that the next byte does not continue: the next byte is
     // read afresh.
-    {"\xC3" "A", Status::kInvalid, 0, 0, {kBad, U'A'}},
-    {"\xE2\x94" "A", Status::kInvalid, 0, 0, {kBad, kBad, U'A'}},
+    {"\xC3"
+     "A",
+     Status::kInvalid,
+     0,
+     0,
+     {kBad, U'A'}},
+    {"\xE2\x94"
+     "A",
+     Status::kInvalid,
+     0,
+     0,
+     {kBad, kBad, U'A'}},
     {"\xE2\xC3\xA9", Status::kInvalid, 0, 0, {kBad, U'\u00E9'}},
     // Lone continuation bytes, as Windows-1252 text has them.
     {"\x80", Status::kInvalid, 0, 0, {kBad}},
@@ -147,9 +157,11 @@ TEST(Utf8, CountsTheCharactersOfAString) {
                {"caf\xC3\xA9", 4},
                {"\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90", 3},
                {"\xF0\x9F\x98\x80!", 2},
-               {"caf\xE9 ok", 7},            // Latin-1: the byte is one
-               {"\x93" "a\x94", 3},          // Windows-1252's quotes
-               {"ab\xE2\x94", 4}};           // cut off: a byte each
+               {"caf\xE9 ok", 7},  // Latin-1: the byte is one
+               {"\x93"
+                "a\x94",
+                3},                 // Windows-1252's quotes
+               {"ab\xE2\x94", 4}};  // cut off: a byte each
   for (const auto& c : cases) EXPECT_EQ(Utf8Characters(c.bytes), c.characters) << Bytes(c.bytes);
 }
 

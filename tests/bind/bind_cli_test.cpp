@@ -2,28 +2,26 @@
 // messages. The reader here is print_manuscript, which prints the lines of
 // whatever manuscript is bound into it.
 
+#include <elf.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
+#include <sched.h>
 #include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-#include <sched.h>
-#include <stdlib.h>
-#include <sys/mount.h>
-#include <sys/socket.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
-
-#include <elf.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstddef>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,8 +31,8 @@
 
 #include "base/utf8.h"
 #include "bind/image.h"
-#include "manuscript/line_decoder.h"
 #include "bind/source_format.h"
+#include "manuscript/line_decoder.h"
 
 extern char** environ;
 
@@ -63,8 +61,8 @@ void WriteText(const fs::path& p, std::string_view text) {
 
 // Where a child's standard input comes from and its output goes.
 struct Io {
-  std::string stdin_path;   // empty: the test's own
-  bool stdout_tty = false;  // a pseudo-terminal; its bytes are `out`
+  std::string stdin_path;        // empty: the test's own
+  bool stdout_tty = false;       // a pseudo-terminal; its bytes are `out`
   std::string stdout_path = {};  // a file or device instead of `out`
   std::string cwd = {};          // empty: the test's own working directory
 };
@@ -72,8 +70,9 @@ struct Io {
 class BindCli : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quire-bind-test-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("quire-bind-test-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -95,7 +94,8 @@ class BindCli : public ::testing::Test {
       posix_spawn_file_actions_addopen(&actions, 1, to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!io.stdin_path.empty()) posix_spawn_file_actions_addopen(&actions, 0, io.stdin_path.c_str(), O_RDONLY, 0);
+    if (!io.stdin_path.empty())
+      posix_spawn_file_actions_addopen(&actions, 0, io.stdin_path.c_str(), O_RDONLY, 0);
     if (!io.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, io.cwd.c_str());
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -111,7 +111,8 @@ class BindCli : public ::testing::Test {
     posix_spawn_file_actions_destroy(&actions);
     if (master >= 0) {
       char buffer[4096];
-      for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) r.out.append(buffer, static_cast<std::size_t>(n));
+      for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+        r.out.append(buffer, static_cast<std::size_t>(n));
       close(master);
     } else {
       r.out = ReadText(out);
@@ -126,7 +127,8 @@ class BindCli : public ::testing::Test {
   // Files in the directory, apart from those the test itself wrote.
   std::vector<std::string> Listing() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -137,8 +139,8 @@ class BindCli : public ::testing::Test {
 TEST_F(BindCli, HelpDescribesEveryOption) {
   const Result r = Bind({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* option : {"-o", "--viewer", "--image", "--extract", "--source", "--format", "--label", "--margin",
-                             "--strict", "--verbose", "--help", "--version"})
+  for (const char* option : {"-o", "--viewer", "--image", "--extract", "--source", "--format",
+                             "--label", "--margin", "--strict", "--verbose", "--help", "--version"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -173,10 +175,13 @@ TEST_F(BindCli, TheDefaultViewerIsTheQuireBesideTheTool) {
 TEST_F(BindCli, AnErrorNamesLineAndColumnAndWritesNothing) {
   WriteText(P("bad.qs"), "fine\nab~c\n");
   WriteText(P("reader"), "old");
-  const Result r = Bind({P("bad.qs"), "-o", P("reader"), "--viewer", PRINT_MANUSCRIPT_PATH, "--strict"});
+  const Result r =
+      Bind({P("bad.qs"), "-o", P("reader"), "--viewer", PRINT_MANUSCRIPT_PATH, "--strict"});
   EXPECT_NE(r.status, 0);
-  EXPECT_EQ(r.err, P("bad.qs") + ":2:3: error: a tilde cannot be shown by the reader (without --strict: shown as "
-                   "\u2248)\nquire-bind: no reader written\n");
+  EXPECT_EQ(r.err,
+            P("bad.qs") +
+                ":2:3: error: a tilde cannot be shown by the reader (without --strict: shown as "
+                "\u2248)\nquire-bind: no reader written\n");
   EXPECT_EQ(ReadText(P("reader")), "old");
   EXPECT_EQ(Listing(), (std::vector<std::string>{"bad.qs", "reader"}));
 }
@@ -185,7 +190,8 @@ TEST_F(BindCli, AWideLineWarnsAndStillBinds) {
   WriteText(P("w.qs"), "@margin 10\n" + std::string(71, 'w') + "\n");
   const Result r = Bind({P("w.qs"), "-o", P("reader"), "--viewer", PRINT_MANUSCRIPT_PATH});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, P("w.qs") + ":2: warning: the line is 71 columns wide; 70 fit beside the left margin\n");
+  EXPECT_EQ(r.err, P("w.qs") +
+                       ":2: warning: the line is 71 columns wide; 70 fit beside the left margin\n");
   EXPECT_TRUE(fs::exists(P("reader")));
 }
 
@@ -193,9 +199,13 @@ TEST_F(BindCli, RefusesWhatIsNotAReader) {
   WriteText(P("s.qs"), "x\n");
   WriteText(P("text"), "plain text, not a program");
   std::string elf32(64, '\0');
-  elf32.replace(0, 6, "\x7F" "ELF\x01\x01");
+  elf32.replace(0, 6,
+                "\x7F"
+                "ELF\x01\x01");
   WriteText(P("elf32"), elf32);
-  struct Case { std::string viewer, message; };
+  struct Case {
+    std::string viewer, message;
+  };
   const Case cases[] = {{P("text"), "not an ELF executable"},
                         {P("elf32"), "not a 64-bit ELF file"},
                         {QUIRE_BIND_PATH, "no .manuscript section"},
@@ -217,27 +227,35 @@ TEST_F(BindCli, ABadImageIsRefusedNamingTheField) {
   ASSERT_EQ(image.size(), m::kImageSize);
   image[m::offset::kTitleCount] = 2;
   WriteText(P("image"), image);
-  const Result r = Bind({"--image", P("image"), "-o", P("reader2"), "--viewer", PRINT_MANUSCRIPT_PATH});
+  const Result r =
+      Bind({"--image", P("image"), "-o", P("reader2"), "--viewer", PRINT_MANUSCRIPT_PATH});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, P("image") + ": error: TitleCount is 2, must not exceed StartCount 1\nquire-bind: no reader written\n");
+  EXPECT_EQ(r.err, P("image") +
+                       ": error: TitleCount is 2, must not exceed StartCount 1\nquire-bind: no "
+                       "reader written\n");
   EXPECT_FALSE(fs::exists(P("reader2")));
   WriteText(P("short"), "too short");
-  EXPECT_NE(Bind({"--image", P("short"), "-o", P("reader2"), "--viewer", PRINT_MANUSCRIPT_PATH}).err.find("101458"),
+  EXPECT_NE(Bind({"--image", P("short"), "-o", P("reader2"), "--viewer", PRINT_MANUSCRIPT_PATH})
+                .err.find("101458"),
             std::string::npos);
 }
 
 TEST_F(BindCli, UsageMistakesExplainThemselves) {
-  struct Case { std::vector<std::string> args; std::string message; };
-  const Case cases[] = {{{}, "nothing to do"},
-                        {{"s.qs"}, "-o names the file"},
-                        {{"s.qs", "--image", "i", "-o", "x"}, "only one of"},
-                        {{"s.qs", "-o", "x", "--source"}, "--source goes with --extract"},
-                        {{"--frobnicate"}, "unknown option --frobnicate"},
-                        {{"s.qs", "-o", "x", "--format", "rtf"}, "unknown --format rtf"},
-                        {{"s.qs", "-o", "x", "--margin", "81"}, "--margin needs a number 0..80, not 81"},
-                        {{"s.qs", "-o", "x", "--margin", "2x"}, "--margin needs a number 0..80, not 2x"},
-                        {{"--extract", "r", "-o", "x", "--label", "L"}, "--label goes with a FILE to bind"},
-                        {{"--image", "i", "-o", "x", "--strict"}, "--strict goes with a FILE to bind"}};
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{}, "nothing to do"},
+      {{"s.qs"}, "-o names the file"},
+      {{"s.qs", "--image", "i", "-o", "x"}, "only one of"},
+      {{"s.qs", "-o", "x", "--source"}, "--source goes with --extract"},
+      {{"--frobnicate"}, "unknown option --frobnicate"},
+      {{"s.qs", "-o", "x", "--format", "rtf"}, "unknown --format rtf"},
+      {{"s.qs", "-o", "x", "--margin", "81"}, "--margin needs a number 0..80, not 81"},
+      {{"s.qs", "-o", "x", "--margin", "2x"}, "--margin needs a number 0..80, not 2x"},
+      {{"--extract", "r", "-o", "x", "--label", "L"}, "--label goes with a FILE to bind"},
+      {{"--image", "i", "-o", "x", "--strict"}, "--strict goes with a FILE to bind"}};
   for (const Case& c : cases) {
     const Result r = Bind(c.args);
     EXPECT_NE(r.status, 0);
@@ -310,16 +328,20 @@ TEST_F(BindCli, AnOptionThatCannotBeReadIsNamed) {
 // sign, its quotes are characters that take a column each, so that a tab
 // after them goes where the text shows it.
 TEST_F(BindCli, AWindows1252TextIsBoundAsItReads) {
-  WriteText(P("prices.txt"), "Price: 5\x80 net\n\x93" "a\x94\tb\n");
+  WriteText(P("prices.txt"),
+            "Price: 5\x80 net\n\x93"
+            "a\x94\tb\n");
   const Result r = Bind({P("prices.txt"), "-o", P("r"), "--viewer", PRINT_MANUSCRIPT_PATH});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Run(P("r"), {}).out, "Price: 5EUR net\n\"a\"     b\n");
-  EXPECT_EQ(r.err, P("prices.txt") + ":1:9: warning: 3 bytes on 2 lines are no UTF-8, read as "
-                   "Windows-1252 (Latin-1); if the text is in another encoding, convert it first "
-                   "(iconv -f ENCODING -t UTF-8)\n" +
-                   P("prices.txt") + ":1:9: warning: \u20AC (U+20AC) shown as EUR\n" +
-                   P("prices.txt") + ":2:1: warning: \u201C (U+201C) shown as \"\n" +
-                   P("prices.txt") + ":2:3: warning: \u201D (U+201D) shown as \"\n");
+  EXPECT_EQ(r.err,
+            P("prices.txt") +
+                ":1:9: warning: 3 bytes on 2 lines are no UTF-8, read as "
+                "Windows-1252 (Latin-1); if the text is in another encoding, convert it first "
+                "(iconv -f ENCODING -t UTF-8)\n" +
+                P("prices.txt") + ":1:9: warning: \u20AC (U+20AC) shown as EUR\n" +
+                P("prices.txt") + ":2:1: warning: \u201C (U+201C) shown as \"\n" + P("prices.txt") +
+                ":2:3: warning: \u201D (U+201D) shown as \"\n");
 }
 
 // The guide, bound; its image bound again; its source extracted and bound
@@ -356,10 +378,14 @@ TEST_F(BindCli, TheGuideHasWhatTheReaderShows) {
   EXPECT_LE(ms.LineCount(), 400) << "a guide, not a manual";
   std::string all;
   for (int n = 1; n <= ms.LineCount(); ++n) all += m::PlainLine(ms, n, true) + "\n";
-  for (char code : {m::kBoldOn, m::kItalicOn, m::kUnderlineOn}) EXPECT_NE(all.find(code), std::string::npos) << +code;
-  for (const char* box : {"\xDA", "\xC4", "\xBF", "\xB3", "\xC0", "\xD9"}) EXPECT_NE(all.find(box), std::string::npos);
-  EXPECT_TRUE(all.find('\x82') != std::string::npos || all.find('\x8A') != std::string::npos) << "no accented letter";
-  for (const char* word : {"PgUp", "Ctrl-PgDn", "Shift-Tab", "Alt-C", "QUIRE_PRINTER", "/dev/lp0", "quire-bind"})
+  for (char code : {m::kBoldOn, m::kItalicOn, m::kUnderlineOn})
+    EXPECT_NE(all.find(code), std::string::npos) << +code;
+  for (const char* box : {"\xDA", "\xC4", "\xBF", "\xB3", "\xC0", "\xD9"})
+    EXPECT_NE(all.find(box), std::string::npos);
+  EXPECT_TRUE(all.find('\x82') != std::string::npos || all.find('\x8A') != std::string::npos)
+      << "no accented letter";
+  for (const char* word :
+       {"PgUp", "Ctrl-PgDn", "Shift-Tab", "Alt-C", "QUIRE_PRINTER", "/dev/lp0", "quire-bind"})
     EXPECT_NE(all.find(word), std::string::npos) << word;
 }
 
@@ -377,13 +403,15 @@ TEST_F(BindCli, ASignalAtAnyTimeLeavesAWholeReaderOrNothing) {
   ASSERT_EQ(Bind({P("s.qs"), "-o", P("whole"), "--viewer", PRINT_MANUSCRIPT_PATH}).status, 0);
   const std::string whole = ReadText(P("whole"));
   const std::string bind = QUIRE_BIND_PATH;
-  std::vector<std::string> args = {bind, P("s.qs"), "-o", P("r"), "--viewer", PRINT_MANUSCRIPT_PATH};
+  std::vector<std::string> args = {bind,   P("s.qs"),  "-o",
+                                   P("r"), "--viewer", PRINT_MANUSCRIPT_PATH};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, P("said").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, P("said").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int signals[] = {SIGINT, SIGTERM, SIGHUP};
   for (int run = 0; run < 60; ++run) {
     fs::remove(P("r"));
@@ -462,8 +490,9 @@ TEST_F(BindCli, ASectionThatCannotCarryTheImageIsRefused) {
     const char* name;
     uint64_t offset;  // 0: over the ELF header; else past the end of the file
     const char* why;
-  } cases[] = {{"header", 0, "it would overwrite the ELF header"},
-               {"unloaded", good.size(), "it lies in no segment that is loaded when the program runs"}};
+  } cases[] = {
+      {"header", 0, "it would overwrite the ELF header"},
+      {"unloaded", good.size(), "it lies in no segment that is loaded when the program runs"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string bad = good;
@@ -472,7 +501,8 @@ TEST_F(BindCli, ASectionThatCannotCarryTheImageIsRefused) {
     WriteText(P("viewer"), bad);
     const Result r = Bind({P("s.qs"), "-o", P("r"), "--viewer", P("viewer")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("the .manuscript section cannot carry the image: " + std::string(c.why)), std::string::npos)
+    EXPECT_NE(r.err.find("the .manuscript section cannot carry the image: " + std::string(c.why)),
+              std::string::npos)
         << r.err;
     EXPECT_FALSE(fs::exists(P("r"))) << "nothing written";
   }
@@ -484,7 +514,8 @@ TEST_F(BindCli, ASectionThatCannotCarryTheImageIsRefused) {
 std::vector<std::pair<std::string, std::string>> Snapshot(const fs::path& dir) {
   std::vector<std::pair<std::string, std::string>> files;
   for (const auto& e : fs::directory_iterator(dir)) {
-    if (fs::is_regular_file(e.symlink_status())) files.emplace_back(e.path().filename().string(), ReadText(e.path()));
+    if (fs::is_regular_file(e.symlink_status()))
+      files.emplace_back(e.path().filename().string(), ReadText(e.path()));
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -511,7 +542,9 @@ TEST_F(BindCli, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
       {{P("s.qs"), "-o", P("s.qs"), "--viewer", kPrint}, P("s.qs"), P("s.qs")},
       {{P("s.qs"), "-o", P("s-link"), "--viewer", kPrint}, P("s-link"), P("s.qs")},
       {{P("s-link"), "-o", P("s-hard"), "--viewer", kPrint}, P("s-hard"), P("s-link")},
-      {{P("s.qs"), "-o", dir_.string() + "/./s.qs", "--viewer", kPrint}, dir_.string() + "/./s.qs", P("s.qs")},
+      {{P("s.qs"), "-o", dir_.string() + "/./s.qs", "--viewer", kPrint},
+       dir_.string() + "/./s.qs",
+       P("s.qs")},
       {{"-", "-o", P("s.qs"), "--viewer", kPrint}, P("s.qs"), "<stdin>", P("s.qs")},
       {{"--image", P("i"), "-o", P("i"), "--viewer", kPrint}, P("i"), P("i")},
       {{P("s.qs"), "-o", P("viewer"), "--viewer", P("viewer")}, P("viewer"), P("viewer")},
@@ -574,7 +607,10 @@ class BindRefusal : public BindCli {
       for (const auto& args : runs) {
         const Result r = Bind(args);
         EXPECT_EQ(r.status, 1) << c.name;
-        EXPECT_EQ(r.err.rfind(P(c.name) + ": error: " + c.message + "; only a regular file can be replaced", 0), 0u)
+        EXPECT_EQ(
+            r.err.rfind(
+                P(c.name) + ": error: " + c.message + "; only a regular file can be replaced", 0),
+            0u)
             << r.err;
         EXPECT_EQ(fs::status(P(c.name)).type(), c.type) << c.name;
         EXPECT_EQ(Listing(), listing) << c.name << ": nothing left behind";
@@ -617,7 +653,8 @@ TEST_F(BindCli, DashIsStandardInputAndOutput) {
   ASSERT_EQ(Bind({P("s.qs"), "-o", P("r"), "--viewer", kPrint}).status, 0);
   ASSERT_EQ(Bind({"--extract", P("r"), "-o", P("i")}).status, 0);
   ASSERT_EQ(Bind({"--extract", P("r"), "--source", "-o", P("back.qs")}).status, 0);
-  const std::string reader = ReadText(P("r")), image = ReadText(P("i")), source = ReadText(P("back.qs"));
+  const std::string reader = ReadText(P("r")), image = ReadText(P("i")),
+                    source = ReadText(P("back.qs"));
 
   struct Case {
     std::vector<std::string> args;
@@ -644,24 +681,30 @@ TEST_F(BindCli, DashIsStandardInputAndOutput) {
   }
   // A source from standard input is named so in its messages.
   WriteText(P("bad.qs"), "fine\nab~c\n");
-  const Result bad = Run(QUIRE_BIND_PATH, {"-", "-o", P("out"), "--viewer", kPrint, "--strict"}, {P("bad.qs")});
+  const Result bad =
+      Run(QUIRE_BIND_PATH, {"-", "-o", P("out"), "--viewer", kPrint, "--strict"}, {P("bad.qs")});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err, "<stdin>:2:3: error: a tilde cannot be shown by the reader (without --strict: shown as \u2248)\n"
-                     "quire-bind: no reader written\n");
+  EXPECT_EQ(bad.err,
+            "<stdin>:2:3: error: a tilde cannot be shown by the reader (without --strict: shown as "
+            "\u2248)\n"
+            "quire-bind: no reader written\n");
   const Result both = Run(QUIRE_BIND_PATH, {"-", "-o", P("out"), "--viewer", "-"}, {P("s.qs")});
   EXPECT_EQ(both.status, 2);
-  EXPECT_NE(both.err.find("only one of the files read can be standard input"), std::string::npos) << both.err;
+  EXPECT_NE(both.err.find("only one of the files read can be standard input"), std::string::npos)
+      << both.err;
 }
 
 TEST_F(BindCli, AReaderIsNotWrittenToATerminal) {
   WriteText(P("s.qs"), "@section A\nto the screen\n");
   ASSERT_EQ(Bind({P("s.qs"), "-o", P("r"), "--viewer", PRINT_MANUSCRIPT_PATH}).status, 0);
-  const Result reader = Run(QUIRE_BIND_PATH, {P("s.qs"), "-o", "-", "--viewer", PRINT_MANUSCRIPT_PATH}, {"", true});
+  const Result reader =
+      Run(QUIRE_BIND_PATH, {P("s.qs"), "-o", "-", "--viewer", PRINT_MANUSCRIPT_PATH}, {"", true});
   EXPECT_EQ(reader.status, 1);
   EXPECT_NE(reader.err.find("standard output is a terminal"), std::string::npos) << reader.err;
   EXPECT_EQ(reader.out, "") << "nothing reaches the terminal";
   // A source is text: it may be read on the screen.
-  const Result source = Run(QUIRE_BIND_PATH, {"--extract", P("r"), "--source", "-o", "-"}, {"", true});
+  const Result source =
+      Run(QUIRE_BIND_PATH, {"--extract", P("r"), "--source", "-o", "-"}, {"", true});
   EXPECT_EQ(source.status, 0) << source.err;
   EXPECT_NE(source.out.find("to the screen"), std::string::npos) << source.out;
 }
@@ -680,11 +723,11 @@ TEST_F(BindCli, ModesOfNewAndReplacedFiles) {
     mode_t expected;
   };
   const Case cases[] = {
-      {kReader, 022, 0, 0755},     {kReader, 077, 0, 0700},     {kReader, 002, 0, 0775},
-      {kReader, 022, 0644, 0755},  {kReader, 077, 0600, 0700},  {kReader, 027, 0640, 0750},
-      {kReader, 077, 0755, 0755},  {kImage, 022, 0, 0644},      {kImage, 027, 0, 0640},
-      {kImage, 022, 0600, 0600},   {kImage, 0, 0666, 0666},     {kSource, 002, 0, 0664},
-      {kSource, 022, 0640, 0640},  {kSource, 077, 0604, 0604},
+      {kReader, 022, 0, 0755},    {kReader, 077, 0, 0700},    {kReader, 002, 0, 0775},
+      {kReader, 022, 0644, 0755}, {kReader, 077, 0600, 0700}, {kReader, 027, 0640, 0750},
+      {kReader, 077, 0755, 0755}, {kImage, 022, 0, 0644},     {kImage, 027, 0, 0640},
+      {kImage, 022, 0600, 0600},  {kImage, 0, 0666, 0666},    {kSource, 002, 0, 0664},
+      {kSource, 022, 0640, 0640}, {kSource, 077, 0604, 0604},
   };
   for (const Case& c : cases) {
     fs::remove(P("out"));
@@ -693,14 +736,16 @@ TEST_F(BindCli, ModesOfNewAndReplacedFiles) {
       chmod(P("out").c_str(), c.old_mode);
     }
     const std::vector<std::string> args =
-        c.kind == kReader ? std::vector<std::string>{P("s.qs"), "-o", P("out"), "--viewer", P("viewer")}
-        : c.kind == kImage ? std::vector<std::string>{"--extract", P("r"), "-o", P("out")}
-                           : std::vector<std::string>{"--extract", P("r"), "--source", "-o", P("out")};
+        c.kind == kReader
+            ? std::vector<std::string>{P("s.qs"), "-o", P("out"), "--viewer", P("viewer")}
+        : c.kind == kImage
+            ? std::vector<std::string>{"--extract", P("r"), "-o", P("out")}
+            : std::vector<std::string>{"--extract", P("r"), "--source", "-o", P("out")};
     const mode_t old_umask = umask(c.umask);
     const Result r = Bind(args);
     umask(old_umask);
     ASSERT_EQ(r.status, 0) << r.err;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(P("out").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.expected)
         << std::oct << "kind " << c.kind << ", umask " << c.umask << ", old mode " << c.old_mode;
@@ -741,8 +786,10 @@ TEST_F(BindCli, TooManyLinesIsOneErrorWithTheCount) {
   WriteText(P("big.qs"), text);
   const Result r = Bind({P("big.qs"), "-o", P("out"), "--viewer", PRINT_MANUSCRIPT_PATH});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, P("big.qs") + ":16801: error: too many lines: the text has 17 000 lines; a reader holds 16 800\n"
-                   "quire-bind: no reader written\n");
+  EXPECT_EQ(r.err,
+            P("big.qs") +
+                ":16801: error: too many lines: the text has 17 000 lines; a reader holds 16 800\n"
+                "quire-bind: no reader written\n");
   EXPECT_FALSE(fs::exists(P("out")));
 }
 
@@ -771,33 +818,57 @@ TEST_F(BindCli, AFailedRunEndsWithItsErrorAndWhatWasNotWritten) {
     base::AppendUtf8(big, c);
     big += "\n";
   }
-  for (int i = 0; i < 3000; ++i) big += "filler line " + std::to_string(i) + " with words enough to fill a reader\n";
+  for (int i = 0; i < 3000; ++i)
+    big += "filler line " + std::to_string(i) + " with words enough to fill a reader\n";
   WriteText(P("big.txt"), big);
   WriteText(P("s.qs"), "x\n");
   const std::string kPrint = PRINT_MANUSCRIPT_PATH;
   struct Case {
     std::vector<std::string> args;
     int status;
-    std::string error;  // the start of the one error line
+    std::string error;       // the start of the one error line
     std::string error_part;  // and what it goes on to say
-    std::string last;   // empty: the error line is the last
-    int warnings = 0;   // lines of warnings, before any error
+    std::string last;        // empty: the error line is the last
+    int warnings = 0;        // lines of warnings, before any error
   };
   const Case cases[] = {
-      {{P("big.txt"), "-o", P("r"), "--viewer", kPrint}, 1, P("big.txt") + ":",
-       ": error: the text needs ", "quire-bind: no reader written", 21},
-      {{P("missing.txt"), "-o", P("r"), "--viewer", kPrint}, 1, P("missing.txt") + ": error: cannot open: ",
-       "No such file", "quire-bind: no reader written"},
-      {{P("s.qs"), "-o", P("r"), "--viewer", P("missing")}, 1, P("missing") + ": error: cannot open: ",
-       "No such file", "quire-bind: no reader written"},
-      {{P("s.qs"), "-o", P("s.qs"), "--viewer", kPrint}, 1, "quire-bind: error: " + P("s.qs"),
-       " is the same file", "quire-bind: no reader written"},
-      {{"--extract", P("missing"), "-o", P("i")}, 1, P("missing") + ": error: cannot open: ", "No such file",
+      {{P("big.txt"), "-o", P("r"), "--viewer", kPrint},
+       1,
+       P("big.txt") + ":",
+       ": error: the text needs ",
+       "quire-bind: no reader written",
+       21},
+      {{P("missing.txt"), "-o", P("r"), "--viewer", kPrint},
+       1,
+       P("missing.txt") + ": error: cannot open: ",
+       "No such file",
+       "quire-bind: no reader written"},
+      {{P("s.qs"), "-o", P("r"), "--viewer", P("missing")},
+       1,
+       P("missing") + ": error: cannot open: ",
+       "No such file",
+       "quire-bind: no reader written"},
+      {{P("s.qs"), "-o", P("s.qs"), "--viewer", kPrint},
+       1,
+       "quire-bind: error: " + P("s.qs"),
+       " is the same file",
+       "quire-bind: no reader written"},
+      {{"--extract", P("missing"), "-o", P("i")},
+       1,
+       P("missing") + ": error: cannot open: ",
+       "No such file",
        "quire-bind: no image written"},
-      {{"--extract", P("s.qs"), "--source", "-o", P("i")}, 1, P("s.qs") + ": error: ", "not an ELF executable",
+      {{"--extract", P("s.qs"), "--source", "-o", P("i")},
+       1,
+       P("s.qs") + ": error: ",
+       "not an ELF executable",
        "quire-bind: no source written"},
       {{"--bogus"}, 2, "quire-bind: unknown option --bogus", "; see quire-bind --help", ""},
-      {{P("s.qs")}, 2, "quire-bind: error: ", "-o names the file to write", "Try 'quire-bind --help'."},
+      {{P("s.qs")},
+       2,
+       "quire-bind: error: ",
+       "-o names the file to write",
+       "Try 'quire-bind --help'."},
   };
   for (const Case& c : cases) {
     const Result r = Bind(c.args);
@@ -813,7 +884,8 @@ TEST_F(BindCli, AFailedRunEndsWithItsErrorAndWhatWasNotWritten) {
           << context << ": line " << k << " is no warning: " << line;
     }
     if (c.warnings > 0) {
-      EXPECT_EQ(lines[static_cast<std::size_t>(c.warnings) - 1], "\u2026 and 107 more warnings") << context;
+      EXPECT_EQ(lines[static_cast<std::size_t>(c.warnings) - 1], "\u2026 and 107 more warnings")
+          << context;
     }
     const std::string& error = lines[lines.size() - ending];
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << context << ": " << r.err;
@@ -838,13 +910,16 @@ TEST_F(BindCli, AFullStandardOutputIsAFailedRun) {
     std::vector<std::string> args;
     std::string last;
   };
-  const Case cases[] = {{{P("s.qs"), "-o", "-", "--viewer", PRINT_MANUSCRIPT_PATH}, "quire-bind: no reader written"},
-                        {{"--extract", P("r"), "-o", "-"}, "quire-bind: no image written"},
-                        {{"--extract", P("r"), "--source", "-o", "-"}, "quire-bind: no source written"}};
+  const Case cases[] = {
+      {{P("s.qs"), "-o", "-", "--viewer", PRINT_MANUSCRIPT_PATH}, "quire-bind: no reader written"},
+      {{"--extract", P("r"), "-o", "-"}, "quire-bind: no image written"},
+      {{"--extract", P("r"), "--source", "-o", "-"}, "quire-bind: no source written"}};
   for (const Case& c : cases) {
     const Result r = Run(QUIRE_BIND_PATH, c.args, {"", false, P("full")});
     EXPECT_EQ(r.status, 1) << c.last;
-    EXPECT_EQ(r.err, "quire-bind: error: cannot write to standard output: No space left on device\n" + c.last + "\n");
+    EXPECT_EQ(r.err,
+              "quire-bind: error: cannot write to standard output: No space left on device\n" +
+                  c.last + "\n");
   }
 }
 
@@ -860,15 +935,20 @@ TEST_F(BindCli, TheFormatIsChosenByOptionNameOrFirstLineAndVerboseSaysWhy) {
     std::string lines;    // what the reader holds, styles dropped
   };
   const Case cases[] = {
-      {{P("notes.qs")}, P("notes.qs") + " is read as the manuscript source format: its first line that is not "
-                                        "blank, line 1, is the directive @label",
+      {{P("notes.qs")},
+       P("notes.qs") + " is read as the manuscript source format: its first line that is not "
+                       "blank, line 1, is the directive @label",
        "bold text\n"},
-      {{P("notes.txt")}, P("notes.txt") + " is read as plain text: its first line that is not blank, line 1, is no "
-                                          "directive",
+      {{P("notes.txt")},
+       P("notes.txt") + " is read as plain text: its first line that is not blank, line 1, is no "
+                        "directive",
        "**as** written \\q\n@label too\n"},
-      {{P("notes.qs"), "--format", "text"}, P("notes.qs") + " is read as plain text: --format names it",
+      {{P("notes.qs"), "--format", "text"},
+       P("notes.qs") + " is read as plain text: --format names it",
        "@label x\n**bold** text\n"},
-      {{P("plain.qm")}, P("plain.qm") + " is read as the manuscript source format: its name ends in .qm", "b\n"},
+      {{P("plain.qm")},
+       P("plain.qm") + " is read as the manuscript source format: its name ends in .qm",
+       "b\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -877,7 +957,8 @@ TEST_F(BindCli, TheFormatIsChosenByOptionNameOrFirstLineAndVerboseSaysWhy) {
     const Result r = Bind(args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "quire-bind: " + c.verbose);
-    EXPECT_NE(r.err.find("quire-bind: "), r.err.rfind("quire-bind: ")) << "-v sums up what was bound: " << r.err;
+    EXPECT_NE(r.err.find("quire-bind: "), r.err.rfind("quire-bind: "))
+        << "-v sums up what was bound: " << r.err;
     EXPECT_EQ(Run(P("reader"), {}).out, c.lines) << c.args[0];
   }
 }
@@ -902,7 +983,8 @@ TEST_F(BindCli, LabelAndMarginFromTheCommandLine) {
             (std::pair<std::string, int>{"My notes", 4}));
   EXPECT_EQ(header({P("s.qs"), "--label", "New"}), (std::pair<std::string, int>{"New", 3}));
   // A source keeps the margin it sets.
-  const Result r = Bind({P("s.qs"), "-o", P("other"), "--viewer", PRINT_MANUSCRIPT_PATH, "--margin", "4"});
+  const Result r =
+      Bind({P("s.qs"), "-o", P("other"), "--viewer", PRINT_MANUSCRIPT_PATH, "--margin", "4"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("--margin goes with Markdown and plain text"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(P("other")));
@@ -923,15 +1005,20 @@ TEST_F(BindCli, ASourceThatFailsOnMarkupSuggestsPlainText) {
     at = end + 1;
   }
   ASSERT_EQ(lines.size(), 23u) << r.err;
-  EXPECT_EQ(lines[0], P("paths") + ":2:9: error: unknown escape: a backslash goes before \\, *, _ or @, or is one of "
-                                   "\\B \\b \\I \\i \\U \\u");
+  EXPECT_EQ(lines[0],
+            P("paths") +
+                ":2:9: error: unknown escape: a backslash goes before \\, *, _ or @, or is one of "
+                "\\B \\b \\I \\i \\U \\u");
   EXPECT_EQ(lines[20], "\u2026 and 10 more errors");
-  EXPECT_EQ(lines[21], "quire-bind: " + P("paths") + " was read as a manuscript source (its first line that is not "
-                       "blank, line 1, is the directive @#); to show it as written, with no markup or directives, "
-                       "bind it with --format text");
+  EXPECT_EQ(lines[21], "quire-bind: " + P("paths") +
+                           " was read as a manuscript source (its first line that is not "
+                           "blank, line 1, is the directive @#); to show it as written, with no "
+                           "markup or directives, "
+                           "bind it with --format text");
   EXPECT_EQ(lines[22], "quire-bind: no reader written");
   EXPECT_FALSE(fs::exists(P("reader")));
-  const Result text_format = Bind({P("paths"), "-o", P("reader"), "--viewer", PRINT_MANUSCRIPT_PATH, "--format", "text"});
+  const Result text_format =
+      Bind({P("paths"), "-o", P("reader"), "--viewer", PRINT_MANUSCRIPT_PATH, "--format", "text"});
   EXPECT_EQ(text_format.status, 0) << text_format.err;
   EXPECT_EQ(Run(P("reader"), {}).out, text);
 }
@@ -958,7 +1045,8 @@ constexpr RealFile kRealFiles[] = {
     {"/usr/share/doc/make/README.gz", true},
     {"/usr/share/doc/make/ABOUT-NLS.gz", true},
     {"/usr/share/doc/man-db/FAQ", true},
-    {"/usr/share/doc/man-db/man-db-manual.txt.gz", true},  // grotty's escape sequences and overstriking
+    {"/usr/share/doc/man-db/man-db-manual.txt.gz",
+     true},  // grotty's escape sequences and overstriking
     {"/usr/share/doc/pkg-config/changelog.gz", true},
     {"/usr/share/doc/make/changelog.gz", false},
     {FIXTURES_PATH "/manpage.txt", true},
@@ -1006,7 +1094,8 @@ std::vector<std::string> PagesOf(const std::string& text) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::size_t first = line.find_first_not_of(" \t");
     if (first != std::string::npos && (pending || (first_page && titles.empty()))) {
-      titles.push_back(first_page ? "" : line.substr(first, line.find_last_not_of(" \t") + 1 - first));
+      titles.push_back(first_page ? ""
+                                  : line.substr(first, line.find_last_not_of(" \t") + 1 - first));
       pending = false;
     }
     if (end < text.size() && text[end] == '\f') {
@@ -1025,14 +1114,16 @@ std::vector<std::string> PagesOf(const std::string& text) {
 // "").
 std::vector<std::string> HeadingsOf(const std::string& text) {
   std::vector<std::pair<int, std::string>> headings;
-  std::string fence;       // the open fence's marker, empty outside one
-  std::string paragraph;   // the line before, when it can be underlined
+  std::string fence;      // the open fence's marker, empty outside one
+  std::string paragraph;  // the line before, when it can be underlined
   const auto underline = [](const std::string& rest, char c) {
     const std::size_t end = rest.find_first_not_of(c);
-    return !rest.empty() && rest[0] == c && (end == std::string::npos || rest.find_first_not_of(' ', end) == std::string::npos);
+    return !rest.empty() && rest[0] == c &&
+           (end == std::string::npos || rest.find_first_not_of(' ', end) == std::string::npos);
   };
   const auto list_item = [](const std::string& rest) {
-    if (rest.size() >= 2 && (rest[0] == '*' || rest[0] == '-' || rest[0] == '+') && rest[1] == ' ') return true;
+    if (rest.size() >= 2 && (rest[0] == '*' || rest[0] == '-' || rest[0] == '+') && rest[1] == ' ')
+      return true;
     const std::size_t digits = rest.find_first_not_of("0123456789");
     return digits > 0 && digits != std::string::npos && digits + 1 < rest.size() &&
            (rest[digits] == '.' || rest[digits] == ')') && rest[digits + 1] == ' ';
@@ -1081,7 +1172,8 @@ std::vector<std::string> HeadingsOf(const std::string& text) {
     std::string title = rest.substr(std::min(level, rest.size()));
     while (!title.empty() && title.back() == ' ') title.pop_back();
     const std::size_t closing = title.find_last_not_of('#');
-    if (closing != std::string::npos && closing + 1 < title.size() && title[closing] == ' ') title.resize(closing);
+    if (closing != std::string::npos && closing + 1 < title.size() && title[closing] == ' ')
+      title.resize(closing);
     const std::size_t first = title.find_first_not_of(' ');
     if (first == std::string::npos) continue;
     title = title.substr(first, title.find_last_not_of(' ') + 1 - first);
@@ -1111,7 +1203,9 @@ TEST_P(RealFiles, BindWithTheirSectionsAndRoundTripThroughTheirSource) {
   if (!file.fits) {
     EXPECT_EQ(bound.status, 1);
     EXPECT_NE(bound.err.find(": the text needs "), std::string::npos) << bound.err;
-    EXPECT_NE(bound.err.find(" bytes; a reader holds 64 512: shorten it by about "), std::string::npos) << bound.err;
+    EXPECT_NE(bound.err.find(" bytes; a reader holds 64 512: shorten it by about "),
+              std::string::npos)
+        << bound.err;
     EXPECT_FALSE(fs::exists(P("reader")));
     return;
   }
@@ -1131,8 +1225,9 @@ TEST_P(RealFiles, BindWithTheirSectionsAndRoundTripThroughTheirSource) {
     // Titles that quire-bind changes (a character replaced, a tab expanded,
     // Markdown's inline markup) are left to the tests of those.
     const bool as_written = !title.empty() && std::all_of(title.begin(), title.end(), [&](char c) {
-      return c >= ' ' && c < 0x7F && c != '~' && (!markdown || std::isalnum(static_cast<unsigned char>(c)) ||
-                                                  std::string_view(" .,:;()'/-?!").find(c) != std::string_view::npos);
+      return c >= ' ' && c < 0x7F && c != '~' &&
+             (!markdown || std::isalnum(static_cast<unsigned char>(c)) ||
+              std::string_view(" .,:;()'/-?!").find(c) != std::string_view::npos);
     });
     if (as_written) {
       EXPECT_EQ(ms.SectionTitle(k), title.substr(0, m::kTitleCapacity)) << "section " << k;
@@ -1143,13 +1238,15 @@ TEST_P(RealFiles, BindWithTheirSectionsAndRoundTripThroughTheirSource) {
   ASSERT_EQ(Bind({"--extract", P("reader"), "--source", "-o", P("source")}).status, 0);
   const Result again = Bind({P("source"), "-o", P("again"), "--viewer", PRINT_MANUSCRIPT_PATH});
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_TRUE(ImageOf(P("again")) == image) << "the source of " << file.path << " binds to another manuscript";
+  EXPECT_TRUE(ImageOf(P("again")) == image)
+      << "the source of " << file.path << " binds to another manuscript";
 }
 
 INSTANTIATE_TEST_SUITE_P(Installed, RealFiles, ::testing::ValuesIn(kRealFiles),
                          [](const ::testing::TestParamInfo<RealFile>& param_info) {
-                           std::string name = fs::path(param_info.param.path).parent_path().filename().string() +
-                                              "_" + fs::path(param_info.param.path).filename().string();
+                           std::string name =
+                               fs::path(param_info.param.path).parent_path().filename().string() +
+                               "_" + fs::path(param_info.param.path).filename().string();
                            for (char& c : name)
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
@@ -1165,7 +1262,8 @@ TEST_F(BindCli, WithoutProcTheWorkingDirectoryIsNoPlaceToLook) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     constexpr int kCannot = 77;
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("none", "/proc", "tmpfs", 0, nullptr) != 0 || chdir(dir_.c_str()) != 0) {
       _exit(kCannot);
     }
@@ -1193,7 +1291,6 @@ TEST_F(BindCli, VersionIsLikeTheReaders) {
   EXPECT_EQ(r.out, std::string("quire-bind ") + QUIRE_PROJECT_VERSION + "\n");
   EXPECT_EQ(r.err, "");
 }
-
 
 // The source format switches every style off at a line's end, so a style
 // that runs across a line break in the source comes out inverted on the
@@ -1252,7 +1349,8 @@ TEST_F(BindCli, TheGuideTellsWhatTheReaderDoes) {
   constexpr Promise kPromises[] = {
       // FieldChars.AreEveryCharacterButControlsTildeAndDelete, TypedCharacters.*
       {"Finding text",
-       "It beeps at a character no manuscript can hold (the euro sign, a Cyrillic letter) and leaves it out."},
+       "It beeps at a character no manuscript can hold (the euro sign, a Cyrillic letter) and "
+       "leaves it out."},
       // OverwriteTest.AsksBeforeReplacing
       {"Sending to a file", "Y or Enter replaces it; N or Esc leaves it alone and writes nothing."},
       // SendToFile.EscDuringTheWritingLeavesNoFile, SendToFile.EscDuringTheWritingKeepsTheOldFile
@@ -1261,7 +1359,8 @@ TEST_F(BindCli, TheGuideTellsWhatTheReaderDoes) {
        "file that had the name stays as it was."},
       // ReaderPlainText.ThroughAPipeAsTheScreenShowsIt
       {"Sending to a file",
-       "When the reader's output goes to a pipe or a file instead of a terminal, as with man, it shows no "
+       "When the reader's output goes to a pipe or a file instead of a terminal, as with man, it "
+       "shows no "
        "screen: it writes the whole manuscript as plain UTF-8 text and ends."},
       // Printing.TheHeaderOfPageTwelve
       {"Printing", "Every page starts with a header that holds its page number."},

@@ -14,17 +14,21 @@ namespace {
 std::string Summary(const Options& o) {
   std::string out;
   const auto add = [&out](const std::string& part) { out += (out.empty() ? "" : " ") + part; };
-  const std::pair<const char*, const std::string*> files[] = {
-      {"FILE", &o.source}, {"-o", &o.output},      {"--viewer", &o.viewer},
-      {"--image", &o.image}, {"--extract", &o.extract}};
+  const std::pair<const char*, const std::string*> files[] = {{"FILE", &o.source},
+                                                              {"-o", &o.output},
+                                                              {"--viewer", &o.viewer},
+                                                              {"--image", &o.image},
+                                                              {"--extract", &o.extract}};
   for (const auto& [name, value] : files) {
     if (!value->empty()) add(std::string(name) + "=" + *value);
   }
   if (o.format) add("--format=" + std::string(Described(*o.format)));
   if (o.label) add("--label=" + *o.label);
   if (o.margin) add("--margin=" + std::to_string(*o.margin));
-  const std::pair<const char*, bool> flags[] = {{"--source", o.want_source}, {"--strict", o.strict},
-                                                {"-v", o.verbose},           {"--help", o.help},
+  const std::pair<const char*, bool> flags[] = {{"--source", o.want_source},
+                                                {"--strict", o.strict},
+                                                {"-v", o.verbose},
+                                                {"--help", o.help},
                                                 {"--version", o.version}};
   for (const auto& [name, given] : flags) {
     if (given) add(name);
@@ -121,7 +125,8 @@ TEST(ParseOptions, AMistakeNamesTheOptionAndTheValue) {
 // whatever the one before it left.
 TEST(ParseOptions, EachCallStartsAfresh) {
   EXPECT_EQ(Parsed({"-vx"}), "error: unknown option -x");
-  EXPECT_EQ(Parsed({"a", "-o", "r", "--", "b"}), "error: only one FILE may be given: a and b are two");
+  EXPECT_EQ(Parsed({"a", "-o", "r", "--", "b"}),
+            "error: only one FILE may be given: a and b are two");
   EXPECT_EQ(Parsed({"t", "-or"}), "FILE=t -o=r");
   EXPECT_EQ(Parsed({"t", "-or"}), "FILE=t -o=r");
 }
@@ -147,7 +152,8 @@ TEST(MismatchedOptions, NamesWhatDoesNotGoTogether) {
       {{"t"}, "-o names the file to write"},
       {{"t", "--image", "i", "-o", "r"}, "give only one of FILE, --image and --extract"},
       {{"t", "-o", "r", "--source"}, "--source goes with --extract"},
-      {{"--extract", "r", "--viewer", "v", "-o", "i"}, "--viewer goes with FILE or --image, not --extract"},
+      {{"--extract", "r", "--viewer", "v", "-o", "i"},
+       "--viewer goes with FILE or --image, not --extract"},
       {{"--image", "i", "-o", "r", "--margin=2"}, "--margin goes with a FILE to bind"},
       {{"-", "--viewer", "-", "-o", "r"}, "only one of the files read can be standard input"},
       {{"t", "-o", "r", "--margin=2", "--strict"}, ""},

@@ -1,10 +1,9 @@
 // Where quire-bind finds the default reader: beside itself, then in the
 // installed bin directory, then on PATH; and what it says when none is found.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -62,13 +61,13 @@ TEST_F(ViewerLookup, TakesTheFirstPlaceThatHasOne) {
 }
 
 TEST_F(ViewerLookup, PassesOverWhatIsNotAnExecutableFile) {
-  MakeQuire("self", 0644);                    // not executable
+  MakeQuire("self", 0644);                     // not executable
   fs::create_directories(Quire("installed"));  // a directory
   MakeQuire("path2");
   std::vector<std::string> looked;
   EXPECT_EQ(FindDefaultViewer(Places(), looked), Quire("path2"));
   EXPECT_EQ(looked, (std::vector<std::string>{Quire("self"), Quire("installed"), Quire("path1"),
-                                               Quire("path2")}));
+                                              Quire("path2")}));
 }
 
 TEST_F(ViewerLookup, NoneFoundNamesEveryPlaceLookedIn) {
@@ -112,7 +111,8 @@ TEST_F(ViewerLookup, AProgramDirectoryThatCannotBeKnownIsLeftOut) {
     const fs::path link = root_ / "exe";
     fs::remove(link);
     if (c.link_target != nullptr) fs::create_symlink(c.link_target, link);
-    EXPECT_EQ(ProgramDirectory(link.string()), c.expected) << (c.link_target ? c.link_target : "no link");
+    EXPECT_EQ(ProgramDirectory(link.string()), c.expected)
+        << (c.link_target ? c.link_target : "no link");
   }
   EXPECT_NE(ProgramDirectory(), "") << "the running test knows its own directory";
 
@@ -120,10 +120,12 @@ TEST_F(ViewerLookup, AProgramDirectoryThatCannotBeKnownIsLeftOut) {
   fs::current_path(root_ / "self");
   MakeQuire("self");
   std::vector<std::string> looked;
-  const auto found = FindDefaultViewer({ProgramDirectory((root_ / "no-link").string()), "", Dir("path1")}, looked);
+  const auto found =
+      FindDefaultViewer({ProgramDirectory((root_ / "no-link").string()), "", Dir("path1")}, looked);
   fs::current_path(cwd);
   EXPECT_FALSE(found);
-  EXPECT_EQ(looked, std::vector<std::string>{Quire("path1")}) << "the working directory is not searched";
+  EXPECT_EQ(looked, std::vector<std::string>{Quire("path1")})
+      << "the working directory is not searched";
 }
 
 }  // namespace

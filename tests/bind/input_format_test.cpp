@@ -29,13 +29,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ChoiceCase{"md", "docs/README.md", "@label looks like a source", InputFormat::kMarkdown,
                    "its name ends in .md"},
-        ChoiceCase{"markdown_in_capitals", "NOTES.MARKDOWN", "", InputFormat::kMarkdown, "its name ends in .MARKDOWN"},
+        ChoiceCase{"markdown_in_capitals", "NOTES.MARKDOWN", "", InputFormat::kMarkdown,
+                   "its name ends in .MARKDOWN"},
         ChoiceCase{"qm", "guide.qm", "plain words", InputFormat::kSource, "its name ends in .qm"},
         ChoiceCase{"directive_first", "guide", "\n  \n@label Guide\ntext\n", InputFormat::kSource,
                    "its first line that is not blank, line 3, is the directive @label"},
         ChoiceCase{"comment_first", "guide.txt", "@# a comment\n", InputFormat::kSource,
                    "its first line that is not blank, line 1, is the directive @#"},
-        ChoiceCase{"after_a_byte_order_mark", "s", "\xEF\xBB\xBF@section One\nx\n", InputFormat::kSource,
+        ChoiceCase{"after_a_byte_order_mark", "s", "\xEF\xBB\xBF@section One\nx\n",
+                   InputFormat::kSource,
                    "its first line that is not blank, line 1, is the directive @section"},
         ChoiceCase{"text_first", "notes.txt", "Notes\n@label later\n", InputFormat::kText,
                    "its first line that is not blank, line 1, is no directive"},
@@ -45,8 +47,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "its first line that is not blank, line 1, is no directive"},
         ChoiceCase{"a_dot_file_has_no_extension", ".md", "words\n", InputFormat::kText,
                    "its first line that is not blank, line 1, is no directive"},
-        ChoiceCase{"empty", "empty", " \n\n", InputFormat::kText, "it holds no line that is not blank"}),
-    [](const ::testing::TestParamInfo<ChoiceCase>& param_info) { return std::string(param_info.param.name); });
+        ChoiceCase{"empty", "empty", " \n\n", InputFormat::kText,
+                   "it holds no line that is not blank"}),
+    [](const ::testing::TestParamInfo<ChoiceCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST(FormatNamed, TakesTheThreeNames) {
   EXPECT_EQ(FormatNamed("source"), InputFormat::kSource);

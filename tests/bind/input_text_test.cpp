@@ -25,8 +25,7 @@ TEST_P(ExpandTabs, ToTheNextStopOfEight) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExpandTabs,
     ::testing::Values(
-        TabCase{"after_one", "a\tb", "a       b"},
-        TabCase{"at_the_start", "\tx", "        x"},
+        TabCase{"after_one", "a\tb", "a       b"}, TabCase{"at_the_start", "\tx", "        x"},
         TabCase{"after_seven", "abcdefg\tx", "abcdefg x"},
         TabCase{"after_eight", "abcdefgh\tx", "abcdefgh        x"},
         TabCase{"two_in_a_row", "ab\t\tc", "ab              c"},
@@ -34,15 +33,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "ls      -l      long\nrm      -rf     force"},
         TabCase{"a_character_is_one_column", "\xC3\xA9t\xC3\xA9\tx", "\xC3\xA9t\xC3\xA9     x"},
         // Bytes that are no UTF-8 are read as Windows-1252, a character each.
-        TabCase{"windows_1252_quotes_are_one_column_each", "\x93" "ab\x94\tx",
-                "\x93" "ab\x94    x"},
+        TabCase{"windows_1252_quotes_are_one_column_each",
+                "\x93"
+                "ab\x94\tx",
+                "\x93"
+                "ab\x94    x"},
         TabCase{"a_lead_byte_not_continued_is_one_column", "caf\xE9\tx", "caf\xE9    x"},
         TabCase{"each_line_starts_at_column_one", "abc\n\td", "abc\n        d"},
         TabCase{"crlf_line_ends", "a\r\n\tb\r\n", "a\r\n        b\r\n"},
-        TabCase{"byte_order_mark_dropped", "\xEF\xBB\xBF" "a\tb", "a       b"},
-        TabCase{"no_tabs", "plain", "plain"},
-        TabCase{"empty", "", ""}),
-    [](const ::testing::TestParamInfo<TabCase>& param_info) { return std::string(param_info.param.name); });
+        TabCase{"byte_order_mark_dropped",
+                "\xEF\xBB\xBF"
+                "a\tb",
+                "a       b"},
+        TabCase{"no_tabs", "plain", "plain"}, TabCase{"empty", "", ""}),
+    [](const ::testing::TestParamInfo<TabCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 struct PlaceCase {
   const char* name;
@@ -62,18 +68,26 @@ TEST_P(PlaceOf, NamesTheLineAndColumnAsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlaceOf,
-    ::testing::Values(
-        PlaceCase{"first_character", "abc", 0, 1, 1},
-        PlaceCase{"after_a_tab", "a\tb", 8, 1, 3},          // "a" + 7 blanks + "b"
-        PlaceCase{"a_blank_of_the_tab", "a\tb", 5, 1, 2},   // stands where the tab does
-        PlaceCase{"after_two_tabs", "\t\tz", 16, 1, 3},
-        PlaceCase{"second_line", "x\n\tyz", 11, 2, 3},      // "x\n" + 8 blanks + "yz"
-        PlaceCase{"after_accents", "\xC3\xA9\xC3\xA9z", 4, 1, 3},
-        PlaceCase{"after_windows_1252_quotes", "\x93" "ab\x94z", 4, 1, 5},
-        PlaceCase{"after_a_character_cut_off", "\xE2\x94z", 2, 1, 3},
-        PlaceCase{"after_a_byte_order_mark", "\xEF\xBB\xBF" "ab", 1, 1, 2},
-        PlaceCase{"past_the_end", "ab\ncd", 99, 2, 3}),
-    [](const ::testing::TestParamInfo<PlaceCase>& param_info) { return std::string(param_info.param.name); });
+    ::testing::Values(PlaceCase{"first_character", "abc", 0, 1, 1},
+                      PlaceCase{"after_a_tab", "a\tb", 8, 1, 3},  // "a" + 7 blanks + "b"
+                      PlaceCase{"a_blank_of_the_tab", "a\tb", 5, 1,
+                                2},  // stands where the tab does
+                      PlaceCase{"after_two_tabs", "\t\tz", 16, 1, 3},
+                      PlaceCase{"second_line", "x\n\tyz", 11, 2, 3},  // "x\n" + 8 blanks + "yz"
+                      PlaceCase{"after_accents", "\xC3\xA9\xC3\xA9z", 4, 1, 3},
+                      PlaceCase{"after_windows_1252_quotes",
+                                "\x93"
+                                "ab\x94z",
+                                4, 1, 5},
+                      PlaceCase{"after_a_character_cut_off", "\xE2\x94z", 2, 1, 3},
+                      PlaceCase{"after_a_byte_order_mark",
+                                "\xEF\xBB\xBF"
+                                "ab",
+                                1, 1, 2},
+                      PlaceCase{"past_the_end", "ab\ncd", 99, 2, 3}),
+    [](const ::testing::TestParamInfo<PlaceCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 // Places far into long lines, across the checkpoints the column count
 // starts from (some of them after a byte that is no UTF-8), against a

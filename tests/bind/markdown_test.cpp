@@ -112,117 +112,176 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Paragraphs
         LayoutCase{"wrapped_at_word_boundaries",
-                   "The quick brown fox jumps over the lazy dog\nand keeps running.\n", 20,
+                   "The quick brown fox jumps over the lazy dog\nand keeps running.\n",
+                   20,
                    {"The quick brown fox", "jumps over the lazy", "dog and keeps", "running."}},
-        LayoutCase{"a_word_that_fills_the_width_fits", "aaaa bbbbbbbbbb cc\n", 10,
+        LayoutCase{"a_word_that_fills_the_width_fits",
+                   "aaaa bbbbbbbbbb cc\n",
+                   10,
                    {"aaaa", "bbbbbbbbbb", "cc"}},
-        LayoutCase{"a_word_one_past_the_margin_wraps", "aaaa bbbbb\naaaa bbbbbb\n", 10,
+        LayoutCase{"a_word_one_past_the_margin_wraps",
+                   "aaaa bbbbb\naaaa bbbbbb\n",
+                   10,
                    {"aaaa bbbbb", "aaaa", "bbbbbb"}},
-        LayoutCase{"a_word_longer_than_the_width_is_cut", "see abcdefghijklmnopqrstuvwxyz now\n", 10,
+        LayoutCase{"a_word_longer_than_the_width_is_cut",
+                   "see abcdefghijklmnopqrstuvwxyz now\n",
+                   10,
                    {"see", "abcdefghij", "klmnopqrst", "uvwxyz now"}},
         LayoutCase{"blanks_inside_a_line_stay", "two  blanks\n", 78, {"two  blanks"}},
         LayoutCase{"paragraphs_one_blank_apart", "one\n\n\n\ntwo\n", 78, {"one", "", "two"}},
-        LayoutCase{"hard_breaks_end_lines", "first  \nsecond\\\nthird\n", 78, {"first", "second", "third"}},
+        LayoutCase{"hard_breaks_end_lines",
+                   "first  \nsecond\\\nthird\n",
+                   78,
+                   {"first", "second", "third"}},
         // Styles
-        LayoutCase{"emphasis_strong_strikethrough", "*it* **bold** ~~gone~~ ***both***\n", 78,
+        LayoutCase{"emphasis_strong_strikethrough",
+                   "*it* **bold** ~~gone~~ ***both***\n",
+                   78,
                    {"<i>it</i> <b>bold</b> <u>gone</u> <b><i>both</i></b>"}},
         LayoutCase{"a_style_across_the_wrap_closes_and_reopens",
-                   "plain **bold words that run over** end\n", 16,
+                   "plain **bold words that run over** end\n",
+                   16,
                    {"plain <b>bold words</b>", "<b>that run over</b>", "end"}},
-        LayoutCase{"styles_reopen_in_their_order", "*a **b ~~c d~~ e** f*\n", 5,
+        LayoutCase{"styles_reopen_in_their_order",
+                   "*a **b ~~c d~~ e** f*\n",
+                   5,
                    {"<i>a <b>b <u>c</u></b></i>", "<i><b><u>d</u> e</b> f</i>"}},
         LayoutCase{"a_style_across_soft_breaks", "a *b\nc* d\n", 78, {"a <i>b c</i> d"}},
-        LayoutCase{"code_span_keeps_its_text", "run `**not bold**  here` now\n", 78,
+        LayoutCase{"code_span_keeps_its_text",
+                   "run `**not bold**  here` now\n",
+                   78,
                    {"run **not bold**  here now"}},
-        LayoutCase{"a_bullet_with_blanks_is_a_bullet", "*   Import the thing\n", 78, {"• Import the thing"}},
+        LayoutCase{"a_bullet_with_blanks_is_a_bullet",
+                   "*   Import the thing\n",
+                   78,
+                   {"• Import the thing"}},
         // Headings
         LayoutCase{"headings_bold_with_a_blank_line_around",
-                   "# One\ntext\n## Two *it*\n### Three\nmore\n#### Four\n", 78,
-                   {"<b>One</b>", "", "text", "", "<b>Two <i>it</i></b>", "", "<b>Three</b>", "", "more", "",
-                    "<b>Four</b>"}},
-        LayoutCase{"setext_headings", "Title\n=====\nSub\n---\n", 78, {"<b>Title</b>", "", "<b>Sub</b>"}},
-        LayoutCase{"a_long_heading_wraps_bold", "## A heading too long\n", 10,
+                   "# One\ntext\n## Two *it*\n### Three\nmore\n#### Four\n",
+                   78,
+                   {"<b>One</b>", "", "text", "", "<b>Two <i>it</i></b>", "", "<b>Three</b>", "",
+                    "more", "", "<b>Four</b>"}},
+        LayoutCase{
+            "setext_headings", "Title\n=====\nSub\n---\n", 78, {"<b>Title</b>", "", "<b>Sub</b>"}},
+        LayoutCase{"a_long_heading_wraps_bold",
+                   "## A heading too long\n",
+                   10,
                    {"<b>A heading</b>", "<b>too long</b>"}},
         // Lists
         LayoutCase{"bullets_with_a_hanging_indent",
-                   "- first item wraps here\n- second\n", 14,
+                   "- first item wraps here\n- second\n",
+                   14,
                    {"• first item", "  wraps here", "• second"}},
         LayoutCase{"nested_lists_indent_further",
-                   "- a\n  - b\n    1. c\n    2. d\n       - e\n- f\n", 78,
+                   "- a\n  - b\n    1. c\n    2. d\n       - e\n- f\n",
+                   78,
                    {"• a", "  • b", "    1. c", "    2. d", "       • e", "• f"}},
         LayoutCase{"ordered_from_the_start_numbers_aligned",
-                   "8) h\n9) i\n10) jj kk\n", 8, {" 8) h", " 9) i", "10) jj", "    kk"}},
-        LayoutCase{"task_items", "- [ ] open and long\n- [x] done\n", 12,
+                   "8) h\n9) i\n10) jj kk\n",
+                   8,
+                   {" 8) h", " 9) i", "10) jj", "    kk"}},
+        LayoutCase{"task_items",
+                   "- [ ] open and long\n- [x] done\n",
+                   12,
                    {"• [ ] open", "      and", "      long", "• [x] done"}},
-        LayoutCase{"loose_list_items_one_blank_apart", "1. a\n\n   more a\n2. b\n", 78,
+        LayoutCase{"loose_list_items_one_blank_apart",
+                   "1. a\n\n   more a\n2. b\n",
+                   78,
                    {"1. a", "", "   more a", "", "2. b"}},
         LayoutCase{"an_empty_item_keeps_its_bullet", "-\n- b\n", 78, {"•", "• b"}},
-        LayoutCase{"code_in_an_item", "- run:\n\n  ```\n  make\n  ```\n", 78, {"• run:", "", "    make"}},
+        LayoutCase{
+            "code_in_an_item", "- run:\n\n  ```\n  make\n  ```\n", 78, {"• run:", "", "    make"}},
         // Quotes
-        LayoutCase{"quotes_nest", "> a\n>\n> > b\n> > c\n>\n> d\n", 78, {"│ a", "│", "│ │ b c", "│", "│ d"}},
-        LayoutCase{"a_quote_wraps_inside_its_bar", "> one two three\n", 9, {"│ one two", "│ three"}},
+        LayoutCase{"quotes_nest",
+                   "> a\n>\n> > b\n> > c\n>\n> d\n",
+                   78,
+                   {"│ a", "│", "│ │ b c", "│", "│ d"}},
+        LayoutCase{
+            "a_quote_wraps_inside_its_bar", "> one two three\n", 9, {"│ one two", "│ three"}},
         LayoutCase{"a_list_in_a_quote", "> - a\n> - b\n", 78, {"│ • a", "│ • b"}},
         // Code and HTML blocks
         LayoutCase{"fenced_code_literal_indented_by_two",
-                   "```c\nint  main() {\n    **x**;\n}\n```\n", 78, {"  int  main() {", "      **x**;", "  }"}},
-        LayoutCase{"indented_code", "text\n\n    a  b\n\n    c\n", 78, {"text", "", "  a  b", "", "  c"}},
-        LayoutCase{"code_wider_than_the_width_is_kept", "```\n0123456789 0123456789\n```\n", 10,
+                   "```c\nint  main() {\n    **x**;\n}\n```\n",
+                   78,
+                   {"  int  main() {", "      **x**;", "  }"}},
+        LayoutCase{
+            "indented_code", "text\n\n    a  b\n\n    c\n", 78, {"text", "", "  a  b", "", "  c"}},
+        LayoutCase{"code_wider_than_the_width_is_kept",
+                   "```\n0123456789 0123456789\n```\n",
+                   10,
                    {"  0123456789 0123456789"}},
-        LayoutCase{"html_block_kept_inline_tags_dropped",
-                   "<div align=\"center\">\n  <b>x</b>\n</div>\n\nsome <span>inline</span> <br> tags\n", 78,
-                   {"  <div align=\"center\">", "    <b>x</b>", "  </div>", "", "some inline", "tags"}},
+        LayoutCase{
+            "html_block_kept_inline_tags_dropped",
+            "<div align=\"center\">\n  <b>x</b>\n</div>\n\nsome <span>inline</span> <br> tags\n",
+            78,
+            {"  <div align=\"center\">", "    <b>x</b>", "  </div>", "", "some inline", "tags"}},
         // Links, images, entities, rules
         LayoutCase{"links_show_their_address_autolinks_once",
-                   "[text](https://a.example/) <https://b.example/> www.c.example <d@e.example> f@g.example\n", 78,
-                   {"text <https://a.example/> https://b.example/ www.c.example d@e.example", "f@g.example"}},
+                   "[text](https://a.example/) <https://b.example/> www.c.example <d@e.example> "
+                   "f@g.example\n",
+                   78,
+                   {"text <https://a.example/> https://b.example/ www.c.example d@e.example",
+                    "f@g.example"}},
         LayoutCase{"a_styled_link", "**[bold](x.md)**\n", 78, {"<b>bold <x.md></b>"}},
-        LayoutCase{"images_show_their_alt_text", "![a logo](l.png) ![](empty.png) [![badge](b.svg)](ci)\n", 78,
+        LayoutCase{"images_show_their_alt_text",
+                   "![a logo](l.png) ![](empty.png) [![badge](b.svg)](ci)\n",
+                   78,
                    {"[image: a logo] [image] [image: badge] <ci>"}},
-        LayoutCase{"entities_decoded", "&amp; &lt;&gt; &copy; &mdash; &#233; &#x263A; &#0; &nosuch; &bull;\n", 78,
+        LayoutCase{"entities_decoded",
+                   "&amp; &lt;&gt; &copy; &mdash; &#233; &#x263A; &#0; &nosuch; &bull;\n",
+                   78,
                    {"& <> © — é ☺ \uFFFD &nosuch; •"}},
-        LayoutCase{"thematic_break_across_the_width", "a\n\n***\n\nb\n", 12, {"a", "", "────────────", "", "b"}},
+        LayoutCase{"thematic_break_across_the_width",
+                   "a\n\n***\n\nb\n",
+                   12,
+                   {"a", "", "────────────", "", "b"}},
         LayoutCase{"a_rule_inside_a_quote", "> ---\n", 6, {"│ ────"}},
         // Tables
-        LayoutCase{"table_sized_to_its_content_aligned",
-                   "| Name | Size | Mid |\n|:--|--:|:-:|\n| a | 1 | x |\n| long name | 12345 | y |\n", 78,
-                   {"┌───────────┬───────┬─────┐",
-                    "│ <b>Name</b>      │  <b>Size</b> │ <b>Mid</b> │",
-                    "├───────────┼───────┼─────┤",
-                    "│ a         │     1 │  x  │",
-                    "│ long name │ 12345 │  y  │",
-                    "└───────────┴───────┴─────┘"}},
-        LayoutCase{"table_wider_than_the_width_wraps_its_widest_cells",
-                   "| id | text |\n|---|---|\n| 1 | a long description of the row |\n| 2 | short |\n", 24,
-                   {"┌────┬─────────────────┐",
-                    "│ <b>id</b> │ <b>text</b>            │",
-                    "├────┼─────────────────┤",
-                    "│ 1  │ a long          │",
-                    "│    │ description of  │",
-                    "│    │ the row         │",
-                    "├────┼─────────────────┤",
-                    "│ 2  │ short           │",
-                    "└────┴─────────────────┘"}},
+        LayoutCase{
+            "table_sized_to_its_content_aligned",
+            "| Name | Size | Mid |\n|:--|--:|:-:|\n| a | 1 | x |\n| long name | 12345 | y |\n",
+            78,
+            {"┌───────────┬───────┬─────┐", "│ <b>Name</b>      │  <b>Size</b> │ <b>Mid</b> │",
+             "├───────────┼───────┼─────┤", "│ a         │     1 │  x  │",
+             "│ long name │ 12345 │  y  │", "└───────────┴───────┴─────┘"}},
+        LayoutCase{
+            "table_wider_than_the_width_wraps_its_widest_cells",
+            "| id | text |\n|---|---|\n| 1 | a long description of the row |\n| 2 | short |\n",
+            24,
+            {"┌────┬─────────────────┐", "│ <b>id</b> │ <b>text</b>            │",
+             "├────┼─────────────────┤", "│ 1  │ a long          │", "│    │ description of  │",
+             "│    │ the row         │", "├────┼─────────────────┤", "│ 2  │ short           │",
+             "└────┴─────────────────┘"}},
         // 3 columns of 41 fit 78 as 23, 23 and 22: the two columns left
         // over once each is cut to 22 go to the first columns.
-        LayoutCase{"table_shrunk_to_the_width_takes_all_of_it",
-                   "| First column | Second column | Third |\n|---|---|---|\n"
-                   "| aaaaaaaaaa bbbbbbbbbbbb cccccccccc dddddd | eeeeeeeeeeee ffffffffff gggggggggg "
-                   "hhhhhh | iiiiiiiiii jjjjjjjjjjj kkkkkkkkkk llllll |\n",
+        LayoutCase{
+            "table_shrunk_to_the_width_takes_all_of_it",
+            "| First column | Second column | Third |\n|---|---|---|\n"
+            "| aaaaaaaaaa bbbbbbbbbbbb cccccccccc dddddd | eeeeeeeeeeee ffffffffff gggggggggg "
+            "hhhhhh | iiiiiiiiii jjjjjjjjjjj kkkkkkkkkk llllll |\n",
+            78,
+            {"┌─────────────────────────┬─────────────────────────┬────────────────────────┐",
+             "│ <b>First column</b>            │ <b>Second column</b>           │ <b>Third</b>     "
+             "             │",
+             "├─────────────────────────┼─────────────────────────┼────────────────────────┤",
+             "│ aaaaaaaaaa bbbbbbbbbbbb │ eeeeeeeeeeee ffffffffff │ iiiiiiiiii jjjjjjjjjjj │",
+             "│ cccccccccc dddddd       │ gggggggggg hhhhhh       │ kkkkkkkkkk llllll      │",
+             "└─────────────────────────┴─────────────────────────┴────────────────────────┘"}},
+        LayoutCase{"table_cells_keep_their_styles",
+                   "| *a* |\n|---|\n| `b` **c** |\n",
                    78,
-                   {"┌─────────────────────────┬─────────────────────────┬────────────────────────┐",
-                    "│ <b>First column</b>            │ <b>Second column</b>           │ <b>Third</b>                  │",
-                    "├─────────────────────────┼─────────────────────────┼────────────────────────┤",
-                    "│ aaaaaaaaaa bbbbbbbbbbbb │ eeeeeeeeeeee ffffffffff │ iiiiiiiiii jjjjjjjjjjj │",
-                    "│ cccccccccc dddddd       │ gggggggggg hhhhhh       │ kkkkkkkkkk llllll      │",
-                    "└─────────────────────────┴─────────────────────────┴────────────────────────┘"}},
-        LayoutCase{"table_cells_keep_their_styles", "| *a* |\n|---|\n| `b` **c** |\n", 78,
                    {"┌─────┐", "│ <b><i>a</i></b>   │", "├─────┤", "│ b <b>c</b> │", "└─────┘"}},
         // Blank lines
         LayoutCase{"no_blank_lines_at_the_ends_or_doubled",
-                   "\n\n```\n\n\na\n\n\n\nb\n\n```\n\n\n", 78, {"  a", "", "  b"}},
-        LayoutCase{"nothing_to_show", "<!-- only a comment -->\n", 78, {"  <!-- only a comment -->"}},
+                   "\n\n```\n\n\na\n\n\n\nb\n\n```\n\n\n",
+                   78,
+                   {"  a", "", "  b"}},
+        LayoutCase{
+            "nothing_to_show", "<!-- only a comment -->\n", 78, {"  <!-- only a comment -->"}},
         LayoutCase{"empty", "", 78, {}}),
-    [](const ::testing::TestParamInfo<LayoutCase>& param_info) { return std::string(param_info.param.name); });
+    [](const ::testing::TestParamInfo<LayoutCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 std::string Repeat(std::string_view s, int n) {
   std::string out;
@@ -231,8 +290,8 @@ std::string Repeat(std::string_view s, int n) {
 }
 
 std::size_t Columns(const RichText& line) {
-  return static_cast<std::size_t>(
-      std::count_if(line.text.begin(), line.text.end(), [](char32_t ch) { return !IsStyleSwitch(ch); }));
+  return static_cast<std::size_t>(std::count_if(line.text.begin(), line.text.end(),
+                                                [](char32_t ch) { return !IsStyleSwitch(ch); }));
 }
 
 std::vector<std::string> Titles(const RenderedText& r) {
@@ -249,13 +308,14 @@ std::vector<std::size_t> FirstLines(const RenderedText& r) {
 
 TEST(RenderMarkdown, HeadingsOfTheFirstTwoLevelsStartSections) {
   const RenderedText r = RenderMarkdown(
-      "Before any heading.\n\n# The *Guide*\n\nintro\n\n## Part [one](one.md)\n\n### Detail\n\n> # quoted\n\n"
+      "Before any heading.\n\n# The *Guide*\n\nintro\n\n## Part [one](one.md)\n\n### Detail\n\n> # "
+      "quoted\n\n"
       "## ![logo](l.png) Two ![badge](b.svg)\n\n#\n\n# ![Only an image](i.png)\n",
       "docs/guide.md", {});
-  EXPECT_EQ(Shown(r.lines),
-            (std::vector<std::string>{"Before any heading.", "", "<b>The <i>Guide</i></b>", "", "intro", "",
-                                      "<b>Part one</b>", "", "<b>Detail</b>", "", "│ <b>quoted</b>", "",
-                                      "<b>Two</b>", "", "<b>Only an image</b>"}));
+  EXPECT_EQ(Shown(r.lines), (std::vector<std::string>{
+                                "Before any heading.", "", "<b>The <i>Guide</i></b>", "", "intro",
+                                "", "<b>Part one</b>", "", "<b>Detail</b>", "", "│ <b>quoted</b>",
+                                "", "<b>Two</b>", "", "<b>Only an image</b>"}));
   EXPECT_EQ(Titles(r), (std::vector<std::string>{"The Guide", "Part one", "Two", "Only an image"}));
   EXPECT_EQ(FirstLines(r), (std::vector<std::size_t>{2, 6, 12, 14}));
   EXPECT_EQ(Shown(r.label), "The Guide");
@@ -290,17 +350,35 @@ TEST(RenderMarkdown, MoreHeadingsThanTheMenuHoldsGiveWayLowestLevelFirst) {
     std::vector<std::string> warnings;
   } cases[] = {
       {28, 28, 56, "One 0", "Two 27", {}},
-      {20, 40, 20, "One 0", "One 19",
-       {"many.md:5:4: warning: the document has 60 headings of levels 1 and 2, and a reader's menu holds 56 "
+      {20,
+       40,
+       20,
+       "One 0",
+       "One 19",
+       {"many.md:5:4: warning: the document has 60 headings of levels 1 and 2, and a reader's menu "
+        "holds 56 "
         "sections: the 40 level-2 headings are shown as bold lines, not as sections"}},
-      {60, 1, 56, "One 0", "One 55",
-       {"many.md:5:4: warning: the document has 61 headings of levels 1 and 2, and a reader's menu holds 56 "
+      {60,
+       1,
+       56,
+       "One 0",
+       "One 55",
+       {"many.md:5:4: warning: the document has 61 headings of levels 1 and 2, and a reader's menu "
+        "holds 56 "
         "sections: the 1 level-2 heading is shown as a bold line, not as a section",
-        "many.md:229:3: warning: the document has 61 headings of levels 1 and 2, and a reader's menu holds 56 "
-        "sections: the 4 headings of level 1 after the first 56 are shown as bold lines, not as sections"}},
-      {0, 57, 56, "Two 0", "Two 55",
-       {"many.md:225:4: warning: the document has 57 headings of levels 1 and 2, and a reader's menu holds 56 "
-        "sections: the 1 heading of level 2 after the first 56 is shown as a bold line, not as a section"}},
+        "many.md:229:3: warning: the document has 61 headings of levels 1 and 2, and a reader's "
+        "menu holds 56 "
+        "sections: the 4 headings of level 1 after the first 56 are shown as bold lines, not as "
+        "sections"}},
+      {0,
+       57,
+       56,
+       "Two 0",
+       "Two 55",
+       {"many.md:225:4: warning: the document has 57 headings of levels 1 and 2, and a reader's "
+        "menu holds 56 "
+        "sections: the 1 heading of level 2 after the first 56 is shown as a bold line, not as a "
+        "section"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.ones << " level-1 headings, " << c.twos << " level-2");
@@ -318,29 +396,35 @@ TEST(RenderMarkdown, MoreHeadingsThanTheMenuHoldsGiveWayLowestLevelFirst) {
 }
 
 TEST(RenderMarkdown, CodeLinesWiderThanTheWidthAreOneWarning) {
-  const std::string markdown =
-      "text\n\n```\nshort\n" + std::string(11, 'w') + "\n```\n\n- item\n\n      " + std::string(9, 'x') +
-      "\n\n<div>" + std::string(20, 'h') + "</div>\n";
+  const std::string markdown = "text\n\n```\nshort\n" + std::string(11, 'w') +
+                               "\n```\n\n- item\n\n      " + std::string(9, 'x') + "\n\n<div>" +
+                               std::string(20, 'h') + "</div>\n";
   const RenderedText r = RenderMarkdown(markdown, "code.md", MarkdownOptions{12});
-  EXPECT_EQ(Shown(r.lines), (std::vector<std::string>{"text", "", "  short", "  " + std::string(11, 'w'), "",
-                                                      "• item", "", "    " + std::string(9, 'x'), "",
-                                                      "  <div>" + std::string(20, 'h') + "</div>"}));
-  EXPECT_EQ(Messages(r), (std::vector<std::string>{
-                             "code.md:5:1: warning: 3 lines of code blocks are wider than 12 columns; the reader "
-                             "scrolls sideways to show them"}));
-  EXPECT_TRUE(RenderMarkdown("```\n" + std::string(10, 'w') + "\n```\n", "code.md", MarkdownOptions{12})
-                  .diagnostics.empty());
+  EXPECT_EQ(Shown(r.lines),
+            (std::vector<std::string>{"text", "", "  short", "  " + std::string(11, 'w'), "",
+                                      "• item", "", "    " + std::string(9, 'x'), "",
+                                      "  <div>" + std::string(20, 'h') + "</div>"}));
+  EXPECT_EQ(
+      Messages(r),
+      (std::vector<std::string>{
+          "code.md:5:1: warning: 3 lines of code blocks are wider than 12 columns; the reader "
+          "scrolls sideways to show them"}));
+  EXPECT_TRUE(
+      RenderMarkdown("```\n" + std::string(10, 'w') + "\n```\n", "code.md", MarkdownOptions{12})
+          .diagnostics.empty());
 }
 
 TEST(RenderMarkdown, ATableThatCannotFitEvenWrappedIsAWarning) {
-  const std::string table = "text\n\n| a | b | c | d | e | f |\n|---|---|---|---|---|---|\n| 1 | 2 | 3 | 4 | 5 | 6 |\n";
+  const std::string table =
+      "text\n\n| a | b | c | d | e | f |\n|---|---|---|---|---|---|\n| 1 | 2 | 3 | 4 | 5 | 6 |\n";
   // Six columns take 19 columns of frame and one each for the text.
   EXPECT_TRUE(RenderMarkdown(table, "t.md", MarkdownOptions{25}).diagnostics.empty());
   const RenderedText r = RenderMarkdown(table, "t.md", MarkdownOptions{24});
   EXPECT_EQ(Shown(r.lines.back()), "└───┴───┴───┴───┴───┴───┘");
-  EXPECT_EQ(Messages(r), (std::vector<std::string>{
-                             "t.md:3:3: warning: 1 table has too many columns to fit 24 columns even with its "
-                             "cells wrapped; the reader scrolls sideways to show it"}));
+  EXPECT_EQ(Messages(r),
+            (std::vector<std::string>{
+                "t.md:3:3: warning: 1 table has too many columns to fit 24 columns even with its "
+                "cells wrapped; the reader scrolls sideways to show it"}));
 }
 
 // A table too wide for the screen is fitted to the whole width, whatever
@@ -353,7 +437,8 @@ TEST(RenderMarkdown, ATableThatMustShrinkTakesTheWholeWidth) {
     const RenderedText r = RenderMarkdown(table, "t.md", MarkdownOptions{width});
     ASSERT_FALSE(r.lines.empty());
     for (const RichText& line : r.lines) {
-      EXPECT_EQ(Columns(line), static_cast<std::size_t>(width)) << "at " << width << ": " << Shown(line);
+      EXPECT_EQ(Columns(line), static_cast<std::size_t>(width))
+          << "at " << width << ": " << Shown(line);
     }
     EXPECT_TRUE(r.diagnostics.empty()) << width;
   }
@@ -368,7 +453,8 @@ TEST(RenderMarkdown, FrontMatterGivesTheLabelAndInfoLines) {
       "author:\n"
       "  - Ann\n"
       "  - Bob\n"
-      "description: \"A long description that takes more than the fifty-eight columns of one Info line\"\n"
+      "description: \"A long description that takes more than the fifty-eight columns of one Info "
+      "line\"\n"
       "---\n"
       "# Heading\n\ntext\n";
   const RenderedText r = RenderMarkdown(markdown, "fm.md", {});
@@ -379,7 +465,9 @@ TEST(RenderMarkdown, FrontMatterGivesTheLabelAndInfoLines) {
   EXPECT_EQ(Shown(r.lines), (std::vector<std::string>{"<b>Heading</b>", "", "text"}));
   EXPECT_EQ(FirstLines(r), (std::vector<std::size_t>{0}));
   // Each character of a value comes from its place in the front matter.
-  const auto at = [&markdown](const RichText& t, std::size_t i) { return markdown.substr(t.origin.at(i), 1); };
+  const auto at = [&markdown](const RichText& t, std::size_t i) {
+    return markdown.substr(t.origin.at(i), 1);
+  };
   EXPECT_EQ(r.label.origin.front(), markdown.find("Quoted"));
   EXPECT_EQ(r.info_lines[0].origin.front(), markdown.find("A long"));
   EXPECT_EQ(at(r.info_lines[2], 5), "B");
@@ -392,8 +480,7 @@ TEST(RenderMarkdown, WhatIsNotFrontMatterIsMarkdown) {
     std::string markdown;
     std::vector<std::string> lines;
   } cases[] = {
-      {"---\ntitle: never closed\n", {Repeat("─", 78), "",
-                                        "title: never closed"}},
+      {"---\ntitle: never closed\n", {Repeat("─", 78), "", "title: never closed"}},
       {"text\n---\ntitle: x\n---\n", {"<b>text</b>", "", "<b>title: x</b>"}},
       {"---\n---\nbody\n", {"body"}},
       {"---\nAn opening paragraph: not YAML\n---\n",
@@ -418,7 +505,8 @@ TEST(RenderMarkdown, CharactersKeepTheirPlaceInTheInput) {
   }
   // The bar, the blank after it and the brackets around the address are
   // made; é's origin is its first byte.
-  EXPECT_EQ(from, (std::vector<std::string>{"-", "-", "\xC3", " ", "l", "-", "-", "u", "-", " ", "&"}));
+  EXPECT_EQ(from,
+            (std::vector<std::string>{"-", "-", "\xC3", " ", "l", "-", "-", "u", "-", " ", "&"}));
   EXPECT_EQ(r.sections.at(0).title.origin, (std::vector<uint32_t>{2, 3}));
 }
 
@@ -428,13 +516,16 @@ TEST(RenderMarkdown, NestingDeeperThanTheLayoutGoesStopsIndenting) {
   EXPECT_TRUE(quotes.diagnostics.empty());
   // Where the bars alone take the screen, the text keeps some columns and
   // the line is wider than the width, with a warning.
-  const RenderedText narrow = RenderMarkdown(Repeat("> ", 100000) + "deep\n", "deep.md", MarkdownOptions{40});
+  const RenderedText narrow =
+      RenderMarkdown(Repeat("> ", 100000) + "deep\n", "deep.md", MarkdownOptions{40});
   EXPECT_EQ(Shown(narrow.lines), (std::vector<std::string>{Repeat("│ ", 32) + "deep"}));
-  EXPECT_EQ(Messages(narrow), (std::vector<std::string>{"deep.md:1:200001: warning: 1 line is nested too deep to fit "
-                                                        "40 columns; the reader scrolls sideways to show it"}));
+  EXPECT_EQ(Messages(narrow),
+            (std::vector<std::string>{"deep.md:1:200001: warning: 1 line is nested too deep to fit "
+                                      "40 columns; the reader scrolls sideways to show it"}));
 
   std::string list;
-  for (std::size_t i = 0; i < 40; ++i) list += std::string(2 * i, ' ') + "- " + std::to_string(i) + "\n";
+  for (std::size_t i = 0; i < 40; ++i)
+    list += std::string(2 * i, ' ') + "- " + std::to_string(i) + "\n";
   const std::vector<std::string> lines = Shown(RenderMarkdown(list, "deep.md", {}).lines);
   ASSERT_EQ(lines.size(), 40u);
   // A list level is two of the 32: the list and its item.
@@ -460,7 +551,8 @@ TEST(RenderMarkdown, ReadmeFixture) {
   EXPECT_EQ(Shown(r.info_lines),
             (std::vector<std::string>{"A small counter for the command line, kept in a plain file",
                                       "beside your work.", "The Tally authors", "2024-03-09"}));
-  EXPECT_EQ(Titles(r), (std::vector<std::string>{"Tally", "Installing", "Using it", "Status", "Writing to us"}));
+  EXPECT_EQ(Titles(r), (std::vector<std::string>{"Tally", "Installing", "Using it", "Status",
+                                                 "Writing to us"}));
   const std::vector<std::string> lines = Shown(r.lines);
   for (std::size_t i = 0; i < r.sections.size(); ++i) {
     EXPECT_EQ(lines.at(r.sections[i].first_line), "<b>" + Shown(r.sections[i].title) + "</b>");
@@ -480,11 +572,14 @@ TEST(RenderMarkdown, ReadmeFixture) {
            "A note closes the page: Tally is © 2024 its authors & free software; the",
            "version sign № and # come from numeric entities, &madeup; stays as written.",
        }) {
-    EXPECT_NE(std::find(lines.begin(), lines.end(), landmark), lines.end()) << landmark << "\n" << Listing(lines);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), landmark), lines.end()) << landmark << "\n"
+                                                                            << Listing(lines);
   }
-  EXPECT_EQ(Messages(r), (std::vector<std::string>{
-                             "tests/bind/fixtures/readme.md:84:3: warning: 2 lines of code blocks are wider than 78 "
-                             "columns; the reader scrolls sideways to show them"}));
+  EXPECT_EQ(
+      Messages(r),
+      (std::vector<std::string>{
+          "tests/bind/fixtures/readme.md:84:3: warning: 2 lines of code blocks are wider than 78 "
+          "columns; the reader scrolls sideways to show them"}));
 }
 
 // At any width, the only lines wider than it are the code lines the
@@ -496,9 +591,11 @@ TEST(RenderMarkdown, OnlyCountedCodeLinesStandOutAtAnyWidth) {
     const RenderedText r = RenderMarkdown(markdown, "readme.md", MarkdownOptions{width});
     ExpectWellFormed(r);
     std::size_t wider = 0;
-    for (const RichText& line : r.lines) wider += Columns(line) > static_cast<std::size_t>(width) ? 1 : 0;
+    for (const RichText& line : r.lines)
+      wider += Columns(line) > static_cast<std::size_t>(width) ? 1 : 0;
     ASSERT_EQ(r.diagnostics.size(), 1u);
-    EXPECT_EQ(wider, static_cast<std::size_t>(std::stoi(r.diagnostics[0].message))) << r.diagnostics[0].message;
+    EXPECT_EQ(wider, static_cast<std::size_t>(std::stoi(r.diagnostics[0].message)))
+        << r.diagnostics[0].message;
   }
 }
 

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "bind/image.h"
-#include "manuscript/line_decoder.h"
 #include "bind/source_format.h"
+#include "manuscript/line_decoder.h"
 
 namespace quire::bind {
 namespace {
@@ -23,7 +23,8 @@ std::size_t ExhaustiveCost(std::string_view text) {
   std::size_t best = 1 + ExhaustiveCost(text.substr(1));
   if (text.starts_with("        ")) best = std::min(best, 1 + ExhaustiveCost(text.substr(8)));
   for (std::string_view entry : m::TokenDictionary)
-    if (text.starts_with(entry)) best = std::min(best, 1 + ExhaustiveCost(text.substr(entry.size())));
+    if (text.starts_with(entry))
+      best = std::min(best, 1 + ExhaustiveCost(text.substr(entry.size())));
   return best;
 }
 
@@ -52,8 +53,9 @@ std::string Decode(std::string_view stored, bool packed) {
 
 TEST(PackLine, IsOptimalOnShortLines) {
   std::mt19937 random(437);
-  const std::string_view pieces[] = {" ", "  ", "e", "t", "h", "s", ".", ",", "the", " the", "ing", "in",
-                                     " to", "re", "ent", "er", "on", "    ", "a", "o", "u", "r", "n", "d"};
+  const std::string_view pieces[] = {" ",   "  ",   "e",   "t",  "h",   "s",  ".",   ",",
+                                     "the", " the", "ing", "in", " to", "re", "ent", "er",
+                                     "on",  "    ", "a",   "o",  "u",   "r",  "n",   "d"};
   int greedy_worse = 0;
   for (int trial = 0; trial < 3000; ++trial) {
     std::string text;
@@ -70,7 +72,10 @@ TEST(PackLine, IsOptimalOnShortLines) {
 }
 
 TEST(PackLine, BeatsLongestMatch) {
-  struct Case { std::string_view text; std::size_t optimal, greedy; };
+  struct Case {
+    std::string_view text;
+    std::size_t optimal, greedy;
+  };
   // " all ": longest match takes " a" and is left with "ll "; " " + "all "
   // is two bytes. " then ": " th" + "en " against " the" + "n" + " ".
   const Case cases[] = {{" all ", 2, 4}, {" then ", 2, 3}};
@@ -99,22 +104,32 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PackLineStore,
     ::testing::Values(
         StoreCase{"empty", "", true, ""},
-        StoreCase{"high_byte_is_literal", "caf\x82", true, "\x01" "caf\x82"},
-        StoreCase{"byte_255_is_literal", "a\xFF", true, "\x01" "a\xFF"},
+        StoreCase{"high_byte_is_literal", "caf\x82", true,
+                  "\x01"
+                  "caf\x82"},
+        StoreCase{"byte_255_is_literal", "a\xFF", true,
+                  "\x01"
+                  "a\xFF"},
         StoreCase{"byte_127_is_literal", "\x7F", true, "\x01\x7F"},
         StoreCase{"leading_mark_is_literal", "\x01x", true, "\x01\x01x"},
         StoreCase{"literal_still_uses_tabs", std::string(8, ' ') + "\x82", true, "\x01\t\x82"},
         StoreCase{"unpacked_only_tabs", std::string(9, ' ') + "the", false, " \tthe"},
         StoreCase{"unpacked_leading_mark_stays", "\x01the", false, "\x01the"},
         StoreCase{"eight_blanks_are_a_tab", "a" + std::string(8, ' ') + "b", true, "a\tb"},
-        StoreCase{"style_codes_are_boundaries", " th\x06" "e ", true, "\xC4\x06\xDE"}),
-    [](const ::testing::TestParamInfo<StoreCase>& param_info) { return std::string(param_info.param.name); });
+        StoreCase{"style_codes_are_boundaries",
+                  " th\x06"
+                  "e ",
+                  true, "\xC4\x06\xDE"}),
+    [](const ::testing::TestParamInfo<StoreCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 // Licence texts: real prose with tabs, bound through the source format in
 // pieces that fit a manuscript; every line must come back as it was.
 TEST(PackLine, LicenceTextsRoundTrip) {
   int files = 0;
-  for (const char* name : {"GPL-3", "Apache-2.0", "Artistic", "LGPL-2.1", "MPL-2.0", "GFDL-1.3", "BSD", "CC0-1.0"}) {
+  for (const char* name :
+       {"GPL-3", "Apache-2.0", "Artistic", "LGPL-2.1", "MPL-2.0", "GFDL-1.3", "BSD", "CC0-1.0"}) {
     std::ifstream in(std::string("/usr/share/common-licenses/") + name);
     if (!in) continue;
     ++files;
@@ -138,7 +153,8 @@ TEST(PackLine, LicenceTextsRoundTrip) {
       const m::Manuscript ms = ManuscriptOver(*image);
       ASSERT_EQ(ms.LineCount(), expected.size());
       for (std::size_t n = 1; n <= expected.size(); ++n)
-        ASSERT_EQ(m::PlainLine(ms, static_cast<int>(n), true), expected[n - 1]) << name << " line " << from + n;
+        ASSERT_EQ(m::PlainLine(ms, static_cast<int>(n), true), expected[n - 1])
+            << name << " line " << from + n;
     }
   }
   if (files == 0) GTEST_SKIP() << "no licence texts on this system";

@@ -7,9 +7,9 @@
 #include "bind/bind_tool.h"
 #include "bind/image.h"
 #include "bind/input_format.h"
+#include "bind/messages.h"
 #include "manuscript/line_decoder.h"
 #include "manuscript/sections.h"
-#include "bind/messages.h"
 
 namespace quire::bind {
 namespace {
@@ -50,7 +50,8 @@ TEST(ParseSource, ReadsEveryDirective) {
   EXPECT_EQ(c.info_lines, (std::vector<std::string>{"Info one", ""}));
   EXPECT_EQ(c.output_options, 1);
   EXPECT_FALSE(c.packed);
-  EXPECT_EQ(c.lines, (std::vector<std::string>{"Before the sections", "Line two", "Line three", "Line four"}));
+  EXPECT_EQ(c.lines, (std::vector<std::string>{"Before the sections", "Line two", "Line three",
+                                               "Line four"}));
   EXPECT_EQ(c.titles, (std::vector<std::string>{"Start", ""}));
   EXPECT_EQ(c.section_starts, (std::vector<uint16_t>{2, 3, 4}));
 }
@@ -78,10 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ParseText,
     ::testing::Values(
         TextCase{"plain", "Just text", "Just text"},
-        TextCase{"bold", "a **b** c", "a \x06" "b\x05 c"},
-        TextCase{"italic", "*i*", "\x10i\x11"},
-        TextCase{"underline", "__u__", "\x03u\x04"},
-        TextCase{"nested", "***bi***", "\x06\x10" "bi\x05\x11"},
+        TextCase{"bold", "a **b** c",
+                 "a \x06"
+                 "b\x05 c"},
+        TextCase{"italic", "*i*", "\x10i\x11"}, TextCase{"underline", "__u__", "\x03u\x04"},
+        TextCase{"nested", "***bi***",
+                 "\x06\x10"
+                 "bi\x05\x11"},
         TextCase{"single_underscore_is_literal", "QUIRE_PRINTER", "QUIRE_PRINTER"},
         TextCase{"escapes", "\\* \\_\\_ \\\\ \\@", "* __ \\ @"},
         TextCase{"explicit_styles", "\\B\\B\\b\\I\\i\\U\\u", "\x06\x06\x05\x10\x11\x03\x04"},
@@ -93,9 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"accents", "Café Noël", "Caf\x82 No\x89l"},
         TextCase{"box_drawing", "┌─┐│└┘╔═╗║╚╝", "\xDA\xC4\xBF\xB3\xC0\xD9\xC9\xCD\xBB\xBA\xC8\xBC"},
         TextCase{"glyphs_and_nbsp", "☺§¶⌂\u00A0", "\x01\x15\x14\x7F\xFF"},
-        TextCase{"crlf", "dos\r", "dos"},
-        TextCase{"empty", "", ""}),
-    [](const ::testing::TestParamInfo<TextCase>& param_info) { return std::string(param_info.param.name); });
+        TextCase{"crlf", "dos\r", "dos"}, TextCase{"empty", "", ""}),
+    [](const ::testing::TestParamInfo<TextCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 struct ErrorCase {
   const char* name;
@@ -126,14 +131,18 @@ std::string Repeat(std::string_view s, int n) {
 
 std::string Sections(int n, bool titled) {
   std::string out;
-  for (int i = 0; i < n; ++i) out += (titled ? "@section T" + std::to_string(i) : std::string("@section")) + "\nx\n";
+  for (int i = 0; i < n; ++i)
+    out += (titled ? "@section T" + std::to_string(i) : std::string("@section")) + "\nx\n";
   return out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseErrors,
     ::testing::Values(
-        ErrorCase{"control_character", "a\x07" "b\n", 1, 2, "control character"},
+        ErrorCase{"control_character",
+                  "a\x07"
+                  "b\n",
+                  1, 2, "control character"},
         ErrorCase{"bad_utf8", "ab\xC3(\n", 1, 3, "UTF-8"},
         ErrorCase{"unknown_escape", "a\\q\n", 1, 2, "unknown escape"},
         ErrorCase{"column_as_written_after_a_tab", "\t\\q\n", 1, 2, "unknown escape"},
@@ -141,9 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"unknown_directive", "@lable x\nx\n", 1, 2, "unknown directive"},
         ErrorCase{"four_headings", Repeat("@heading h\n", 4) + "x\n", 4, 1, "at most 3"},
         ErrorCase{"eleven_info_lines", Repeat("@info i\n", 11) + "x\n", 11, 1, "at most 10"},
-        ErrorCase{"141_sections", Sections(140, false) + "@section\nx\n", 281, 1, "the source has 141; a reader holds 140"},
-        ErrorCase{"57_titles", Sections(56, true) + "@section T\nx\n", 113, 1, "the source has 57; a reader holds 56"},
-        ErrorCase{"titled_after_untitled", "@section\nx\n@section Late\nx\n", 3, 1, "cannot follow"},
+        ErrorCase{"141_sections", Sections(140, false) + "@section\nx\n", 281, 1,
+                  "the source has 141; a reader holds 140"},
+        ErrorCase{"57_titles", Sections(56, true) + "@section T\nx\n", 113, 1,
+                  "the source has 57; a reader holds 56"},
+        ErrorCase{"titled_after_untitled", "@section\nx\n@section Late\nx\n", 3, 1,
+                  "cannot follow"},
         ErrorCase{"empty_section", "@section A\n@section B\nx\n", 2, 1, "no lines"},
         ErrorCase{"section_at_end", "x\n@section A\n", 2, 1, "no lines"},
         ErrorCase{"scheme_out_of_range", "@colours 19\nx\n", 1, 10, "0..18"},
@@ -151,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"directive_twice", "@margin 1\n@margin 2\nx\n", 2, 1, "more than once"},
         ErrorCase{"bad_packing", "@packing maybe\nx\n", 1, 10, "on or"},
         ErrorCase{"no_lines", "@label x\n", 0, 0, "no lines"}),
-    [](const ::testing::TestParamInfo<ErrorCase>& param_info) { return std::string(param_info.param.name); });
+    [](const ::testing::TestParamInfo<ErrorCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 // What the reader cannot show is replaced with a warning; --strict makes
 // each of them an error at the same place.
@@ -162,7 +176,8 @@ TEST_P(StrictErrors, ReportTheSpotAndAreWarningsWithout) {
   Transliterator transliterator;
   for (const bool strict : {true, false}) {
     SCOPED_TRACE(strict ? "--strict" : "not strict");
-    const ReadResult r = ReadManuscript(c.source, "src.qs", {InputFormat::kSource, {}, {}, strict}, transliterator);
+    const ReadResult r =
+        ReadManuscript(c.source, "src.qs", {InputFormat::kSource, {}, {}, strict}, transliterator);
     EXPECT_EQ(r.content.has_value(), !strict);
     ASSERT_FALSE(r.diagnostics.empty());
     const Diagnostic& d = r.diagnostics.front();
@@ -177,14 +192,15 @@ TEST_P(StrictErrors, ReportTheSpotAndAreWarningsWithout) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StrictErrors,
-    ::testing::Values(
-        ErrorCase{"tilde", "ok\nab~c\n", 2, 3, "tilde"},
-        ErrorCase{"no_cp437_form", "x\n€uro\n", 2, 1, "U+20AC"},
-        ErrorCase{"cjk_after_accents", "éé漢\n", 1, 3, "U+6F22"},
-        ErrorCase{"style_code_glyph", "a♥\n", 1, 2, "control code"},
-        ErrorCase{"tab_glyph", "○\n", 1, 1, "control code"},
-        ErrorCase{"title_with_tilde", "@section a~b\nx\n", 1, 11, "tilde"}),
-    [](const ::testing::TestParamInfo<ErrorCase>& param_info) { return std::string(param_info.param.name); });
+    ::testing::Values(ErrorCase{"tilde", "ok\nab~c\n", 2, 3, "tilde"},
+                      ErrorCase{"no_cp437_form", "x\n€uro\n", 2, 1, "U+20AC"},
+                      ErrorCase{"cjk_after_accents", "éé漢\n", 1, 3, "U+6F22"},
+                      ErrorCase{"style_code_glyph", "a♥\n", 1, 2, "control code"},
+                      ErrorCase{"tab_glyph", "○\n", 1, 1, "control code"},
+                      ErrorCase{"title_with_tilde", "@section a~b\nx\n", 1, 11, "tilde"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 // A string longer than its header field is cut there, with a warning at
 // the first character that is cut off.
@@ -213,12 +229,17 @@ TEST_P(CutWarnings, CutAndNameTheSpot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CutWarnings,
-    ::testing::Values(
-        ErrorCase{"label_too_long", "@label " + std::string(31, 'L') + "\nx\n", 1, 38, "at most 30"},
-        ErrorCase{"title_too_long", "@section " + std::string(41, 'T') + "\nx\n", 1, 50, "at most 40"},
-        ErrorCase{"heading_too_long", "@heading " + std::string(41, 'H') + "\nx\n", 1, 50, "at most 40"},
-        ErrorCase{"info_too_long", "@info " + std::string(59, 'I') + "\nx\n", 1, 65, "at most 58"}),
-    [](const ::testing::TestParamInfo<ErrorCase>& param_info) { return std::string(param_info.param.name); });
+    ::testing::Values(ErrorCase{"label_too_long", "@label " + std::string(31, 'L') + "\nx\n", 1, 38,
+                                "at most 30"},
+                      ErrorCase{"title_too_long", "@section " + std::string(41, 'T') + "\nx\n", 1,
+                                50, "at most 40"},
+                      ErrorCase{"heading_too_long", "@heading " + std::string(41, 'H') + "\nx\n", 1,
+                                50, "at most 40"},
+                      ErrorCase{"info_too_long", "@info " + std::string(59, 'I') + "\nx\n", 1, 65,
+                                "at most 58"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 // Switches shown readably: <b> </b> <i> </i> <u> </u>.
 std::string Shown(std::string_view stored) {
@@ -262,26 +283,46 @@ TEST_P(StylesAcrossLines, StayOnUntilSwitchedOff) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StylesAcrossLines,
     ::testing::Values(
-        AcrossCase{"italic_over_a_line_break", "a *bottom\nbar* b\n", {"a <i>bottom</i>", "<i>bar</i> b"}, {}},
-        AcrossCase{"bold_over_three_lines", "**one\ntwo\nthree** four\n",
-                   {"<b>one</b>", "<b>two</b>", "<b>three</b> four"}, {}},
-        AcrossCase{"two_styles", "**a *b\nc** d*\n", {"<b>a <i>b</b></i>", "<b><i>c</b> d</i>"}, {}},
+        AcrossCase{"italic_over_a_line_break",
+                   "a *bottom\nbar* b\n",
+                   {"a <i>bottom</i>", "<i>bar</i> b"},
+                   {}},
+        AcrossCase{"bold_over_three_lines",
+                   "**one\ntwo\nthree** four\n",
+                   {"<b>one</b>", "<b>two</b>", "<b>three</b> four"},
+                   {}},
+        AcrossCase{
+            "two_styles", "**a *b\nc** d*\n", {"<b>a <i>b</b></i>", "<b><i>c</b> d</i>"}, {}},
         AcrossCase{"comments_do_not_end_it", "*a\n@# note\nb*\n", {"<i>a</i>", "<i>b</i>"}, {}},
         AcrossCase{"an_explicit_switch_acts_on_its_line", "\\Bon\nnext\n", {"<b>on", "next"}, {}},
         AcrossCase{"an_explicit_off_ends_it", "*a\n\\ib\n", {"<i>a</i>", "<i></i>b"}, {}},
-        AcrossCase{"it_ends_at_a_section", "**open\n@section Next\nplain\n", {"<b>open</b>", "plain"},
-                   {"s.qs:1:1: warning: bold switched on here with ** is still on at the section on line 2: it "
+        AcrossCase{"it_ends_at_a_section",
+                   "**open\n@section Next\nplain\n",
+                   {"<b>open</b>", "plain"},
+                   {"s.qs:1:1: warning: bold switched on here with ** is still on at the section "
+                    "on line 2: it "
                     "ends there"}},
-        AcrossCase{"it_ends_at_the_end", "x __u\nv\n", {"x <u>u</u>", "<u>v</u>"},
-                   {"s.qs:1:3: warning: underline switched on here with __ is still on at the end of the text: it "
+        AcrossCase{"it_ends_at_the_end",
+                   "x __u\nv\n",
+                   {"x <u>u</u>", "<u>v</u>"},
+                   {"s.qs:1:3: warning: underline switched on here with __ is still on at the end "
+                    "of the text: it "
                     "ends there"}}),
-    [](const ::testing::TestParamInfo<AcrossCase>& param_info) { return std::string(param_info.param.name); });
+    [](const ::testing::TestParamInfo<AcrossCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 // Each line written so that it leaves no style on for the next: what is
 // bound again is what was stored, line by line.
 TEST(WriteSource, LinesThatLeaveAStyleOnRoundTrip) {
   ManuscriptContent c;
-  c.lines = {"\x06" "a", "b\x10", "\x03" "c\x04\x03", "plain", "*\x06\x05\x06"};
+  c.lines = {
+      "\x06"
+      "a",
+      "b\x10",
+      "\x03"
+      "c\x04\x03",
+      "plain", "*\x06\x05\x06"};
   std::string error;
   const std::optional<std::string> source = WriteSource(c, error);
   ASSERT_TRUE(source) << error;
@@ -296,7 +337,8 @@ TEST(ParseSource, TooManyLinesNamesTheFirstLineOver) {
   EXPECT_FALSE(r.content);
   ASSERT_FALSE(r.diagnostics.empty());
   EXPECT_EQ(r.diagnostics[0].line, 16801);
-  EXPECT_NE(r.diagnostics[0].message.find("16 801 lines; a reader holds 16 800"), std::string::npos);
+  EXPECT_NE(r.diagnostics[0].message.find("16 801 lines; a reader holds 16 800"),
+            std::string::npos);
   EXPECT_TRUE(ParseSource(Repeat("\n", 16800), "big.qs").content);
 }
 
@@ -305,19 +347,20 @@ TEST(ParseSource, TooManyLinesIsOneMessageWithTheCount) {
     const ParseResult r = ParseSource(Repeat("x\n", lines), "big.qs");
     EXPECT_FALSE(r.content);
     ASSERT_EQ(r.diagnostics.size(), 1u) << lines;
-    EXPECT_EQ(Format(r.diagnostics[0]), "big.qs:16801: error: too many lines: the text has " + Grouped(lines) +
-                                            " lines; a reader holds 16 800");
+    EXPECT_EQ(Format(r.diagnostics[0]), "big.qs:16801: error: too many lines: the text has " +
+                                            Grouped(lines) + " lines; a reader holds 16 800");
   }
 }
 
 TEST(ParseSource, WideLineIsAWarningWithItsLine) {
-  const ParseResult r = ParseSource("@margin 4\nshort\n" + std::string(77, 'w') + "\n**" + std::string(76, 'w') + "**\n",
-                                    "w.qs");
+  const ParseResult r = ParseSource(
+      "@margin 4\nshort\n" + std::string(77, 'w') + "\n**" + std::string(76, 'w') + "**\n", "w.qs");
   ASSERT_TRUE(r.content);
   ASSERT_EQ(r.diagnostics.size(), 1u);
   EXPECT_TRUE(r.diagnostics[0].warning);
   EXPECT_EQ(r.diagnostics[0].line, 3);
-  EXPECT_EQ(Format(r.diagnostics[0]), "w.qs:3: warning: the line is 77 columns wide; 76 fit beside the left margin");
+  EXPECT_EQ(Format(r.diagnostics[0]),
+            "w.qs:3: warning: the line is 77 columns wide; 76 fit beside the left margin");
 }
 
 // The reader's menu cuts titles wider than its columns: up to 15 titles
@@ -330,10 +373,13 @@ TEST(ParseSource, TitleTheMenuWillCutIsAWarningWithItsLine) {
   } cases[] = {
       {15, std::string(40, 'a'), ""},
       {16, std::string(38, 'a'), ""},
-      {16, std::string(39, 'a'), "the title is 39 characters long; a menu of 16 titles in 2 columns shows its first 38"},
-      {30, std::string(40, 'a'), "the title is 40 characters long; a menu of 30 titles in 2 columns shows its first 38"},
+      {16, std::string(39, 'a'),
+       "the title is 39 characters long; a menu of 16 titles in 2 columns shows its first 38"},
+      {30, std::string(40, 'a'),
+       "the title is 40 characters long; a menu of 30 titles in 2 columns shows its first 38"},
       {31, std::string(22, 'a'), ""},
-      {31, std::string(23, 'a'), "the title is 23 characters long; a menu of 31 titles in 3 columns shows its first 22"},
+      {31, std::string(23, 'a'),
+       "the title is 23 characters long; a menu of 31 titles in 3 columns shows its first 22"},
       {31, "\"" + std::string(22, 'a') + "      \"", ""},  // the reader trims the blanks
       {1, std::string(40, 'a'), ""},
   };
@@ -350,7 +396,8 @@ TEST(ParseSource, TitleTheMenuWillCutIsAWarningWithItsLine) {
     }
     ASSERT_EQ(r.diagnostics.size(), 1u);
     EXPECT_TRUE(r.diagnostics[0].warning);
-    EXPECT_EQ(Format(r.diagnostics[0]), "t.qs:" + std::to_string(2 * c.titles - 1) + ": warning: " + c.warning);
+    EXPECT_EQ(Format(r.diagnostics[0]),
+              "t.qs:" + std::to_string(2 * c.titles - 1) + ": warning: " + c.warning);
   }
 }
 
@@ -370,13 +417,15 @@ TEST(BuildImage, TextBeyondTheAreaNamesTheSourceLine) {
   EXPECT_FALSE(CompileSource(source, "full.qs", diagnostics));
   ASSERT_EQ(diagnostics.size(), 1u);
   EXPECT_EQ(diagnostics[0].line, 64512 / 76 + 1);
-  EXPECT_NE(diagnostics[0].message.find("a reader holds 64 512"), std::string::npos) << Format(diagnostics[0]);
+  EXPECT_NE(diagnostics[0].message.find("a reader holds 64 512"), std::string::npos)
+      << Format(diagnostics[0]);
 }
 
 TEST(BuildImage, StoresTheFieldsAReaderReads) {
   std::vector<Diagnostic> diagnostics;
   std::optional<Image> image = CompileSource(
-      "@label L\n@margin 3\n@output file\nintro\n@section One\n the \n@section Two  \n**b**\n@section\nlast\n",
+      "@label L\n@margin 3\n@output file\nintro\n@section One\n the \n@section Two  "
+      "\n**b**\n@section\nlast\n",
       "t.qs", diagnostics);
   ASSERT_TRUE(image);
   EXPECT_FALSE(ValidateImage(*image));
@@ -390,7 +439,9 @@ TEST(BuildImage, StoresTheFieldsAReaderReads) {
   EXPECT_EQ(ms.SectionTitle(2), "Two");
   EXPECT_EQ(m::SectionRange(ms, 3), (m::LineRange{3, 3}));
   EXPECT_EQ(m::PlainLine(ms, 2, false), " the ");
-  EXPECT_EQ(m::PlainLine(ms, 3, true), "\x06" "b\x05");
+  EXPECT_EQ(m::PlainLine(ms, 3, true),
+            "\x06"
+            "b\x05");
   EXPECT_EQ(ms.LineBytes(2).size(), 1u) << "\" the \" is one token";
   for (int n = 1; n <= 4; ++n)
     for (uint8_t b : ms.LineBytes(n)) EXPECT_NE(b, m::kSectionMark) << "line " << n;
@@ -407,7 +458,8 @@ class ValidateImageTest : public ::testing::TestWithParam<InvalidCase> {};
 
 TEST_P(ValidateImageTest, NamesFieldAndValue) {
   std::vector<Diagnostic> diagnostics;
-  std::optional<Image> image = CompileSource("@packing off\n@section A\none\n@section B\ntwo\n", "v.qs", diagnostics);
+  std::optional<Image> image =
+      CompileSource("@packing off\n@section A\none\n@section B\ntwo\n", "v.qs", diagnostics);
   ASSERT_TRUE(image);
   const InvalidCase& c = GetParam();
   (*image)[c.at] = c.value;
@@ -420,23 +472,29 @@ namespace o = m::offset;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ValidateImageTest,
-    ::testing::Values(
-        InvalidCase{"line_count_zero", o::kLineCount, 0, "LineCount is 0"},
-        InvalidCase{"line_count_high", o::kLineCount + 1, 0x42, "LineCount is 16898"},
-        InvalidCase{"left_margin", o::kLeftMargin, 81, "LeftMargin is 81"},
-        InvalidCase{"colour_scheme", o::kColourScheme, 19, "ColourScheme is 19"},
-        InvalidCase{"start_count", o::kStartCount, 141, "StartCount is 141"},
-        InvalidCase{"title_count", o::kTitleCount, 3, "TitleCount is 3, must not exceed StartCount 2"},
-        InvalidCase{"heading_count", o::kHeadingCount, 4, "HeadingCount is 4"},
-        InvalidCase{"info_count", o::kInfoCount, 11, "InfoCount is 11"},
-        InvalidCase{"label_length", o::kBarLabel, 31, "BarLabel is 31"},
-        InvalidCase{"title_length", o::kSectionTitles + 41, 41, "SectionTitles 2 is 41"},
-        InvalidCase{"start_order", o::kSectionStarts + 2, 1, "SectionStarts 2 is 1"},
-        InvalidCase{"start_beyond", o::kSectionStarts + 2, 3, "SectionStarts 2 is 3"},
-        InvalidCase{"line_offset", o::kLineIndex + 3, 0xFC, "LineIndex 2 is 64516, lies beyond the text area"},
-        InvalidCase{"no_carriage_return", m::kHeaderSize + 7, 'x', "LineIndex 2 is 4, starts a line with no"},
-        InvalidCase{"a_nul_in_a_line", m::kHeaderSize + 5, 0, "line 2 holds the byte 0x00 at byte 2, which no line holds"}),
-    [](const ::testing::TestParamInfo<InvalidCase>& param_info) { return std::string(param_info.param.name); });
+    ::testing::Values(InvalidCase{"line_count_zero", o::kLineCount, 0, "LineCount is 0"},
+                      InvalidCase{"line_count_high", o::kLineCount + 1, 0x42, "LineCount is 16898"},
+                      InvalidCase{"left_margin", o::kLeftMargin, 81, "LeftMargin is 81"},
+                      InvalidCase{"colour_scheme", o::kColourScheme, 19, "ColourScheme is 19"},
+                      InvalidCase{"start_count", o::kStartCount, 141, "StartCount is 141"},
+                      InvalidCase{"title_count", o::kTitleCount, 3,
+                                  "TitleCount is 3, must not exceed StartCount 2"},
+                      InvalidCase{"heading_count", o::kHeadingCount, 4, "HeadingCount is 4"},
+                      InvalidCase{"info_count", o::kInfoCount, 11, "InfoCount is 11"},
+                      InvalidCase{"label_length", o::kBarLabel, 31, "BarLabel is 31"},
+                      InvalidCase{"title_length", o::kSectionTitles + 41, 41,
+                                  "SectionTitles 2 is 41"},
+                      InvalidCase{"start_order", o::kSectionStarts + 2, 1, "SectionStarts 2 is 1"},
+                      InvalidCase{"start_beyond", o::kSectionStarts + 2, 3, "SectionStarts 2 is 3"},
+                      InvalidCase{"line_offset", o::kLineIndex + 3, 0xFC,
+                                  "LineIndex 2 is 64516, lies beyond the text area"},
+                      InvalidCase{"no_carriage_return", m::kHeaderSize + 7, 'x',
+                                  "LineIndex 2 is 4, starts a line with no"},
+                      InvalidCase{"a_nul_in_a_line", m::kHeaderSize + 5, 0,
+                                  "line 2 holds the byte 0x00 at byte 2, which no line holds"}),
+    [](const ::testing::TestParamInfo<InvalidCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 // Whatever the content, the source written for it parses back to it.
 TEST(WriteSource, RoundTripsAwkwardContent) {

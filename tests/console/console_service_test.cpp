@@ -57,7 +57,8 @@ TEST(ScrollInWindow, InsertLineMovesTheTextRowsDown) {
 
 TEST(ScrollInWindow, ActsFromTheCursorRowAndOnlyInsideTheWindowColumns) {
   ConsoleFixture f;
-  for (char fill = 'a'; fill <= 'y'; ++fill) f.console.PutString(1, fill - 'a' + 1, 0x07, std::string(80, fill));
+  for (char fill = 'a'; fill <= 'y'; ++fill)
+    f.console.PutString(1, fill - 'a' + 1, 0x07, std::string(80, fill));
   const auto row = [](char outside, const std::string& inside) {
     return std::string(2, outside) + inside + std::string(40, outside);
   };
@@ -85,7 +86,8 @@ TEST(ScrollInWindow, OnlyTheRowsThatComeInAreDirty) {
   } cases[] = {
       {-1, {24}, {2, 24, -1}},
       {+1, {2}, {2, 24, 1}},
-      {-22, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24},
+      {-22,
+       {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24},
        {2, 24, -22}},
       {+3, {2, 3, 4}, {2, 24, 3}},
   };
@@ -120,7 +122,8 @@ TEST(ScrollInWindow, AMoveOfTheWholeWindowRedrawsIt) {
   f.console.SetWindow(1, 2, 80, 24);
   f.console.ScrollWindow(-23);
   EXPECT_TRUE(f.terminal.scroll_hints().empty());
-  for (int y = 2; y <= 24; ++y) EXPECT_TRUE(f.console.state().dirty[static_cast<std::size_t>(y - 1)]) << y;
+  for (int y = 2; y <= 24; ++y)
+    EXPECT_TRUE(f.console.state().dirty[static_cast<std::size_t>(y - 1)]) << y;
 }
 
 TEST(SetWindow, IgnoresWindowsOffTheScreen) {
@@ -236,8 +239,8 @@ TEST(BlinkControl, BrightBackgroundOnlyOnCgaAndEgaVga) {
     uint8_t kind;
     bool bright;
   };
-  for (const Case& c : {Case{1, false}, Case{2, true}, Case{3, true}, Case{0, false},
-                        Case{4, false}}) {
+  for (const Case& c :
+       {Case{1, false}, Case{2, true}, Case{3, true}, Case{0, false}, Case{4, false}}) {
     ConsoleFixture f;
     f.console.Present();
     f.console.SetBrightBackground(c.kind);

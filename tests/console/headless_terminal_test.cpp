@@ -1,9 +1,8 @@
 #include "console/testing/headless_terminal.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -85,9 +84,15 @@ TEST_P(HeadlessWait, EndsAsTheScriptAndTheDescriptorSay) {
   switch (c.watched) {
     case Watched::kNone: break;
     case Watched::kWritable: fd = pipe.write_end(); break;
-    case Watched::kFull: pipe.Fill(); fd = pipe.write_end(); break;
+    case Watched::kFull:
+      pipe.Fill();
+      fd = pipe.write_end();
+      break;
     case Watched::kReadable: pipe.PutByte(); [[fallthrough]];
-    case Watched::kEmpty: fd = pipe.read_end(); readiness = Readiness::kReadable; break;
+    case Watched::kEmpty:
+      fd = pipe.read_end();
+      readiness = Readiness::kReadable;
+      break;
   }
   // A time limit, so that a descriptor that never gets ready ends the wait.
   EXPECT_EQ(t.WaitForKeyOr(fd, readiness, 20), c.end) << c.name;
@@ -104,18 +109,15 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"KeyTypedFirst", Script::kKey, Watched::kWritable, WaitEnd::kKey, 1},
         WaitCase{"WritablePipe", Script::kNothing, Watched::kWritable, WaitEnd::kReady, 0},
         WaitCase{"ReadablePipe", Script::kNothing, Watched::kReadable, WaitEnd::kReady, 0},
-        WaitCase{"FullPipeTimesOut", Script::kNothing, Watched::kFull,
-                 WaitEnd::kTimeout, 0},
-        WaitCase{"EmptyPipeTimesOut", Script::kNothing, Watched::kEmpty,
-                 WaitEnd::kTimeout, 0},
-        WaitCase{"PauseKeepsItsKeyForAKeyWait", Script::kPauseThenKey,
-                 Watched::kFull, WaitEnd::kTimeout, 1},
-        WaitCase{"KeyAfterPauseUntilBlockedTypedNow",
-                 Script::kPauseUntilBlockedThenKey, Watched::kFull, WaitEnd::kKey, 1},
+        WaitCase{"FullPipeTimesOut", Script::kNothing, Watched::kFull, WaitEnd::kTimeout, 0},
+        WaitCase{"EmptyPipeTimesOut", Script::kNothing, Watched::kEmpty, WaitEnd::kTimeout, 0},
+        WaitCase{"PauseKeepsItsKeyForAKeyWait", Script::kPauseThenKey, Watched::kFull,
+                 WaitEnd::kTimeout, 1},
+        WaitCase{"KeyAfterPauseUntilBlockedTypedNow", Script::kPauseUntilBlockedThenKey,
+                 Watched::kFull, WaitEnd::kKey, 1},
         WaitCase{"ReadyDescriptorBeforeThatKey", Script::kPauseUntilBlockedThenKey,
                  Watched::kWritable, WaitEnd::kReady, 1},
-        WaitCase{"NoDescriptorTimeAlone", Script::kNothing, Watched::kNone,
-                 WaitEnd::kTimeout, 0}),
+        WaitCase{"NoDescriptorTimeAlone", Script::kNothing, Watched::kNone, WaitEnd::kTimeout, 0}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(HeadlessTerminal, AWaitForTheTimeAloneIsRecordedAsADelay) {

@@ -17,7 +17,8 @@ struct Edit {
   bool extended = false;
 };
 
-Edit RunEdit(ConsoleFixture& f, std::string_view initial, int max_len, const std::vector<Key>& keys) {
+Edit RunEdit(ConsoleFixture& f, std::string_view initial, int max_len,
+             const std::vector<Key>& keys) {
   for (const Key& k : keys) f.terminal.Push(k);
   Edit e;
   e.result = f.console.EditField(kFieldX, kFieldY, max_len, max_len, initial, e.end_key);
@@ -64,7 +65,8 @@ TEST_P(EditFieldKeys, GiveTheExpectedText) {
   EXPECT_EQ(f.terminal.beep_count(), c.beeps);
   // Whatever happened, the field on the screen shows the text.
   const std::string shown = FieldOnScreen(f, c.max_len);
-  EXPECT_EQ(shown, e.result + std::string(static_cast<std::size_t>(c.max_len) - e.result.size(), ' '))
+  EXPECT_EQ(shown,
+            e.result + std::string(static_cast<std::size_t>(c.max_len) - e.result.size(), ' '))
       << f.Screen();
 }
 
@@ -73,20 +75,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EditCase{"FirstLetterReplaces", "hello", 10, Typed("x") + std::vector{kEnterKey}, "x"},
         EditCase{"FirstBlankReplaces", "hello", 10, Typed(" a") + std::vector{kEnterKey}, " a"},
-        EditCase{"EndFirstKeeps", "hello", 10, std::vector{Extended(kEnd)} + Typed("x") +
-                                                   std::vector{kEnterKey}, "hellox"},
-        EditCase{"RightFirstKeeps", "hello", 10, std::vector{Extended(kRight)} + Typed("x") +
-                                                     std::vector{kEnterKey}, "hellox"},
-        EditCase{"BackspaceFirstKeeps", "hello", 10,
-                 std::vector{Plain(kBackspace), Plain(kBackspace)} + Typed("p") +
-                     std::vector{kEnterKey}, "help"},
+        EditCase{"EndFirstKeeps", "hello", 10,
+                 std::vector{Extended(kEnd)} + Typed("x") + std::vector{kEnterKey}, "hellox"},
+        EditCase{"RightFirstKeeps", "hello", 10,
+                 std::vector{Extended(kRight)} + Typed("x") + std::vector{kEnterKey}, "hellox"},
+        EditCase{
+            "BackspaceFirstKeeps", "hello", 10,
+            std::vector{Plain(kBackspace), Plain(kBackspace)} + Typed("p") + std::vector{kEnterKey},
+            "help"},
         EditCase{"DelFirstKeeps", "hello", 10,
                  std::vector{Extended(kDel), Extended(kHome), Extended(kDel), kEnterKey}, "ello"},
         EditCase{"RefusedFirstKeyKeeps", "ab", 10, Typed("~c") + std::vector{kEnterKey}, "abc", 1},
         EditCase{"EnterAtOnce", "hello", 10, {kEnterKey}, "hello"},
-        EditCase{"EmptyAnswer", "hello", 10, std::vector{Extended(kHome)} +
-                                                 std::vector<Key>(5, Extended(kDel)) +
-                                                 std::vector{kEnterKey}, ""},
+        EditCase{"EmptyAnswer", "hello", 10,
+                 std::vector{Extended(kHome)} + std::vector<Key>(5, Extended(kDel)) +
+                     std::vector{kEnterKey},
+                 ""},
         EditCase{"EscRestores", "hello", 10,
                  Typed("xyz") + std::vector{Extended(kLeft), Plain(kBackspace), kEscKey}, "hello"},
         EditCase{"InsertAtAFullFieldIsRefused", "", 5, Typed("abcdefg") + std::vector{kEnterKey},
@@ -97,19 +101,23 @@ INSTANTIATE_TEST_SUITE_P(
                  std::vector{Extended(kIns)} + Typed("abcdefg") + std::vector{kEnterKey}, "abcdg"},
         EditCase{"OverwriteInside", "abcd", 10,
                  std::vector{Extended(kIns), Extended(kHome), Extended(kRight)} + Typed("XY") +
-                     std::vector{kEnterKey}, "aXYd"},
+                     std::vector{kEnterKey},
+                 "aXYd"},
         EditCase{"EndOnAFullFieldStaysOnTheLastCharacter", "abcde", 5,
                  std::vector{Extended(kEnd), Extended(kIns)} + Typed("x") + std::vector{kEnterKey},
                  "abcdx"},
-        EditCase{"LeftAtTheStartDoesNothing", "ab", 10,
-                 std::vector{Extended(kHome), Extended(kLeft)} + Typed("x") + std::vector{kEnterKey},
-                 "xab"},
-        EditCase{"RightAtTheEndDoesNothing", "ab", 10,
-                 std::vector{Extended(kRight), Extended(kRight)} + Typed("x") +
-                     std::vector{kEnterKey}, "abx"},
-        EditCase{"InsertInTheMiddle", "abc", 10,
-                 std::vector{Extended(kHome), Extended(kRight)} + Typed("xy") +
-                     std::vector{kEnterKey}, "axybc"},
+        EditCase{
+            "LeftAtTheStartDoesNothing", "ab", 10,
+            std::vector{Extended(kHome), Extended(kLeft)} + Typed("x") + std::vector{kEnterKey},
+            "xab"},
+        EditCase{
+            "RightAtTheEndDoesNothing", "ab", 10,
+            std::vector{Extended(kRight), Extended(kRight)} + Typed("x") + std::vector{kEnterKey},
+            "abx"},
+        EditCase{
+            "InsertInTheMiddle", "abc", 10,
+            std::vector{Extended(kHome), Extended(kRight)} + Typed("xy") + std::vector{kEnterKey},
+            "axybc"},
         EditCase{"BackspaceInTheMiddle", "abcd", 10,
                  std::vector{Extended(kLeft), Extended(kLeft), Plain(kBackspace), kEnterKey},
                  "acd"},
@@ -130,9 +138,12 @@ INSTANTIATE_TEST_SUITE_P(
                  std::vector{Key{0, false, U'\u20AC'}, Plain('!'), kEnterKey}, "hello!", 1},
         EditCase{"OtherExtendedKeysDoNothing", "ab", 10,
                  std::vector{Extended(kF1), Extended(kPgUp), Extended('A')} + Typed("c") +
-                     std::vector{kEnterKey}, "abc"},
+                     std::vector{kEnterKey},
+                 "abc"},
         EditCase{"LettersHAndPAreText", "", 10, Typed("HP") + std::vector{kEnterKey}, "HP"}),
-    [](const ::testing::TestParamInfo<EditCase>& param_info) { return std::string(param_info.param.name); });
+    [](const ::testing::TestParamInfo<EditCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST(EditField, EndsOnEnterEscUpAndDownOnly) {
   struct Case {
@@ -142,7 +153,8 @@ TEST(EditField, EndsOnEnterEscUpAndDownOnly) {
   for (const Case& c : {Case{Plain(kEnter), false}, Case{Plain(kEsc), false},
                         Case{Extended(kUp), true}, Case{Extended(kDown), true}}) {
     ConsoleFixture f;
-    const Edit e = RunEdit(f, "abc", 10, {Plain('H'), Plain('P'), Extended(kEnter), Extended(kEsc), c.key});
+    const Edit e =
+        RunEdit(f, "abc", 10, {Plain('H'), Plain('P'), Extended(kEnter), Extended(kEsc), c.key});
     EXPECT_EQ(e.end_key, c.key.code);
     EXPECT_EQ(e.extended, c.extended);
     EXPECT_EQ(e.result, c.key == Plain(kEsc) ? "abc" : "HP");
@@ -156,8 +168,8 @@ TEST(EditField, CursorFollowsTheEditingPosition) {
   };
   // Field from column 11, 5 cells, pre-filled "abc".
   const std::vector<Step> steps = {
-      {Extended(kEnd), 14},   {Extended(kLeft), 13}, {Extended(kHome), 11}, {Extended(kLeft), 11},
-      {Plain('x'), 12},       {Extended(kEnd), 15},  {Plain('y'), 15},      {Extended(kRight), 15},
+      {Extended(kEnd), 14},    {Extended(kLeft), 13}, {Extended(kHome), 11}, {Extended(kLeft), 11},
+      {Plain('x'), 12},        {Extended(kEnd), 15},  {Plain('y'), 15},      {Extended(kRight), 15},
       {Plain(kBackspace), 14}, {Extended(kDel), 14},  {Plain(kEnter), 14},
   };
   ConsoleFixture f;
@@ -233,8 +245,8 @@ TEST(EditField, ALongerTextScrollsSidewaysAndTheCapacityBeeps) {
 
 TEST(EditField, OverwritingAFullFieldNeverBeeps) {
   ConsoleFixture f;
-  const Edit e = RunEdit(f, "", 5, std::vector{Extended(kIns)} + Typed("abcdefgh") +
-                                       std::vector{kEnterKey});
+  const Edit e =
+      RunEdit(f, "", 5, std::vector{Extended(kIns)} + Typed("abcdefgh") + std::vector{kEnterKey});
   EXPECT_EQ(e.result, "abcdh") << "the last place keeps being replaced";
   EXPECT_EQ(f.terminal.beep_count(), 0);
 }
@@ -282,9 +294,9 @@ TEST(EditField, InsertModeIsKeptBetweenFields) {
   EXPECT_FALSE(f.console.InsertMode());
   EXPECT_EQ(RunEdit(f, "abc", 10, {Extended(kHome), Plain('x'), Plain(kEnter)}).result, "xbc")
       << "overwriting in the next field";
-  EXPECT_EQ(RunEdit(f, "abc", 10, {Extended(kIns), Extended(kHome), Plain('x'), Plain(kEnter)})
-                .result,
-            "xabc");
+  EXPECT_EQ(
+      RunEdit(f, "abc", 10, {Extended(kIns), Extended(kHome), Plain('x'), Plain(kEnter)}).result,
+      "xabc");
   EXPECT_TRUE(f.console.InsertMode());
 }
 
@@ -358,7 +370,10 @@ TEST(UpperCase, ChangesOnlyAToZ) {
     std::string in, out;
   };
   for (const Case& c : {Case{"", ""}, Case{"abc XYZ 123", "ABC XYZ 123"},
-                        Case{"caf\x82 na\x8Bve \x81" "ber", "CAF\x82 NA\x8BVE \x81" "BER"},
+                        Case{"caf\x82 na\x8Bve \x81"
+                             "ber",
+                             "CAF\x82 NA\x8BVE \x81"
+                             "BER"},
                         Case{"`az{", "`AZ{"}, Case{"\xA4\xA0\x87", "\xA4\xA0\x87"}}) {
     EXPECT_EQ(Console::UpperCase(c.in), c.out) << c.in;
   }
@@ -377,7 +392,8 @@ TEST(FoldCase, ChangesOnlyAToZ) {
 
 TEST(FieldChars, AreEveryCharacterButControlsTildeAndDelete) {
   for (int code = 0; code < 256; ++code) {
-    EXPECT_EQ(Console::IsFieldChar(static_cast<uint8_t>(code)), code >= 32 && code != 126 && code != 127)
+    EXPECT_EQ(Console::IsFieldChar(static_cast<uint8_t>(code)),
+              code >= 32 && code != 126 && code != 127)
         << code;
   }
 }

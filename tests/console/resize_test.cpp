@@ -40,7 +40,9 @@ TEST_P(ConsoleResizeTest, GivesABlankScreenOfTheNewHeight) {
 INSTANTIATE_TEST_SUITE_P(Heights, ConsoleResizeTest,
                          ::testing::Values(SizeCase{40, 40}, SizeCase{24, 24}, SizeCase{10, 24},
                                            SizeCase{255, 255}, SizeCase{400, 255}),
-                         [](const auto& param_info) { return std::to_string(param_info.param.asked); });
+                         [](const auto& param_info) {
+                           return std::to_string(param_info.param.asked);
+                         });
 
 TEST(ConsoleResize, RefusedWhileAPopupIsOpen) {
   ConsoleFixture f;

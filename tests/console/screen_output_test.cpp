@@ -92,8 +92,8 @@ TEST(RepeatChar, LimitsItsLength) {
     int count;
     std::string expected;
   };
-  for (const Case& c : {Case{0, ""}, Case{1, "-"}, Case{80, std::string(80, '-')},
-                        Case{81, "-"}, Case{200, "-"}, Case{-1, ""}}) {
+  for (const Case& c : {Case{0, ""}, Case{1, "-"}, Case{80, std::string(80, '-')}, Case{81, "-"},
+                        Case{200, "-"}, Case{-1, ""}}) {
     EXPECT_EQ(Console::RepeatChar(c.count, '-'), c.expected) << "count " << c.count;
   }
 }
@@ -143,14 +143,14 @@ TEST(CentreColoured, CentresShortTextAndKeepsLongTextAtTheLeft) {
     int start;
     std::size_t written;
   };
-  for (const Case& c : {Case{29, 26, 29}, Case{80, 1, 80}, Case{90, 1, 80}, Case{1, 40, 1},
-                        Case{0, 41, 0}}) {
+  for (const Case& c :
+       {Case{29, 26, 29}, Case{80, 1, 80}, Case{90, 1, 80}, Case{1, 40, 1}, Case{0, 41, 0}}) {
     ConsoleFixture f;
     std::string text;
     for (std::size_t i = 0; i < c.length; ++i) text.push_back(static_cast<char>('A' + i % 26));
     f.console.CentreColoured(1, 80, 12, 15, 1, text);
-    const std::string expected = std::string(static_cast<std::size_t>(c.start - 1), ' ') +
-                                 text.substr(0, c.written);
+    const std::string expected =
+        std::string(static_cast<std::size_t>(c.start - 1), ' ') + text.substr(0, c.written);
     EXPECT_EQ(f.Row(12).substr(0, expected.size()), expected) << "length " << c.length;
     EXPECT_EQ(f.Row(13), kBlankRow) << "length " << c.length;
     if (c.written > 0) {
@@ -171,8 +171,7 @@ TEST(FramedBox, ClearsTheAreaAndFramesOneColumnInside) {
   ConsoleFixture f;
   f.console.PaintRect(1, 1, 80, 25, 7, 0, '.');
   f.console.FramedBox(8, 6, 72, 20, 15, 1, 1);
-  EXPECT_EQ(f.Row(6).substr(6, 67),
-            ". \xDA" + std::string(61, '\xC4') + "\xBF .");
+  EXPECT_EQ(f.Row(6).substr(6, 67), ". \xDA" + std::string(61, '\xC4') + "\xBF .");
   for (int y = 7; y <= 19; ++y) {
     EXPECT_EQ(f.Row(y).substr(6, 67), ". \xB3" + std::string(61, ' ') + "\xB3 .") << "row " << y;
   }
@@ -192,10 +191,10 @@ TEST(DrawBox, StylesUseTheirFrameCharacters) {
     int style;
     std::string corners_and_edges;  // top-left, top-right, bottom-left, bottom-right, h, v
   };
-  for (const Case& c : {Case{0, "      "}, Case{1, "\xDA\xBF\xC0\xD9\xC4\xB3"},
-                        Case{2, "\xC9\xBB\xC8\xBC\xCD\xBA"}, Case{3, "\xD6\xB7\xD3\xBD\xC4\xBA"},
-                        Case{4, "\xD5\xB8\xD4\xBE\xCD\xB3"}, Case{9, std::string(6, '\x09')},
-                        Case{0x1B2, std::string(6, '\xB2')}}) {
+  for (const Case& c :
+       {Case{0, "      "}, Case{1, "\xDA\xBF\xC0\xD9\xC4\xB3"}, Case{2, "\xC9\xBB\xC8\xBC\xCD\xBA"},
+        Case{3, "\xD6\xB7\xD3\xBD\xC4\xBA"}, Case{4, "\xD5\xB8\xD4\xBE\xCD\xB3"},
+        Case{9, std::string(6, '\x09')}, Case{0x1B2, std::string(6, '\xB2')}}) {
     ConsoleFixture f;
     f.console.PaintRect(1, 1, 80, 25, 7, 0, '.');
     f.console.DrawBox(3, 2, 7, 5, 14, 2, c.style);

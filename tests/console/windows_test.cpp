@@ -52,8 +52,8 @@ TEST(CursorTo, MovesInWindowCoordinatesAndIgnoresPlacesOutside) {
   EXPECT_EQ(f.console.CursorX(), 5);
   EXPECT_EQ(f.console.CursorY(), 3);
   EXPECT_EQ(ReadCursorOf(f.console), (CursorState{15, 8, 6, 7}));
-  for (auto [x, y] : {std::pair{41, 3}, std::pair{5, 11}, std::pair{0, 3}, std::pair{5, 0},
-                      std::pair{81, 1}}) {
+  for (auto [x, y] :
+       {std::pair{41, 3}, std::pair{5, 11}, std::pair{0, 3}, std::pair{5, 0}, std::pair{81, 1}}) {
     f.console.CursorTo(x, y);
     EXPECT_EQ(f.console.CursorX(), 5) << x << "," << y;
     EXPECT_EQ(f.console.CursorY(), 3) << x << "," << y;

@@ -151,11 +151,11 @@ TEST_P(HelpOfferTest, ListsOnlyTheCommandsOnOffer) {
   EXPECT_EQ(f.terminal.presented_attrs().back().at(8)[4], c.colour ? 0x1F : 0x07);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HelpOfferTest,
-    ::testing::Values(OfferCase{0, 0, true}, OfferCase{1, 0, true}, OfferCase{2, 0, true},
-                      OfferCase{3, 0, true}, OfferCase{3, 1, true}, OfferCase{3, 3, true},
-                      OfferCase{2, 3, false}, OfferCase{0, 2, false}));
+INSTANTIATE_TEST_SUITE_P(Cases, HelpOfferTest,
+                         ::testing::Values(OfferCase{0, 0, true}, OfferCase{1, 0, true},
+                                           OfferCase{2, 0, true}, OfferCase{3, 0, true},
+                                           OfferCase{3, 1, true}, OfferCase{3, 3, true},
+                                           OfferCase{2, 3, false}, OfferCase{0, 2, false}));
 
 TEST(HelpScreen, TheEntriesStandInTheMiddleOfTheirRows) {
   // Fifteen entries on eight of the ten rows: one row kept free above them

@@ -29,7 +29,8 @@ TEST(InfoScreen, ShowsTheLinesCentredAndRestoresTheScreenCellForCell) {
 
   const auto& shown = f.terminal.presented_rows().back();
   const auto& attrs = f.terminal.presented_attrs().back();
-  EXPECT_EQ(shown.at(5).substr(7, 65), std::string(1, ' ') + "\xDA" + std::string(61, '\xC4') + "\xBF ");
+  EXPECT_EQ(shown.at(5).substr(7, 65),
+            std::string(1, ' ') + "\xDA" + std::string(61, '\xC4') + "\xBF ");
   EXPECT_EQ(shown.at(7).substr(10, 58), std::string(58, 'w')) << "58 characters from column 11";
   EXPECT_EQ(shown.at(8)[39], 'x') << "one character on column 40";
   EXPECT_EQ(shown.at(19).substr(8, 63), "\xC0" + std::string(61, '\xC4') + "\xD9");

@@ -17,9 +17,7 @@ class PromptsTest : public ::testing::Test {
   PromptsTest() : f(m.NumberedLines(40)) { f.Start(); }
 
   // The bottom row as it was shown while the dialogue waited for its last key.
-  std::string BottomRowWhileWaiting() const {
-    return f.terminal.presented_rows().back().at(24);
-  }
+  std::string BottomRowWhileWaiting() const { return f.terminal.presented_rows().back().at(24); }
 
   TestManuscript m;
   ReaderFixture f;
@@ -71,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AskYesNoTest,
     ::testing::Values(YesNoCase{{Plain(13)}, true}, YesNoCase{{Plain('y')}, true},
                       YesNoCase{{Plain('n')}, false}, YesNoCase{{Plain('N')}, false},
-                      YesNoCase{{Plain(27), Plain('n')}, false},          // Esc is no answer
+                      YesNoCase{{Plain(27), Plain('n')}, false},  // Esc is no answer
                       YesNoCase{{Extended(49), Extended(21), Plain(27), Plain('Y')}, true}));
 
 TEST_F(PromptsTest, AskYesNoShowsTheQuestionWithTheCursorOnY) {
@@ -161,14 +159,17 @@ TEST_P(BottomRowTest, TheRestOfTheRowIsBlankInThePromptColour) {
 INSTANTIATE_TEST_SUITE_P(
     Dialogues, BottomRowTest,
     ::testing::Values(
-        BottomRowCase{"message", [](dialogs::Prompts& p) { p.ShowMessage("Printer not ready"); }, 34},
-        BottomRowCase{"yes_no", [](dialogs::Prompts& p) { p.AskYesNo("Pause after each page"); }, 33},
+        BottomRowCase{"message", [](dialogs::Prompts& p) { p.ShowMessage("Printer not ready"); },
+                      34},
+        BottomRowCase{"yes_no", [](dialogs::Prompts& p) { p.AskYesNo("Pause after each page"); },
+                      33},
         BottomRowCase{"choice",
                       [](dialogs::Prompts& p) {
                         p.AskChoice(" <G>lobal or <L>ocal search? G ", {13, 27, 'G', 'L'});
                       },
                       31},
-        BottomRowCase{"field", [](dialogs::Prompts& p) { p.PromptLine("Text to find: ", ""); }, 52}),
+        BottomRowCase{"field", [](dialogs::Prompts& p) { p.PromptLine("Text to find: ", ""); },
+                      52}),
     [](const ::testing::TestParamInfo<BottomRowCase>& c) { return std::string(c.param.name); });
 
 }  // namespace

@@ -73,14 +73,11 @@ TEST_P(MenuLeftRightTest, KeepTheRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MenuLeftRightTest,
-                         ::testing::Values(MoveCase{5, 3, 3, 3},      // one column: nothing
-                                           MoveCase{17, 9, 17, 17},   // row 9 has no right entry
-                                           MoveCase{17, 12, 3, 3},
-                                           MoveCase{17, 1, 10, 10},
-                                           MoveCase{31, 11, 31, 21},
-                                           MoveCase{31, 25, 15, 4},
-                                           MoveCase{31, 1, 22, 12},
-                                           MoveCase{31, 12, 1, 22},
+                         ::testing::Values(MoveCase{5, 3, 3, 3},     // one column: nothing
+                                           MoveCase{17, 9, 17, 17},  // row 9 has no right entry
+                                           MoveCase{17, 12, 3, 3}, MoveCase{17, 1, 10, 10},
+                                           MoveCase{31, 11, 31, 21}, MoveCase{31, 25, 15, 4},
+                                           MoveCase{31, 1, 22, 12}, MoveCase{31, 12, 1, 22},
                                            MoveCase{31, 22, 12, 1}));
 
 // A reader whose manuscript has the given titles, one section of ten lines
@@ -92,7 +89,8 @@ struct MenuFixture {
 
   TestManuscript& Build(const std::vector<std::string>& titles,
                         const std::function<void(TestManuscript&)>& more) {
-    for (std::size_t i = 0; i < titles.size(); ++i) m.Section(static_cast<uint16_t>(10 * i + 1), titles[i]);
+    for (std::size_t i = 0; i < titles.size(); ++i)
+      m.Section(static_cast<uint16_t>(10 * i + 1), titles[i]);
     m.NumberedLines(static_cast<int>(10 * titles.size()));
     if (more) more(m);
     return m;
@@ -155,9 +153,8 @@ TEST(SectionMenu, TypingSequenceHighlights) {
     console::Key key;
     int choice;
   };
-  const std::vector<Step> steps = {{Plain('b'), 2}, {Plain('r'), 3}, {Plain('x'), 3},
-                                   {Plain(8), 3},   {Plain(8), 3},   {Plain('a'), 2},
-                                   {Plain('q'), 2}};
+  const std::vector<Step> steps = {{Plain('b'), 2}, {Plain('r'), 3}, {Plain('x'), 3}, {Plain(8), 3},
+                                   {Plain(8), 3},   {Plain('a'), 2}, {Plain('q'), 2}};
   MenuFixture mf({"Alpha", "Beta", "Bread"});
   for (const Step& step : steps) mf.f.terminal.Push(step.key);
   mf.f.terminal.Push(Plain(27));
@@ -270,7 +267,8 @@ TEST(SectionMenu, TwoColumnMenuOfSeventeenTitles) {
 
 TEST(SectionMenu, ThreeColumnMenuCutsTitlesForTheRestOfTheRun) {
   std::vector<std::string> titles;
-  for (int i = 1; i <= 31; ++i) titles.push_back("A rather long section title " + std::to_string(i));
+  for (int i = 1; i <= 31; ++i)
+    titles.push_back("A rather long section title " + std::to_string(i));
   MenuFixture mf(titles);
   mf.Start({Plain(27)});
   EXPECT_EQ(mf.m.Get().SectionTitle(1), "A rather long section ");
@@ -298,7 +296,8 @@ TEST(SectionMenu, FiftySixTitlesOnTwentyFourRowsStayOffThePromptRow) {
   EXPECT_EQ(first.at(21).substr(5, 8), "Title 19");
   EXPECT_EQ(first.at(21).substr(29, 8), "Title 38");
   EXPECT_EQ(first.at(20).substr(53, 8), "Title 56");  // the third column holds 18
-  EXPECT_EQ(first.at(22).substr(1, 49), std::string(16, ' ') + "Use arrow keys or type letters: " + " ");
+  EXPECT_EQ(first.at(22).substr(1, 49),
+            std::string(16, ' ') + "Use arrow keys or type letters: " + " ");
   EXPECT_EQ(first.at(22).substr(50, 29), std::string(29, ' '));
 }
 
@@ -321,7 +320,8 @@ TEST(SectionMenu, TwoColumnMenuCutsLongTitlesForTheRestOfTheRun) {
     EXPECT_EQ(first.at(row - 1)[0], '\xB3') << "the frame on row " << row;
     EXPECT_EQ(first.at(row - 1)[79], '\xB3') << "the frame on row " << row;
   }
-  EXPECT_NE(mf.f.Row(1).find("\x15-" + cut1), std::string::npos) << "the top bar shows the cut title";
+  EXPECT_NE(mf.f.Row(1).find("\x15-" + cut1), std::string::npos)
+      << "the top bar shows the cut title";
 }
 
 TEST(SectionMenu, OneColumnKeepsTitlesOfFortyCharacters) {

@@ -2,11 +2,11 @@
 // The basic reader's screens: its text rows from manuscripts/basic.txt and
 // its bars as the user sees them, typed out.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 #include "expected_screen.h"
 #include "test_readers.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/curses/tty_terminal.h"
 #include "console/curses/exit_chain.h"
+#include "console/curses/tty_terminal.h"
 
 namespace quire::console {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 constexpr int kTitleRow = 1;
 constexpr int kBoxTop = 2;
 constexpr int kBoxBottom = 5;
-constexpr int kGridTop = 7;     // 16 rows of glyphs and attributes
+constexpr int kGridTop = 7;  // 16 rows of glyphs and attributes
 constexpr int kGridBottom = kGridTop + 15;
 constexpr int kGlyphColumn = 3;  // 16 glyphs, one per cell
 constexpr int kAttrColumn = 22;  // 16 attributes, three cells each
@@ -59,8 +59,7 @@ class Demo {
  private:
   void DrawAll() {
     console_.PaintRect(1, 1, kColumns, console_.ScreenRows(), 7, 0, ' ');
-    console_.WriteColoured(1, kTitleRow, 15, 1,
-                           " Quire console demo" + std::string(61, ' '));
+    console_.WriteColoured(1, kTitleRow, 15, 1, " Quire console demo" + std::string(61, ' '));
     for (int style = 0; style <= 4; ++style) {
       const int x1 = 2 + style * 16;
       console_.DrawBox(x1, kBoxTop, x1 + 13, kBoxBottom, 14, 0, style);

@@ -1,10 +1,9 @@
 // console-demo in a pseudo-terminal: what a person at a real terminal sees
 // and what the terminal is left with.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <memory>
@@ -56,8 +55,8 @@ std::string KeyRowPrefix(const PtyTerminal& t) { return t.RowText(kKeyRow).subst
   if (t.WaitFor([&] { return t.RowText(kKeyRow).rfind(want, 0) == 0; }, Millis(1000))) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << "expected \"" << want << "\", key row shows \""
-                                       << KeyRowPrefix(t) << "\"";
+  return ::testing::AssertionFailure()
+         << "expected \"" << want << "\", key row shows \"" << KeyRowPrefix(t) << "\"";
 }
 
 TEST(ConsoleDemo, ShowsCodePage437Glyphs) {
@@ -69,19 +68,36 @@ TEST(ConsoleDemo, ShowsCodePage437Glyphs) {
     char32_t glyph;
   } cases[] = {
       {2, 2, U' '},  // style 0: blanks
-      {18, 2, U'┌'}, {31, 2, U'┐'}, {18, 5, U'└'}, {31, 5, U'┘'}, {19, 2, U'─'}, {18, 3, U'│'},
-      {34, 2, U'╔'}, {35, 2, U'═'}, {34, 3, U'║'}, {47, 5, U'╝'},
-      {50, 2, U'╓'}, {66, 2, U'╒'}, {79, 5, U'╛'},
-      {GlyphColumn(21), GlyphRow(21), U'§'},   {GlyphColumn(24), GlyphRow(24), U'↑'},
-      {GlyphColumn(25), GlyphRow(25), U'↓'},   {GlyphColumn(1), GlyphRow(1), U'☺'},
-      {GlyphColumn(0), GlyphRow(0), U' '},     {GlyphColumn(65), GlyphRow(65), U'A'},
-      {GlyphColumn(0x82), GlyphRow(0x82), U'é'}, {GlyphColumn(0x9A), GlyphRow(0x9A), U'Ü'},
-      {GlyphColumn(0xE1), GlyphRow(0xE1), U'ß'}, {GlyphColumn(0xDB), GlyphRow(0xDB), U'█'},
-      {GlyphColumn(0x7F), GlyphRow(0x7F), U'⌂'}, {GlyphColumn(0xFE), GlyphRow(0xFE), U'■'},
+      {18, 2, U'┌'},
+      {31, 2, U'┐'},
+      {18, 5, U'└'},
+      {31, 5, U'┘'},
+      {19, 2, U'─'},
+      {18, 3, U'│'},
+      {34, 2, U'╔'},
+      {35, 2, U'═'},
+      {34, 3, U'║'},
+      {47, 5, U'╝'},
+      {50, 2, U'╓'},
+      {66, 2, U'╒'},
+      {79, 5, U'╛'},
+      {GlyphColumn(21), GlyphRow(21), U'§'},
+      {GlyphColumn(24), GlyphRow(24), U'↑'},
+      {GlyphColumn(25), GlyphRow(25), U'↓'},
+      {GlyphColumn(1), GlyphRow(1), U'☺'},
+      {GlyphColumn(0), GlyphRow(0), U' '},
+      {GlyphColumn(65), GlyphRow(65), U'A'},
+      {GlyphColumn(0x82), GlyphRow(0x82), U'é'},
+      {GlyphColumn(0x9A), GlyphRow(0x9A), U'Ü'},
+      {GlyphColumn(0xE1), GlyphRow(0xE1), U'ß'},
+      {GlyphColumn(0xDB), GlyphRow(0xDB), U'█'},
+      {GlyphColumn(0x7F), GlyphRow(0x7F), U'⌂'},
+      {GlyphColumn(0xFE), GlyphRow(0xFE), U'■'},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(t->CellAt(c.column, c.row).glyph, c.glyph)
-        << "at column " << c.column << " row " << c.row << "\n" << t->ScreenText();
+        << "at column " << c.column << " row " << c.row << "\n"
+        << t->ScreenText();
   }
 }
 
@@ -193,8 +209,8 @@ std::vector<KeyCase> XtermKeys() {
   };
   keys.insert(keys.end(), encoded.begin(), encoded.end());
   for (int f = 1; f <= 10; ++f) {
-    keys.push_back({"F-key", "", static_cast<VTermKey>(VTERM_KEY_FUNCTION(f)), VTERM_MOD_NONE,
-                    58 + f, true});
+    keys.push_back(
+        {"F-key", "", static_cast<VTermKey>(VTERM_KEY_FUNCTION(f)), VTERM_MOD_NONE, 58 + f, true});
   }
   return keys;
 }
@@ -374,7 +390,9 @@ TEST_P(ConsoleDemoSignals, SignalEndsTheProgramAndRestoresTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(Signals, ConsoleDemoSignals,
                          ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS,
                                            SIGFPE, SIGABRT),
-                         [](const auto& param_info) { return std::string(sigabbrev_np(param_info.param)); });
+                         [](const auto& param_info) {
+                           return std::string(sigabbrev_np(param_info.param));
+                         });
 
 TEST(ConsoleDemo, HangupEndsTheProgramWithinASecond) {
   for (bool ignored : {false, true}) {
@@ -406,8 +424,7 @@ TEST(ConsoleDemo, ResizeRepaintsWithoutCrashing) {
   ASSERT_TRUE(t->WaitUntilIdle());
   t->Resize(80, 25);
   EXPECT_TRUE(t->WaitFor([&] {
-    return t->ScreenContains("key 115 plain") &&
-           t->CellAt(GlyphColumn(21 - 16), 7).glyph == U'§' &&
+    return t->ScreenContains("key 115 plain") && t->CellAt(GlyphColumn(21 - 16), 7).glyph == U'§' &&
            t->CellAt(GlyphColumn(1), 22).glyph == U'☺';
   })) << t->ScreenText();
   t->Send("q");
@@ -417,9 +434,7 @@ TEST(ConsoleDemo, ResizeRepaintsWithoutCrashing) {
 }
 
 TEST(ConsoleDemo, TooSmallTerminalIsRefusedUntouched) {
-  const struct {
-    int columns, rows;
-  } sizes[] = {{79, 24}, {80, 23}};
+  const struct { int columns, rows; } sizes[] = {{79, 24}, {80, 23}};
   for (const auto& size : sizes) {
     PtyOptions options;
     options.argv = {BuiltProgram("console-demo")};

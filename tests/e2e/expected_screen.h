@@ -75,8 +75,7 @@ void PutTextRow(ExpectedScreen& s, int row, std::string_view line, int margin,
 
 // A reader's page with line top + 1 on the first text row, the bars left
 // blank in the normal colour; rows past the last line are blank.
-ExpectedScreen TextPage(const SourceManuscript& m, int top, const SchemeColours& c,
-                        int rows = 25);
+ExpectedScreen TextPage(const SourceManuscript& m, int top, const SchemeColours& c, int rows = 25);
 
 // Both bars, each a whole row typed out as the reader shows it.
 ExpectedScreen WithBars(ExpectedScreen s, uint8_t attr, std::string_view top_bar,

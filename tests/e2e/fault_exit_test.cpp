@@ -2,12 +2,11 @@
 // terminal must come back as it was (normal screen, cursor visible, tty
 // modes as found), and the program must end the way its parent expects.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
@@ -120,7 +119,9 @@ TEST_P(FaultSignal, EndsByTheSignalWithTheTerminalRestored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Quit, FaultSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
-                         [](const auto& param_info) { return std::string(sigabbrev_np(param_info.param)); });
+                         [](const auto& param_info) {
+                           return std::string(sigabbrev_np(param_info.param));
+                         });
 
 // Crashes, raised on demand by the tests' own copy of the reader (see
 // src/app/test_hooks.h): SIGUSR1 makes it abort, touch a forbidden page,
@@ -160,7 +161,9 @@ INSTANTIATE_TEST_SUITE_P(Crash, FaultCrash,
                          ::testing::Values(CrashCase{"abort", SIGABRT}, CrashCase{"segv", SIGSEGV},
                                            CrashCase{"ill", SIGILL}, CrashCase{"trap", SIGTRAP},
                                            CrashCase{"sys", SIGSYS}),
-                         [](const auto& param_info) { return std::string(param_info.param.fault); });
+                         [](const auto& param_info) {
+                           return std::string(param_info.param.fault);
+                         });
 
 TEST_F(FaultCrash, DuringAPrintTheSpoolerIsEndedToo) {
   // A crash unwinds nothing: the spooler, which waits for more (it has read

@@ -1,11 +1,10 @@
 // The real reader under load and at rest: no CPU while it waits for a key,
 // and a storm of random keys through a real terminal without a crash.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -56,10 +55,11 @@ std::vector<std::string> KeyAlphabet() {
     if (c == 'q' || c == 'Q' || c == 'f' || c == 'F' || c == 'r' || c == 'R' || c == '/') continue;
     keys.emplace_back(1, c);
   }
-  for (const char* s : {"\r", "\t", "\x7f", "\x08", "\033[A", "\033[B", "\033[C", "\033[D",
-                        "\033[5~", "\033[6~", "\033[H", "\033[F", "\033[2~", "\033[3~", "\033[Z",
-                        "\033[5;5~", "\033[6;5~", "\033OP", "\033[15~", "\033[21~", "\033c", "\033x",
-                        "\xc3\xa9", "\xe2\x94\x80"}) {
+  for (const char* s :
+       {"\r",       "\t",       "\x7f",    "\x08",      "\033[A",    "\033[B",
+        "\033[C",   "\033[D",   "\033[5~", "\033[6~",   "\033[H",    "\033[F",
+        "\033[2~",  "\033[3~",  "\033[Z",  "\033[5;5~", "\033[6;5~", "\033OP",
+        "\033[15~", "\033[21~", "\033c",   "\033x",     "\xc3\xa9",  "\xe2\x94\x80"}) {
     keys.emplace_back(s);
   }
   // The keys that move and answer come more often than one letter each.
@@ -109,7 +109,7 @@ TEST(FaultLoad, TenThousandRandomKeysDoNotCrashTheReader) {
       burst.clear();
       t->Settle(Millis(3), Millis(200));
       ASSERT_FALSE(t->Wait(Millis(0)).has_value()) << "the reader ended after " << i << " keys\n"
-                                                    << t->ScreenText();
+                                                   << t->ScreenText();
     }
   }
   t->Send(burst);

@@ -4,15 +4,14 @@
 // flag and then blocked would sleep through it; the reader must act at
 // once.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,8 +39,10 @@ PtyOptions HookedReader(const std::string& signal, bool under_job_shell = false)
 // reader took the terminal: it draws its first screen and waits at once.
 // (The test may see the menu only after the reader has acted, or never.)
 ::testing::AssertionResult ActsInTime(PtyTerminal& t, const std::function<bool()>& done) {
-  if (!t.WaitFor([&] { return t.Output().find("\033[?1049h") != std::string::npos; }, Millis(5000))) {
-    return ::testing::AssertionFailure() << "the reader did not take the terminal:\n" << t.ScreenText();
+  if (!t.WaitFor([&] { return t.Output().find("\033[?1049h") != std::string::npos; },
+                 Millis(5000))) {
+    return ::testing::AssertionFailure() << "the reader did not take the terminal:\n"
+                                         << t.ScreenText();
   }
   const auto start = std::chrono::steady_clock::now();
   const bool acted = t.WaitFor(done, kActWithin);
@@ -89,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Ending, SignalBeforeWait, ::testing::Values(SIGTERM, SI
                          [](const auto& param_info) {
                            return std::string(param_info.param == SIGTERM  ? "SIGTERM"
                                               : param_info.param == SIGINT ? "SIGINT"
-                                                                     : "SIGHUP");
+                                                                           : "SIGHUP");
                          });
 
 TEST(SignalBeforeWait, StopGivesTheTerminalBackWithoutAKey) {
@@ -118,7 +119,8 @@ TEST(SignalBeforeWait, ResizeRepaintsWithoutAKey) {
   // menu keeps its layout while it is open, but the screen is sent anew
   // for the new size at once; the text is laid out anew when it shows.
   PtyTerminal t(HookedReader("winch:90x30"));
-  EXPECT_TRUE(ActsInTime(t, [&] { return t.Rows() == 30 && Clears(t) == 2 && t.ScreenContains(kMenuHeading); }))
+  EXPECT_TRUE(ActsInTime(
+      t, [&] { return t.Rows() == 30 && Clears(t) == 2 && t.ScreenContains(kMenuHeading); }))
       << Clears(t) << " clears";
   t.Send("\033");
   EXPECT_TRUE(t.WaitFor([&] { return t.RowText(30).find("<Q>uit") != std::string::npos; }))

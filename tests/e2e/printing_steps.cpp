@@ -23,8 +23,7 @@ std::optional<pid_t> StartPrint(PtyTerminal& t, const TestSpooler& spooler, bool
   return pid;
 }
 
-::testing::AssertionResult ReaderWaits(PtyTerminal& t, const TestSpooler& spooler,
-                                       PrintWait wait) {
+::testing::AssertionResult ReaderWaits(PtyTerminal& t, const TestSpooler& spooler, PrintWait wait) {
   const auto there = [&] {
     switch (wait) {
       case PrintWait::kWrite: return spooler.InputFull();

@@ -276,7 +276,8 @@ bool SignalWaiting(pid_t pid) {
 std::optional<bool> PollsWithoutLimit(pid_t pid) {
   const std::string call = ProcFile(pid, "syscall");
   if (call.empty()) {
-    if (access(("/proc/" + std::to_string(pid) + "/syscall").c_str(), R_OK) != 0 && errno == EACCES) {
+    if (access(("/proc/" + std::to_string(pid) + "/syscall").c_str(), R_OK) != 0 &&
+        errno == EACCES) {
       return std::nullopt;
     }
     return false;  // no such process
@@ -492,9 +493,10 @@ PipedRun RunPiped(const PtyOptions& options, const PipedOptions& piped) {
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
   if (pid == 0) {
-    const int out = piped.stdout_path.empty()
-                        ? out_pipe[1]
-                        : open(piped.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int out =
+        piped.stdout_path.empty()
+            ? out_pipe[1]
+            : open(piped.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(126);
     ExecChild(options, err_pipe[1]);
   }

@@ -10,9 +10,11 @@
 // screen (WaitFor, WaitForText), or for the program to rest in its wait
 // with all it wrote read (WaitUntilIdle), always with a deadline.
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
+#include <vterm.h>
 
 #include <chrono>
 #include <cstdint>
@@ -23,9 +25,6 @@
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-#include <vterm.h>
-
 namespace quire::e2e {
 
 using Millis = std::chrono::milliseconds;
@@ -33,7 +32,7 @@ using Millis = std::chrono::milliseconds;
 struct Colour {
   enum class Kind : uint8_t { kDefault, kIndexed, kRgb };
   Kind kind = Kind::kDefault;
-  uint8_t index = 0;            // kIndexed
+  uint8_t index = 0;                     // kIndexed
   uint8_t red = 0, green = 0, blue = 0;  // kRgb
   friend bool operator==(const Colour&, const Colour&) = default;
   static Colour Indexed(uint8_t i) { return {Kind::kIndexed, i, 0, 0, 0}; }
@@ -121,7 +120,7 @@ class PtyTerminal {
   bool RowStartsWith(int row, std::string_view utf8) const {
     return RowText(row).starts_with(utf8);
   }
-  std::string ScreenText() const;      // rows joined by '\n'
+  std::string ScreenText() const;  // rows joined by '\n'
   bool ScreenContains(std::string_view utf8) const;
   int CursorColumn() const;
   int CursorRow() const;
@@ -147,8 +146,8 @@ class PtyTerminal {
   std::string ErrorOutput();
 
  private:
-  bool Pump(Millis wait);  // one read; false when nothing came in `wait`
-  bool Idle();             // see WaitUntilIdle
+  bool Pump(Millis wait);     // one read; false when nothing came in `wait`
+  bool Idle();                // see WaitUntilIdle
   bool InputWaiting() const;  // bytes sent that the program has not read
   static int OnSetTermProp(VTermProp prop, VTermValue* value, void* self);
   static int OnBell(void* self);

@@ -39,7 +39,7 @@ TEST(PtyTerminal, IdleOnlyOnceEveryKeyAndSignalHasBeenActedOn) {
   PtyTerminal t(options);
   ASSERT_TRUE(t.WaitUntilIdle(Millis(5000))) << t.ScreenText();
   EXPECT_TRUE(t.ScreenContains("S scroll   Q quit")) << "the first screen, whole:\n"
-                                                    << t.ScreenText();
+                                                     << t.ScreenText();
   const struct {
     const char* name;
     std::string bytes;

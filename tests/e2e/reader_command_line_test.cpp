@@ -1,9 +1,8 @@
 // The reader's command line as a shell passes it, with no terminal: its
 // answers on standard output and standard error, and its exit status.
 
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <string>
 #include <vector>
@@ -35,7 +34,8 @@ TEST_P(ReaderCommandLine, AnswersOnStandardErrorAndTouchesNoTerminal) {
   const PipedRun run = RunReader(c.args);
   const std::string program = QUIRE_E2E_BASIC_READER;
   std::string err = c.err;
-  for (std::size_t at; (at = err.find("PROGRAM")) != std::string::npos;) err.replace(at, 7, program);
+  for (std::size_t at; (at = err.find("PROGRAM")) != std::string::npos;)
+    err.replace(at, 7, program);
   EXPECT_EQ(ExitStatus(run), c.status);
   EXPECT_EQ(run.err, err);
   EXPECT_EQ(run.out, "");
@@ -46,10 +46,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AnswerCase{{"--bogus"}, 2, "PROGRAM: unknown option --bogus; see PROGRAM --help\n"},
         AnswerCase{{"-x"}, 2, "PROGRAM: unknown option -x; see PROGRAM --help\n"},
-        AnswerCase{{"5", "--colour=3"}, 2, "PROGRAM: unknown option --colour=3; see PROGRAM --help\n"},
+        AnswerCase{
+            {"5", "--colour=3"}, 2, "PROGRAM: unknown option --colour=3; see PROGRAM --help\n"},
         AnswerCase{{"--\x1B[2Jx"}, 2, "PROGRAM: unknown option --\\e[2Jx; see PROGRAM --help\n"},
-        AnswerCase{{"-1"}, 2, "\nValid colours 0..18\n"}, AnswerCase{{"19"}, 2, "\nValid colours 0..18\n"},
-        AnswerCase{{"abc"}, 2, "\nValid colours 0..18\n"}, AnswerCase{{"5x"}, 2, "\nValid colours 0..18\n"},
+        AnswerCase{{"-1"}, 2, "\nValid colours 0..18\n"},
+        AnswerCase{{"19"}, 2, "\nValid colours 0..18\n"},
+        AnswerCase{{"abc"}, 2, "\nValid colours 0..18\n"},
+        AnswerCase{{"5x"}, 2, "\nValid colours 0..18\n"},
         AnswerCase{{""}, 2, "\nValid colours 0..18\n"}));
 
 TEST(ReaderCommandLineHelp, PrintsTheUsageAndEndsCleanly) {
@@ -57,7 +60,8 @@ TEST(ReaderCommandLineHelp, PrintsTheUsageAndEndsCleanly) {
     const PipedRun run = RunReader({option});
     EXPECT_EQ(ExitStatus(run), 0) << option;
     EXPECT_EQ(run.err, "") << option;
-    EXPECT_EQ(run.out.rfind(std::string("Usage: ") + QUIRE_E2E_BASIC_READER + " [SCHEME]\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.rfind(std::string("Usage: ") + QUIRE_E2E_BASIC_READER + " [SCHEME]\n", 0), 0u)
+        << run.out;
     EXPECT_EQ(run.out.find("Valid colours"), std::string::npos) << run.out;
     EXPECT_TRUE(run.out.ends_with(".\n")) << run.out;
   }
@@ -94,15 +98,20 @@ constexpr const char* kPrinterForms =
 INSTANTIATE_TEST_SUITE_P(
     Settings, ReaderSetting,
     ::testing::Values(
-        SettingCase{"QUIRE_TEXT_ENCODING", "latin1",
-                    "QUIRE_TEXT_ENCODING=latin1 is not known; use utf-8 or cp437, or leave it unset"},
+        SettingCase{
+            "QUIRE_TEXT_ENCODING", "latin1",
+            "QUIRE_TEXT_ENCODING=latin1 is not known; use utf-8 or cp437, or leave it unset"},
         SettingCase{"QUIRE_TEXT_ENCODING", "\x1B[31m" + std::string(70, 'x'),
                     "QUIRE_TEXT_ENCODING=\\e[31m" + std::string(54, 'x') +
                         "\u2026 is not known; use utf-8 or cp437, or leave it unset"},
-        SettingCase{"QUIRE_PRINTER", "ipp://host/queue",
-                    std::string("QUIRE_PRINTER=ipp://host/queue is an address the reader cannot print to; ") +
-                        kPrinterForms},
-        SettingCase{"QUIRE_PRINTER", "|", std::string("QUIRE_PRINTER=| names no command after the |; ") + kPrinterForms}));
+        SettingCase{
+            "QUIRE_PRINTER", "ipp://host/queue",
+            std::string(
+                "QUIRE_PRINTER=ipp://host/queue is an address the reader cannot print to; ") +
+                kPrinterForms},
+        SettingCase{
+            "QUIRE_PRINTER", "|",
+            std::string("QUIRE_PRINTER=| names no command after the |; ") + kPrinterForms}));
 
 }  // namespace
 }  // namespace quire::e2e

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "basic_screens.h"
@@ -114,11 +114,14 @@ TEST(ReaderMenu, FiftyRowsKeepTheEntriesAndMoveThePromptDown) {
 // A manuscript of `count` titled sections of one line each.
 std::string SectionsSource(int count, const std::function<std::string(int)>& title) {
   std::string source = "@label Many\n@output none\n";
-  for (int k = 1; k <= count; ++k) source += "@section " + title(k) + "\nLine " + std::to_string(k) + "\n";
+  for (int k = 1; k <= count; ++k)
+    source += "@section " + title(k) + "\nLine " + std::to_string(k) + "\n";
   return source;
 }
 
-std::string Numbered(const char* prefix, int k) { return prefix + std::string(k < 10 ? "0" : "") + std::to_string(k); }
+std::string Numbered(const char* prefix, int k) {
+  return prefix + std::string(k < 10 ? "0" : "") + std::to_string(k);
+}
 
 TEST(ReaderMenu, FiftySixTitlesOnTwentyFourRowsLeaveThePromptRowAlone) {
   TempDir dir;
@@ -132,7 +135,8 @@ TEST(ReaderMenu, FiftySixTitlesOnTwentyFourRowsLeaveThePromptRowAlone) {
   PutMenuFrame(want, 24);
   for (int k = 1; k <= 56; ++k) {
     const int column = (k - 1) / 19, position = (k - 1) % 19 + 1;
-    want.Put(6 + 24 * column, 3 + position, k == 1 ? kMenuHighlight : kMenuColour, Numbered("Title ", k));
+    want.Put(6 + 24 * column, 3 + position, k == 1 ? kMenuHighlight : kMenuColour,
+             Numbered("Title ", k));
   }
   want.Put(18, 23, kMenuColour, kMenuPrompt);
   EXPECT_TRUE(Shows(*t, want));
@@ -282,7 +286,7 @@ TEST(ReaderInfo, BoxOpensAndAnyKeyGivesBackWhatItCovered) {
   t->Send("i");
   EXPECT_TRUE(Shows(*t, WithInfoBox(BasicScreen())));
   EXPECT_EQ(t->CellsText(24, 8, 5), "Quire");  // 10 + (61 - 32) div 2 = 24
-  t->SendKey(VTERM_KEY_DOWN);  // closes the box and does nothing else
+  t->SendKey(VTERM_KEY_DOWN);                  // closes the box and does nothing else
   EXPECT_TRUE(Shows(*t, BasicScreen()));
   t->Send("I");
   ASSERT_TRUE(Shows(*t, WithInfoBox(BasicScreen())));
@@ -332,8 +336,7 @@ TEST(ReaderSearch, FindPutsTheMatchOnRow12InTheFoundColourAndRepeatFindsTheNext)
                     WithMessage(WithFound(BasicScreen(45 - 11), 12, 20, 6),
                                 "- Repeat (global) search unsuccessful -"),
                     Depth::kSixteen, Millis(1400)));
-  EXPECT_TRUE(Shows(*t, WithFound(BasicScreen(45 - 11), 12, 20, 6), Depth::kSixteen,
-                    Millis(2500)));
+  EXPECT_TRUE(Shows(*t, WithFound(BasicScreen(45 - 11), 12, 20, 6), Depth::kSixteen, Millis(2500)));
 }
 
 TEST(ReaderSearch, WordSplitByAStyleCodeAmongTheFirstTenLines) {
@@ -382,7 +385,8 @@ TEST(ReaderSearch, TheFieldTakesEightyCharactersAndBeepsAtMore) {
   t->Send(text + "xyz");
   EXPECT_TRUE(t->WaitFor([&] { return t->Bells() == 3; })) << t->Bells() << " bells";
   t->Send("\033[H");  // Home: the field shows the text's start again
-  EXPECT_TRUE(t->WaitForText(" Text to find: Line 30: here is a Needle in the ha")) << t->ScreenText();
+  EXPECT_TRUE(t->WaitForText(" Text to find: Line 30: here is a Needle in the ha"))
+      << t->ScreenText();
 }
 
 TEST(ReaderSearch, LocalSearchStaysInTheSection) {

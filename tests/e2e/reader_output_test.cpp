@@ -3,12 +3,11 @@
 // stream built here from the manuscript's lines.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -130,7 +129,8 @@ TEST(ReaderSendToFile, WholeManuscriptByteForByte) {
   SendToFile(*t, "W", "out.txt");
   const std::string want = ExpectedFile(1, Basic().LineCount());
   ASSERT_TRUE(WaitForBytes(*t, dir.Path() / "out.txt", want.size()))
-      << "the file did not reach " << want.size() << " bytes\n" << t->ScreenText();
+      << "the file did not reach " << want.size() << " bytes\n"
+      << t->ScreenText();
   // The bars come back once the file is closed; the view has not moved.
   EXPECT_TRUE(Shows(*t, BasicScreen()));
   EXPECT_EQ(ReadBytes(dir.Path() / "out.txt"), want);
@@ -357,11 +357,11 @@ TEST_P(ReaderEndsWhileAFifoTakesNoMore, AtOnceWithTheTerminalRestored) {
   EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"fifo"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReaderEndsWhileAFifoTakesNoMore,
-    ::testing::Values(EndDuringSendCase{"Sigterm", SIGTERM}, EndDuringSendCase{"Sighup", SIGHUP},
-                      EndDuringSendCase{"Hangup", 0}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderEndsWhileAFifoTakesNoMore,
+                         ::testing::Values(EndDuringSendCase{"Sigterm", SIGTERM},
+                                           EndDuringSendCase{"Sighup", SIGHUP},
+                                           EndDuringSendCase{"Hangup", 0}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ReaderSendToFile, AFileSizeLimitIsAWriteError) {
   TempDir dir;
@@ -380,18 +380,46 @@ TEST(ReaderSendToFile, AFileSizeLimitIsAWriteError) {
 
 struct PrinterFamily {
   std::string bold_on, bold_off, italic_on, italic_off, underline_on, underline_off;
-  bool form_feed;        // the page end: a form feed, or line ends
-  std::string job_end;   // behind the last page's form feed
+  bool form_feed;       // the page end: a form feed, or line ends
+  std::string job_end;  // behind the last page's form feed
 };
 
 // The page-length code for 66 lines and the page set-up behind it.
-const std::string kEpsonStart66 = "\x1B" "C\x42" "\x1B" "t" "\x01";
-const std::string kHpStart66 = "\x1B&l66P" "\x1B&l7.8806C" "\x1B&l1E" "\x1B&l66F" "\x1B(10U";
+const std::string kEpsonStart66 =
+    "\x1B"
+    "C\x42"
+    "\x1B"
+    "t"
+    "\x01";
+const std::string kHpStart66 =
+    "\x1B&l66P"
+    "\x1B&l7.8806C"
+    "\x1B&l1E"
+    "\x1B&l66F"
+    "\x1B(10U";
 
-const PrinterFamily kEpson = {"\x1B" "E", "\x1B" "F", "\x1B" "4", "\x1B" "5",
-                              std::string("\x1B-\x01"), std::string("\x1B-\x00", 3), true, ""};
-const PrinterFamily kHp = {"\x1B(s5B", "\x1B(s0B", "\x1B(s1S", "\x1B(s0S",
-                           "\x1B&dD",  "\x1B&d@",  false, "\x1B" "E"};
+const PrinterFamily kEpson = {
+    "\x1B"
+    "E",
+    "\x1B"
+    "F",
+    "\x1B"
+    "4",
+    "\x1B"
+    "5",
+    std::string("\x1B-\x01"),
+    std::string("\x1B-\x00", 3),
+    true,
+    ""};
+const PrinterFamily kHp = {"\x1B(s5B",
+                           "\x1B(s0B",
+                           "\x1B(s1S",
+                           "\x1B(s0S",
+                           "\x1B&dD",
+                           "\x1B&d@",
+                           false,
+                           "\x1B"
+                           "E"};
 
 std::string PrintedLine(int n, const PrinterFamily& f) {
   std::string bytes(static_cast<std::size_t>(Basic().LeftMargin), ' ');
@@ -437,8 +465,8 @@ std::string ExpectedPrint(int first, int last, const PrinterFamily& f, const std
 
 void Print(PtyTerminal& t, std::string_view kind, std::string_view scope) {
   t.Send("p");
-  ASSERT_TRUE(t.WaitForText(
-      " <H>ewlett Packard laser compatible or <E>pson dot matrix compatible ? E "))
+  ASSERT_TRUE(
+      t.WaitForText(" <H>ewlett Packard laser compatible or <E>pson dot matrix compatible ? E "))
       << t.ScreenText();
   t.Send(kind);
   ASSERT_TRUE(t.WaitForText(kScopeQuestion)) << t.ScreenText();
@@ -466,7 +494,8 @@ TEST(ReaderPrint, EpsonWholeManuscriptByteForByte) {
   // form feed.
   const std::string want = ExpectedPrint(1, Basic().LineCount(), kEpson, kEpsonStart66);
   ASSERT_TRUE(WaitForBytes(*t, printer, want.size()))
-      << "the printer file did not reach " << want.size() << " bytes\n" << t->ScreenText();
+      << "the printer file did not reach " << want.size() << " bytes\n"
+      << t->ScreenText();
   EXPECT_TRUE(Shows(*t, BasicScreen()));
   EXPECT_EQ(ReadBytes(printer), want);
   EXPECT_EQ(want.substr(6, 76), std::string(72, ' ') + "1.\r\n");
@@ -522,7 +551,9 @@ TEST(ReaderPrint, HpSectionScopeAppendsToThePrinterFile) {
   EXPECT_EQ(ReadBytes(printer), want);
   // Spelled out: the last page leaves the printer by a form feed and the reset.
   const std::string last_line = PrintedLine(section_end, kHp);
-  EXPECT_EQ(want.substr(want.size() - last_line.size() - 3), last_line + "\f\x1B" "E");
+  EXPECT_EQ(want.substr(want.size() - last_line.size() - 3), last_line +
+                                                                 "\f\x1B"
+                                                                 "E");
 }
 
 TEST(ReaderPrint, NoAtTheContinueQuestionEndsAfterTheFirstPage) {
@@ -582,14 +613,17 @@ TEST_P(ReaderPrinterNotReady, SaysWhyAndAsksNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Causes, ReaderPrinterNotReady,
     ::testing::Values(
-        NotReadyCase{"file", "out.prn",
-                     "  Printer not ready (out.prn does not exist: create it first).  Press Esc.  "},
+        NotReadyCase{
+            "file", "out.prn",
+            "  Printer not ready (out.prn does not exist: create it first).  Press Esc.  "},
         NotReadyCase{"device", "/dev/quire-no-such-lp",
                      "  Printer not ready (/dev/quire-no-such-lp: no such device).  Press Esc.  "},
-        NotReadyCase{"command", "|quire-no-such-spooler -o raw",
-                     "  Printer not ready (quire-no-such-spooler: command not found).  Press Esc.  "},
-        NotReadyCase{"directory", ".",
-                     "  Printer not ready (.: directory; use printer, file or |CMD).  Press Esc.  "},
+        NotReadyCase{
+            "command", "|quire-no-such-spooler -o raw",
+            "  Printer not ready (quire-no-such-spooler: command not found).  Press Esc.  "},
+        NotReadyCase{
+            "directory", ".",
+            "  Printer not ready (.: directory; use printer, file or |CMD).  Press Esc.  "},
         // Cut at its start to keep to the 80 columns.
         NotReadyCase{"long", "not/yet/made/for/this/reader/out.prn",
                      "  Printer not ready (.../out.prn does not exist: create it first).  Press "
@@ -629,8 +663,8 @@ TEST_P(ReaderPrintToAStalledSpooler, EscCancelsAtOnceAndTheSpoolerIsGone) {
   ASSERT_TRUE(Shows(*t, ScreenOf(c.long_manuscript)));
   const std::optional<pid_t> pid = StartPrint(*t, spooler);
   ASSERT_TRUE(pid);
-  ASSERT_TRUE(ReaderWaits(*t, spooler, c.long_manuscript ? PrintWait::kWrite
-                                                          : PrintWait::kSpoolerEnd));
+  ASSERT_TRUE(
+      ReaderWaits(*t, spooler, c.long_manuscript ? PrintWait::kWrite : PrintWait::kSpoolerEnd));
   t->Send("\033");
   // The bars back, no message: a cancel is no error.
   EXPECT_TRUE(Shows(*t, ScreenOf(c.long_manuscript)));
@@ -640,12 +674,11 @@ TEST_P(ReaderPrintToAStalledSpooler, EscCancelsAtOnceAndTheSpoolerIsGone) {
   EXPECT_TRUE(TerminalRestored(*t));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReaderPrintToAStalledSpooler,
-    ::testing::Values(StalledPrintCase{"InAWrite", true, false},
-                      StalledPrintCase{"WaitingForItsEnd", false, false},
-                      StalledPrintCase{"DeafToSigterm", true, true}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderPrintToAStalledSpooler,
+                         ::testing::Values(StalledPrintCase{"InAWrite", true, false},
+                                           StalledPrintCase{"WaitingForItsEnd", false, false},
+                                           StalledPrintCase{"DeafToSigterm", true, true}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // "Esc cancels a print at any time": at the pause question too, where it
 // once did nothing. The spooler goes, and so does the question.
@@ -694,14 +727,13 @@ TEST_P(ReaderEndsDuringAPrint, AtOnceWithTheTerminalRestoredAndNoSpoolerLeft) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReaderEndsDuringAPrint,
-    ::testing::Values(EndDuringPrintCase{"SigtermInAWrite", PrintWait::kWrite, SIGTERM},
-                      EndDuringPrintCase{"SigintInAWrite", PrintWait::kWrite, SIGINT},
-                      EndDuringPrintCase{"SighupInAWrite", PrintWait::kWrite, SIGHUP},
-                      EndDuringPrintCase{"HangupInAWrite", PrintWait::kWrite, 0},
-                      EndDuringPrintCase{"SigtermWaitingForItsEnd", PrintWait::kSpoolerEnd,
-                                         SIGTERM},
-                      EndDuringPrintCase{"SigtermAtThePauseQuestion", PrintWait::kPauseQuestion,
-                                         SIGTERM}),
+    ::testing::Values(
+        EndDuringPrintCase{"SigtermInAWrite", PrintWait::kWrite, SIGTERM},
+        EndDuringPrintCase{"SigintInAWrite", PrintWait::kWrite, SIGINT},
+        EndDuringPrintCase{"SighupInAWrite", PrintWait::kWrite, SIGHUP},
+        EndDuringPrintCase{"HangupInAWrite", PrintWait::kWrite, 0},
+        EndDuringPrintCase{"SigtermWaitingForItsEnd", PrintWait::kSpoolerEnd, SIGTERM},
+        EndDuringPrintCase{"SigtermAtThePauseQuestion", PrintWait::kPauseQuestion, SIGTERM}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ReaderPrint, ASpoolerThatStopsReadingIsAWriteError) {

@@ -108,7 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, ReaderAlias,
     ::testing::Values(
         AliasCase{"j is Down", {}, {{kDown, ""}}, {{"j", ""}}, [] { return Top(1); }},
-        AliasCase{"k is Up", {{kPgDn, " L:   45  56% "}}, {{kUp, ""}}, {{"k", ""}},
+        AliasCase{"k is Up",
+                  {{kPgDn, " L:   45  56% "}},
+                  {{kUp, ""}},
+                  {{"k", ""}},
                   [] { return Top(21); }},
         AliasCase{"b is PgUp", kTwoPagesDown, {{kPgUp, ""}}, {{"b", ""}}, [] { return Top(22); }},
         AliasCase{"g is Home", kTwoPagesDown, {{kHome, ""}}, {{"g", ""}}, [] { return Top(0); }},
@@ -116,11 +119,15 @@ INSTANTIATE_TEST_SUITE_P(
         AliasCase{"G is End", {}, {{kEnd, ""}}, {{"G", ""}}, [] { return Top(80 - 23); }},
         AliasCase{"> is End", {}, {{kEnd, ""}}, {{">", ""}}, [] { return Top(80 - 23); }},
         // Line 30 "Line 30: here is a Needle ...": cells 22..27 of row 12.
-        AliasCase{"/ is F", {}, FindNeedle("f"), FindNeedle("/"),
+        AliasCase{"/ is F",
+                  {},
+                  FindNeedle("f"),
+                  FindNeedle("/"),
                   [] { return WithFound(BasicScreen(30 - 11), 12, 22, 6); }},
         // Then line 45 "Line 45: another NEEDLE": cells 20..25.
-        AliasCase{"n is R", FindNeedle("f"), {{"r", ""}}, {{"n", ""}},
-                  [] { return WithFound(BasicScreen(45 - 11), 12, 20, 6); }}));
+        AliasCase{"n is R", FindNeedle("f"), {{"r", ""}}, {{"n", ""}}, [] {
+                    return WithFound(BasicScreen(45 - 11), 12, 20, 6);
+                  }}));
 
 TEST(ReaderAlias, CapitalLettersOfThePagersDoNothing) {
   auto t = StartAndSettle(BasicReader());
@@ -196,16 +203,12 @@ TEST_P(ReaderHelpOffers, ListsPrintAndFileOnlyWhenOffered) {
   EXPECT_TRUE(t->WaitFor([&] { return !t->ScreenContains("Any key closes this box."); }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, ReaderHelpOffers,
-                         ::testing::Values(
-                             OfferCase{"none", "<R>epeat,                     <Q>uit ", false,
-                                       false},
-                             OfferCase{"print", "<R>epeat, <P>rint,            <Q>uit ", true,
-                                       false},
-                             OfferCase{"file", "<R>epeat, <T>o file,          <Q>uit ", false,
-                                       true},
-                             OfferCase{"both", "<R>epeat, <P>rint, <T>o file, <Q>uit ", true,
-                                       true}));
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, ReaderHelpOffers,
+    ::testing::Values(OfferCase{"none", "<R>epeat,                     <Q>uit ", false, false},
+                      OfferCase{"print", "<R>epeat, <P>rint,            <Q>uit ", true, false},
+                      OfferCase{"file", "<R>epeat, <T>o file,          <Q>uit ", false, true},
+                      OfferCase{"both", "<R>epeat, <P>rint, <T>o file, <Q>uit ", true, true}));
 
 // --- A search that shows what it found ----------------------------------------
 

@@ -2,12 +2,11 @@
 // plain text there, as man does, and touches no terminal; one whose
 // standard input alone is no terminal is still refused.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -32,8 +31,10 @@ std::string BasicText() {
 
 ::testing::AssertionResult ExitedWith(const PipedRun& run, int code) {
   if (!run.status) return ::testing::AssertionFailure() << "still running at the limit";
-  if (!WIFEXITED(*run.status)) return ::testing::AssertionFailure() << "ended by signal " << WTERMSIG(*run.status);
-  if (WEXITSTATUS(*run.status) != code) return ::testing::AssertionFailure() << "exit status " << WEXITSTATUS(*run.status);
+  if (!WIFEXITED(*run.status))
+    return ::testing::AssertionFailure() << "ended by signal " << WTERMSIG(*run.status);
+  if (WEXITSTATUS(*run.status) != code)
+    return ::testing::AssertionFailure() << "exit status " << WEXITSTATUS(*run.status);
   return ::testing::AssertionSuccess();
 }
 
@@ -43,7 +44,8 @@ TEST(ReaderPlainText, ThroughAPipeAsTheScreenShowsIt) {
   std::ofstream(empty_input).flush();
   // A scheme argument changes nothing; standard input need not be a
   // terminal either.
-  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"5"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"5"}}) {
     PtyOptions options = BasicReader(args);
     options.stdin_path = empty_input;
     const PipedRun run = RunPiped(options);
@@ -93,7 +95,8 @@ TEST(ReaderPlainText, AFileSizeLimitIsAFailedWriteNotASignal) {
   options.file_size_limit = 1000;
   const PipedRun run = RunPiped(options, {file});
   EXPECT_TRUE(ExitedWith(run, 1));
-  EXPECT_EQ(run.err, std::string(QUIRE_E2E_BASIC_READER) + ": cannot write the text to standard output: File too large\n");
+  EXPECT_EQ(run.err, std::string(QUIRE_E2E_BASIC_READER) +
+                         ": cannot write the text to standard output: File too large\n");
 }
 
 // Standard output a terminal, standard input not: the reader cannot read
@@ -109,7 +112,8 @@ TEST(ReaderPlainText, StandardInputThatIsNoTerminalIsStillRefused) {
   const std::optional<int> status = t.Wait(Millis(2000));
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
-  EXPECT_EQ(t.ErrorOutput(), std::string(QUIRE_E2E_BASIC_READER) + ": standard input is not a terminal\n");
+  EXPECT_EQ(t.ErrorOutput(),
+            std::string(QUIRE_E2E_BASIC_READER) + ": standard input is not a terminal\n");
   EXPECT_EQ(t.BytesWritten(), 0u) << t.ScreenText();
 }
 

@@ -16,12 +16,14 @@ namespace {
 TEST(ReaderTexts, AManualPageShowsItsColumnsTypographyAndPages) {
   auto t = StartAndSettle(ReaderOptions(QUIRE_E2E_MANPAGE_READER), "type letters");
   // Its form feeds make the sections of the menu it opens on.
-  for (const char* title : {"manpage.txt", "FILES", "COPYRIGHT"}) EXPECT_TRUE(t->ScreenContains(title)) << title;
+  for (const char* title : {"manpage.txt", "FILES", "COPYRIGHT"})
+    EXPECT_TRUE(t->ScreenContains(title)) << title;
   t->SendKey(VTERM_KEY_ENTER);
   // The bar comes before the text rows: wait for the last of them.
   ASSERT_TRUE(t->WaitForText("(default: the one in \u2248/.tiderc)")) << t->ScreenText();
   EXPECT_EQ(t->RowText(2).substr(0, 33), "TIDEWATCH(1)                     ");
-  EXPECT_TRUE(t->ScreenContains("        tidewatch prints the \"high water\" and \"low water\" times of a"))
+  EXPECT_TRUE(
+      t->ScreenContains("        tidewatch prints the \"high water\" and \"low water\" times of a"))
       << t->ScreenText();
   t->SendKey(VTERM_KEY_PAGEDOWN);
   // The table's columns stand at the stops of eight, as in an editor. The
@@ -53,7 +55,8 @@ TEST(ReaderTexts, AStyleRunsOnUntilItIsSwitchedOff) {
   for (const auto& run : runs) {
     for (int column = run.first; column <= run.last; ++column) {
       EXPECT_EQ(t->CellAt(column, run.row).foreground, run.emphasised ? emphasis : normal)
-          << "row " << run.row << " column " << column << ":\n" << t->ScreenText();
+          << "row " << run.row << " column " << column << ":\n"
+          << t->ScreenText();
     }
   }
 }

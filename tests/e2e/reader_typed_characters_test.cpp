@@ -23,7 +23,10 @@ std::string Manuscript() {
   std::string text =
       "@label Typed characters\n@colours 0\n@margin 2\n@output file\n@section Alpha\n";
   for (int n = 1; n <= 60; ++n) {
-    if (n == 21) text += "@section \xC3\x9C" "ber uns\n";  // Über uns
+    if (n == 21)
+      text +=
+          "@section \xC3\x9C"
+          "ber uns\n";  // Über uns
     if (n == 41) text += "@section Zeiten\n";
     text += n == 40 ? "The meeting is in Z\xC3\xBCrich, by the lake.\n"
                     : "Line " + std::to_string(n) + " of the text\n";
@@ -55,7 +58,9 @@ TEST_F(TypedCharacters, AWordWithAnUmlautIsFound) {
   ASSERT_TRUE(t_->WaitForText("Text to find: ")) << t_->ScreenText();
   // The euro sign has no code in code page 437: refused with a beep, the
   // rest goes in.
-  t_->Send("Z\xC3\xBCr\xE2\x82\xAC" "ich");
+  t_->Send(
+      "Z\xC3\xBCr\xE2\x82\xAC"
+      "ich");
   ASSERT_TRUE(t_->WaitForText("Text to find: Z\xC3\xBCrich")) << t_->ScreenText();
   EXPECT_TRUE(t_->WaitFor([&] { return t_->Bells() == 1; })) << t_->Bells() << " bells";
   t_->Send("\r");
@@ -96,9 +101,13 @@ TEST_F(TypedCharacters, TheMenuFindsATitleByItsFirstLetterBeyondAscii) {
   EXPECT_TRUE(t_->WaitFor([&] { return t_->Bells() == 1; })) << t_->Bells() << " bells";
   t_->Send("\r");
   // The second section starts at line 21.
-  EXPECT_TRUE(t_->WaitFor([&] { return t_->RowText(2).find("Line 21 of the text") != std::string::npos; }))
-      << t_->ScreenText();
-  EXPECT_NE(t_->RowText(1).find("\xC3\x9C" "ber uns"), std::string::npos) << t_->RowText(1);
+  EXPECT_TRUE(t_->WaitFor([&] {
+    return t_->RowText(2).find("Line 21 of the text") != std::string::npos;
+  })) << t_->ScreenText();
+  EXPECT_NE(t_->RowText(1).find("\xC3\x9C"
+                                "ber uns"),
+            std::string::npos)
+      << t_->RowText(1);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST(ReaderView, FirstPageAndBarsCellByCell) {
   // A few cells spelled out, so a fault in the expected screen itself shows.
   EXPECT_EQ(t->CellsText(1, 1, 14), "E2E Test Label");
   EXPECT_EQ(t->CellsText(1, 25, 14), " L:   23  29% ");  // 23 of 80 lines
-  EXPECT_EQ(t->CellAt(37, 1).glyph, U'§');                   // "§-Introduction" centred in 23..64
+  EXPECT_EQ(t->CellAt(37, 1).glyph, U'§');               // "§-Introduction" centred in 23..64
   EXPECT_EQ(t->CellAt(15, 25).glyph, U'↑');
   EXPECT_EQ(t->CellAt(17, 25).glyph, U'↓');
   EXPECT_EQ(t->CellAt(3, 2).glyph, U'Q');  // margin 2
@@ -133,9 +133,9 @@ TEST(ReaderView, QuestionsInThePromptColourWithTheCursorOnTheDefault) {
     SchemeColours scheme;
     uint8_t prompt;
   } cases[] = {
-      {0, kScheme0, 0x1F},                // white on blue
-      {4, {0x07, 0x0F, 0x1E}, 0x0F},      // scheme 4: white on black
-      {5, {0x0F, 0x0E, 0x4F}, 0x1F},      // and off it again
+      {0, kScheme0, 0x1F},            // white on blue
+      {4, {0x07, 0x0F, 0x1E}, 0x0F},  // scheme 4: white on black
+      {5, {0x0F, 0x0E, 0x4F}, 0x1F},  // and off it again
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.alt_c);
@@ -149,7 +149,7 @@ TEST(ReaderView, QuestionsInThePromptColourWithTheCursorOnTheDefault) {
     want.PutRow(25, c.prompt, " <G>lobal or <L>ocal search? G ");
     EXPECT_TRUE(Shows(*t, want));
     EXPECT_TRUE(CursorAt(*t, 30, 25));  // on the G
-    t->Send("\033");  // cancelled: the bars come back, the cursor goes
+    t->Send("\033");                    // cancelled: the bars come back, the cursor goes
     EXPECT_TRUE(Shows(*t, BasicScreen(0, c.scheme)));
     EXPECT_TRUE(t->WaitFor([&] { return !t->CursorVisible(); }));
   }
@@ -227,7 +227,7 @@ TEST(ReaderView, EscThenNCancelsTheQuestion) {
   t->Send("\033");
   EXPECT_TRUE(Shows(*t, WithQuitQuestion(BasicScreen())));
   EXPECT_TRUE(CursorAt(*t, 15, 25));  // on the default letter
-  t->Send("x");  // not an answer
+  t->Send("x");                       // not an answer
   ASSERT_TRUE(t->WaitUntilIdle());
   EXPECT_TRUE(Shows(*t, WithQuitQuestion(BasicScreen())));
   t->Send("n");
@@ -425,7 +425,9 @@ TEST(ReaderView, MonochromeDisplayTakesTheArgument) {
 // from its background as the terminal draws them (the terminal's own
 // colours are light grey on black), or the cell is reversed.
 ::testing::AssertionResult EveryCharacterVisible(const PtyTerminal& t) {
-  auto index = [](const Colour& c, int own) { return c.kind == Colour::Kind::kIndexed ? c.index : own; };
+  auto index = [](const Colour& c, int own) {
+    return c.kind == Colour::Kind::kIndexed ? c.index : own;
+  };
   std::string report;
   int wrong = 0;
   for (int row = 1; row <= t.Rows(); ++row) {

@@ -110,8 +110,8 @@ void SourceReader::Directive(std::u32string_view line) {
     m_.SectionStarts.push_back(m_.LineCount() + 1);
     if (!value.empty()) m_.SectionTitles.push_back(value);
     styles_ = {};  // a style left on ends at the next section
-  } else if (name != "colours" && name != "colors" && name != "menu-style" &&
-             name != "output" && name != "packing") {
+  } else if (name != "colours" && name != "colors" && name != "menu-style" && name != "output" &&
+             name != "packing") {
     Fail("no such directive: @" + name);
   }
 }
@@ -145,8 +145,7 @@ void SourceReader::TextLine(std::u32string_view line) {
         continue;
       }
       std::size_t s = 0;
-      while (s < kStyles.size() && next != kStyles[s].on_escape &&
-             next != kStyles[s].off_escape) {
+      while (s < kStyles.size() && next != kStyles[s].on_escape && next != kStyles[s].off_escape) {
         ++s;
       }
       if (s == kStyles.size()) Fail("an escape quire-bind refuses");
@@ -170,8 +169,8 @@ void SourceReader::TextLine(std::u32string_view line) {
 }  // namespace
 
 bool IsStyleCode(char32_t c) {
-  return c == kBoldOn || c == kBoldOff || c == kItalicOn || c == kItalicOff ||
-         c == kUnderlineOn || c == kUnderlineOff;
+  return c == kBoldOn || c == kBoldOff || c == kItalicOn || c == kItalicOff || c == kUnderlineOn ||
+         c == kUnderlineOff;
 }
 
 bool IsStyleOn(char32_t c) { return c == kBoldOn || c == kItalicOn || c == kUnderlineOn; }

@@ -12,8 +12,8 @@
 namespace quire::e2e {
 
 // The style codes of a stored line.
-inline constexpr char kBoldOn = 6, kBoldOff = 5, kItalicOn = 16, kItalicOff = 17,
-                      kUnderlineOn = 3, kUnderlineOff = 4;
+inline constexpr char kBoldOn = 6, kBoldOff = 5, kItalicOn = 16, kItalicOff = 17, kUnderlineOn = 3,
+                      kUnderlineOff = 4;
 
 bool IsStyleCode(char32_t c);
 bool IsStyleOn(char32_t c);

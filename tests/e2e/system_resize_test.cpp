@@ -2,9 +2,8 @@
 // anew for more or fewer rows, a notice while the window is too small, and a
 // dialogue that finishes on the layout it started with.
 
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <memory>
 #include <string>
@@ -31,8 +30,9 @@ constexpr const char* kNotice = "Please enlarge the window to 80 x 24 (Q quits)"
     return t.RowText(1) == kBasicTopBar && t.RowText(rows) == BasicBottomBar(last);
   };
   if (t.WaitFor(shown, Millis(2000))) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "expected line " << current << " on top of " << rows
-                                       << " rows:\n" << t.ScreenText();
+  return ::testing::AssertionFailure()
+         << "expected line " << current << " on top of " << rows << " rows:\n"
+         << t.ScreenText();
 }
 
 TEST(SystemResize, TallerAndBackKeepsTheCurrentLineOnTop) {
@@ -96,8 +96,7 @@ TEST(SystemResize, WhileTheSectionMenuIsOpen) {
   t->SendKey(VTERM_KEY_ENTER);
   // Section 2 on a 40-row layout: lines 4..41 on rows 2..39.
   const bool laid_out = t->WaitFor([&] {
-    return t->RowStartsWith(2, Menu().ShownText(4)) &&
-           t->RowStartsWith(39, Menu().ShownText(41)) &&
+    return t->RowStartsWith(2, Menu().ShownText(4)) && t->RowStartsWith(39, Menu().ShownText(41)) &&
            t->RowText(40).find("<Q>uit") != std::string::npos;
   });
   EXPECT_TRUE(laid_out) << t->ScreenText();

@@ -1,10 +1,9 @@
 // Ctrl-Z and fg: the reader gives the terminal back as it found it while it
 // is stopped, and takes it up again with the whole screen redrawn.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
-
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -117,9 +116,9 @@ TEST(SystemSuspend, StopAndContinueSignalsRedrawTheScreen) {
   ASSERT_TRUE(t->WaitFor([&] { return GaveTheTerminalBack(*t, before); })) << t->ScreenText();
   t->Signal(SIGCONT);
   // The whole screen sent anew, not only what changed.
-  EXPECT_TRUE(t->WaitFor([&] {
-    return t->BytesWritten() - before > 1000u && ShowsPageFrom23(*t);
-  })) << "sent " << t->BytesWritten() - before << " bytes\n" << t->ScreenText();
+  EXPECT_TRUE(t->WaitFor([&] { return t->BytesWritten() - before > 1000u && ShowsPageFrom23(*t); }))
+      << "sent " << t->BytesWritten() - before << " bytes\n"
+      << t->ScreenText();
   t->SendKey(VTERM_KEY_PAGEDOWN);
   EXPECT_TRUE(t->WaitFor([&] { return t->RowStartsWith(2, Basic().ShownText(45)); }))
       << t->ScreenText();
@@ -135,9 +134,9 @@ TEST(SystemSuspend, StoppedFromOutsideIsRedrawnOnContinue) {
   ASSERT_TRUE(t->WaitFor([&] { return ProcessState(t->Pid()) == 'T'; })) << "not stopped";
   t->Signal(SIGCONT);
   // The whole screen sent anew, not only what changed.
-  EXPECT_TRUE(t->WaitFor([&] {
-    return t->BytesWritten() - before > 1000u && ShowsPageFrom23(*t);
-  })) << "sent " << t->BytesWritten() - before << " bytes\n" << t->ScreenText();
+  EXPECT_TRUE(t->WaitFor([&] { return t->BytesWritten() - before > 1000u && ShowsPageFrom23(*t); }))
+      << "sent " << t->BytesWritten() - before << " bytes\n"
+      << t->ScreenText();
   QuitAndExpectExitZero(*t);
 }
 

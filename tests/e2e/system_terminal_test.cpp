@@ -4,12 +4,11 @@
 // in another character set; and the mouse wheel.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -47,8 +46,8 @@ std::string Notice(std::string_view program, std::string_view text) {
 // the reader was run by.
 std::string CannotShow(std::string_view program, std::string_view term) {
   return std::string(program) + ": this terminal (TERM=" + std::string(term) +
-         ") cannot show a full-screen reader; to read the text as plain text: " + std::string(program) +
-         " | less\n";
+         ") cannot show a full-screen reader; to read the text as plain text: " +
+         std::string(program) + " | less\n";
 }
 
 // Shows the first page as `want`, says nothing while it runs, and gives the
@@ -162,8 +161,8 @@ TEST(SystemWheel, TheAlternateScreenTakesTheWheelAsCursorKeysWithoutMouseReporti
   ASSERT_NE(wheel_on, std::string::npos) << "the alternate-scroll mode never came on";
   EXPECT_GT(wheel_on, screen_up) << "on before the alternate screen was up";
   EXPECT_TRUE(t->AlternateScrollMode());
-  for (const char* reporting : {"\033[?9h", "\033[?1000h", "\033[?1002h", "\033[?1003h",
-                                "\033[?1006h", "\033[?1015h"}) {
+  for (const char* reporting :
+       {"\033[?9h", "\033[?1000h", "\033[?1002h", "\033[?1003h", "\033[?1006h", "\033[?1015h"}) {
     EXPECT_EQ(bytes.find(reporting), std::string::npos) << "mouse reporting turned on";
   }
   t->Send("q");
@@ -265,19 +264,18 @@ TEST_P(SystemBytes, TheStartSendsItsModesOnceAndThenTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, SystemBytes,
-    ::testing::Values(
-        BytesCase{"xterm-256color", Depth::kSixteen, true,
-                  "\033[?1049h\033[22;0;0t\033[?1h\033=\033[?25l\033[?1007h"},
-        BytesCase{"tmux-256color", Depth::kSixteen, false,
-                  "\033[?1049h\033[?1h\033=\033[?25l\033[?1007h"},
-        BytesCase{"linux", Depth::kEight, true, "\033[?25l\033[?1c"}),
-                         [](const auto& param_info) {
-                           std::string name = param_info.param.term;
-                           for (char& ch : name) {
-                             if (ch == '-') ch = '_';
-                           }
-                           return name;
-                         });
+    ::testing::Values(BytesCase{"xterm-256color", Depth::kSixteen, true,
+                                "\033[?1049h\033[22;0;0t\033[?1h\033=\033[?25l\033[?1007h"},
+                      BytesCase{"tmux-256color", Depth::kSixteen, false,
+                                "\033[?1049h\033[?1h\033=\033[?25l\033[?1007h"},
+                      BytesCase{"linux", Depth::kEight, true, "\033[?25l\033[?1c"}),
+    [](const auto& param_info) {
+      std::string name = param_info.param.term;
+      for (char& ch : name) {
+        if (ch == '-') ch = '_';
+      }
+      return name;
+    });
 
 // --- A root file system with nothing but the reader ---------------------------------
 
@@ -403,8 +401,8 @@ TEST_F(EmptyRoot, DumbEndsWithStatusTwoBeforeWritingAnything) {
 TEST(SystemLocale, AnotherCharacterSetLoadsNoConversionModule) {
   TempDir dir;
   const std::string name = "en_US.ISO-8859-1";
-  std::vector<std::string> args = {"localedef", "-i", "en_US", "-f", "ISO-8859-1",
-                                   (dir.Path() / name).string()};
+  std::vector<std::string> args = {"localedef", "-i",         "en_US",
+                                   "-f",        "ISO-8859-1", (dir.Path() / name).string()};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -131,7 +131,8 @@ class Ownership {
     if (const auto it = by_source_.find(path); it != by_source_.end()) return Unique(it->second);
     if (!IsHeader(path)) return {};
     if (const auto it = by_stem_.find(Stem(path)); it != by_stem_.end()) return Unique(it->second);
-    if (const auto it = by_folder_.find(Folder(path)); it != by_folder_.end()) return Unique(it->second);
+    if (const auto it = by_folder_.find(Folder(path)); it != by_folder_.end())
+      return Unique(it->second);
     return {};
   }
 
@@ -247,7 +248,8 @@ std::vector<SourceFile> ReadTree(const std::filesystem::path& root,
   return files;
 }
 
-std::vector<std::string> CheckLayers(const Manifest& manifest, const std::vector<SourceFile>& files) {
+std::vector<std::string> CheckLayers(const Manifest& manifest,
+                                     const std::vector<SourceFile>& files) {
   Findings findings;
   for (const auto& [name, target] : manifest.targets) {
     if (target.testing) continue;
@@ -283,8 +285,9 @@ std::vector<std::string> CheckLayers(const Manifest& manifest, const std::vector
       continue;
     }
     for (const Include& include : IncludesOf(file.text)) {
-      const std::string at = file.path + ":" + std::to_string(include.line) + ": #include " +
-                             (include.angled ? "<" + include.name + ">" : "\"" + include.name + "\"");
+      const std::string at =
+          file.path + ":" + std::to_string(include.line) + ": #include " +
+          (include.angled ? "<" + include.name + ">" : "\"" + include.name + "\"");
       const std::optional<std::string> header = resolve(file.path, include);
       if (!header) {
         // An angled name outside the tree is a system or library header.
@@ -295,7 +298,8 @@ std::vector<std::string> CheckLayers(const Manifest& manifest, const std::vector
       if (header_owners.empty()) continue;  // reported as a file of its own
       const std::string& header_layer = manifest.targets.at(header_owners.front()).layer;
       for (const std::string& name : owners) {
-        if (std::find(header_owners.begin(), header_owners.end(), name) != header_owners.end()) continue;
+        if (std::find(header_owners.begin(), header_owners.end(), name) != header_owners.end())
+          continue;
         const Target& target = manifest.targets.at(name);
         const std::set<std::string>& uses = manifest.layers.at(target.layer);
         if (header_layer != target.layer && !uses.contains(header_layer)) {
@@ -312,8 +316,8 @@ std::vector<std::string> CheckLayers(const Manifest& manifest, const std::vector
           findings.Add(at + ": " + *header + " is of " + Joined(header_owners, " or ") +
                        ", which " + name + " does not pass on to its users (link it PUBLIC)");
         } else {
-          findings.Add(at + ": " + *header + " is of " + Joined(header_owners, " or ") + ", which " +
-                       name + " does not link");
+          findings.Add(at + ": " + *header + " is of " + Joined(header_owners, " or ") +
+                       ", which " + name + " does not link");
         }
       }
     }

@@ -25,7 +25,7 @@ struct Target {
 };
 
 struct Manifest {
-  std::vector<std::string> roots;                        // include directories of every target
+  std::vector<std::string> roots;                       // include directories of every target
   std::map<std::string, std::set<std::string>> layers;  // layer: the layers it uses
   std::map<std::string, Target> targets;
 };
@@ -48,6 +48,7 @@ std::vector<SourceFile> ReadTree(const std::filesystem::path& root,
 
 // What breaks the rules, one message per fault: "FILE:LINE: what and why",
 // or "TARGET: ..." for a link. Empty when the tree keeps them.
-std::vector<std::string> CheckLayers(const Manifest& manifest, const std::vector<SourceFile>& files);
+std::vector<std::string> CheckLayers(const Manifest& manifest,
+                                     const std::vector<SourceFile>& files);
 
 }  // namespace quire::layers

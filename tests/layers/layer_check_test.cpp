@@ -3,9 +3,8 @@
 
 #include "layer_check.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -109,10 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"src/low/low.cpp", "#include \"low/low.h\"\n#include \"mid/mid.h\"\n"},
                   "src/low/low.cpp:2: #include \"mid/mid.h\": src/mid/mid.h is in the mid layer, "
                   "which the low layer may not use"},
-        FaultCase{"UpwardIncludeFromAHeader",
-                  {"src/mid/mid.h", "#pragma once\n#include \"high/high.h\"\n"},
-                  "src/mid/mid.h:2: #include \"high/high.h\": src/high/high.h is in the high layer, "
-                  "which the mid layer may not use"},
+        FaultCase{
+            "UpwardIncludeFromAHeader",
+            {"src/mid/mid.h", "#pragma once\n#include \"high/high.h\"\n"},
+            "src/mid/mid.h:2: #include \"high/high.h\": src/high/high.h is in the high layer, "
+            "which the mid layer may not use"},
         FaultCase{"UpwardIncludeByARelativePath",
                   {"src/mid/mid.cpp", "#include \"../high/high.h\"\n"},
                   "src/mid/mid.cpp:1: #include \"../high/high.h\": src/high/high.h is in the high "
@@ -125,10 +125,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"src/low/low.cpp", "#if 0\n  #  include \"mid/mid.h\"\n#endif\n"},
                   "src/low/low.cpp:2: #include \"mid/mid.h\": src/mid/mid.h is in the mid layer, "
                   "which the low layer may not use"},
-        FaultCase{"ALibraryNotLinked",
-                  {"src/high/high.cpp", "#include \"high/high.h\"\n#include \"low/other/other.h\"\n"},
-                  "src/high/high.cpp:2: #include \"low/other/other.h\": src/low/other/other.h is of "
-                  "other_low, which high_lib does not link"},
+        FaultCase{
+            "ALibraryNotLinked",
+            {"src/high/high.cpp", "#include \"high/high.h\"\n#include \"low/other/other.h\"\n"},
+            "src/high/high.cpp:2: #include \"low/other/other.h\": src/low/other/other.h is of "
+            "other_low, which high_lib does not link"},
         FaultCase{"ALibraryLinkedPrivatelyBelow",
                   {"src/high/main.cpp", "#include \"low/low.h\"\n"},
                   "src/high/main.cpp:1: #include \"low/low.h\": src/low/low.h is of low_lib, which "
@@ -137,10 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"src/mid/mid.h", "#pragma once\n#include \"low/low.h\"\n"},
                   "src/mid/mid.h:2: #include \"low/low.h\": src/low/low.h is of low_lib, which "
                   "mid_lib does not pass on to its users (link it PUBLIC)"},
-        FaultCase{"ATestDoubleInTheProduct",
-                  {"src/mid/mid.cpp", "#include \"low/testing/fake.h\"\n"},
-                  "src/mid/mid.cpp:1: #include \"low/testing/fake.h\": src/low/testing/fake.h is of "
-                  "fake, which mid_lib does not link"},
+        FaultCase{
+            "ATestDoubleInTheProduct",
+            {"src/mid/mid.cpp", "#include \"low/testing/fake.h\"\n"},
+            "src/mid/mid.cpp:1: #include \"low/testing/fake.h\": src/low/testing/fake.h is of "
+            "fake, which mid_lib does not link"},
         FaultCase{"AnIncludeOfNoFile",
                   {"src/high/high.cpp", "#include \"high/gone.h\"\n"},
                   "src/high/high.cpp:1: #include \"high/gone.h\": names no file of the tree"},
@@ -159,10 +161,11 @@ TEST(LayerCheck, AProgramThatLinksATestDoubleIsNamed) {
 }
 
 TEST(LayerCheck, ReadsTheTreeFromDisk) {
-  const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) /
-                                     ("quire-layers-" + std::to_string(::getpid()));
+  const std::filesystem::path root =
+      std::filesystem::path(::testing::TempDir()) / ("quire-layers-" + std::to_string(::getpid()));
   std::filesystem::remove_all(root);
-  for (const SourceFile& f : WithFile(CleanTree(), {"src/low/low.cpp", "#include \"mid/mid.h\"\n"})) {
+  for (const SourceFile& f :
+       WithFile(CleanTree(), {"src/low/low.cpp", "#include \"mid/mid.h\"\n"})) {
     std::filesystem::create_directories((root / f.path).parent_path());
     std::ofstream(root / f.path) << f.text;
   }
@@ -173,9 +176,10 @@ TEST(LayerCheck, ReadsTheTreeFromDisk) {
   const std::vector<SourceFile> tree = ReadTree(root, {"src"});
   std::filesystem::remove_all(root);
   EXPECT_EQ(tree.size(), CleanTree().size());
-  EXPECT_EQ(CheckLayers(FixtureManifest(), tree),
-            std::vector<std::string>{"src/low/low.cpp:1: #include \"mid/mid.h\": src/mid/mid.h is in "
-                                     "the mid layer, which the low layer may not use"});
+  EXPECT_EQ(
+      CheckLayers(FixtureManifest(), tree),
+      std::vector<std::string>{"src/low/low.cpp:1: #include \"mid/mid.h\": src/mid/mid.h is in "
+                               "the mid layer, which the low layer may not use"});
 }
 
 TEST(LayerManifest, RefusesWhatItCannotRead) {

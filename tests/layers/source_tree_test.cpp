@@ -21,7 +21,8 @@ TEST(Layers, SourceTreeKeepsToItsLayers) {
   std::string error;
   const std::optional<Manifest> manifest = ParseManifest(text.str(), error);
   ASSERT_TRUE(manifest) << error;
-  ASSERT_TRUE(manifest->targets.contains("quire-unbound") && manifest->targets.contains("quire-bind"))
+  ASSERT_TRUE(manifest->targets.contains("quire-unbound") &&
+              manifest->targets.contains("quire-bind"))
       << "the manifest lacks the programs";
 
   const std::vector<SourceFile> tree = ReadTree(QUIRE_SOURCE_DIR, {"src"});

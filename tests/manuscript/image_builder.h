@@ -18,8 +18,7 @@ namespace quire::manuscript::testing {
 
 class ImageBuilder {
  public:
-  explicit ImageBuilder(ImageDescription description = {})
-      : description_(std::move(description)) {}
+  explicit ImageBuilder(ImageDescription description = {}) : description_(std::move(description)) {}
 
   // Appends a line of stored bytes; the writer adds the carriage return.
   ImageBuilder& Line(std::string_view bytes) {

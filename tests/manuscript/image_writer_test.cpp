@@ -127,8 +127,14 @@ ImageDescription FullHeader() {
 // Stored bytes of every kind: tokens, the tab, style codes, the literal
 // mark, glyphs below 32, byte 255, an empty line.
 ImageDescription StoredBytes() {
-  return WithLines({std::string("A\x84" "cat"), "\t.", std::string("\x06" "b\x05"),
-                    std::string("\x01\xC8" "a"), std::string("\x07\x1B\xFF"), "", "~"});
+  return WithLines({std::string("A\x84"
+                                "cat"),
+                    "\t.",
+                    std::string("\x06"
+                                "b\x05"),
+                    std::string("\x01\xC8"
+                                "a"),
+                    std::string("\x07\x1B\xFF"), "", "~"});
 }
 
 // 252 lines of 255 bytes and their carriage returns fill the text area.
@@ -136,19 +142,19 @@ ImageDescription FullText() { return WithLines(Repeated(kTextSize / 256, std::st
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WrittenImageTest,
-    ::testing::Values(
-        HoldCase{"one_line_and_the_defaults", [] { return WithLines({"x"}); }},
-        HoldCase{"every_field_at_its_limit", FullHeader},
-        HoldCase{"stored_bytes_of_every_kind", StoredBytes},
-        HoldCase{"the_text_area_full", FullText},
-        HoldCase{"the_most_lines", [] { return WithLines(Repeated(kMaxLines, "ab")); }},
-        HoldCase{"untitled_sections_after_titled_ones",
-                 [] {
-                   ImageDescription d = WithLines(Repeated(5, "s"));
-                   d.SectionStarts = {1, 3, 5};
-                   d.SectionTitles = {"First"};
-                   return d;
-                 }}),
+    ::testing::Values(HoldCase{"one_line_and_the_defaults", [] { return WithLines({"x"}); }},
+                      HoldCase{"every_field_at_its_limit", FullHeader},
+                      HoldCase{"stored_bytes_of_every_kind", StoredBytes},
+                      HoldCase{"the_text_area_full", FullText},
+                      HoldCase{"the_most_lines",
+                               [] { return WithLines(Repeated(kMaxLines, "ab")); }},
+                      HoldCase{"untitled_sections_after_titled_ones",
+                               [] {
+                                 ImageDescription d = WithLines(Repeated(5, "s"));
+                                 d.SectionStarts = {1, 3, 5};
+                                 d.SectionTitles = {"First"};
+                                 return d;
+                               }}),
     [](const ::testing::TestParamInfo<HoldCase>& param_info) {
       return std::string(param_info.param.name);
     });
@@ -161,9 +167,9 @@ TEST(WriteImage, LeavesEveryOtherByteZero) {
   std::vector<std::size_t> set;
   for (std::size_t at = 0; at < image.size(); ++at)
     if (image[at] != 0) set.push_back(at);
-  const std::vector<std::size_t> want = {offset::kMenuStyle, offset::kLineCount,
-                                         offset::kDictionaryPacked, offset::kOutputOptions,
-                                         kHeaderSize, kHeaderSize + 1};
+  const std::vector<std::size_t> want = {
+      offset::kMenuStyle,     offset::kLineCount, offset::kDictionaryPacked,
+      offset::kOutputOptions, kHeaderSize,        kHeaderSize + 1};
   EXPECT_EQ(set, want);
   EXPECT_EQ(image[kHeaderSize], 'x');
   EXPECT_EQ(image[kHeaderSize + 1], kCarriageReturn);
@@ -238,7 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"bar_label", [](ImageDescription& d) { d.BarLabel = std::string(31, 'L'); },
                     L::kFieldLength, "the length of BarLabel is 31, above its capacity 30"},
         RefusedCase{"menu_heading",
-                    [](ImageDescription& d) { d.MenuHeadings = {"h", std::string(41, 'h')}; },
+                    [](ImageDescription& d) {
+                      d.MenuHeadings = {"h", std::string(41, 'h')};
+                    },
                     L::kFieldLength, "the length of MenuHeadings 2 is 41, above its capacity 40"},
         RefusedCase{"section_title",
                     [](ImageDescription& d) {
@@ -255,8 +263,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"section_start_zero", [](ImageDescription& d) { d.SectionStarts = {0}; },
                     L::kSectionStarts, "SectionStarts 1 is 0, must lie in 1..LineCount 1"},
         RefusedCase{"section_start_beyond_the_lines",
-                    [](ImageDescription& d) { d.SectionStarts = {1, 2}; }, L::kSectionStarts,
-                    "SectionStarts 2 is 2, must lie in 1..LineCount 1"},
+                    [](ImageDescription& d) {
+                      d.SectionStarts = {1, 2};
+                    },
+                    L::kSectionStarts, "SectionStarts 2 is 2, must lie in 1..LineCount 1"},
         RefusedCase{"section_starts_out_of_order",
                     [](ImageDescription& d) {
                       d.lines = Repeated(3, "s");
@@ -265,10 +275,15 @@ INSTANTIATE_TEST_SUITE_P(
                     L::kSectionStarts,
                     "SectionStarts 2 is 2, must be above the entry before it, 2"},
         RefusedCase{"a_nul_in_a_line",
-                    [](ImageDescription& d) { d.lines = {"x", std::string("ab\0c", 4)}; },
+                    [](ImageDescription& d) {
+                      d.lines = {"x", std::string("ab\0c", 4)};
+                    },
                     L::kLineByte, "line 2 holds the byte 0x00 at byte 3, which no line holds", 2},
         RefusedCase{"a_carriage_return_in_a_line",
-                    [](ImageDescription& d) { d.lines = {"a\rb", "c"}; }, L::kLineByte,
+                    [](ImageDescription& d) {
+                      d.lines = {"a\rb", "c"};
+                    },
+                    L::kLineByte,
                     "line 1 holds the byte 0x0D at byte 2, which would end the line there", 1}),
     [](const ::testing::TestParamInfo<RefusedCase>& param_info) {
       return std::string(param_info.param.name);

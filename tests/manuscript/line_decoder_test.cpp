@@ -20,14 +20,18 @@ std::string Bytes(std::initializer_list<int> bytes) {
 }
 
 TEST(TokenDictionary, MatchesTheTableAtItsLandmarks) {
-  struct Case { int token; std::string_view text; };
-  const Case cases[] = {
-      {127, " will "}, {131, ", and "}, {132, " the "}, {138, ".  Th"}, {150, "they "},
-      {151, " the"},   {153, "    "},   {165, ".  I"},   {174, " but"},  {175, ".  "},
-      {177, "   "},    {212, "se "},    {213, "s "},     {237, "  "},    {238, ", "},
-      {254, "us"},
+  struct Case {
+    int token;
+    std::string_view text;
   };
-  for (const Case& c : cases) EXPECT_EQ(TokenDictionary[static_cast<std::size_t>(c.token - 127)], c.text) << c.token;
+  const Case cases[] = {
+      {127, " will "}, {131, ", and "}, {132, " the "}, {138, ".  Th"},
+      {150, "they "},  {151, " the"},   {153, "    "},  {165, ".  I"},
+      {174, " but"},   {175, ".  "},    {177, "   "},   {212, "se "},
+      {213, "s "},     {237, "  "},     {238, ", "},    {254, "us"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TokenDictionary[static_cast<std::size_t>(c.token - 127)], c.text) << c.token;
 }
 
 struct DecodeCase {
@@ -58,20 +62,26 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"tab_is_eight_blanks_not_a_stop", true, "abc\tZ", false, "abc        Z"},
         DecodeCase{"styles_dropped", true, Bytes({6, 'A', 5}), false, "A"},
         DecodeCase{"styles_kept", true, Bytes({6, 'A', 5}), true, Bytes({6, 'A', 5})},
-        DecodeCase{"all_six_styles_kept", true, Bytes({3, 4, 5, 6, 16, 17}), true, Bytes({3, 4, 5, 6, 16, 17})},
+        DecodeCase{"all_six_styles_kept", true, Bytes({3, 4, 5, 6, 16, 17}), true,
+                   Bytes({3, 4, 5, 6, 16, 17})},
         DecodeCase{"section_mark_kept_plain", true, "a~b", false, "a~b"},
         DecodeCase{"section_mark_kept_styled", true, "~b", true, "~b"},
         DecodeCase{"literal_line", true, Bytes({1, 132, 200, 'a'}), false, Bytes({132, 200, 'a'})},
         DecodeCase{"literal_line_keeps_tabs_and_styles", true, Bytes({1, '\t', 6, 130}), false,
                    "        " + Bytes({130})},
-        DecodeCase{"mark_after_first_byte_is_a_character", true, Bytes({'a', 1, 132}), false, "a\x01 the "},
-        DecodeCase{"unpacked_keeps_high_bytes", false, Bytes({132, 'x', 254}), false, Bytes({132, 'x', 254})},
+        DecodeCase{"mark_after_first_byte_is_a_character", true, Bytes({'a', 1, 132}), false,
+                   "a\x01 the "},
+        DecodeCase{"unpacked_keeps_high_bytes", false, Bytes({132, 'x', 254}), false,
+                   Bytes({132, 'x', 254})},
         DecodeCase{"unpacked_keeps_leading_mark", false, Bytes({1, 'x'}), false, Bytes({1, 'x'})},
         DecodeCase{"unpacked_tab_still_eight", false, "\t.", false, "        ."},
         DecodeCase{"empty_line", true, "", false, ""},
         DecodeCase{"empty_literal_line", true, Bytes({1}), false, ""},
-        DecodeCase{"other_controls_are_characters", true, Bytes({2, 7, 27}), false, Bytes({2, 7, 27})}),
-    [](const ::testing::TestParamInfo<DecodeCase>& param_info) { return std::string(param_info.param.name); });
+        DecodeCase{"other_controls_are_characters", true, Bytes({2, 7, 27}), false,
+                   Bytes({2, 7, 27})}),
+    [](const ::testing::TestParamInfo<DecodeCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST(PlainLine, OutsideTheLinesIsEmpty) {
   ImageBuilder b;
@@ -136,9 +146,14 @@ TEST(LineWalker, GivesKindsAndWidths) {
   LineWalker w(m, 1);
   EXPECT_TRUE(w.expands_tokens());
   EXPECT_FALSE(w.literal());
-  struct Want { ElementKind kind; int width; std::string_view text; };
-  const Want want[] = {{ElementKind::Character, 1, ""}, {ElementKind::Tab, 8, ""}, {ElementKind::Token, 4, " the"},
-                       {ElementKind::Style, 0, ""},     {ElementKind::SectionMark, 0, ""}, {ElementKind::Style, 0, ""}};
+  struct Want {
+    ElementKind kind;
+    int width;
+    std::string_view text;
+  };
+  const Want want[] = {{ElementKind::Character, 1, ""},   {ElementKind::Tab, 8, ""},
+                       {ElementKind::Token, 4, " the"},   {ElementKind::Style, 0, ""},
+                       {ElementKind::SectionMark, 0, ""}, {ElementKind::Style, 0, ""}};
   Element e;
   for (const Want& x : want) {
     ASSERT_TRUE(w.Next(e));

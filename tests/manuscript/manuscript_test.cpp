@@ -78,7 +78,8 @@ TEST(Manuscript, ALengthBeyondTheCapacityStopsAtTheSlot) {
   b.image()[offset::kInfoLines + kInfoSlot * 9] = 255;
   const Manuscript m = b.Get();
   EXPECT_EQ(m.BarLabel(), std::string(30, 'L'));
-  EXPECT_EQ(m.InfoLine(10), std::string(58, 'i'));  // the last slot ends 1 byte before OutputOptions
+  EXPECT_EQ(m.InfoLine(10),
+            std::string(58, 'i'));  // the last slot ends 1 byte before OutputOptions
 }
 
 TEST(Manuscript, SettersChangeTheHeaderInPlace) {
@@ -91,7 +92,8 @@ TEST(Manuscript, SettersChangeTheHeaderInPlace) {
   EXPECT_EQ(b.image()[offset::kColourScheme], 12);
   EXPECT_EQ(m.MenuStyle(), 3);
   EXPECT_EQ(m.SectionTitle(1), std::string(40, 'T'));
-  EXPECT_EQ(b.image()[offset::kSectionTitles + 41], 0) << "the next slot's length byte was overwritten";
+  EXPECT_EQ(b.image()[offset::kSectionTitles + 41], 0)
+      << "the next slot's length byte was overwritten";
 }
 
 TEST(Manuscript, ALineCountAboveTheIndexReadsNoFurther) {

@@ -13,13 +13,17 @@ namespace {
 
 using testing::ImageBuilder;
 
-struct RangeCase { uint16_t line; LineRange want; };
+struct RangeCase {
+  uint16_t line;
+  LineRange want;
+};
 
 TEST(SectionRange, SectionsAt4And30Of50) {
   ImageBuilder b;
   b.Lines(50).SectionAt(4).SectionAt(30);
   const Manuscript m = b.Get();
-  const RangeCase cases[] = {{1, {4, 29}}, {2, {4, 29}}, {4, {4, 29}}, {29, {4, 29}}, {30, {30, 50}}, {50, {30, 50}}};
+  const RangeCase cases[] = {{1, {4, 29}},  {2, {4, 29}},   {4, {4, 29}},
+                             {29, {4, 29}}, {30, {30, 50}}, {50, {30, 50}}};
   for (const RangeCase& c : cases) {
     EXPECT_EQ(SectionRange(m, c.line), c.want) << "line " << c.line;
     EXPECT_EQ(SectionFirstLine(m, c.line), c.want.FirstLine) << "line " << c.line;

@@ -3,9 +3,8 @@
 // spooler that stops reading, or a file-size limit, is a failed write. These
 // tests run the output layer without the chain, so they ignore both too.
 
-#include <signal.h>
-
 #include <gtest/gtest.h>
+#include <signal.h>
 
 namespace quire::testing {
 namespace {

@@ -15,7 +15,7 @@ using console::Plain;
 
 struct ScopeCase {
   const char* name;
-  bool sections;         // sections at 4 and 30 of 50 lines, else none
+  bool sections;  // sections at 4 and 30 of 50 lines, else none
   int lines;
   uint16_t current_line;
   std::vector<Key> keys;
@@ -44,18 +44,21 @@ TEST_P(ChooseOutputScopeTest, SetsTheRange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChooseOutputScopeTest,
-    ::testing::Values(
-        ScopeCase{"whole", true, 50, 10, {Plain('W')}, {1, 50}},
-        ScopeCase{"Enter is the section", true, 50, 31, {Plain(13)}, {30, 50}},
-        ScopeCase{"lower case s", true, 50, 10, {Plain('s')}, {4, 29}},
-        ScopeCase{"before the first section", true, 50, 2, {Plain('S')}, {4, 29}},
-        ScopeCase{"no sections: S is whole", false, 50, 10, {Plain('s')}, {1, 50}},
-        ScopeCase{"no sections: Enter is whole", false, 50, 10, {Plain(13)}, {1, 50}},
-        ScopeCase{"screen", false, 200, 101, {Plain('c')}, {101, 123}},
-        ScopeCase{"screen near the end", false, 110, 101, {Plain('C')}, {101, 110}},
-        ScopeCase{"function and cursor keys ignored", false, 50, 1,
-                  {Extended('W'), Extended(59), Extended(72), Plain('x'), Plain('w')}, {1, 50}},
-        ScopeCase{"Esc keeps the earlier range", true, 50, 10, {Plain(27)}, {7, 7}}));
+    ::testing::Values(ScopeCase{"whole", true, 50, 10, {Plain('W')}, {1, 50}},
+                      ScopeCase{"Enter is the section", true, 50, 31, {Plain(13)}, {30, 50}},
+                      ScopeCase{"lower case s", true, 50, 10, {Plain('s')}, {4, 29}},
+                      ScopeCase{"before the first section", true, 50, 2, {Plain('S')}, {4, 29}},
+                      ScopeCase{"no sections: S is whole", false, 50, 10, {Plain('s')}, {1, 50}},
+                      ScopeCase{"no sections: Enter is whole", false, 50, 10, {Plain(13)}, {1, 50}},
+                      ScopeCase{"screen", false, 200, 101, {Plain('c')}, {101, 123}},
+                      ScopeCase{"screen near the end", false, 110, 101, {Plain('C')}, {101, 110}},
+                      ScopeCase{"function and cursor keys ignored",
+                                false,
+                                50,
+                                1,
+                                {Extended('W'), Extended(59), Extended(72), Plain('x'), Plain('w')},
+                                {1, 50}},
+                      ScopeCase{"Esc keeps the earlier range", true, 50, 10, {Plain(27)}, {7, 7}}));
 
 TEST(ChooseOutputScope, AsksWithTheCursorOnTheDefault) {
   TestManuscript m;

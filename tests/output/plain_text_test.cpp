@@ -1,9 +1,8 @@
 #include "output/plain_text.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -52,19 +51,33 @@ TEST_P(PlainTextLineTest, AsTheScreenShowsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlainTextLineTest,
-    ::testing::Values(
-        LineCase{"plain", "Plain text.", "Plain text."},
-        LineCase{"empty: the margin alone", "", ""},
-        LineCase{"styles dropped", "\x06" "Bold\x05 and \x10it\x11 \x03un\x04", "Bold and it un"},
-        LineCase{"a style left on", "on \x06to the end", "on to the end"},
-        LineCase{"a tab as eight blanks", "a\tb", "a        b"},
-        LineCase{"tokens expanded", "in\x84" "end\x82" "x\xE0", "in the end that xth"},
-        LineCase{"the section mark dropped", "~Title", "Title"},
-        // A literal line holds bytes of 127 and up as characters.
-        LineCase{"accents", "\x01" "caf\x82 \x81" "ber na\x8B" "ve", "caf\u00E9 \u00FCber na\u00EFve"},
-        LineCase{"line drawing", "\x01\xDA\xC4\xC4\xBF \xB3 \xC9\xCD\xBB \xBA",
-                 "\u250C\u2500\u2500\u2510 \u2502 \u2554\u2550\u2557 \u2551"},
-        LineCase{"glyphs below 32 and 127", "\x01" "a\x02\x1A\x7F\x0F", "a\u263B\u2192\u2302\u263C"}),
+    ::testing::Values(LineCase{"plain", "Plain text.", "Plain text."},
+                      LineCase{"empty: the margin alone", "", ""},
+                      LineCase{"styles dropped",
+                               "\x06"
+                               "Bold\x05 and \x10it\x11 \x03un\x04",
+                               "Bold and it un"},
+                      LineCase{"a style left on", "on \x06to the end", "on to the end"},
+                      LineCase{"a tab as eight blanks", "a\tb", "a        b"},
+                      LineCase{"tokens expanded",
+                               "in\x84"
+                               "end\x82"
+                               "x\xE0",
+                               "in the end that xth"},
+                      LineCase{"the section mark dropped", "~Title", "Title"},
+                      // A literal line holds bytes of 127 and up as characters.
+                      LineCase{"accents",
+                               "\x01"
+                               "caf\x82 \x81"
+                               "ber na\x8B"
+                               "ve",
+                               "caf\u00E9 \u00FCber na\u00EFve"},
+                      LineCase{"line drawing", "\x01\xDA\xC4\xC4\xBF \xB3 \xC9\xCD\xBB \xBA",
+                               "\u250C\u2500\u2500\u2510 \u2502 \u2554\u2550\u2557 \u2551"},
+                      LineCase{"glyphs below 32 and 127",
+                               "\x01"
+                               "a\x02\x1A\x7F\x0F",
+                               "a\u263B\u2192\u2302\u263C"}),
     [](const auto& param_info) {
       std::string name = param_info.param.name;
       for (char& ch : name)
@@ -74,7 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PlainText, EveryLineInOrderWithLfEnds) {
   TestManuscript m;
-  m.LeftMargin(2).Line("\x06" "Title\x05").Line("").Line("one\ttab").Section(3, "Second").Line("~Second");
+  m.LeftMargin(2)
+      .Line(
+          "\x06"
+          "Title\x05")
+      .Line("")
+      .Line("one\ttab")
+      .Section(3, "Second")
+      .Line("~Second");
   Collected got;
   EXPECT_TRUE(WritePlainText(m.Get(), Into(got)));
   EXPECT_EQ(got.Whole(), "  Title\n  \n  one        tab\n  Second\n");
@@ -103,12 +123,14 @@ TEST(PlainText, ALongTextGoesInPiecesAndStopsAtTheFirstRefusal) {
   TestManuscript m;
   m.LeftMargin(80).NumberedLines(4000);
   std::string expected;
-  for (int n = 1; n <= 4000; ++n) expected += std::string(80, ' ') + "Line " + std::to_string(n) + "\n";
+  for (int n = 1; n <= 4000; ++n)
+    expected += std::string(80, ' ') + "Line " + std::to_string(n) + "\n";
   Collected got;
   ASSERT_TRUE(WritePlainText(m.Get(), Into(got)));
   EXPECT_TRUE(got.Whole() == expected);
   ASSERT_GT(got.pieces.size(), 2u);
-  for (const std::string& piece : got.pieces) EXPECT_LT(piece.size(), output::kPlainTextPiece + 100);
+  for (const std::string& piece : got.pieces)
+    EXPECT_LT(piece.size(), output::kPlainTextPiece + 100);
 
   for (std::size_t refused : {std::size_t{1}, std::size_t{2}}) {
     std::size_t calls = 0;
@@ -125,7 +147,8 @@ TEST(DescriptorSink, WaitsForAFullNonBlockingPipe) {
   std::string read_back;
   std::thread reader([&] {
     char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) read_back.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+      read_back.append(buffer, static_cast<std::size_t>(n));
   });
   int error = 0;
   EXPECT_TRUE(output::DescriptorSink(fds[1], error)(bytes));

@@ -1,13 +1,10 @@
-#include "output/printer_device.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
@@ -19,6 +16,7 @@
 #include <vector>
 
 #include "file_test_support.h"
+#include "output/printer_device.h"
 #include "test_spooler.h"
 
 namespace quire::testing {
@@ -32,7 +30,8 @@ using output::PrinterStatusReady;
 // The wait of a print command at which no key is ever typed: the
 // descriptor, or the time, for real.
 bool JustWait(int fd, console::Readiness readiness, int milliseconds) {
-  pollfd p = {fd, static_cast<short>(readiness == console::Readiness::kWritable ? POLLOUT : POLLIN), 0};
+  pollfd p = {fd, static_cast<short>(readiness == console::Readiness::kWritable ? POLLOUT : POLLIN),
+              0};
   ::poll(&p, fd >= 0 ? 1 : 0, milliseconds);
   return true;
 }
@@ -45,10 +44,10 @@ bool Ended(PrinterDevice& device) { return device.EndJob(JustWait) == JobStatus:
 
 struct StatusCase {
   const char* name;
-  int raw;          // as LPGETSTATUS reports it
-  uint8_t bios;     // the PC BIOS status byte it stands for
-  bool ready;       // parallel port
-  bool usb_ready;   // the same byte from a USB printer, which has no busy bit
+  int raw;              // as LPGETSTATUS reports it
+  uint8_t bios;         // the PC BIOS status byte it stands for
+  bool ready;           // parallel port
+  bool usb_ready;       // the same byte from a USB printer, which has no busy bit
   const char* problem;  // what the message says of a parallel port
 };
 
@@ -91,15 +90,21 @@ TEST(PrinterDevice, AppendsToAnExistingFile) {
   PrinterDevice device(file.path());
   ASSERT_TRUE(device.Ready());
   ASSERT_TRUE(device.BeginJob());
-  EXPECT_TRUE(Wrote(device, std::string("\x1B" "C\x42", 3)));
+  EXPECT_TRUE(Wrote(device, std::string("\x1B"
+                                        "C\x42",
+                                        3)));
   EXPECT_TRUE(Wrote(device, std::string("a\0b\r\n", 5)));
   EXPECT_TRUE(Ended(device));
-  EXPECT_EQ(file.Read(), std::string("earlier print\n\x1B" "C\x42" "a\0b\r\n", 22));
+  EXPECT_EQ(file.Read(), std::string("earlier print\n\x1B"
+                                     "C\x42"
+                                     "a\0b\r\n",
+                                     22));
   EXPECT_LT(device.state().job_fd, 0) << "the file is closed after the job";
 }
 
 TEST(PrinterDevice, AMissingPathIsNotReadyAndIsNotCreated) {
-  const std::string path = ::testing::TempDir() + "quire_no_such_printer_" + std::to_string(::getpid());
+  const std::string path =
+      ::testing::TempDir() + "quire_no_such_printer_" + std::to_string(::getpid());
   PrinterDevice device(path);
   EXPECT_FALSE(device.Ready());
   EXPECT_FALSE(device.BeginJob());
@@ -177,7 +182,8 @@ TEST(PrinterDevice, ACommandTakesTheStreamOnItsInput) {
   EXPECT_GT(device.state().child, 0);
   EXPECT_TRUE(Wrote(device, std::string("\x1B&l66P\0\x0C", 8)));
   EXPECT_TRUE(Ended(device));
-  EXPECT_EQ(file.Read(), std::string("\x1B&l66P\0\x0C", 8)) << "complete once the command has ended";
+  EXPECT_EQ(file.Read(), std::string("\x1B&l66P\0\x0C", 8))
+      << "complete once the command has ended";
   EXPECT_EQ(device.state().child, -1);
 }
 
@@ -187,8 +193,8 @@ TEST(PrinterDevice, ACommandTakesTheStreamOnItsInput) {
 TEST(PrinterDevice, ACommandGetsItsWordsAsAShellSplitsThem) {
   TempDir dir;
   const std::string script = dir.File("spool");
-  std::ofstream(script) << "#!/bin/sh\ncat > " << dir.File("stream") << "\nfor a; do printf '[%s]' \"$a\"; done > "
-                        << dir.File("args") << "\n";
+  std::ofstream(script) << "#!/bin/sh\ncat > " << dir.File("stream")
+                        << "\nfor a; do printf '[%s]' \"$a\"; done > " << dir.File("args") << "\n";
   ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
   const std::string command =
       script + R"( -d "Office Laser" 'it''s' a\ b "" '$(touch made)' "x\"y" '>' out # a comment)";
@@ -200,7 +206,8 @@ TEST(PrinterDevice, ACommandGetsItsWordsAsAShellSplitsThem) {
   EXPECT_EQ(ReadWholeFile(dir.File("args")),
             "[-d][Office Laser][its][a b][][$(touch made)][x\"y][>][out]");
   EXPECT_EQ(ReadWholeFile(dir.File("stream")), "page\f");
-  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"args", "spool", "stream"})) << "nothing else ran";
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"args", "spool", "stream"}))
+      << "nothing else ran";
 }
 
 // A command that only a shell could run as written is never started.
@@ -280,7 +287,7 @@ struct CauseCase {
   const char* name;
   std::function<std::string(const TempDir&)> setting;  // made in the test's directory
   std::function<std::string(const TempDir&)> cause;
-  std::optional<int> raw_status;                       // for a device; nothing: none readable
+  std::optional<int> raw_status;  // for a device; nothing: none readable
 };
 
 class NotReadyCauseTest : public ::testing::TestWithParam<CauseCase> {};
@@ -325,7 +332,8 @@ INSTANTIATE_TEST_SUITE_P(
                   InDir("out.prn", " does not exist: create it first"), std::nullopt},
         CauseCase{"MissingDirectory", InDir("spool/out.prn"),
                   InDir("spool/out.prn", " does not exist: create it first"), std::nullopt},
-        CauseCase{"Directory", InDir("."), InDir(".", std::string(": directory") + kTakes), std::nullopt},
+        CauseCase{"Directory", InDir("."), InDir(".", std::string(": directory") + kTakes),
+                  std::nullopt},
         CauseCase{"Fifo", Fifo, InDir("fifo", std::string(": FIFO") + kTakes), std::nullopt},
         CauseCase{"Socket", Socket, InDir("sock", std::string(": socket") + kTakes), std::nullopt},
         CauseCase{"UnknownCommand", Text("|quire-no-such-spooler -o raw"),
@@ -354,15 +362,15 @@ TEST_P(DeviceNotReadyCauseTest, NamesTheDeviceAndWhatIsWrong) {
   EXPECT_EQ(device.NotReadyCause(), cause) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DeviceNotReadyCauseTest,
-    ::testing::Values(DeviceCauseCase{"Ready", 0xD8, ""},
-                      DeviceCauseCase{"NoStatus", std::nullopt, "no printer status"},
-                      DeviceCauseCase{"OutOfPaper", 0xF8, "out of paper"},
-                      DeviceCauseCase{"OffLine", 0xC8, "off line"},
-                      DeviceCauseCase{"PrinterError", 0xD0, "printer error"},
-                      DeviceCauseCase{"Busy", 0x58, "busy"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DeviceNotReadyCauseTest,
+                         ::testing::Values(DeviceCauseCase{"Ready", 0xD8, ""},
+                                           DeviceCauseCase{"NoStatus", std::nullopt,
+                                                           "no printer status"},
+                                           DeviceCauseCase{"OutOfPaper", 0xF8, "out of paper"},
+                                           DeviceCauseCase{"OffLine", 0xC8, "off line"},
+                                           DeviceCauseCase{"PrinterError", 0xD0, "printer error"},
+                                           DeviceCauseCase{"Busy", 0x58, "busy"}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A missing name under /dev is a device that is not there, never a file to
 // make. Looked for as an unprivileged user, so that not even a wrong
@@ -394,7 +402,8 @@ TEST(NotReadyCause, ADeviceWithoutItsHardware) {
   const std::string node = dir.File("lp9");
   const std::optional<dev_t> numbers = NumbersOfNoDevice(S_IFCHR);
   if (!numbers) GTEST_SKIP() << "no free character major in /proc/devices";
-  if (const std::string why = MakeDeviceNode(node, S_IFCHR, *numbers); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = MakeDeviceNode(node, S_IFCHR, *numbers); !why.empty())
+    GTEST_SKIP() << why;
   PrinterDevice device(node);
   EXPECT_FALSE(device.Ready());
   EXPECT_EQ(device.NotReadyCause(), node + ": no such device");
@@ -407,17 +416,19 @@ TEST(NotReadyCause, ABlockDevice) {
   const std::string node = dir.File("disk");
   const std::optional<dev_t> numbers = NumbersOfNoDevice(S_IFBLK);
   if (!numbers) GTEST_SKIP() << "no free block major in /proc/devices";
-  if (const std::string why = MakeDeviceNode(node, S_IFBLK, *numbers); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = MakeDeviceNode(node, S_IFBLK, *numbers); !why.empty())
+    GTEST_SKIP() << why;
   PrinterDevice device(node);
   EXPECT_FALSE(device.Ready());
   EXPECT_EQ(device.NotReadyCause(), node + ": block device" + kTakes);
 }
 
 TEST(HasPrinterForm, AUriOrABareBarIsNoPrinter) {
-  for (const char* setting : {"", "/dev/lp0", "/dev/usb/lp0", "out.prn", "|lp -d Q -o raw", "|cat", "host:queue"})
+  for (const char* setting :
+       {"", "/dev/lp0", "/dev/usb/lp0", "out.prn", "|lp -d Q -o raw", "|cat", "host:queue"})
     EXPECT_TRUE(output::HasPrinterForm(setting)) << setting;
-  for (const char* setting : {"|", "|  ", "|\t", "ipp://host/queue", "lpd://host/q", "socket://10.0.0.9:9100",
-                              "file:///tmp/out"})
+  for (const char* setting : {"|", "|  ", "|\t", "ipp://host/queue", "lpd://host/q",
+                              "socket://10.0.0.9:9100", "file:///tmp/out"})
     EXPECT_FALSE(output::HasPrinterForm(setting)) << setting;
 }
 

@@ -1,13 +1,10 @@
-#include "output/printing.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <optional>
@@ -17,6 +14,7 @@
 #include <vector>
 
 #include "file_test_support.h"
+#include "output/printing.h"
 #include "reader_fixture.h"
 #include "test_spooler.h"
 
@@ -58,7 +56,7 @@ class MemoryPrinter : public output::PrinterPort {
   }
 
   bool ready = true;
-  std::string cause;                 // what the ready test found wrong
+  std::string cause;  // what the ready test found wrong
   bool can_begin = true;
   std::optional<int> fail_at_write;  // this write and all later ones fail
   bool fail_at_end = false;          // as a spooler that exits with a failure
@@ -129,19 +127,36 @@ std::string Lines(int first, int last) {
 }
 // The page-length code and the set-up that follows it.
 std::string EpsonStart(int n) {
-  return std::string("\x1B" "C") + static_cast<char>(n) + "\x1B" "t" "\x01";
+  return std::string(
+             "\x1B"
+             "C") +
+         static_cast<char>(n) +
+         "\x1B"
+         "t"
+         "\x01";
 }
-const std::string kHpStart66 = "\x1B&l66P" "\x1B&l7.8806C" "\x1B&l1E" "\x1B&l66F" "\x1B(10U";
-const std::string kHpStart72 = "\x1B&l72P" "\x1B&l7.8904C" "\x1B&l1E" "\x1B&l72F" "\x1B(10U";
+const std::string kHpStart66 =
+    "\x1B&l66P"
+    "\x1B&l7.8806C"
+    "\x1B&l1E"
+    "\x1B&l66F"
+    "\x1B(10U";
+const std::string kHpStart72 =
+    "\x1B&l72P"
+    "\x1B&l7.8904C"
+    "\x1B&l1E"
+    "\x1B&l72F"
+    "\x1B(10U";
 const std::string kFormFeed = "\x0C";
 // How an HP job that ran to its end closes its last page: a form feed, and
 // the PCL reset, which ejects a page the form feed did not.
-const std::string kHpEnd = "\x0C" "\x1B" "E";
+const std::string kHpEnd =
+    "\x0C"
+    "\x1B"
+    "E";
 
 // Printer kind Epson, whole manuscript, page length as typed, no pauses.
-std::string EpsonWhole(std::string_view length = "") {
-  return "EW" + std::string(length) + "\rN";
-}
+std::string EpsonWhole(std::string_view length = "") { return "EW" + std::string(length) + "\rN"; }
 
 struct NotReadyCase {
   const char* name;
@@ -161,17 +176,18 @@ TEST_P(NotReadyMessageTest, NamesTheCauseWithinTheRow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NotReadyMessageTest,
-    ::testing::Values(
-        NotReadyCase{"NoCause", "", "Printer not ready"},
-        NotReadyCase{"Device", "/dev/lp0: no such device",
-                     "Printer not ready (/dev/lp0: no such device)"},
-        NotReadyCase{"FillsTheRow", std::string(43, 'c'),
-                     "Printer not ready (" + std::string(43, 'c') + ")"},
-        NotReadyCase{"OneTooMany", "x" + std::string(43, 'c'),
-                     "Printer not ready (..." + std::string(40, 'c') + ")"},
-        NotReadyCase{"LongPath", "/home/someone/printers/office/second-floor/out.prn does not "
-                                 "exist: create it first",
-                     "Printer not ready (.../out.prn does not exist: create it first)"}),
+    ::testing::Values(NotReadyCase{"NoCause", "", "Printer not ready"},
+                      NotReadyCase{"Device", "/dev/lp0: no such device",
+                                   "Printer not ready (/dev/lp0: no such device)"},
+                      NotReadyCase{"FillsTheRow", std::string(43, 'c'),
+                                   "Printer not ready (" + std::string(43, 'c') + ")"},
+                      NotReadyCase{"OneTooMany", "x" + std::string(43, 'c'),
+                                   "Printer not ready (..." + std::string(40, 'c') + ")"},
+                      NotReadyCase{
+                          "LongPath",
+                          "/home/someone/printers/office/second-floor/out.prn does not "
+                          "exist: create it first",
+                          "Printer not ready (.../out.prn does not exist: create it first)"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Printing, NotReadyShowsThePortsCause) {
@@ -206,9 +222,8 @@ TEST(Printing, EpsonPagesOfSixtySixLines) {
   TestManuscript m;
   m.NumberedLines(55);
   PrintFixture p(m);
-  EXPECT_EQ(p.Print(EpsonWhole()),
-            EpsonStart(66) + Header(1) + Lines(1, 54) + kFormFeed + Header(2) + Lines(55, 55) +
-                kFormFeed);
+  EXPECT_EQ(p.Print(EpsonWhole()), EpsonStart(66) + Header(1) + Lines(1, 54) + kFormFeed +
+                                       Header(2) + Lines(55, 55) + kFormFeed);
   EXPECT_EQ(p.memory.jobs_begun, 1);
   EXPECT_EQ(p.memory.jobs_ended, 1);
   EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
@@ -222,13 +237,14 @@ TEST(Printing, HpPagesEndWithSixLineEndsAndTheLastWithAFormFeedAndAReset) {
   const std::string stream = p.Print("HW\rN");
   EXPECT_EQ(stream, kHpStart66 + Header(1) + Lines(1, 54) + LineEnds(6) + Header(2) +
                         Lines(55, 55) + kHpEnd);
-  EXPECT_EQ(stream.substr(stream.size() - 12), std::string("Line 55\r\n\x0C\x1B" "E"));
+  EXPECT_EQ(stream.substr(stream.size() - 12), std::string("Line 55\r\n\x0C\x1B"
+                                                           "E"));
 }
 
 struct CodesCase {
   const char* keys;
   std::string length_code;  // and the page set-up
-  std::string line;  // the printed form of the styled line
+  std::string line;         // the printed form of the styled line
   std::string last_page_end;
 };
 
@@ -237,7 +253,16 @@ class PrinterCodesTest : public ::testing::TestWithParam<CodesCase> {};
 TEST_P(PrinterCodesTest, StyleCodesBecomeTheFamilysSequences) {
   TestManuscript m;
   // bold, italic and underline, each switched on around a letter and off
-  m.Line("\x06" "b" "\x05" " \x10" "i" "\x11" " \x03" "u" "\x04");
+  m.Line(
+      "\x06"
+      "b"
+      "\x05"
+      " \x10"
+      "i"
+      "\x11"
+      " \x03"
+      "u"
+      "\x04");
   PrintFixture p(m);
   const std::string stream = p.Print(GetParam().keys);
   EXPECT_EQ(stream,
@@ -246,33 +271,64 @@ TEST_P(PrinterCodesTest, StyleCodesBecomeTheFamilysSequences) {
 
 INSTANTIATE_TEST_SUITE_P(
     Families, PrinterCodesTest,
-    ::testing::Values(
-        CodesCase{"HW72\rN", kHpStart72,
-                  "\x1B(s5Bb\x1B(s0B \x1B(s1Si\x1B(s0S \x1B&dDu\x1B&d@\r\n", kHpEnd},
-        CodesCase{"EW72\rN", "\x1B" "C" "\x48" "\x1B" "t" "\x01",
-                  "\x1B" "Eb\x1B" "F \x1B" "4i\x1B" "5 " + std::string("\x1B-\x01u\x1B-\x00", 7) +
-                      "\r\n",
-                  kFormFeed},
-        CodesCase{"\rW72\rN", "\x1B" "C" "\x48" "\x1B" "t" "\x01",  // Enter is Epson
-                  "\x1B" "Eb\x1B" "F \x1B" "4i\x1B" "5 " + std::string("\x1B-\x01u\x1B-\x00", 7) +
-                      "\r\n",
-                  kFormFeed}));
+    ::testing::Values(CodesCase{"HW72\rN", kHpStart72,
+                                "\x1B(s5Bb\x1B(s0B \x1B(s1Si\x1B(s0S \x1B&dDu\x1B&d@\r\n", kHpEnd},
+                      CodesCase{"EW72\rN",
+                                "\x1B"
+                                "C"
+                                "\x48"
+                                "\x1B"
+                                "t"
+                                "\x01",
+                                "\x1B"
+                                "Eb\x1B"
+                                "F \x1B"
+                                "4i\x1B"
+                                "5 " +
+                                    std::string("\x1B-\x01u\x1B-\x00", 7) + "\r\n",
+                                kFormFeed},
+                      CodesCase{"\rW72\rN",
+                                "\x1B"
+                                "C"
+                                "\x48"
+                                "\x1B"
+                                "t"
+                                "\x01",  // Enter is Epson
+                                "\x1B"
+                                "Eb\x1B"
+                                "F \x1B"
+                                "4i\x1B"
+                                "5 " +
+                                    std::string("\x1B-\x01u\x1B-\x00", 7) + "\r\n",
+                                kFormFeed}));
 
 TEST(Printing, ABoldWordOnEpson) {
   TestManuscript m;
-  m.Line("a \x06" "bold" "\x05" " word");
+  m.Line(
+      "a \x06"
+      "bold"
+      "\x05"
+      " word");
   PrintFixture p(m);
   const std::string stream = p.Print(EpsonWhole());
   EXPECT_EQ(stream.substr(EpsonStart(66).size() + Header(1).size()),
-            "a \x1B" "Ebold\x1B" "F word\r\n" + kFormFeed);
+            "a \x1B"
+            "Ebold\x1B"
+            "F word\r\n" +
+                kFormFeed);
 }
 
 TEST(Printing, StylesAreNotResetAtLineOrPageEnds) {
   TestManuscript m;
-  m.Line("\x06" "on").Line("still");
+  m.Line(
+       "\x06"
+       "on")
+      .Line("still");
   PrintFixture p(m);
-  EXPECT_EQ(p.Print(EpsonWhole("13")), EpsonStart(13) + Header(1) + "\x1B" "Eon\r\n" + kFormFeed +
-                                           Header(2) + "still\r\n" + kFormFeed);
+  EXPECT_EQ(p.Print(EpsonWhole("13")), EpsonStart(13) + Header(1) +
+                                           "\x1B"
+                                           "Eon\r\n" +
+                                           kFormFeed + Header(2) + "still\r\n" + kFormFeed);
 }
 
 TEST(Printing, TenLinesEndWithAFormFeedOnBothAndAResetOnHp) {
@@ -342,8 +398,13 @@ TEST(Printing, HpSetsUpThePageForA4) {
   TestManuscript m;
   m.NumberedLines(1);
   PrintFixture p(m);
-  EXPECT_EQ(p.Print("HW70\rN"), "\x1B&l70P" "\x1B&l7.8873C" "\x1B&l1E" "\x1B&l70F" "\x1B(10U" +
-                                    Header(1) + Lines(1, 1) + kHpEnd);
+  EXPECT_EQ(p.Print("HW70\rN"),
+            "\x1B&l70P"
+            "\x1B&l7.8873C"
+            "\x1B&l1E"
+            "\x1B&l70F"
+            "\x1B(10U" +
+                Header(1) + Lines(1, 1) + kHpEnd);
 }
 
 struct LengthCase {
@@ -373,8 +434,7 @@ TEST_P(PageLengthTest, AsksAgainUntilAccepted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PageLengthTest,
-    ::testing::Values(LengthCase{"default", {""}, 66},
-                      LengthCase{"smallest", {"13"}, 13},
+    ::testing::Values(LengthCase{"default", {""}, 66}, LengthCase{"smallest", {"13"}, 13},
                       LengthCase{"largest", {"199"}, 199},
                       LengthCase{"12 rejected, kept as the default", {"12", "", "199"}, 199},
                       LengthCase{"200 rejected, kept as the default", {"200", "", "13"}, 13},
@@ -393,7 +453,8 @@ struct ParseCase {
 class ParsePageLengthTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParsePageLengthTest, Parses) {
-  EXPECT_EQ(output::ParsePageLength(GetParam().text), GetParam().value) << '"' << GetParam().text << '"';
+  EXPECT_EQ(output::ParsePageLength(GetParam().text), GetParam().value)
+      << '"' << GetParam().text << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -443,10 +504,18 @@ TEST(Printing, AFramePrintsAsTheReaderShowsIt) {
   for (const char* family : {"E", "H"}) {
     TestManuscript m;
     // Literal lines: their high bytes are characters, not dictionary tokens.
-    m.Line("\x01\xC9\xCD\xCD\xCD\xBB").Line("\x01\xBA" "box" "\xBA").Line("\x01\xC8\xCD\xCD\xCD\xBC");
+    m.Line("\x01\xC9\xCD\xCD\xCD\xBB")
+        .Line(
+            "\x01\xBA"
+            "box"
+            "\xBA")
+        .Line("\x01\xC8\xCD\xCD\xCD\xBC");
     PrintFixture p(m);
     const std::string stream = p.Print(family + std::string("W\rN"));
-    const std::string box = "\xC9\xCD\xCD\xCD\xBB\r\n\xBA" "box" "\xBA\r\n\xC8\xCD\xCD\xCD\xBC\r\n";
+    const std::string box =
+        "\xC9\xCD\xCD\xCD\xBB\r\n\xBA"
+        "box"
+        "\xBA\r\n\xC8\xCD\xCD\xCD\xBC\r\n";
     EXPECT_NE(stream.find(Header(1) + box), std::string::npos) << family;
   }
 }
@@ -476,8 +545,8 @@ TEST(Printing, PausesAskBetweenPagesAndANoEndsAfterThePageEnd) {
   p.f.terminal.PushText("EW13\rY");
   p.TypeLater(Plain('Y'));
   p.TypeLater(Plain('n'));
-  EXPECT_EQ(p.Print(""), EpsonStart(13) + Header(1) + Lines(1, 1) + kFormFeed +
-                                       Header(2) + Lines(2, 2) + kFormFeed);
+  EXPECT_EQ(p.Print(""), EpsonStart(13) + Header(1) + Lines(1, 1) + kFormFeed + Header(2) +
+                             Lines(2, 2) + kFormFeed);
   EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
   EXPECT_TRUE(p.Showed(" Continue with next page ? (Y/N) Y "));
   EXPECT_EQ(p.memory.jobs_ended, 1);
@@ -490,9 +559,16 @@ TEST(Printing, ANoAtThePauseEndsAnHpJobWithTheReset) {
   PrintFixture p(m);
   p.f.terminal.PushText("HW13\rY");
   p.TypeLater(Plain('n'));
-  const std::string lines13 = "\x1B&l13P" "\x1B&l7.4286C" "\x1B&l1E" "\x1B&l13F" "\x1B(10U";
+  const std::string lines13 =
+      "\x1B&l13P"
+      "\x1B&l7.4286C"
+      "\x1B&l1E"
+      "\x1B&l13F"
+      "\x1B(10U";
   // The page filled with line ends, then the reset that ejects it.
-  EXPECT_EQ(p.Print(""), lines13 + Header(1) + Lines(1, 1) + LineEnds(6) + "\x1B" "E");
+  EXPECT_EQ(p.Print(""), lines13 + Header(1) + Lines(1, 1) + LineEnds(6) +
+                             "\x1B"
+                             "E");
   EXPECT_EQ(p.memory.jobs_ended, 1);
 }
 
@@ -508,7 +584,8 @@ TEST(Printing, EscAtThePauseCancelsThePrint) {
     p.TypeLater(Plain(27));
     const std::string printed = p.Print("");
     const std::string page_end = *family == 'E' ? std::string(kFormFeed) : LineEnds(6);
-    EXPECT_TRUE(printed.ends_with(Header(1) + Lines(1, 1) + page_end)) << "the finished page, no more";
+    EXPECT_TRUE(printed.ends_with(Header(1) + Lines(1, 1) + page_end))
+        << "the finished page, no more";
     EXPECT_EQ(p.memory.jobs_cancelled, 1);
     EXPECT_EQ(p.memory.jobs_ended, 0);
     EXPECT_EQ(p.f.terminal.pending_keys(), 0u);
@@ -637,7 +714,8 @@ TEST(PrintingToAFile, EachPrintIsAppended) {
 }
 
 TEST(PrintingToAFile, AMissingFileIsNotReady) {
-  output::PrinterDevice device(::testing::TempDir() + "quire_missing_" + std::to_string(::getpid()));
+  output::PrinterDevice device(::testing::TempDir() + "quire_missing_" +
+                               std::to_string(::getpid()));
   TestManuscript m;
   m.NumberedLines(3);
   PrintFixture p(m, &device);
@@ -645,8 +723,8 @@ TEST(PrintingToAFile, AMissingFileIsNotReady) {
   p.printing.PrintText();
   // The temporary path is too long for the row: its start is cut.
   EXPECT_TRUE(p.Showed("  Printer not ready (..."));
-  EXPECT_TRUE(p.Showed(std::to_string(::getpid()) +
-                       " does not exist: create it first).  Press Esc.  "));
+  EXPECT_TRUE(
+      p.Showed(std::to_string(::getpid()) + " does not exist: create it first).  Press Esc.  "));
   EXPECT_EQ(p.f.terminal.beep_count(), 1);
 }
 

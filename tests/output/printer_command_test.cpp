@@ -30,8 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SplitCommandTest,
     ::testing::Values(
         WordsCase{"lp -d QUEUE -o raw", {"lp", "-d", "QUEUE", "-o", "raw"}},
-        WordsCase{"  lpr\t -o  raw ", {"lpr", "-o", "raw"}},
-        WordsCase{"", {}},
+        WordsCase{"  lpr\t -o  raw ", {"lpr", "-o", "raw"}}, WordsCase{"", {}},
         WordsCase{" \t ", {}},
         WordsCase{"lp -d \"Office Laser\" -o raw", {"lp", "-d", "Office Laser", "-o", "raw"}},
         WordsCase{"lp -d 'Office Laser'", {"lp", "-d", "Office Laser"}},
@@ -52,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{"lp -o raw # the office", {"lp", "-o", "raw"}},
         WordsCase{"lp a#b '#c'", {"lp", "a#b", "#c"}},
         WordsCase{"lp a~ '~'b x=y {z}", {"lp", "a~", "~b", "x=y", "{z}"}},
-        WordsCase{"/opt/spool/bin/print --copies=2 -#2", {"/opt/spool/bin/print", "--copies=2", "-#2"}}));
+        WordsCase{"/opt/spool/bin/print --copies=2 -#2",
+                  {"/opt/spool/bin/print", "--copies=2", "-#2"}}));
 
 struct RefusalCase {
   const char* command;
@@ -73,39 +73,38 @@ TEST_P(CommandRefusalTest, NamesWhatOnlyAShellWouldDo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandRefusalTest,
-    ::testing::Values(
-        RefusalCase{"lp -d $(cat /etc/queue)", "the $(...) needs a shell"},
-        RefusalCase{"lp -d \"$(cat q)\"", "the $(...) needs a shell"},
-        RefusalCase{"lp -d $((1+2))", "the $(...) needs a shell"},
-        RefusalCase{"lp -d `cat q`", "the `...` needs a shell"},
-        RefusalCase{"lp -d \"`cat q`\"", "the `...` needs a shell"},
-        RefusalCase{"lp -d $QUEUE", "the $QUEUE needs a shell"},
-        RefusalCase{"lp -d \"$QUEUE\"x", "the $QUEUE needs a shell"},
-        RefusalCase{"lp -d ${QUEUE:-office}", "the ${QUEUE:-office} needs a shell"},
-        RefusalCase{"lp -d ${QUEUE", "the ${QUEUE needs a shell"},
-        RefusalCase{"lp -d $1", "the $1 needs a shell"},
-        RefusalCase{"lp -d $$", "the $$ needs a shell"},
-        RefusalCase{"lp -d \"$@\"", "the $@ needs a shell"},
-        RefusalCase{"lp -o raw | tee log", "the | needs a shell"},
-        RefusalCase{"lp; rm -f x", "the ; needs a shell"},
-        RefusalCase{"lp > out", "the > needs a shell"},
-        RefusalCase{"lp < in", "the < needs a shell"},
-        RefusalCase{"lp &", "the & needs a shell"},
-        RefusalCase{"(lp)", "the ( needs a shell"},
-        RefusalCase{"lp\nrm x", "the \\n needs a shell"},
-        RefusalCase{"lp *.prn", "the * needs a shell"},
-        RefusalCase{"lp page?", "the ? needs a shell"},
-        RefusalCase{"lp [ab]", "the [ needs a shell"},
-        RefusalCase{"~/bin/spool", "the ~ needs a shell"},
-        RefusalCase{"lp a~ ~b' '", "the ~ needs a shell"},
-        RefusalCase{"lp \"$(x) ; * ~\"", "the $(...) needs a shell"},
-        RefusalCase{"lp -d $'\\e'", "the $'...' needs a shell"},
-        RefusalCase{"lp -d 'Office Laser", "a ' is not closed"},
-        RefusalCase{"lp -d \"Office Laser", "a \" is not closed"},
-        RefusalCase{"lp -d \"Office\\\"", "a \" is not closed"},
-        RefusalCase{"lp -d Office\\", "the \\ at its end escapes nothing"},
-        // A control character in the piece is shown escaped.
-        RefusalCase{"lp ${\x1B[2J}", "the ${\\e[2J} needs a shell"}));
+    ::testing::Values(RefusalCase{"lp -d $(cat /etc/queue)", "the $(...) needs a shell"},
+                      RefusalCase{"lp -d \"$(cat q)\"", "the $(...) needs a shell"},
+                      RefusalCase{"lp -d $((1+2))", "the $(...) needs a shell"},
+                      RefusalCase{"lp -d `cat q`", "the `...` needs a shell"},
+                      RefusalCase{"lp -d \"`cat q`\"", "the `...` needs a shell"},
+                      RefusalCase{"lp -d $QUEUE", "the $QUEUE needs a shell"},
+                      RefusalCase{"lp -d \"$QUEUE\"x", "the $QUEUE needs a shell"},
+                      RefusalCase{"lp -d ${QUEUE:-office}", "the ${QUEUE:-office} needs a shell"},
+                      RefusalCase{"lp -d ${QUEUE", "the ${QUEUE needs a shell"},
+                      RefusalCase{"lp -d $1", "the $1 needs a shell"},
+                      RefusalCase{"lp -d $$", "the $$ needs a shell"},
+                      RefusalCase{"lp -d \"$@\"", "the $@ needs a shell"},
+                      RefusalCase{"lp -o raw | tee log", "the | needs a shell"},
+                      RefusalCase{"lp; rm -f x", "the ; needs a shell"},
+                      RefusalCase{"lp > out", "the > needs a shell"},
+                      RefusalCase{"lp < in", "the < needs a shell"},
+                      RefusalCase{"lp &", "the & needs a shell"},
+                      RefusalCase{"(lp)", "the ( needs a shell"},
+                      RefusalCase{"lp\nrm x", "the \\n needs a shell"},
+                      RefusalCase{"lp *.prn", "the * needs a shell"},
+                      RefusalCase{"lp page?", "the ? needs a shell"},
+                      RefusalCase{"lp [ab]", "the [ needs a shell"},
+                      RefusalCase{"~/bin/spool", "the ~ needs a shell"},
+                      RefusalCase{"lp a~ ~b' '", "the ~ needs a shell"},
+                      RefusalCase{"lp \"$(x) ; * ~\"", "the $(...) needs a shell"},
+                      RefusalCase{"lp -d $'\\e'", "the $'...' needs a shell"},
+                      RefusalCase{"lp -d 'Office Laser", "a ' is not closed"},
+                      RefusalCase{"lp -d \"Office Laser", "a \" is not closed"},
+                      RefusalCase{"lp -d \"Office\\\"", "a \" is not closed"},
+                      RefusalCase{"lp -d Office\\", "the \\ at its end escapes nothing"},
+                      // A control character in the piece is shown escaped.
+                      RefusalCase{"lp ${\x1B[2J}", "the ${\\e[2J} needs a shell"}));
 
 TEST(CommandRefusal, SaysWhyAndWhatToWriteInstead) {
   const struct {
@@ -113,13 +112,15 @@ TEST(CommandRefusal, SaysWhyAndWhatToWriteInstead) {
     const char* explained;
   } cases[] = {
       {"lp -d $(cat q)",
-       "the $(...) needs a shell, and the printer command runs without one; write in its place what "
+       "the $(...) needs a shell, and the printer command runs without one; write in its place "
+       "what "
        "it would give"},
       {"lp -d $QUEUE",
        "the $QUEUE needs a shell, and the printer command runs without one; write its value, or "
        "quote it with '...'"},
       {"lp | tee log",
-       "the | needs a shell, and the printer command runs without one; name a script that holds the "
+       "the | needs a shell, and the printer command runs without one; name a script that holds "
+       "the "
        "pipeline or redirection, or quote it with '...'"},
       {"lp 'x", "a ' is not closed; close it"},
   };

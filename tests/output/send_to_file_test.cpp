@@ -12,8 +12,8 @@
 #include <climits>
 #include <condition_variable>
 #include <mutex>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,23 +59,30 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"bold", "", "\x06word\x05", kPc, "<word>\r\n"},
         LineCase{"italic and underline", "  ", "\x10it\x11 \x03un\x04", kPc, "  <it> <un>\r\n"},
         LineCase{"the section mark is dropped", "", "~Title~", kPc, "Title\r\n"},
-        LineCase{"box drawing unchanged", " ", "\xC9\xCD\xBB\xBA\xB3", kPc, " \xC9\xCD\xBB\xBA\xB3\r\n"},
+        LineCase{"box drawing unchanged", " ", "\xC9\xCD\xBB\xBA\xB3", kPc,
+                 " \xC9\xCD\xBB\xBA\xB3\r\n"},
         // Code page 437 control bytes act on whatever shows the file.
-        LineCase{"a glyph below 32 as its stand-in", "", "a\x01" "b\x1A\x1B[2J\x7F", kPc, "a@b><[2J^\r\n"},
+        LineCase{"a glyph below 32 as its stand-in", "",
+                 "a\x01"
+                 "b\x1A\x1B[2J\x7F",
+                 kPc, "a@b><[2J^\r\n"},
         LineCase{"utf-8: a glyph below 32 as itself", "", "a\x01\x1B", kUtf8, "a\u263A\u2190\r\n"},
         LineCase{"margin and line cut at 255", std::string(5, ' '), std::string(300, 'x'), kPc,
                  std::string(5, ' ') + std::string(250, 'x') + "\r\n"},
-        LineCase{"the cut counts style codes and marks", "", std::string(253, 'x') + "\x06~y",
-                 kPc, std::string(253, 'x') + "<\r\n"},
+        LineCase{"the cut counts style codes and marks", "", std::string(253, 'x') + "\x06~y", kPc,
+                 std::string(253, 'x') + "<\r\n"},
         LineCase{"utf-8: ASCII unchanged", "  ", "\x06Hi\x05 ~there", kUtf8, "  <Hi> there\r\n"},
         LineCase{"utf-8: box drawing", "", "\xC9\xCD\xBB\xB3\xC4\xDB", kUtf8,
                  "\u2554\u2550\u2557\u2502\u2500\u2588\r\n"},
-        LineCase{"utf-8: accented letters", "", "\x82t\x82 \x9A" "ber \x87", kUtf8,
-                 "\u00E9t\u00E9 \u00DCber \u00E7\r\n"},
-        LineCase{"utf-8: glyphs below 32 and 127", "", "a\x01" "b\x1A\x7F\x0F", kUtf8,
-                 "a\u263Ab\u2192\u2302\u263C\r\n"},
-        LineCase{"utf-8: 255 characters, not bytes", "", std::string(300, '\xCD'), kUtf8,
-                 [] {
+        LineCase{"utf-8: accented letters", "",
+                 "\x82t\x82 \x9A"
+                 "ber \x87",
+                 kUtf8, "\u00E9t\u00E9 \u00DCber \u00E7\r\n"},
+        LineCase{"utf-8: glyphs below 32 and 127", "",
+                 "a\x01"
+                 "b\x1A\x7F\x0F",
+                 kUtf8, "a\u263Ab\u2192\u2302\u263C\r\n"},
+        LineCase{"utf-8: 255 characters, not bytes", "", std::string(300, '\xCD'), kUtf8, [] {
                    std::string s;
                    for (int i = 0; i < 255; ++i) s += "\u2550";
                    return s + "\r\n";
@@ -85,10 +92,21 @@ TEST(TextEncodingFromSetting, NamesOnlyWhatItKnows) {
   struct {
     const char* value;
     std::optional<TextEncoding> expected;
-  } cases[] = {{nullptr, kPc},       {"", kPc},          {"utf-8", kUtf8},       {"UTF-8", kUtf8},
-               {"utf8", kUtf8},      {"Utf8", kUtf8},    {"cp437", kPc},         {"CP437", kPc},
-               {"ibm437", kPc},      {"IBM437", kPc},    {"437", kPc},           {"latin1", std::nullopt},
-               {"utf-16", std::nullopt}, {"utf", std::nullopt}, {" utf-8", std::nullopt},
+  } cases[] = {{nullptr, kPc},
+               {"", kPc},
+               {"utf-8", kUtf8},
+               {"UTF-8", kUtf8},
+               {"utf8", kUtf8},
+               {"Utf8", kUtf8},
+               {"cp437", kPc},
+               {"CP437", kPc},
+               {"ibm437", kPc},
+               {"IBM437", kPc},
+               {"437", kPc},
+               {"latin1", std::nullopt},
+               {"utf-16", std::nullopt},
+               {"utf", std::nullopt},
+               {" utf-8", std::nullopt},
                {"cp4370", std::nullopt}};
   for (const auto& c : cases) {
     EXPECT_EQ(output::TextEncodingFromSetting(c.value), c.expected)
@@ -172,25 +190,23 @@ TEST(SendToFile, ManyLinesByteForByte) {
   TempDir dir;
   TestManuscript m;
   m.LeftMargin(5)
-      .Line("\x06" "Bold\x05 plain \x10it\x11 \x03under\x04")
+      .Line(
+          "\x06"
+          "Bold\x05 plain \x10it\x11 \x03under\x04")
       .Line("")
       .Line("~Second part")
-      .Line("\x01\xC9\xCD\xCD\xBB")                 // literal: box drawing as such
-      .Line("\x01\xBA \x82t\xE9 \xBA")              // literal: accented letters
-      .Line("It is\x82way\tend")                    // packed: token 130 is " that "
+      .Line("\x01\xC9\xCD\xCD\xBB")     // literal: box drawing as such
+      .Line("\x01\xBA \x82t\xE9 \xBA")  // literal: accented letters
+      .Line("It is\x82way\tend")        // packed: token 130 is " that "
       .Line(std::string(300, 'a'));
   SendFixture s(m);
   const std::string name = dir.File("many.txt");
   s.Send("w" + name + "\r");
   const std::string margin(5, ' ');
-  const std::string expected = kStart +
-                               margin + "<Bold> plain <it> <under>\r\n" +
-                               margin + "\r\n" +
-                               margin + "Second part\r\n" +
-                               margin + "\xC9\xCD\xCD\xBB\r\n" +
-                               margin + "\xBA \x82t\xE9 \xBA\r\n" +
-                               margin + "It is that way        end\r\n" +
-                               margin + std::string(250, 'a') + "\r\n";
+  const std::string expected =
+      kStart + margin + "<Bold> plain <it> <under>\r\n" + margin + "\r\n" + margin +
+      "Second part\r\n" + margin + "\xC9\xCD\xCD\xBB\r\n" + margin + "\xBA \x82t\xE9 \xBA\r\n" +
+      margin + "It is that way        end\r\n" + margin + std::string(250, 'a') + "\r\n";
   EXPECT_EQ(ReadWholeFile(name), expected);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"many.txt"});
   s.ExpectFinished("many lines");
@@ -370,7 +386,10 @@ TEST(SendToFile, AFileWithAnotherLinkIsNotSplitFromIt) {
   struct Case {
     const char* keys;  // after the overwrite question
     bool overwrites;
-  } cases[] = {{"Y", true}, {"Y" "\x1B", false}};
+  } cases[] = {{"Y", true},
+               {"Y"
+                "\x1B",
+                false}};
   for (const Case& c : cases) {
     TempDir dir;
     TestManuscript m;
@@ -480,7 +499,8 @@ TEST_P(FinalFailureTest, IsAWriteErrorThatSaysWhy) {
   s.f.terminal.PushPause();
   s.Send("\x1B");
   EXPECT_TRUE(s.Showed("  File write error (" + std::string(c.reason) + ").  Press Esc.  "))
-      << c.name << "\n" << s.f.terminal.presented_rows().back().at(24);
+      << c.name << "\n"
+      << s.f.terminal.presented_rows().back().at(24);
   EXPECT_EQ(ReadWholeFile(name), "the old file") << c.name;
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"old.txt"}) << c.name;
   s.ExpectFinished(c.name);
@@ -548,13 +568,20 @@ struct ReasonCase {
 
 TEST(FileErrorReason, InShortWordsOrStrerrorsOwn) {
   const ReasonCase cases[] = {
-      {ENOENT, "no such directory"},  {ENOTDIR, "no such directory"},
-      {EACCES, "permission denied"},  {EPERM, "permission denied"},
-      {EROFS, "read-only file system"}, {EISDIR, "is a directory"},
-      {ENOSPC, "disk full"},          {EDQUOT, "disk quota full"},
-      {EFBIG, "file too large"},      {ENXIO, "nothing reads it"},
-      {EPIPE, "nothing reads it any more"}, {ELOOP, "a link that cannot be followed"},
-      {EIO, "input/output error"},    {ETXTBSY, "text file busy"},
+      {ENOENT, "no such directory"},
+      {ENOTDIR, "no such directory"},
+      {EACCES, "permission denied"},
+      {EPERM, "permission denied"},
+      {EROFS, "read-only file system"},
+      {EISDIR, "is a directory"},
+      {ENOSPC, "disk full"},
+      {EDQUOT, "disk quota full"},
+      {EFBIG, "file too large"},
+      {ENXIO, "nothing reads it"},
+      {EPIPE, "nothing reads it any more"},
+      {ELOOP, "a link that cannot be followed"},
+      {EIO, "input/output error"},
+      {ETXTBSY, "text file busy"},
   };
   for (const ReasonCase& c : cases) {
     EXPECT_EQ(output::FileErrorReason(c.error_number), c.reason) << c.error_number;
@@ -586,13 +613,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "Cannot create  (no file name)"},
         MessageCase{"FillsTheRow", output::CannotCreateMessage(std::string(29, 'n'), ENOENT),
                     "Cannot create " + std::string(29, 'n') + " (no such directory)"},
-        MessageCase{"OneTooMany",
-                    output::CannotCreateMessage("x" + std::string(29, 'n'), ENOENT),
+        MessageCase{"OneTooMany", output::CannotCreateMessage("x" + std::string(29, 'n'), ENOENT),
                     "Cannot create ..." + std::string(26, 'n') + " (no such directory)"},
-        MessageCase{"LongPath",
-                    output::CannotCreateMessage("/home/someone/notes/2024/reading/quire.txt",
-                                                EACCES),
-                    "Cannot create ...tes/2024/reading/quire.txt (permission denied)"},
+        MessageCase{
+            "LongPath",
+            output::CannotCreateMessage("/home/someone/notes/2024/reading/quire.txt", EACCES),
+            "Cannot create ...tes/2024/reading/quire.txt (permission denied)"},
         MessageCase{"WriteError", output::FileWriteErrorMessage(ENOSPC),
                     "File write error (disk full)"},
         MessageCase{"WriteErrorInStrerrorsWords", output::FileWriteErrorMessage(EIO),
@@ -642,7 +668,8 @@ TEST(SendToFile, ALongNameLosesItsStartAndKeepsTheReason) {
   const std::string name = dir.File("missing-folder/abc.txt");  // as long as the field takes
   ASSERT_EQ(name.size(), 37u);
   s.Send("W" + name + "\r\x1B");
-  const std::string row = MessageRow("Cannot create ..." + name.substr(11) + " (no such directory)");
+  const std::string row =
+      MessageRow("Cannot create ..." + name.substr(11) + " (no such directory)");
   ASSERT_EQ(row.size(), 80u);
   EXPECT_TRUE(s.Showed(row)) << s.f.terminal.presented_rows().back().at(24);
 }
@@ -705,12 +732,15 @@ TEST(SendToFile, TheUtf8Setting) {
   TestManuscript m;
   m.LeftMargin(2)
       .Line("\x01\xC9\xCD\xBB \x82t\x82 \x9A")  // literal: box drawing, accented letters
-      .Line("\x06" "A\x05\x01" "B ~C");           // packed: style codes, a glyph, a section mark
+      .Line(
+          "\x06"
+          "A\x05\x01"
+          "B ~C");  // packed: style codes, a glyph, a section mark
   SendFixture s(m, base::SystemFileOps(), TextEncoding::kUtf8);
   const std::string name = dir.File("utf8.txt");
   s.Send("W" + name + "\r");
-  EXPECT_EQ(ReadWholeFile(name), kStart + "  \u2554\u2550\u2557 \u00E9t\u00E9 \u00DC\r\n" +
-                                     "  <A>\u263AB C\r\n");
+  EXPECT_EQ(ReadWholeFile(name),
+            kStart + "  \u2554\u2550\u2557 \u00E9t\u00E9 \u00DC\r\n" + "  <A>\u263AB C\r\n");
 }
 
 TEST(SendToFile, PermissionsAndLinks) {

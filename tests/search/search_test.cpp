@@ -121,7 +121,7 @@ TEST(Find, TheViewIsNotClampedAtTheEnd) {
 
 struct MatchCase {
   const char* name;
-  std::string line;    // stored bytes
+  std::string line;  // stored bytes
   std::string typed;
   uint8_t margin;
   uint8_t offset;          // ColumnOffset before the search
@@ -154,10 +154,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MatchCase{"start of a line with a margin", "word here", "word", 3, 0, Span(4, 7), 0},
         MatchCase{"a word split by a style code", "a bo\x06ld word", "bold", 0, 0, Span(3, 6), 0},
-        MatchCase{"text that comes from a token", "in\x84" "cat", "the c", 0, 0, Span(4, 8), 0},
+        MatchCase{"text that comes from a token",
+                  "in\x84"
+                  "cat",
+                  "the c", 0, 0, Span(4, 8), 0},
         MatchCase{"a tab matches eight blanks", "a\tb", "a        b", 0, 0, Span(1, 10), 0},
         MatchCase{"after a section mark", "~x~ needle", "needle", 0, 0, Span(3, 8), 0},
-        MatchCase{"on a row scrolled sideways", "0123456789 needle", "needle", 0, 5, Span(7, 12), 5},
+        MatchCase{"on a row scrolled sideways", "0123456789 needle", "needle", 0, 5, Span(7, 12),
+                  5},
         MatchCase{"partly scrolled out of view", "needle and more", "needle", 0, 3, Span(1, 6), 0},
         MatchCase{"in a token cut by the left edge", "\x88s here", "thing", 0, 2, Span(1, 5), 0},
         MatchCase{"over a tab cut by the left edge", "a\tb", "a        b", 0, 3, Span(1, 10), 0},
@@ -174,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
         // tokens take as many columns as they have characters.
         MatchCase{"behind a section mark", "~" + kDots149 + "needle", "needle", 0, 0, Span(67, 72),
                   83},
-        MatchCase{"behind tokens", std::string(30, '\x84') + "needle", "needle", 0, 0,
-                  Span(67, 72), 84},
+        MatchCase{"behind tokens", std::string(30, '\x84') + "needle", "needle", 0, 0, Span(67, 72),
+                  84},
         MatchCase{"behind the margin", kDots77 + "needle", "needle", 10, 0, Span(67, 72), 21},
         // A token is drawn whole or not at all at the right edge.
         MatchCase{"in a token that does not fit", std::string(76, '.') + "\x88", "thin", 0, 0,
@@ -187,7 +191,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Find, ScopeQuestionAndLocalRange) {
   TestManuscript m;
   m.Section(1, "One").Section(20, "Two").Section(40, "Three");
-  m.NumberedLines(10).Line("needle in one").NumberedLines(19).Line("needle in two").NumberedLines(40);
+  m.NumberedLines(10)
+      .Line("needle in one")
+      .NumberedLines(19)
+      .Line("needle in two")
+      .NumberedLines(40);
   SearchFixture s(m);
   s.f.reader.viewer().MoveTo(20);
   s.Find("needle", 'l');
@@ -260,7 +268,8 @@ TEST_P(UnsuccessfulTest, CentredMessageForASecondAndAHalf) {
   }
   const std::string row = s.f.terminal.presented_rows().back().at(24);
   const std::size_t start = (80 - c.message.size()) / 2;
-  EXPECT_EQ(row, std::string(start, ' ') + c.message + std::string(80 - start - c.message.size(), ' '));
+  EXPECT_EQ(row,
+            std::string(start, ' ') + c.message + std::string(80 - start - c.message.size(), ' '));
   EXPECT_EQ(s.f.terminal.presented_attrs().back().at(24)[start], 0x0E);
   EXPECT_EQ(s.f.terminal.total_delay_ms(), 1500);
   EXPECT_EQ(s.f.Row(25).substr(0, 4), " L: ") << "bars back afterwards";
@@ -303,8 +312,13 @@ TEST(Repeat, RIsIgnoredWithoutSearchTextAndAfterAnEmptyText) {
 
 TEST(Repeat, AfterAnOutputCommandSearchesTheRangeOfTheLastFind) {
   TestManuscript m;
-  m.Section(1, "One").Section(30, "Two").NumberedLines(29).Line("x in two").NumberedLines(19)
-      .Line("x again").NumberedLines(5);
+  m.Section(1, "One")
+      .Section(30, "Two")
+      .NumberedLines(29)
+      .Line("x in two")
+      .NumberedLines(19)
+      .Line("x again")
+      .NumberedLines(5);
   SearchFixture s(m);
   s.Find("x ", 'g');
   ASSERT_EQ(s.f.view().CurrentLine, 20);

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "app/reader.h"
 #include "console/console.h"
 #include "console/testing/headless_terminal.h"
 #include "output/printer_device.h"
 #include "test_manuscript.h"
-#include "app/reader.h"
 
 namespace quire::testing {
 

@@ -29,11 +29,11 @@ class TestManuscript {
   TestManuscript& DictionaryPacked(uint8_t v) { return Describe().DictionaryPacked = v, *this; }
   TestManuscript& OutputOptions(uint8_t v) { return Describe().OutputOptions = v, *this; }
   TestManuscript& BarLabel(std::string_view s);
-  TestManuscript& Heading(std::string_view s);        // the next menu heading
-  TestManuscript& Section(uint16_t first_line);       // an untitled section start
+  TestManuscript& Heading(std::string_view s);   // the next menu heading
+  TestManuscript& Section(uint16_t first_line);  // an untitled section start
   // A section start, and the next title (titles belong to the first sections).
   TestManuscript& Section(uint16_t first_line, std::string_view title);
-  TestManuscript& Info(std::string_view s);           // the next Info line
+  TestManuscript& Info(std::string_view s);  // the next Info line
 
   // The first call writes the image; a description the writer refuses
   // throws std::logic_error with the writer's message, and describing more

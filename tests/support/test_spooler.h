@@ -41,7 +41,8 @@ class TestSpooler {
     // Renamed into place, so the pid file is never seen half written.
     script << "echo $$ > " << (dir_ / "pid.new").string() << "\n"
            << "mv " << (dir_ / "pid.new").string() << " " << PidFile() << "\n";
-    if (input == Input::kReadsAllThenStays) script << "cat > " << (dir_ / "spooled").string() << "\n";
+    if (input == Input::kReadsAllThenStays)
+      script << "cat > " << (dir_ / "spooled").string() << "\n";
     script << "exec sleep 600\n";
     script.close();
     ::chmod((dir_ / "spooler").c_str(), 0755);

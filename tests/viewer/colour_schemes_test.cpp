@@ -64,8 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{7, std::nullopt, 0x0E, 0x1F, 0x0F},
                       StartCase{12, std::nullopt, 0x1F, 0x30, 0x1F},
                       // The prompt rule reads the scheme in force, the argument's.
-                      StartCase{4, 5, 0x0F, 0x4F, 0x1F},
-                      StartCase{5, 4, 0x07, 0x1E, 0x0F},
+                      StartCase{4, 5, 0x0F, 0x4F, 0x1F}, StartCase{5, 4, 0x07, 0x1E, 0x0F},
                       StartCase{30, std::nullopt, 0x6E, 0x40, 0x1F}));
 
 // "./reader 12" then Alt-C showed scheme 1, the stored one's next.

@@ -28,26 +28,25 @@ TEST_P(ColumnOffsetToShowTest, MovesJustFarEnoughWithEightColumnsBeside) {
   EXPECT_EQ(viewer::ColumnOffsetToShow(c.span, c.offset), c.expected) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ColumnOffsetToShowTest,
-    ::testing::Values(
-        // Right of the view: the last cell on column 72.
-        OffsetCase{"just past column 80", {78, 83}, 0, 11},
-        OffsetCase{"at column 150", {150, 155}, 0, 83},
-        OffsetCase{"right of a scrolled view", {150, 155}, 40, 83},
-        // Left of the view: the first cell on column 10, or no scroll at all.
-        OffsetCase{"left of a scrolled view", {150, 155}, 160, 140},
-        OffsetCase{"near the start of the line", {5, 10}, 40, 0},
-        OffsetCase{"first cell would stand on column 10", {11, 16}, 40, 1},
-        // Already in view with its context: the view stays.
-        OffsetCase{"in view", {100, 105}, 50, 50},
-        // Within the sideways limits.
-        OffsetCase{"further right than the view goes", {271, 276}, 0, 193},
-        OffsetCase{"the last offset", {260, 265}, 0, 193},
-        // Too wide for the pane with its context: its start.
-        OffsetCase{"wider than the pane, right of it", {100, 190}, 0, 90},
-        OffsetCase{"wider than the pane, left of it", {100, 190}, 150, 90},
-        OffsetCase{"wider than the pane from the start", {3, 120}, 60, 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, ColumnOffsetToShowTest,
+                         ::testing::Values(
+                             // Right of the view: the last cell on column 72.
+                             OffsetCase{"just past column 80", {78, 83}, 0, 11},
+                             OffsetCase{"at column 150", {150, 155}, 0, 83},
+                             OffsetCase{"right of a scrolled view", {150, 155}, 40, 83},
+                             // Left of the view: the first cell on column 10, or no scroll at all.
+                             OffsetCase{"left of a scrolled view", {150, 155}, 160, 140},
+                             OffsetCase{"near the start of the line", {5, 10}, 40, 0},
+                             OffsetCase{"first cell would stand on column 10", {11, 16}, 40, 1},
+                             // Already in view with its context: the view stays.
+                             OffsetCase{"in view", {100, 105}, 50, 50},
+                             // Within the sideways limits.
+                             OffsetCase{"further right than the view goes", {271, 276}, 0, 193},
+                             OffsetCase{"the last offset", {260, 265}, 0, 193},
+                             // Too wide for the pane with its context: its start.
+                             OffsetCase{"wider than the pane, right of it", {100, 190}, 0, 90},
+                             OffsetCase{"wider than the pane, left of it", {100, 190}, 150, 90},
+                             OffsetCase{"wider than the pane from the start", {3, 120}, 60, 0}));
 
 struct ColumnsCase {
   const char* name;
@@ -76,8 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
         ColumnsCase{"far beyond column 80", std::string(200, 'x'), 0, 150, 6, ColumnSpan{151, 156}},
         ColumnsCase{"a section mark takes no column", "~~ab", 0, 2, 2, ColumnSpan{1, 2}},
         ColumnsCase{"a tab is eight columns", "\tab", 0, 8, 1, ColumnSpan{9, 9}},
-        ColumnsCase{"a token as many as it has characters", "\x88" "ab", 0, 5, 2,
-                    ColumnSpan{6, 7}},
+        ColumnsCase{"a token as many as it has characters",
+                    "\x88"
+                    "ab",
+                    0, 5, 2, ColumnSpan{6, 7}},
         ColumnsCase{"a tab near the edge keeps its eight", std::string(75, 'x') + "\tb", 0, 83, 1,
                     ColumnSpan{84, 84}},
         ColumnsCase{"only a section mark", "a~b", 0, 1, 1, std::nullopt},
@@ -131,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"a tab cut to one cell", std::string(72, '.') + "\tb", 0, 72, 8, false,
                   Span(73, 73)},
         ShownCase{"a section mark in it", "ab~cd", 0, 1, 3, true, Span(2, 3)},
-        ShownCase{"wholly left of the view", "needle" + std::string(80, '.'), 20, 0, 6, false, {}}));
+        ShownCase{
+            "wholly left of the view", "needle" + std::string(80, '.'), 20, 0, 6, false, {}}));
 
 }  // namespace
 }  // namespace quire::testing

@@ -126,7 +126,7 @@ TEST(TopBar, LinesBeforeTheFirstSectionCountAsSectionOne) {
 // Information fo§-GnuTLS -- Information for developers" was seen).
 struct LabelCase {
   const char* label;
-  const char* title;  // "": a manuscript without titles
+  const char* title;   // "": a manuscript without titles
   std::u32string row;  // columns 1..64
 };
 
@@ -144,7 +144,8 @@ TEST_P(TopBarLabelTest, IsCutBeforeTheTitle) {
   ReaderFixture f(m);
   f.Start();
   EXPECT_EQ(f.console.RowGlyphs(1).substr(0, 64), GetParam().row);
-  EXPECT_EQ(f.Row(1).substr(64), GetParam().title[0] != '\0' ? " <I>nfo, <M>enu " : "         <I>nfo ");
+  EXPECT_EQ(f.Row(1).substr(64),
+            GetParam().title[0] != '\0' ? " <I>nfo, <M>enu " : "         <I>nfo ");
 }
 
 INSTANTIATE_TEST_SUITE_P(

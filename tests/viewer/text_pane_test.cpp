@@ -53,20 +53,34 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"token that does not fit is not drawn", 0, 0, k76 + "\x84Z", k76 + "Z"},
         RowCase{"characters stop at column 80", 0, 0, std::string(90, 'y'), std::string(80, 'y')},
         RowCase{"section mark takes no column", 0, 0, "a~b", "ab"},
-        RowCase{"style codes take no column", 0, 0, "a\x06" "b\x05" "c", "abc"},
+        RowCase{"style codes take no column", 0, 0,
+                "a\x06"
+                "b\x05"
+                "c",
+                "abc"},
         // Scrolled sideways, a token or a tab shows the cells right of
         // column 1 however the binder packed the line: "thing" is 136.
         RowCase{"token cut by the offset", 0, 2, "\x88Z", " ngZ"},
         RowCase{"token starting in column 1", 0, 1, "a\x88Z", " hingZ"},
         RowCase{"token cut inside the margin", 3, 4, "\x88Z", " ingZ"},
-        RowCase{"token wholly left of the view", 0, 4, "\x88" "ab", " ab"},
-        RowCase{"token of blanks cut by the offset", 0, 3, "\x84" "ab", "  ab"},
+        RowCase{"token wholly left of the view", 0, 4,
+                "\x88"
+                "ab",
+                " ab"},
+        RowCase{"token of blanks cut by the offset", 0, 3,
+                "\x84"
+                "ab",
+                "  ab"},
         RowCase{"tab cut by the offset", 0, 3, "\tZ", Blanks(5) + "Z"},
         RowCase{"token 153 is four blanks", 1, 0, "\x99|", "     |"}));
 
 TEST(RenderLine, StyleCodesSwitchTheEmphasisColour) {
   TestManuscript m;
-  m.Line("A\x06" "BC\x05" "D\x10" "E");  // italic on before E, left on
+  m.Line(
+      "A\x06"
+      "BC\x05"
+      "D\x10"
+      "E");  // italic on before E, left on
   ReaderFixture f(m);
   f.Start();
   const uint8_t normal = f.palette().NormalColour, emphasis = f.palette().EmphasisColour;
@@ -81,7 +95,10 @@ TEST(RenderLine, StyleCodesSwitchTheEmphasisColour) {
 
 TEST(RenderLine, AStyleLeftOnDoesNotCarryIntoTheNextLine) {
   TestManuscript m;
-  m.Line("\x06" "bold").Line("plain");
+  m.Line(
+       "\x06"
+       "bold")
+      .Line("plain");
   ReaderFixture f(m);
   f.Start();
   EXPECT_EQ(f.Attr(1, 2), f.palette().EmphasisColour);
@@ -92,7 +109,10 @@ TEST(RenderLine, AStyleSwitchedOnLeftOfTheViewDoesNotColourIt) {
   const struct {
     std::string line;
     std::string shown;  // columns 1..3
-  } cases[] = {{"\x06" "abcd", " d "}, {"\x06\x88", " ng"}};
+  } cases[] = {{"\x06"
+                "abcd",
+                " d "},
+               {"\x06\x88", " ng"}};
   for (const auto& c : cases) {
     TestManuscript m;
     m.Line(c.line);

@@ -62,7 +62,6 @@ struct EmergencyState {
 };
 EmergencyState g_emergency;
 
-
 // Async-signal-safe: write(2), tcsetattr(3) and a no-op.
 void EmergencyRestore() {
   const int saved_errno = errno;
@@ -169,8 +168,7 @@ void RunChainOnTerminate() {
   std::abort();
 }
 
-void Install(int signal_number, void (*handler)(int), struct sigaction& previous,
-             bool& installed) {
+void Install(int signal_number, void (*handler)(int), struct sigaction& previous, bool& installed) {
   struct sigaction current = {};
   sigaction(signal_number, nullptr, &current);
   if (current.sa_handler == SIG_IGN) return;  // nohup and friends: keep ignoring

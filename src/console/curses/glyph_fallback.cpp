@@ -4,6 +4,8 @@ namespace quire::console::curses {
 
 LineGlyph LineGlyphOf(uint8_t code) {
   using enum LineGlyph;
+  // Laid out by hand: the codes of one glyph on one line.
+  // clang-format off
   switch (code) {
     case 0xDA: case 0xD5: case 0xD6: case 0xC9: return kUpperLeft;
     case 0xBF: case 0xB8: case 0xB7: case 0xBB: return kUpperRight;
@@ -32,6 +34,7 @@ LineGlyph LineGlyphOf(uint8_t code) {
     case 0x1A: case 0x10: return kArrowRight;
     default: return kNone;
   }
+  // clang-format on
 }
 
 char UnicodeStandIn(char32_t glyph) { return glyph == U'\u2026' ? '.' : '?'; }

@@ -11,12 +11,31 @@ namespace quire::console::curses {
 // fall back to single ones.
 enum class LineGlyph : uint8_t {
   kNone,
-  kUpperLeft, kUpperRight, kLowerLeft, kLowerRight,
-  kHorizontal, kVertical,
-  kTeeLeft, kTeeRight, kTeeUp, kTeeDown, kCross,  // kTeeLeft: ├, kTeeUp: ┴
-  kBlock, kCheckerBoard, kBullet, kDegree, kPlusMinus,
-  kLessEqual, kGreaterEqual, kPi, kSterling, kDiamond,
-  kArrowUp, kArrowDown, kArrowLeft, kArrowRight,
+  kUpperLeft,
+  kUpperRight,
+  kLowerLeft,
+  kLowerRight,
+  kHorizontal,
+  kVertical,
+  kTeeLeft,
+  kTeeRight,
+  kTeeUp,
+  kTeeDown,
+  kCross,  // kTeeLeft: ├, kTeeUp: ┴
+  kBlock,
+  kCheckerBoard,
+  kBullet,
+  kDegree,
+  kPlusMinus,
+  kLessEqual,
+  kGreaterEqual,
+  kPi,
+  kSterling,
+  kDiamond,
+  kArrowUp,
+  kArrowDown,
+  kArrowLeft,
+  kArrowRight,
 };
 LineGlyph LineGlyphOf(uint8_t code);
 

@@ -18,21 +18,21 @@ constexpr char kEscByte = '\033';
 // name End "home down" (kll). Where two capabilities share their bytes, the
 // one listed first wins.
 constexpr std::array kKeyCapabilities = {
-    KeyCapability{"kcuu1", Extended(kUp)},      KeyCapability{"kcud1", Extended(kDown)},
-    KeyCapability{"kcub1", Extended(kLeft)},    KeyCapability{"kcuf1", Extended(kRight)},
-    KeyCapability{"kpp", Extended(kPgUp)},      KeyCapability{"knp", Extended(kPgDn)},
-    KeyCapability{"khome", Extended(kHome)},    KeyCapability{"kend", Extended(kEnd)},
-    KeyCapability{"kich1", Extended(kIns)},     KeyCapability{"kdch1", Extended(kDel)},
-    KeyCapability{"kcbt", Extended(kShiftTab)}, KeyCapability{"kf1", Extended(kF1)},
-    KeyCapability{"kf2", Extended(kF1 + 1)},    KeyCapability{"kf3", Extended(kF1 + 2)},
-    KeyCapability{"kf4", Extended(kF1 + 3)},    KeyCapability{"kf5", Extended(kF1 + 4)},
-    KeyCapability{"kf6", Extended(kF1 + 5)},    KeyCapability{"kf7", Extended(kF1 + 6)},
-    KeyCapability{"kf8", Extended(kF1 + 7)},    KeyCapability{"kf9", Extended(kF1 + 8)},
-    KeyCapability{"kf10", Extended(kF10)},      KeyCapability{"ka1", Extended(kHome)},
-    KeyCapability{"ka3", Extended(kPgUp)},      KeyCapability{"kc1", Extended(kEnd)},
-    KeyCapability{"kc3", Extended(kPgDn)},      KeyCapability{"kfnd", Extended(kHome)},
-    KeyCapability{"kslt", Extended(kEnd)},      KeyCapability{"kll", Extended(kEnd)},
-    KeyCapability{"kbs", Plain(kBackspace)},    KeyCapability{"kent", Plain(kEnter)},
+    KeyCapability{"kcuu1", Extended(kUp)},       KeyCapability{"kcud1", Extended(kDown)},
+    KeyCapability{"kcub1", Extended(kLeft)},     KeyCapability{"kcuf1", Extended(kRight)},
+    KeyCapability{"kpp", Extended(kPgUp)},       KeyCapability{"knp", Extended(kPgDn)},
+    KeyCapability{"khome", Extended(kHome)},     KeyCapability{"kend", Extended(kEnd)},
+    KeyCapability{"kich1", Extended(kIns)},      KeyCapability{"kdch1", Extended(kDel)},
+    KeyCapability{"kcbt", Extended(kShiftTab)},  KeyCapability{"kf1", Extended(kF1)},
+    KeyCapability{"kf2", Extended(kF1 + 1)},     KeyCapability{"kf3", Extended(kF1 + 2)},
+    KeyCapability{"kf4", Extended(kF1 + 3)},     KeyCapability{"kf5", Extended(kF1 + 4)},
+    KeyCapability{"kf6", Extended(kF1 + 5)},     KeyCapability{"kf7", Extended(kF1 + 6)},
+    KeyCapability{"kf8", Extended(kF1 + 7)},     KeyCapability{"kf9", Extended(kF1 + 8)},
+    KeyCapability{"kf10", Extended(kF10)},       KeyCapability{"ka1", Extended(kHome)},
+    KeyCapability{"ka3", Extended(kPgUp)},       KeyCapability{"kc1", Extended(kEnd)},
+    KeyCapability{"kc3", Extended(kPgDn)},       KeyCapability{"kfnd", Extended(kHome)},
+    KeyCapability{"kslt", Extended(kEnd)},       KeyCapability{"kll", Extended(kEnd)},
+    KeyCapability{"kbs", Plain(kBackspace)},     KeyCapability{"kent", Plain(kEnter)},
     KeyCapability{"kPRV5", Extended(kCtrlPgUp)}, KeyCapability{"kNXT5", Extended(kCtrlPgDn)},
 };
 
@@ -45,16 +45,19 @@ struct FinalKey {
 // in both keypad modes (CSI A, SS3 A), F1..F4 as vt100s and xterm send
 // them, and each of those with xterm's modifier (CSI 1;5A, SS3 2P).
 constexpr std::array kByFinal = {
-    FinalKey{'A', Extended(kUp)},   FinalKey{'B', Extended(kDown)},   FinalKey{'C', Extended(kRight)},
-    FinalKey{'D', Extended(kLeft)}, FinalKey{'H', Extended(kHome)},   FinalKey{'F', Extended(kEnd)},
-    FinalKey{'P', Extended(kF1)},   FinalKey{'Q', Extended(kF1 + 1)}, FinalKey{'R', Extended(kF1 + 2)},
-    FinalKey{'S', Extended(kF1 + 3)},
+    FinalKey{'A', Extended(kUp)},     FinalKey{'B', Extended(kDown)},
+    FinalKey{'C', Extended(kRight)},  FinalKey{'D', Extended(kLeft)},
+    FinalKey{'H', Extended(kHome)},   FinalKey{'F', Extended(kEnd)},
+    FinalKey{'P', Extended(kF1)},     FinalKey{'Q', Extended(kF1 + 1)},
+    FinalKey{'R', Extended(kF1 + 2)}, FinalKey{'S', Extended(kF1 + 3)},
 };
 
 // rxvt's cursor keys with Shift (CSI a) and with Ctrl (SS3 a).
 constexpr std::array kRxvtArrows = {
-    FinalKey{'a', Extended(kUp)}, FinalKey{'b', Extended(kDown)},
-    FinalKey{'c', Extended(kRight)}, FinalKey{'d', Extended(kLeft)},
+    FinalKey{'a', Extended(kUp)},
+    FinalKey{'b', Extended(kDown)},
+    FinalKey{'c', Extended(kRight)},
+    FinalKey{'d', Extended(kLeft)},
 };
 
 // The Linux console's F1..F5: ESC [ [ A .. ESC [ [ E.
@@ -73,15 +76,15 @@ struct NumberedKey {
 // rxvt ends them in $, ^ or @ instead). 1 and 4 are Home and End on the
 // Linux console, tmux and screen, 7 and 8 on rxvt.
 constexpr std::array kNumbered = {
-    NumberedKey{1, Extended(kHome)},     NumberedKey{2, Extended(kIns)},
-    NumberedKey{3, Extended(kDel)},      NumberedKey{4, Extended(kEnd)},
-    NumberedKey{5, Extended(kPgUp)},     NumberedKey{6, Extended(kPgDn)},
-    NumberedKey{7, Extended(kHome)},     NumberedKey{8, Extended(kEnd)},
-    NumberedKey{11, Extended(kF1)},      NumberedKey{12, Extended(kF1 + 1)},
-    NumberedKey{13, Extended(kF1 + 2)},  NumberedKey{14, Extended(kF1 + 3)},
-    NumberedKey{15, Extended(kF1 + 4)},  NumberedKey{17, Extended(kF1 + 5)},
-    NumberedKey{18, Extended(kF1 + 6)},  NumberedKey{19, Extended(kF1 + 7)},
-    NumberedKey{20, Extended(kF1 + 8)},  NumberedKey{21, Extended(kF10)},
+    NumberedKey{1, Extended(kHome)},    NumberedKey{2, Extended(kIns)},
+    NumberedKey{3, Extended(kDel)},     NumberedKey{4, Extended(kEnd)},
+    NumberedKey{5, Extended(kPgUp)},    NumberedKey{6, Extended(kPgDn)},
+    NumberedKey{7, Extended(kHome)},    NumberedKey{8, Extended(kEnd)},
+    NumberedKey{11, Extended(kF1)},     NumberedKey{12, Extended(kF1 + 1)},
+    NumberedKey{13, Extended(kF1 + 2)}, NumberedKey{14, Extended(kF1 + 3)},
+    NumberedKey{15, Extended(kF1 + 4)}, NumberedKey{17, Extended(kF1 + 5)},
+    NumberedKey{18, Extended(kF1 + 6)}, NumberedKey{19, Extended(kF1 + 7)},
+    NumberedKey{20, Extended(kF1 + 8)}, NumberedKey{21, Extended(kF10)},
 };
 
 // No key's sequence is longer than this; a longer run of parameter and
@@ -258,12 +261,9 @@ Reading ReadText(std::string_view bytes) {
   if (byte < 0x80) return {1, Plain(byte)};
   const base::Utf8Decoded decoded = base::DecodeUtf8(bytes);
   switch (decoded.status) {
-    case base::Utf8Decoded::Status::kCharacter:
-      return {decoded.length, CharacterKey(decoded.ch)};
-    case base::Utf8Decoded::Status::kTruncated:
-      return {1, std::nullopt, true};
-    case base::Utf8Decoded::Status::kInvalid:
-      break;
+    case base::Utf8Decoded::Status::kCharacter: return {decoded.length, CharacterKey(decoded.ch)};
+    case base::Utf8Decoded::Status::kTruncated: return {1, std::nullopt, true};
+    case base::Utf8Decoded::Status::kInvalid: break;
   }
   return {1, std::nullopt};
 }

@@ -17,7 +17,6 @@ namespace {
 constexpr char32_t kUnknown = 0xFFFFFFFF;
 constexpr std::string_view kCsi = "\033[";
 
-
 // The parameters of an SGR written as CSI params m, or none.
 std::optional<std::string> SgrParameters(std::string_view sequence) {
   if (!sequence.starts_with(kCsi) || !sequence.ends_with('m') || sequence.size() < 4) {
@@ -83,10 +82,12 @@ ScreenWriter::ScreenWriter(Capabilities caps, int columns, int rows)
 const std::string& ScreenWriter::Param(const std::string& capability, int a, int b) const {
   // One parameter, as the moves and erases have it: a table per capability.
   if (b == 0 && a >= 0 && a < ExpandedCache::kDirect) {
-    auto table = std::find_if(expanded_.direct.begin(), expanded_.direct.end(),
-                              [&](const ExpandedCache::Direct& d) { return d.capability == &capability; });
+    auto table =
+        std::find_if(expanded_.direct.begin(), expanded_.direct.end(),
+                     [&](const ExpandedCache::Direct& d) { return d.capability == &capability; });
     if (table == expanded_.direct.end()) {
-      table = expanded_.direct.insert(expanded_.direct.end(), ExpandedCache::Direct{&capability, {}, {}});
+      table = expanded_.direct.insert(expanded_.direct.end(),
+                                      ExpandedCache::Direct{&capability, {}, {}});
       table->values.resize(ExpandedCache::kDirect);
       table->known.resize(ExpandedCache::kDirect);
     }
@@ -141,10 +142,12 @@ ScreenWriter::Way ScreenWriter::WayTo(int row, int column) const {
     cup_[n++] = '\033';
     cup_[n++] = '[';
     char* const stop = cup_.data() + cup_.size() - 1;
-    if (row > 0 || column > 0) n = static_cast<std::size_t>(std::to_chars(cup_.data() + n, stop, row + 1).ptr - cup_.data());
+    if (row > 0 || column > 0)
+      n = static_cast<std::size_t>(std::to_chars(cup_.data() + n, stop, row + 1).ptr - cup_.data());
     if (column > 0) {
       cup_[n++] = ';';
-      n = static_cast<std::size_t>(std::to_chars(cup_.data() + n, stop, column + 1).ptr - cup_.data());
+      n = static_cast<std::size_t>(std::to_chars(cup_.data() + n, stop, column + 1).ptr -
+                                   cup_.data());
     }
     cup_[n++] = 'H';
     best.first = std::string_view(cup_.data(), n);
@@ -164,16 +167,19 @@ ScreenWriter::Way ScreenWriter::WayTo(int row, int column) const {
     if (column == 0) consider(caps_.cr);
     if (!caps_.hpa.empty()) consider(Param(caps_.hpa, column));
     if (known_column && !past_end && column > column_) {
-      consider(column == column_ + 1 && !caps_.cuf1.empty() ? caps_.cuf1 : Param(caps_.cuf, column - column_));
+      consider(column == column_ + 1 && !caps_.cuf1.empty() ? caps_.cuf1
+                                                            : Param(caps_.cuf, column - column_));
     }
-    if (known_column && !past_end && column < column_ && column_ - column <= 4 && !caps_.cub1.empty() &&
+    if (known_column && !past_end && column < column_ && column_ - column <= 4 &&
+        !caps_.cub1.empty() &&
         caps_.cub1.size() * static_cast<std::size_t>(column_ - column) < best.size()) {
       back_.clear();
       for (int i = column; i < column_; ++i) back_ += caps_.cub1;
       consider(back_);
     }
     if (!known_column && column > 0 && !caps_.cr.empty()) {
-      consider(caps_.cr, column == 1 && !caps_.cuf1.empty() ? caps_.cuf1 : Param(caps_.cuf, column));
+      consider(caps_.cr,
+               column == 1 && !caps_.cuf1.empty() ? caps_.cuf1 : Param(caps_.cuf, column));
     }
   }
   // Line feeds: only down, so never from the bottom row, where one would
@@ -186,7 +192,8 @@ ScreenWriter::Way ScreenWriter::WayTo(int row, int column) const {
   if (row > row_ && row - row_ <= 3 && column > 0 && !past_end && !caps_.hpa.empty()) {
     consider(kFeeds.substr(0, static_cast<std::size_t>(row - row_)), Param(caps_.hpa, column));
   }
-  if (known_column && !past_end && column == column_ && !caps_.vpa.empty()) consider(Param(caps_.vpa, row));
+  if (known_column && !past_end && column == column_ && !caps_.vpa.empty())
+    consider(Param(caps_.vpa, row));
   return best;
 }
 
@@ -275,8 +282,9 @@ namespace {
 // transitions worked out.
 uint32_t PenKey(const std::optional<Pen>& pen) {
   if (!pen) return 1u << 14;
-  return static_cast<uint32_t>((pen->fg + 1) & 0x1F) | (static_cast<uint32_t>((pen->bg + 1) & 0x1F) << 5) |
-         (pen->bold ? 1u << 10 : 0u) | (pen->blink ? 1u << 11 : 0u) | (pen->reverse ? 1u << 12 : 0u) |
+  return static_cast<uint32_t>((pen->fg + 1) & 0x1F) |
+         (static_cast<uint32_t>((pen->bg + 1) & 0x1F) << 5) | (pen->bold ? 1u << 10 : 0u) |
+         (pen->blink ? 1u << 11 : 0u) | (pen->reverse ? 1u << 12 : 0u) |
          (pen->underline ? 1u << 13 : 0u);
 }
 
@@ -287,7 +295,8 @@ void ScreenWriter::SetPen(const Pen& pen) {
   // Worked out once for each pair of pens: a screen has only a few.
   const uint32_t key = (PenKey(pen_) << 15) | PenKey(pen);
   auto it = expanded_.transitions.find(key);
-  if (it == expanded_.transitions.end()) it = expanded_.transitions.emplace(key, Transition(pen_, pen)).first;
+  if (it == expanded_.transitions.end())
+    it = expanded_.transitions.emplace(key, Transition(pen_, pen)).first;
   const std::string& sequence = it->second;
   // The entry's own reset may leave the line-drawing set (it carries rmacs).
   if (!ecma_sgr_ && !caps_.rmacs.empty() && sequence.starts_with(caps_.sgr0) &&
@@ -330,15 +339,18 @@ void ScreenWriter::DeleteLines(int row, int count, int bottom) {
   count = std::min(count, bottom - row + 1);
   if (count <= 0) return;
   std::rotate(row_at_.begin() + row, row_at_.begin() + row + count, row_at_.begin() + bottom + 1);
-  std::rotate(in_sync_.begin() + row, in_sync_.begin() + row + count, in_sync_.begin() + bottom + 1);
+  std::rotate(in_sync_.begin() + row, in_sync_.begin() + row + count,
+              in_sync_.begin() + bottom + 1);
   BlankRows(bottom - count + 1, bottom);
 }
 
 void ScreenWriter::InsertLines(int row, int count, int bottom) {
   count = std::min(count, bottom - row + 1);
   if (count <= 0) return;
-  std::rotate(row_at_.begin() + row, row_at_.begin() + bottom + 1 - count, row_at_.begin() + bottom + 1);
-  std::rotate(in_sync_.begin() + row, in_sync_.begin() + bottom + 1 - count, in_sync_.begin() + bottom + 1);
+  std::rotate(row_at_.begin() + row, row_at_.begin() + bottom + 1 - count,
+              row_at_.begin() + bottom + 1);
+  std::rotate(in_sync_.begin() + row, in_sync_.begin() + bottom + 1 - count,
+              in_sync_.begin() + bottom + 1);
   BlankRows(row, row + count - 1);
 }
 
@@ -528,7 +540,8 @@ bool ScreenWriter::ScrollPays(const PendingScroll& scroll, Target& target) const
   std::size_t overwrite = 0;
   std::size_t scrolled = kScrollBytes;
   std::vector<OutCell> blank(static_cast<std::size_t>(columns_));
-  const std::vector<OutCell> unknown(static_cast<std::size_t>(columns_), OutCell{kUnknown, false, {}});
+  const std::vector<OutCell> unknown(static_cast<std::size_t>(columns_),
+                                     OutCell{kUnknown, false, {}});
   for (int r = top; r <= bottom; ++r) {
     const OutCell* row = target.Row(r);
     overwrite += RowCost(&shown_[At(r, 0)], row);
@@ -580,8 +593,8 @@ void ScreenWriter::WriteRow(int row, const OutCell* target) {
   // may be shorter (a bar's blanks before its last words): both are tried
   // where such a gap is to be written.
   int first_blank = 0;
-  while (first_blank < columns_ && (shown_[At(row, first_blank)] == target[first_blank] ||
-                                    !Erasable(target[first_blank]))) {
+  while (first_blank < columns_ &&
+         (shown_[At(row, first_blank)] == target[first_blank] || !Erasable(target[first_blank]))) {
     ++first_blank;
   }
   if (caps_.el.empty() || first_blank == columns_ || !HasGapToErase(row, target, first_blank)) {
@@ -731,7 +744,9 @@ class ScreenWriter::VectorTarget : public ScreenWriter::Target {
  public:
   VectorTarget(const std::vector<OutCell>& cells, int columns) : cells_(cells), columns_(columns) {}
   bool Changed(int) const override { return true; }
-  const OutCell* Row(int row) override { return cells_.data() + static_cast<std::size_t>(row) * columns_; }
+  const OutCell* Row(int row) override {
+    return cells_.data() + static_cast<std::size_t>(row) * columns_;
+  }
 
  private:
   const std::vector<OutCell>& cells_;
@@ -739,7 +754,7 @@ class ScreenWriter::VectorTarget : public ScreenWriter::Target {
 };
 
 const std::string& ScreenWriter::Render(const std::vector<OutCell>& target, int cursor_row,
-                                       int cursor_column, bool cursor_visible) {
+                                        int cursor_column, bool cursor_visible) {
   if (target.size() != shown_.size()) {
     out_.clear();
     return out_;
@@ -827,7 +842,7 @@ void ScreenWriter::WriteChangedRows(bool pen_only) {
 }
 
 const std::string& ScreenWriter::Render(Target& target, int cursor_row, int cursor_column,
-                                       bool cursor_visible) {
+                                        bool cursor_visible) {
   out_.clear();  // its room is kept from one render to the next
   if (!cursor_visible && cursor_visible_ != 0) {
     out_ += caps_.civis;
@@ -840,9 +855,9 @@ const std::string& ScreenWriter::Render(Target& target, int cursor_row, int curs
   if (!pending_.empty()) {
     FindChanges(target);
     for (int r = 0; r < rows_; ++r) {
-      changes_[static_cast<std::size_t>(r)].eligible =
-          std::none_of(pending_.begin(), pending_.end(),
-                       [&](const PendingScroll& scroll) { return r >= scroll.top && r <= scroll.bottom; });
+      changes_[static_cast<std::size_t>(r)].eligible = std::none_of(
+          pending_.begin(), pending_.end(),
+          [&](const PendingScroll& scroll) { return r >= scroll.top && r <= scroll.bottom; });
     }
     WriteChangedRows(true);
   }

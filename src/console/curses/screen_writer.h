@@ -14,10 +14,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -35,7 +35,9 @@ struct Pen {
   bool blink = false;
   bool reverse = false;
   bool underline = false;
-  friend bool operator==(const Pen& a, const Pen& b) { return std::memcmp(&a, &b, sizeof(Pen)) == 0; }
+  friend bool operator==(const Pen& a, const Pen& b) {
+    return std::memcmp(&a, &b, sizeof(Pen)) == 0;
+  }
 };
 
 struct OutCell {
@@ -47,7 +49,8 @@ struct OutCell {
     return std::memcmp(&a, &b, sizeof(OutCell)) == 0;
   }
 };
-static_assert(std::has_unique_object_representations_v<Pen> && std::has_unique_object_representations_v<OutCell>,
+static_assert(std::has_unique_object_representations_v<Pen> &&
+                  std::has_unique_object_representations_v<OutCell>,
               "pens and cells are compared as their bytes");
 
 // The letter this terminal's line-drawing set shows the VT100 one
@@ -125,7 +128,8 @@ class ScreenWriter {
   // or, where the terminal erases in the pen's, any.
   bool Erasable(const OutCell& cell) const {
     return cell.glyph == U' ' && !cell.line_drawing && !cell.pen.bold && !cell.pen.blink &&
-           !cell.pen.reverse && !cell.pen.underline && (caps_.bce || (cell.pen.fg < 0 && cell.pen.bg < 0));
+           !cell.pen.reverse && !cell.pen.underline &&
+           (caps_.bce || (cell.pen.fg < 0 && cell.pen.bg < 0));
   }
   OutCell ErasedCell() const;
   void Clear(Target& target);
@@ -178,7 +182,8 @@ class ScreenWriter {
   [[gnu::always_inline]] inline int WriteBlanks(int row, const OutCell* target, int c, int width);
   void BlankRows(int top, int bottom);  // erased, and not in sync
   std::size_t At(int row, int column) const {
-    return static_cast<std::size_t>(row_at_[static_cast<std::size_t>(row)]) * static_cast<std::size_t>(columns_) +
+    return static_cast<std::size_t>(row_at_[static_cast<std::size_t>(row)]) *
+               static_cast<std::size_t>(columns_) +
            static_cast<std::size_t>(column);
   }
 
@@ -189,8 +194,8 @@ class ScreenWriter {
   };
   struct ExpandedKeyHash {
     std::size_t operator()(const ExpandedKey& k) const {
-      return std::hash<const void*>()(k.capability) ^ (static_cast<std::size_t>(k.a) * 0x9E3779B1u) ^
-             (static_cast<std::size_t>(k.b) << 20);
+      return std::hash<const void*>()(k.capability) ^
+             (static_cast<std::size_t>(k.a) * 0x9E3779B1u) ^ (static_cast<std::size_t>(k.b) << 20);
     }
   };
 
@@ -218,9 +223,9 @@ class ScreenWriter {
 
   Capabilities caps_;
   mutable ExpandedCache expanded_;
-  bool ecma_sgr_ = false;   // every SGR the entry has is CSI ... m
-  bool ecma_cup_ = false;   // cup is CSI row ; column H
-  std::size_t shortest_move_ = 0;  // the fewest bytes a move along a row can take
+  bool ecma_sgr_ = false;                           // every SGR the entry has is CSI ... m
+  bool ecma_cup_ = false;                           // cup is CSI row ; column H
+  std::size_t shortest_move_ = 0;                   // the fewest bytes a move along a row can take
   std::vector<std::string> fg_params_, bg_params_;  // the parameters of setaf/setab
   int columns_;
   int rows_;
@@ -239,12 +244,12 @@ class ScreenWriter {
     bool eligible;         // may be written in this pass
   };
   std::vector<RowChange> changes_;  // per row, during a Render
-  bool cleared_ = false;             // false: clear before the next Render
-  std::optional<Pen> pen_;           // none: unknown
+  bool cleared_ = false;            // false: clear before the next Render
+  std::optional<Pen> pen_;          // none: unknown
   bool line_drawing_ = false;
-  int row_ = -1;                     // the cursor, from 0; -1 unknown
-  int column_ = -1;                  // columns_: past the last column
-  int cursor_visible_ = -1;          // -1 unknown
+  int row_ = -1;             // the cursor, from 0; -1 unknown
+  int column_ = -1;          // columns_: past the last column
+  int cursor_visible_ = -1;  // -1 unknown
   std::string out_;
   mutable std::array<char, 24> cup_;  // the cup of the latest way, where it is built here
   mutable std::string back_;          // the latest way left by cub1

@@ -35,8 +35,8 @@ std::string StreamProblem() {
   return {};
 }
 
-Refusal CheckTerminal(const TerminfoEntry* entry, const std::string& type, std::string_view requested,
-                      std::string& error, TerminalSize& size) {
+Refusal CheckTerminal(const TerminfoEntry* entry, const std::string& type,
+                      std::string_view requested, std::string& error, TerminalSize& size) {
   const std::string cannot_show =
       "this terminal (TERM=" + base::ShownValue(requested) + ") cannot show a full-screen reader";
   // dumb, which is never replaced by another type, may be missing from the

@@ -33,8 +33,8 @@ class TerminfoEntry;
 // entry is `entry` (null: none was found), and the size. On failure
 // returns the refusal with the message in `error` (no program name, no
 // trailing newline). On success `size` is the size the terminal reports.
-Refusal CheckTerminal(const TerminfoEntry* entry, const std::string& type, std::string_view requested,
-                      std::string& error, TerminalSize& size);
+Refusal CheckTerminal(const TerminfoEntry* entry, const std::string& type,
+                      std::string_view requested, std::string& error, TerminalSize& size);
 
 // The terminal's size now: the tty's, else LINES and COLUMNS, else the
 // entry's.

@@ -16,8 +16,8 @@ struct Family {
 // describes them closely enough: the xterm-compatible ones, then the
 // multiplexers.
 constexpr std::array kFamilies = {
-    Family{{"xterm", "kitty", "alacritty", "foot", "wezterm", "ghostty", "rxvt", "konsole",
-            "gnome", "vte", "st"},
+    Family{{"xterm", "kitty", "alacritty", "foot", "wezterm", "ghostty", "rxvt", "konsole", "gnome",
+            "vte", "st"},
            {"xterm-256color", "xterm"}},
     Family{{"screen", "tmux"}, {"screen-256color", "screen"}},
 };

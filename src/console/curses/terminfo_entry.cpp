@@ -19,13 +19,16 @@ struct Names {
   std::map<std::string, unibi_string, std::less<>> strings;
   Names() {
     for (int i = unibi_boolean_begin_ + 1; i < unibi_boolean_end_; ++i) {
-      flags.emplace(unibi_short_name_bool(static_cast<unibi_boolean>(i)), static_cast<unibi_boolean>(i));
+      flags.emplace(unibi_short_name_bool(static_cast<unibi_boolean>(i)),
+                    static_cast<unibi_boolean>(i));
     }
     for (int i = unibi_numeric_begin_ + 1; i < unibi_numeric_end_; ++i) {
-      numbers.emplace(unibi_short_name_num(static_cast<unibi_numeric>(i)), static_cast<unibi_numeric>(i));
+      numbers.emplace(unibi_short_name_num(static_cast<unibi_numeric>(i)),
+                      static_cast<unibi_numeric>(i));
     }
     for (int i = unibi_string_begin_ + 1; i < unibi_string_end_; ++i) {
-      strings.emplace(unibi_short_name_str(static_cast<unibi_string>(i)), static_cast<unibi_string>(i));
+      strings.emplace(unibi_short_name_str(static_cast<unibi_string>(i)),
+                      static_cast<unibi_string>(i));
     }
   }
 };
@@ -45,7 +48,8 @@ std::unique_ptr<TerminfoEntry> TerminfoEntry::FromDatabase(const std::string& ty
 }
 
 std::unique_ptr<TerminfoEntry> TerminfoEntry::FromMemory(std::span<const unsigned char> compiled) {
-  unibi_term* term = unibi_from_mem(reinterpret_cast<const char*>(compiled.data()), compiled.size());
+  unibi_term* term =
+      unibi_from_mem(reinterpret_cast<const char*>(compiled.data()), compiled.size());
   return term != nullptr ? std::unique_ptr<TerminfoEntry>(new TerminfoEntry(term)) : nullptr;
 }
 
@@ -87,7 +91,9 @@ int TerminfoEntry::Number(std::string_view name) const {
   return -1;
 }
 
-bool InTerminfoDatabase(const std::string& type) { return TerminfoEntry::FromDatabase(type) != nullptr; }
+bool InTerminfoDatabase(const std::string& type) {
+  return TerminfoEntry::FromDatabase(type) != nullptr;
+}
 
 std::string Expand(const std::string& capability, int a, int b) {
   if (capability.empty()) return {};

@@ -38,8 +38,9 @@ using Clock = std::chrono::steady_clock;
 struct TtyState {
   std::unique_ptr<curses::TerminfoEntry> entry;
   curses::Capabilities caps;
-  std::optional<curses::ScreenWriter> writer;  // what the terminal shows, and the bytes to change it
-  std::optional<curses::KeyDecoder> decoder;   // the keys in the bytes read
+  std::optional<curses::ScreenWriter>
+      writer;                                 // what the terminal shows, and the bytes to change it
+  std::optional<curses::KeyDecoder> decoder;  // the keys in the bytes read
   DisplayFacts display;
   bool utf8 = true;                  // the locale can carry Unicode glyphs
   bool has_alternate_scroll = true;  // the terminal may know the wheel's mode
@@ -69,13 +70,13 @@ struct TtyState {
   std::array<curses::OutCell, 256> looks;
   std::optional<bool> looks_for_bright;
 
-  std::deque<Key> waiting;        // keys decoded and not yet read
-  bool input_fresh = false;       // bytes came and the decoder has not waited since
-  Clock::time_point last_input;   // when it first waited on the bytes that came last
+  std::deque<Key> waiting;       // keys decoded and not yet read
+  bool input_fresh = false;      // bytes came and the decoder has not waited since
+  Clock::time_point last_input;  // when it first waited on the bytes that came last
   // How long the decoder waits, from its last answer, for the rest of a
   // sequence before it decides; -1 when it has nothing pending.
   int decoder_wait = -1;
-  bool input_ended = false;       // the terminal went away
+  bool input_ended = false;  // the terminal went away
   std::function<void()> before_blocking;
 };
 
@@ -274,9 +275,10 @@ class FrameTarget : public curses::ScreenWriter::Target {
       std::fill(s_.converted_at.begin(), s_.converted_at.end(), 0);
       s_.stamp = 1;
     }
-    frame_rows_ = s_.frame.cells == nullptr
-                      ? 0
-                      : std::min(s_.frame.rows, static_cast<int>(s_.frame.cells->size() / kColumns));
+    frame_rows_ =
+        s_.frame.cells == nullptr
+            ? 0
+            : std::min(s_.frame.rows, static_cast<int>(s_.frame.cells->size() / kColumns));
   }
 
   bool Changed(int row) const override {
@@ -291,8 +293,9 @@ class FrameTarget : public curses::ScreenWriter::Target {
     if (at != s_.stamp) {
       at = s_.stamp;
       for (int c = 0; c < columns; ++c) {
-        const Cell cell = row < frame_rows_ ? (*s_.frame.cells)[static_cast<std::size_t>(row * kColumns + c)]
-                                            : Cell{};
+        const Cell cell = row < frame_rows_
+                              ? (*s_.frame.cells)[static_cast<std::size_t>(row * kColumns + c)]
+                              : Cell{};
         out[c] = OutCellOf(cell, s_);
       }
     }
@@ -325,10 +328,12 @@ std::unique_ptr<TtyTerminal> OpenTerminal(ExitChain& chain, std::string& error,
       [](std::string_view name) { return curses::FindBuiltInEntry(name) != nullptr; });
   auto state = std::make_unique<TtyState>();
   TtyState& s = *state;
-  s.entry = choice.built_in ? curses::TerminfoEntry::FromMemory(curses::FindBuiltInEntry(choice.name)->data)
-                            : curses::TerminfoEntry::FromDatabase(choice.name);
+  s.entry = choice.built_in
+                ? curses::TerminfoEntry::FromMemory(curses::FindBuiltInEntry(choice.name)->data)
+                : curses::TerminfoEntry::FromDatabase(choice.name);
   curses::TerminalSize size;
-  if (const curses::Refusal why = curses::CheckTerminal(s.entry.get(), choice.name, choice.requested, error, size);
+  if (const curses::Refusal why =
+          curses::CheckTerminal(s.entry.get(), choice.name, choice.requested, error, size);
       why != curses::Refusal::kNone) {
     return refuse(why, error);
   }
@@ -344,7 +349,8 @@ std::unique_ptr<TtyTerminal> OpenTerminal(ExitChain& chain, std::string& error,
   s.rows = std::min(size.height, kMaxRows);
   s.columns = size.width;
   s.writer.emplace(s.caps, std::min(s.columns, kColumns), s.rows);
-  s.decoder.emplace([&entry = *s.entry](std::string_view name) { return entry.String(name); }, curses::EscapeDelayFrom(std::getenv("ESCDELAY")));
+  s.decoder.emplace([&entry = *s.entry](std::string_view name) { return entry.String(name); },
+                    curses::EscapeDelayFrom(std::getenv("ESCDELAY")));
 
   auto terminal = std::unique_ptr<TtyTerminal>(new TtyTerminal(chain, std::move(state)));
   if (tcsetattr(STDIN_FILENO, TCSADRAIN, &s.program_modes) != 0) {
@@ -373,7 +379,9 @@ TtyTerminal::~TtyTerminal() { chain_.Undo(state_->undo_token); }
 
 const std::string& TtyTerminal::FallbackNotice() const { return state_->fallback_notice; }
 
-void TtyTerminal::SetBeforeBlocking(std::function<void()> hook) { state_->before_blocking = std::move(hook); }
+void TtyTerminal::SetBeforeBlocking(std::function<void()> hook) {
+  state_->before_blocking = std::move(hook);
+}
 
 int TtyTerminal::Rows() const { return state_->rows; }
 
@@ -482,9 +490,10 @@ void TtyTerminal::FollowSignals() {
 
 TtyTerminal::Woke TtyTerminal::Wait(int fd, Readiness readiness, int milliseconds) {
   TtyState& s = *state_;
-  pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0},
-                   {ExitChain::WakeFd(), POLLIN, 0},
-                   {fd, static_cast<short>(readiness == Readiness::kWritable ? POLLOUT : POLLIN), 0}};
+  pollfd fds[3] = {
+      {STDIN_FILENO, POLLIN, 0},
+      {ExitChain::WakeFd(), POLLIN, 0},
+      {fd, static_cast<short>(readiness == Readiness::kWritable ? POLLOUT : POLLIN), 0}};
   const nfds_t count = fd >= 0 ? 3 : 2;
   if (s.input_ended) fds[0].fd = -1;
   if (milliseconds != 0 && s.before_blocking) s.before_blocking();

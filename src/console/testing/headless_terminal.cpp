@@ -33,9 +33,8 @@ void HeadlessTerminal::PushResize(int columns, int rows) {
 }
 
 std::size_t HeadlessTerminal::pending_keys() const {
-  return static_cast<std::size_t>(std::count_if(script_.begin(), script_.end(), [](const ScriptEntry& e) {
-    return !e.pause && !e.resize;
-  }));
+  return static_cast<std::size_t>(std::count_if(
+      script_.begin(), script_.end(), [](const ScriptEntry& e) { return !e.pause && !e.resize; }));
 }
 
 void HeadlessTerminal::ClearRecords() {
@@ -72,7 +71,8 @@ void HeadlessTerminal::Present(const Frame& frame) {
   }
   rows_shown_.push_back(std::move(rows));
   attrs_shown_.push_back(std::move(attrs));
-  cursors_shown_.push_back(CursorSnapshot{frame.cursor_column, frame.cursor_row, frame.cursor_visible});
+  cursors_shown_.push_back(
+      CursorSnapshot{frame.cursor_column, frame.cursor_row, frame.cursor_visible});
   bright_shown_.push_back(frame.bright_background);
   if (frame.dirty != nullptr) std::fill(frame.dirty->begin(), frame.dirty->end(), false);
 }
@@ -145,7 +145,6 @@ WaitEnd HeadlessTerminal::WaitForKeyOr(int fd, Readiness readiness, int millisec
   total_delay_ms_ += std::max(milliseconds, 0);
   return WaitEnd::kTimeout;
 }
-
 
 void HeadlessTerminal::Beep() { ++beep_count_; }
 

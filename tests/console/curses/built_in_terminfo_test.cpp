@@ -37,7 +37,8 @@ TEST(BuiltInTerminfo, EachReadsFromMemoryAsTheDatabasesEntry) {
     SCOPED_TRACE(std::string(built_in.name));
     const std::unique_ptr<TerminfoEntry> own = TerminfoEntry::FromMemory(built_in.data);
     ASSERT_NE(own, nullptr);
-    const std::unique_ptr<TerminfoEntry> system = TerminfoEntry::FromDatabase(std::string(built_in.name));
+    const std::unique_ptr<TerminfoEntry> system =
+        TerminfoEntry::FromDatabase(std::string(built_in.name));
     ASSERT_NE(system, nullptr) << "the build machine's database has it";
     for (const char* name : {"cup", "smcup", "kcuu1", "kf1", "kPRV5", "setaf", "sgr0"}) {
       EXPECT_EQ(own->String(name), system->String(name)) << name;

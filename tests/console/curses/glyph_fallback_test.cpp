@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace quire::console::curses {
 namespace {
 
@@ -18,7 +17,7 @@ TEST(GlyphFallback, FramesOfEveryBoxStyleHaveLineGlyphs) {
                             {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA},
                             {0xD6, 0xB7, 0xD3, 0xBD, 0xC4, 0xBA},
                             {0xD5, 0xB8, 0xD4, 0xBE, 0xCD, 0xB3}};
-  const LineGlyph expected[6] = {kUpperLeft, kUpperRight, kLowerLeft,
+  const LineGlyph expected[6] = {kUpperLeft,  kUpperRight, kLowerLeft,
                                  kLowerRight, kHorizontal, kVertical};
   for (int s = 0; s < 4; ++s) {
     for (int i = 0; i < 6; ++i) {

@@ -99,6 +99,8 @@ struct Sequence {
 const struct {
   const char* name;
   Key key;
+  // Laid out by hand, in columns.
+  // clang-format off
 } kCapabilityKeys[] = {
     {"kcuu1", Extended(kUp)},   {"kcud1", Extended(kDown)},     {"kcub1", Extended(kLeft)},
     {"kcuf1", Extended(kRight)}, {"kpp", Extended(kPgUp)},      {"knp", Extended(kPgDn)},
@@ -112,59 +114,108 @@ const struct {
     {"kll", Extended(kEnd)},    {"kbs", Plain(kBackspace)},     {"kent", Plain(kEnter)},
     {"kPRV5", Extended(kCtrlPgUp)}, {"kNXT5", Extended(kCtrlPgDn)},
 };
+// clang-format on
 
 // What terminals send whatever their entry says.
 std::vector<Sequence> Alternates() {
   std::vector<Sequence> all = {
       // The cursor keys in both keypad modes, with xterm's modifiers, and
       // rxvt's Shift (CSI a) and Ctrl (SS3 a) forms.
-      {"\033[A", Extended(kUp)},       {"\033OA", Extended(kUp)},
-      {"\033[B", Extended(kDown)},     {"\033OB", Extended(kDown)},
-      {"\033[C", Extended(kRight)},    {"\033OC", Extended(kRight)},
-      {"\033[D", Extended(kLeft)},     {"\033OD", Extended(kLeft)},
-      {"\033[1;2A", Extended(kUp)},    {"\033[1;5A", Extended(kUp)},
-      {"\033[1;3B", Extended(kDown)},  {"\033[1;5C", Extended(kRight)},
-      {"\033[1;6D", Extended(kLeft)},  {"\033O5A", Extended(kUp)},
+      {"\033[A", Extended(kUp)},
+      {"\033OA", Extended(kUp)},
+      {"\033[B", Extended(kDown)},
+      {"\033OB", Extended(kDown)},
+      {"\033[C", Extended(kRight)},
+      {"\033OC", Extended(kRight)},
+      {"\033[D", Extended(kLeft)},
+      {"\033OD", Extended(kLeft)},
+      {"\033[1;2A", Extended(kUp)},
+      {"\033[1;5A", Extended(kUp)},
+      {"\033[1;3B", Extended(kDown)},
+      {"\033[1;5C", Extended(kRight)},
+      {"\033[1;6D", Extended(kLeft)},
+      {"\033O5A", Extended(kUp)},
       {"\033O2D", Extended(kLeft)},
-      {"\033[a", Extended(kUp)},       {"\033[b", Extended(kDown)},
-      {"\033[c", Extended(kRight)},    {"\033[d", Extended(kLeft)},
-      {"\033Oa", Extended(kUp)},       {"\033Ob", Extended(kDown)},
-      {"\033Oc", Extended(kRight)},    {"\033Od", Extended(kLeft)},
+      {"\033[a", Extended(kUp)},
+      {"\033[b", Extended(kDown)},
+      {"\033[c", Extended(kRight)},
+      {"\033[d", Extended(kLeft)},
+      {"\033Oa", Extended(kUp)},
+      {"\033Ob", Extended(kDown)},
+      {"\033Oc", Extended(kRight)},
+      {"\033Od", Extended(kLeft)},
       // Home and End: xterm, tmux, the Linux console, rxvt.
-      {"\033[H", Extended(kHome)},     {"\033OH", Extended(kHome)},
-      {"\033[F", Extended(kEnd)},      {"\033OF", Extended(kEnd)},
-      {"\033[1;5H", Extended(kHome)},  {"\033[1;2F", Extended(kEnd)},
-      {"\033[1~", Extended(kHome)},    {"\033[7~", Extended(kHome)},
-      {"\033[4~", Extended(kEnd)},     {"\033[8~", Extended(kEnd)},
-      {"\033[1;5~", Extended(kHome)},  {"\033[7^", Extended(kHome)},
-      {"\033[8$", Extended(kEnd)},     {"\033[8@", Extended(kEnd)},
+      {"\033[H", Extended(kHome)},
+      {"\033OH", Extended(kHome)},
+      {"\033[F", Extended(kEnd)},
+      {"\033OF", Extended(kEnd)},
+      {"\033[1;5H", Extended(kHome)},
+      {"\033[1;2F", Extended(kEnd)},
+      {"\033[1~", Extended(kHome)},
+      {"\033[7~", Extended(kHome)},
+      {"\033[4~", Extended(kEnd)},
+      {"\033[8~", Extended(kEnd)},
+      {"\033[1;5~", Extended(kHome)},
+      {"\033[7^", Extended(kHome)},
+      {"\033[8$", Extended(kEnd)},
+      {"\033[8@", Extended(kEnd)},
       // Ins and Del.
-      {"\033[2~", Extended(kIns)},     {"\033[3~", Extended(kDel)},
-      {"\033[2;2~", Extended(kIns)},   {"\033[3;5~", Extended(kDel)},
-      {"\033[2^", Extended(kIns)},     {"\033[3$", Extended(kDel)},
+      {"\033[2~", Extended(kIns)},
+      {"\033[3~", Extended(kDel)},
+      {"\033[2;2~", Extended(kIns)},
+      {"\033[3;5~", Extended(kDel)},
+      {"\033[2^", Extended(kIns)},
+      {"\033[3$", Extended(kDel)},
       // PgUp and PgDn: Ctrl makes Ctrl-PgUp and Ctrl-PgDn of them, with or
       // without other modifiers; Shift, Alt or Meta alone leave them be.
-      {"\033[5~", Extended(kPgUp)},        {"\033[6~", Extended(kPgDn)},
-      {"\033[5;5~", Extended(kCtrlPgUp)},  {"\033[6;5~", Extended(kCtrlPgDn)},
-      {"\033[5;6~", Extended(kCtrlPgUp)},  {"\033[6;7~", Extended(kCtrlPgDn)},
-      {"\033[5;13~", Extended(kCtrlPgUp)}, {"\033[5;2~", Extended(kPgUp)},
-      {"\033[6;3~", Extended(kPgDn)},      {"\033[5;9~", Extended(kPgUp)},
-      {"\033[5^", Extended(kCtrlPgUp)},    {"\033[6^", Extended(kCtrlPgDn)},
-      {"\033[5@", Extended(kCtrlPgUp)},    {"\033[6$", Extended(kPgDn)},
+      {"\033[5~", Extended(kPgUp)},
+      {"\033[6~", Extended(kPgDn)},
+      {"\033[5;5~", Extended(kCtrlPgUp)},
+      {"\033[6;5~", Extended(kCtrlPgDn)},
+      {"\033[5;6~", Extended(kCtrlPgUp)},
+      {"\033[6;7~", Extended(kCtrlPgDn)},
+      {"\033[5;13~", Extended(kCtrlPgUp)},
+      {"\033[5;2~", Extended(kPgUp)},
+      {"\033[6;3~", Extended(kPgDn)},
+      {"\033[5;9~", Extended(kPgUp)},
+      {"\033[5^", Extended(kCtrlPgUp)},
+      {"\033[6^", Extended(kCtrlPgDn)},
+      {"\033[5@", Extended(kCtrlPgUp)},
+      {"\033[6$", Extended(kPgDn)},
       {"\033[5$", Extended(kPgUp)},
       // Shift-Tab.
-      {"\033[Z", Extended(kShiftTab)}, {"\033\t", Extended(kShiftTab)},
+      {"\033[Z", Extended(kShiftTab)},
+      {"\033\t", Extended(kShiftTab)},
       {"\033[1;2Z", Extended(kShiftTab)},
       // F1..F10: vt100 and xterm, vt220 and rxvt, the Linux console, with
       // modifiers.
-      {"\033OP", F(1)},      {"\033OQ", F(2)},      {"\033OR", F(3)},      {"\033OS", F(4)},
-      {"\033[11~", F(1)},    {"\033[12~", F(2)},    {"\033[13~", F(3)},    {"\033[14~", F(4)},
-      {"\033[15~", F(5)},    {"\033[17~", F(6)},    {"\033[18~", F(7)},    {"\033[19~", F(8)},
-      {"\033[20~", F(9)},    {"\033[21~", F(10)},
-      {"\033[[A", F(1)},     {"\033[[B", F(2)},     {"\033[[C", F(3)},     {"\033[[D", F(4)},
+      {"\033OP", F(1)},
+      {"\033OQ", F(2)},
+      {"\033OR", F(3)},
+      {"\033OS", F(4)},
+      {"\033[11~", F(1)},
+      {"\033[12~", F(2)},
+      {"\033[13~", F(3)},
+      {"\033[14~", F(4)},
+      {"\033[15~", F(5)},
+      {"\033[17~", F(6)},
+      {"\033[18~", F(7)},
+      {"\033[19~", F(8)},
+      {"\033[20~", F(9)},
+      {"\033[21~", F(10)},
+      {"\033[[A", F(1)},
+      {"\033[[B", F(2)},
+      {"\033[[C", F(3)},
+      {"\033[[D", F(4)},
       {"\033[[E", F(5)},
-      {"\033[1;2P", F(1)},   {"\033[1;5Q", F(2)},   {"\033[1;3R", F(3)},   {"\033[1;2S", F(4)},
-      {"\033O2P", F(1)},     {"\033O5S", F(4)},     {"\033[15;2~", F(5)},  {"\033[21;5~", F(10)},
+      {"\033[1;2P", F(1)},
+      {"\033[1;5Q", F(2)},
+      {"\033[1;3R", F(3)},
+      {"\033[1;2S", F(4)},
+      {"\033O2P", F(1)},
+      {"\033O5S", F(4)},
+      {"\033[15;2~", F(5)},
+      {"\033[21;5~", F(10)},
       {"\033[11^", F(1)},
   };
   for (char letter = 'a'; letter <= 'z'; ++letter) {
@@ -196,23 +247,32 @@ const struct {
   const char* bytes;
   Key key;
 } kEntryPins[] = {
-    {"xterm", "\033Oq", Extended(kEnd)},        {"xterm", "\033Os", Extended(kPgDn)},
-    {"xterm", "\033Ow", Extended(kHome)},       {"xterm", "\033Oy", Extended(kPgUp)},
-    {"xterm", "\033OM", Plain(kEnter)},         {"xterm", "\x7f", Plain(kBackspace)},
+    {"xterm", "\033Oq", Extended(kEnd)},
+    {"xterm", "\033Os", Extended(kPgDn)},
+    {"xterm", "\033Ow", Extended(kHome)},
+    {"xterm", "\033Oy", Extended(kPgUp)},
+    {"xterm", "\033OM", Plain(kEnter)},
+    {"xterm", "\x7f", Plain(kBackspace)},
     {"xterm-256color", "\033OM", Plain(kEnter)},
-    {"vt100", "\033Oq", Extended(kHome)},       {"vt100", "\033Os", Extended(kPgUp)},
-    {"vt100", "\033Ow", F(9)},                  {"vt100", "\033Ox", F(10)},
-    {"vt100", "\033Ot", F(5)},                  {"vt100", "\033Ol", F(8)},
-    {"vt100", "\033Op", Extended(kEnd)},        {"vt100", "\033On", Extended(kPgDn)},
+    {"vt100", "\033Oq", Extended(kHome)},
+    {"vt100", "\033Os", Extended(kPgUp)},
+    {"vt100", "\033Ow", F(9)},
+    {"vt100", "\033Ox", F(10)},
+    {"vt100", "\033Ot", F(5)},
+    {"vt100", "\033Ol", F(8)},
+    {"vt100", "\033Op", Extended(kEnd)},
+    {"vt100", "\033On", Extended(kPgDn)},
     {"vt100", "\b", Plain(kBackspace)},
-    {"linux", "\033[[E", F(5)},                 {"linux", "\033\t", Extended(kShiftTab)},
+    {"linux", "\033[[E", F(5)},
+    {"linux", "\033\t", Extended(kShiftTab)},
     {"tmux-256color", "\033[1~", Extended(kHome)},
     {"rxvt-unicode-256color", "\033[7~", Extended(kHome)},
     {"rxvt-unicode-256color", "\033[5^", Extended(kCtrlPgUp)},
     {"rxvt-unicode-256color", "\033OM", Plain(kEnter)},
     // vt52's cursor keys are Esc and a capital, which elsewhere is Alt and
     // the letter.
-    {"vt52", "\033A", Extended(kUp)},           {"vt52", "\033D", Extended(kLeft)},
+    {"vt52", "\033A", Extended(kUp)},
+    {"vt52", "\033D", Extended(kLeft)},
 };
 
 class KeyDecoderOfType : public ::testing::TestWithParam<const char*> {
@@ -284,19 +344,19 @@ INSTANTIATE_TEST_SUITE_P(Types, KeyDecoderOfType,
 
 TEST(KeyDecoder, TheEntryWinsOverTheAlternates) {
   const TerminfoStrings entry = {
-      {"kf1", "\033[A"},      // an alternate's Up
-      {"kend", "\033[1~"},    // an alternate's Home
-      {"kf2", "\033x"},       // Alt-X
-      {"kf3", "\033[[A"},     // the Linux console's F1
-      {"kcbt", "\033[99z"},   // a sequence no table knows
-      {"kf4", "\033O"},       // Alt-O, and the beginning of every SS3
-      {"khome", "\033[5;5~"}, // Ctrl-PgUp
-      {"kf5", "\x01@\r"},     // a Televideo's F1: Ctrl-A and more
+      {"kf1", "\033[A"},       // an alternate's Up
+      {"kend", "\033[1~"},     // an alternate's Home
+      {"kf2", "\033x"},        // Alt-X
+      {"kf3", "\033[[A"},      // the Linux console's F1
+      {"kcbt", "\033[99z"},    // a sequence no table knows
+      {"kf4", "\033O"},        // Alt-O, and the beginning of every SS3
+      {"khome", "\033[5;5~"},  // Ctrl-PgUp
+      {"kf5", "\x01@\r"},      // a Televideo's F1: Ctrl-A and more
   };
   const Sequence cases[] = {
-      {"\033[A", F(1)},          {"\033[1~", Extended(kEnd)},      {"\033x", F(2)},
+      {"\033[A", F(1)},          {"\033[1~", Extended(kEnd)},       {"\033x", F(2)},
       {"\033[[A", F(3)},         {"\033[99z", Extended(kShiftTab)}, {"\033O", F(4)},
-      {"\033OA", Extended(kUp)}, {"\033[5;5~", Extended(kHome)},   {"\033[B", Extended(kDown)},
+      {"\033OA", Extended(kUp)}, {"\033[5;5~", Extended(kHome)},    {"\033[B", Extended(kDown)},
       {"\x01@\r", F(5)},
   };
   for (const Sequence& c : cases) {
@@ -419,11 +479,10 @@ TEST(KeyDecoder, EscBeforeWhatBeginsNoSequenceIsTypedAtOnce) {
 
 TEST(KeyDecoder, UnknownCompleteSequencesGiveNothing) {
   const char* const cases[] = {
-      "\033[99z",         "\033[?1;2c",  // a device attributes report
-      "\033[24;80R",      "\033[200~",   // a cursor position report, paste mode
-      "\033[1;2;3A",      "\033[2A",     "\033[ q",     "\033[>0;95;0c",
-      "\033[27;5;13~",    "\033[9^",     "\033[[Z",     "\033Ou",
-      "\033O~",           "\033[I",      "\033[O",      "\033[5;5^",
+      "\033[99z",    "\033[?1;2c",  // a device attributes report
+      "\033[24;80R", "\033[200~",   // a cursor position report, paste mode
+      "\033[1;2;3A", "\033[2A",    "\033[ q", "\033[>0;95;0c", "\033[27;5;13~", "\033[9^",
+      "\033[[Z",     "\033Ou",     "\033O~",  "\033[I",        "\033[O",        "\033[5;5^",
   };
   for (const char* bytes : cases) {
     KeyDecoder decoder(kNoEntry, kDelay);
@@ -448,10 +507,14 @@ TEST(KeyDecoder, ControlBytes) {
     std::string bytes;
     Keys keys;
   } cases[] = {
-      {"\x7f", {Plain(kBackspace)}},  {"\b", {Plain(kBackspace)}},
-      {std::string(1, '\0'), {}},     {"\t", {Plain(kTab)}},
-      {"\r", {Plain(kEnter)}},        {"\n", {Plain(10)}},
-      {"\x01", {Plain(1)}},           {"\x1f", {Plain(31)}},
+      {"\x7f", {Plain(kBackspace)}},
+      {"\b", {Plain(kBackspace)}},
+      {std::string(1, '\0'), {}},
+      {"\t", {Plain(kTab)}},
+      {"\r", {Plain(kEnter)}},
+      {"\n", {Plain(10)}},
+      {"\x01", {Plain(1)}},
+      {"\x1f", {Plain(31)}},
       {" ~", {Plain(' '), Plain('~')}},
       {std::string("a\0b", 3), {Plain('a'), Plain('b')}},
   };
@@ -471,27 +534,42 @@ TEST(KeyDecoder, Utf8TextInCodePage437) {
       {"\xC3\x9F", {Plain(0xE1)}},
       {"\xE2\x94\x80", {Plain(0xC4)}},
       {"\xC2\xA0", {Plain(0xFF)}},
-      {"\xC2\xA7", {Plain(21)}},   // the section sign has a code below 32
+      {"\xC2\xA7", {Plain(21)}},  // the section sign has a code below 32
       {"\xE2\x96\x92", {Plain(0xB1)}},
       {"\xE4\xB8\xAD", {Key{0, false, U'\u4E2D'}}},
       {"\xF0\x9F\x98\x80", {Key{0, false, U'\U0001F600'}}},
       {"\xE2\x82\xAC", {Key{0, false, U'\u20AC'}}},
       {"\xC2\x85", {}},  // NEL, a C1 control
       // No UTF-8: dropped a byte at a time, what follows kept.
-      {"\x80" "a", {Plain('a')}},
-      {"\xC3" "A", {Plain('A')}},
-      {"\xE2\x94" "b", {Plain('b')}},
-      {"\xFF\xFE" "c", {Plain('c')}},
-      {"\xC0\xAF" "d", {Plain('d')}},
-      {"\xED\xA0\x80" "e", {Plain('e')}},
-      {"\xF4\x90\x80\x80" "f", {Plain('f')}},
+      {"\x80"
+       "a",
+       {Plain('a')}},
+      {"\xC3"
+       "A",
+       {Plain('A')}},
+      {"\xE2\x94"
+       "b",
+       {Plain('b')}},
+      {"\xFF\xFE"
+       "c",
+       {Plain('c')}},
+      {"\xC0\xAF"
+       "d",
+       {Plain('d')}},
+      {"\xED\xA0\x80"
+       "e",
+       {Plain('e')}},
+      {"\xF4\x90\x80\x80"
+       "f",
+       {Plain('f')}},
       {"\xE4\xB8", {}},  // unfinished when the delay passes
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ShowKeys(Decode(kNoEntry, c.bytes)), ShowKeys(c.keys)) << ShowBytes(c.bytes);
     std::vector<std::string> bytes;
     for (const char b : c.bytes) bytes.emplace_back(1, b);
-    EXPECT_EQ(ShowKeys(Decode(kNoEntry, bytes)), ShowKeys(c.keys)) << ShowBytes(c.bytes) << " byte by byte";
+    EXPECT_EQ(ShowKeys(Decode(kNoEntry, bytes)), ShowKeys(c.keys))
+        << ShowBytes(c.bytes) << " byte by byte";
   }
 }
 
@@ -519,8 +597,17 @@ TEST(EscapeDelayFrom, TheNumberOrTheDefault) {
     const char* value;
     int ms;
   } cases[] = {
-      {nullptr, 25}, {"", 25},    {"0", 0},         {"100", 100}, {"10000", 10000}, {"10001", 10000},
-      {"abc", 25},   {"25ms", 25}, {"-5", 25},      {" 50", 25},  {"99999999999999999999999", 10000},
+      {nullptr, 25},
+      {"", 25},
+      {"0", 0},
+      {"100", 100},
+      {"10000", 10000},
+      {"10001", 10000},
+      {"abc", 25},
+      {"25ms", 25},
+      {"-5", 25},
+      {" 50", 25},
+      {"99999999999999999999999", 10000},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EscapeDelayFrom(c.value), c.ms) << (c.value == nullptr ? "unset" : c.value);

@@ -111,12 +111,15 @@ INSTANTIATE_TEST_SUITE_P(
         WriterCase{"first screen", "tmux-256color", BarOverText(), std::nullopt, 0, -1, 0,
                    "\033[?25l\033[0m\033[H\033[J\033[30;47mHi" + Blanks(78) + "\r\n\033[37;40m" +
                        Blanks(80) + "\r\n" + Blanks(80)},
-        WriterCase{"renditions", "vt100", Screen(3, Pen{}).Fill(0, kReverse).Put(0, 0, "Hi", kReverse),
-                   std::nullopt, 0, -1, 0, "\033[0m\033[H\033[J\033[7mHi" + Blanks(78)},
-        WriterCase{"line drawing", "xterm-256color", Screen(2, Pen{}).Put(0, 0, "q", Pen{}, true).Put(0, 1, "x", Pen{}),
-                   std::nullopt, 0, -1, 0, "\033[?25l\033[0m\033[H\033[2J\033(0q\033(Bx"},
-        WriterCase{"line drawing", "tmux-256color", Screen(2, Pen{}).Put(0, 0, "q", Pen{}, true).Put(0, 1, "x", Pen{}),
-                   std::nullopt, 0, -1, 0, "\033[?25l\033(B\033)0\033[0m\033[H\033[J\016q\017x"},
+        WriterCase{"renditions", "vt100",
+                   Screen(3, Pen{}).Fill(0, kReverse).Put(0, 0, "Hi", kReverse), std::nullopt, 0,
+                   -1, 0, "\033[0m\033[H\033[J\033[7mHi" + Blanks(78)},
+        WriterCase{"line drawing", "xterm-256color",
+                   Screen(2, Pen{}).Put(0, 0, "q", Pen{}, true).Put(0, 1, "x", Pen{}), std::nullopt,
+                   0, -1, 0, "\033[?25l\033[0m\033[H\033[2J\033(0q\033(Bx"},
+        WriterCase{"line drawing", "tmux-256color",
+                   Screen(2, Pen{}).Put(0, 0, "q", Pen{}, true).Put(0, 1, "x", Pen{}), std::nullopt,
+                   0, -1, 0, "\033[?25l\033(B\033)0\033[0m\033[H\033[J\016q\017x"},
         WriterCase{"the same screen again", "xterm-256color", Pager("one", "two", "three", "L1"),
                    Pager("one", "two", "three", "L1"), 0, -1, 0, ""},
         // The bar's figure first, in the pen left on; then one SGR, the
@@ -143,9 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
                    Screen(2, Pen{}).Put(0, 0, "A", Pen{}), 0, -1, 0, "\r\033[0mA"},
         // Words far apart where a row was full: erased from the first blank
         // on, then the words, rather than erasing each gap.
-        WriterCase{"a row erased first", "xterm-256color", Screen(1, kBar).Put(0, 0, std::string(80, 'x'), kBar),
-                   Screen(1, kBar).Put(0, 0, "a", kBar).Put(0, 40, "b", kBar).Put(0, 79, "c", kBar), 0, -1,
-                   0, "\033[2G\033[K\ra\033[41Gb\033[80Gc"},
+        WriterCase{"a row erased first", "xterm-256color",
+                   Screen(1, kBar).Put(0, 0, std::string(80, 'x'), kBar),
+                   Screen(1, kBar).Put(0, 0, "a", kBar).Put(0, 40, "b", kBar).Put(0, 79, "c", kBar),
+                   0, -1, 0, "\033[2G\033[K\ra\033[41Gb\033[80Gc"},
         // A line down and a column: a line feed, then the column set
         // absolutely, one byte under the cursor address.
         WriterCase{"a line down, far along", "xterm-256color", Screen(3).Put(0, 0, "ab", kText),

@@ -44,7 +44,8 @@ TEST_P(ScreenWriterVtermTest, TheTerminalShowsEveryScreen) {
   std::vector<Pen> pens;
   if (run.colours > 0) {
     for (const auto& [fg, bg] : {std::pair{0, 7}, {7, 0}, {3, 4}, {7, 4}, {-1, -1}, {1, 0}}) {
-      pens.push_back(Pen{static_cast<int8_t>(fg % run.colours), static_cast<int8_t>(bg % run.colours)});
+      pens.push_back(
+          Pen{static_cast<int8_t>(fg % run.colours), static_cast<int8_t>(bg % run.colours)});
     }
     Pen bold = pens[1];
     bold.bold = true;
@@ -59,19 +60,24 @@ TEST_P(ScreenWriterVtermTest, TheTerminalShowsEveryScreen) {
   const std::optional<char> hline = LineDrawingLetter(caps, 'q');
   const std::u32string words = U"abcdefghijklmnopqrstuvwxyz é€│";
 
-  std::vector<OutCell> screen(static_cast<std::size_t>(kWidth * kHeight), OutCell{U' ', false, pens[1 % pens.size()]});
-  auto at = [&](int r, int c) -> OutCell& { return screen[static_cast<std::size_t>(r * kWidth + c)]; };
+  std::vector<OutCell> screen(static_cast<std::size_t>(kWidth * kHeight),
+                              OutCell{U' ', false, pens[1 % pens.size()]});
+  auto at = [&](int r, int c) -> OutCell& {
+    return screen[static_cast<std::size_t>(r * kWidth + c)];
+  };
   auto scribble = [&](int r) {
     const Pen pen = pens[static_cast<std::size_t>(pick(static_cast<int>(pens.size())))];
     for (int c = 0; c < kWidth; ++c) at(r, c) = OutCell{U' ', false, pen};
     int c = pick(8);
     while (c < kWidth - 1 && pick(6) != 0) {
-      const Pen word_pen = pick(4) == 0 ? pens[static_cast<std::size_t>(pick(static_cast<int>(pens.size())))] : pen;
+      const Pen word_pen =
+          pick(4) == 0 ? pens[static_cast<std::size_t>(pick(static_cast<int>(pens.size())))] : pen;
       for (int n = 1 + pick(9); n > 0 && c < kWidth; --n, ++c) {
         if (hline && pick(12) == 0) {
           at(r, c) = OutCell{static_cast<unsigned char>(*hline), true, word_pen};
         } else {
-          at(r, c) = OutCell{words[static_cast<std::size_t>(pick(static_cast<int>(words.size())))], false, word_pen};
+          at(r, c) = OutCell{words[static_cast<std::size_t>(pick(static_cast<int>(words.size())))],
+                             false, word_pen};
         }
       }
       c += pick(12);
@@ -87,7 +93,9 @@ TEST_P(ScreenWriterVtermTest, TheTerminalShowsEveryScreen) {
     DirtyRows(const std::vector<OutCell>& cells, const std::vector<bool>& changed)
         : cells_(cells), changed_(changed) {}
     bool Changed(int row) const override { return changed_[static_cast<std::size_t>(row)]; }
-    const OutCell* Row(int row) override { return cells_.data() + static_cast<std::size_t>(row * kWidth); }
+    const OutCell* Row(int row) override {
+      return cells_.data() + static_cast<std::size_t>(row * kWidth);
+    }
 
    private:
     const std::vector<OutCell>& cells_;
@@ -164,8 +172,8 @@ TEST_P(ScreenWriterVtermTest, TheTerminalShowsEveryScreen) {
         ASSERT_TRUE(same) << run.type << " step " << step << " row " << r << " column " << c
                           << ": shows U+" << std::hex << static_cast<uint32_t>(glyph) << " fg "
                           << std::dec << colour(cell.fg, true) << " bg " << colour(cell.bg, false)
-                          << ", wants U+" << std::hex << static_cast<uint32_t>(want_glyph)
-                          << " fg " << std::dec << int{want.pen.fg} << " bg " << int{want.pen.bg}
+                          << ", wants U+" << std::hex << static_cast<uint32_t>(want_glyph) << " fg "
+                          << std::dec << int{want.pen.fg} << " bg " << int{want.pen.bg}
                           << " (reverse " << cell.attrs.reverse << "/" << want.pen.reverse
                           << ", underline " << cell.attrs.underline << "/" << want.pen.underline
                           << ", bold " << cell.attrs.bold << "/" << want.pen.bold << ")";
@@ -182,9 +190,9 @@ TEST_P(ScreenWriterVtermTest, TheTerminalShowsEveryScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ScreenWriterVtermTest,
-                         ::testing::Values(RunCase{"xterm-256color", 16}, RunCase{"tmux-256color", 16},
-                                           RunCase{"linux", 8}, RunCase{"xterm-color", 8},
-                                           RunCase{"vt100", 0}),
+                         ::testing::Values(RunCase{"xterm-256color", 16},
+                                           RunCase{"tmux-256color", 16}, RunCase{"linux", 8},
+                                           RunCase{"xterm-color", 8}, RunCase{"vt100", 0}),
                          [](const auto& param_info) {
                            std::string name = param_info.param.type;
                            for (char& ch : name) {

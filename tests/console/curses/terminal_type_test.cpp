@@ -19,14 +19,30 @@ TEST(TerminalType, FallbacksFollowTheNamesBeginning) {
     const char* term;
     Types fallbacks;
   } cases[] = {
-      {"xterm-kitty", kXterm},      {"xterm-ghostty", kXterm},    {"xterm", kXterm},
-      {"kitty", kXterm},            {"alacritty", kXterm},        {"foot", kXterm},
-      {"foot-extra", kXterm},       {"wezterm", kXterm},          {"ghostty", kXterm},
-      {"rxvt-unicode-256color", kXterm}, {"konsole-direct", kXterm}, {"gnome-256color", kXterm},
-      {"vte-256color", kXterm},     {"st-256color", kXterm},      {"screen", kScreen},
-      {"screen.xterm-256color", kScreen}, {"tmux-256color", kScreen}, {"tmux", kScreen},
-      {"sun", kOther},              {"linux", kOther},            {"vt220", kOther},
-      {"Xterm", kOther},            {"", kOther},                 {"dumb", {}},
+      {"xterm-kitty", kXterm},
+      {"xterm-ghostty", kXterm},
+      {"xterm", kXterm},
+      {"kitty", kXterm},
+      {"alacritty", kXterm},
+      {"foot", kXterm},
+      {"foot-extra", kXterm},
+      {"wezterm", kXterm},
+      {"ghostty", kXterm},
+      {"rxvt-unicode-256color", kXterm},
+      {"konsole-direct", kXterm},
+      {"gnome-256color", kXterm},
+      {"vte-256color", kXterm},
+      {"st-256color", kXterm},
+      {"screen", kScreen},
+      {"screen.xterm-256color", kScreen},
+      {"tmux-256color", kScreen},
+      {"tmux", kScreen},
+      {"sun", kOther},
+      {"linux", kOther},
+      {"vt220", kOther},
+      {"Xterm", kOther},
+      {"", kOther},
+      {"dumb", {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FallbackTypes(c.term), c.fallbacks) << "TERM=" << c.term;
@@ -72,7 +88,8 @@ TEST(TerminalType, TheDatabaseComesFirstThenTheReadersOwnEntries) {
     EXPECT_EQ(choice.requested, c.term);
     EXPECT_EQ(choice.name, c.name);
     EXPECT_EQ(choice.built_in, c.built_in);
-    for (const std::string& type : asked) EXPECT_FALSE(type.empty()) << "asked the database for \"\"";
+    for (const std::string& type : asked)
+      EXPECT_FALSE(type.empty()) << "asked the database for \"\"";
   }
 }
 
