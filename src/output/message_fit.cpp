@@ -26,4 +26,11 @@ std::string SystemErrorText(int error_number) {
   return text;
 }
 
+std::string ErrorText(int error_number, std::span<const ErrorWords> words) {
+  for (const ErrorWords& w : words) {
+    if (w.error_number == error_number) return std::string(w.text);
+  }
+  return SystemErrorText(error_number);
+}
+
 }  // namespace quire::output

@@ -5,6 +5,7 @@
 // when it is too long: that says least, and what went wrong stays whole.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,14 @@ std::string FitMessage(std::string_view head, std::string_view subject, std::str
 // strerror's words for `error_number`, beginning in lower case, for the
 // errors that a message has no shorter words for.
 std::string SystemErrorText(int error_number);
+
+// The words a message has for an error number, where it has its own.
+struct ErrorWords {
+  int error_number;
+  std::string_view text;
+};
+
+// The words `words` has for `error_number`, else SystemErrorText's.
+std::string ErrorText(int error_number, std::span<const ErrorWords> words);
 
 }  // namespace quire::output

@@ -47,11 +47,8 @@ std::string_view CommandText(const std::string& setting) {
 // An open or stat failure in the words of the message. The lp driver
 // refuses to open a printer that is out of paper (ENOSPC) or off line or in
 // error (EIO).
-std::string ErrorText(int error) {
-  constexpr struct {
-    int error;
-    std::string_view text;
-  } kTexts[] = {
+std::string PrinterErrorText(int error) {
+  constexpr ErrorWords kTexts[] = {
       {EACCES, "permission denied"},
       {EPERM, "permission denied"},
       {ENXIO, "no such device"},
@@ -61,10 +58,7 @@ std::string ErrorText(int error) {
       {EIO, "off line or in error"},
       {ENOENT, "does not exist"},
   };
-  for (const auto& t : kTexts) {
-    if (t.error == error) return std::string(t.text);
-  }
-  return SystemErrorText(error);
+  return ErrorText(error, kTexts);
 }
 
 // What a file that is neither a character device nor a regular file is.
@@ -81,7 +75,7 @@ std::string_view KindOfFile(mode_t mode) {
 std::string NoPrinterCause(const std::string& setting) {
   struct stat st {};
   if (::stat(setting.c_str(), &st) != 0) {
-    if (errno != ENOENT && errno != ENOTDIR) return setting + ": " + ErrorText(errno);
+    if (errno != ENOENT && errno != ENOTDIR) return setting + ": " + PrinterErrorText(errno);
     // A device is the system's to make; a file the reader makes once, so
     // that a mistyped device never silently becomes one.
     if (setting.starts_with("/dev/")) return setting + ": no such device";
@@ -139,7 +133,7 @@ bool PrinterDevice::OpenDevice() {
   // off line or out of paper; the next ready test simply tries again.
   const int fd = ::open(state_.setting.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    state_.not_ready_cause = state_.setting + ": " + ErrorText(errno);
+    state_.not_ready_cause = state_.setting + ": " + PrinterErrorText(errno);
     return false;
   }
   struct stat st {};
@@ -179,7 +173,7 @@ bool PrinterDevice::TestReady() {
     case Target::kFile: {
       const int fd = ::open(setting.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
       if (fd < 0) {
-        state_.not_ready_cause = setting + ": " + ErrorText(errno);
+        state_.not_ready_cause = setting + ": " + PrinterErrorText(errno);
         return false;
       }
       ::close(fd);

@@ -65,10 +65,7 @@ std::string FileLine(std::string_view margin, std::string_view plain_line, TextE
 }
 
 std::string FileErrorReason(int error_number) {
-  constexpr struct {
-    int error;
-    std::string_view text;
-  } kReasons[] = {
+  constexpr ErrorWords kReasons[] = {
       // ENOTDIR: a part of the path is a file.
       {ENOENT, "no such directory"},
       {ENOTDIR, "no such directory"},
@@ -85,10 +82,7 @@ std::string FileErrorReason(int error_number) {
       {EPIPE, "nothing reads it any more"},
       {ELOOP, "a link that cannot be followed"},
   };
-  for (const auto& r : kReasons) {
-    if (r.error == error_number) return std::string(r.text);
-  }
-  return SystemErrorText(error_number);
+  return ErrorText(error_number, kReasons);
 }
 
 std::string CannotCreateMessage(std::string_view name, int error_number) {
