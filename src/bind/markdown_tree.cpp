@@ -47,10 +47,13 @@ class TreeBuilder {
   // Where inline text goes now.
   Cells& Inline();
   void AppendEntity(Cells& out, std::string_view entity, uint32_t origin, uint8_t style);
+  // While an address is read: where its faulty references with no place go.
+  std::vector<std::pair<std::string, DecodedEntity::Fault>>* unplaced_ = nullptr;
   // Text that md4c passed with its character references as written.
   void AppendDecoded(Cells& out, std::string_view text, uint32_t origin, uint8_t style);
   // Whether `text` is the whole of an autolink's text (<https://...>).
   bool IsAutolinkText(std::string_view text, uint32_t origin, const Cells& out) const;
+  void CountFault(std::string_view entity, DecodedEntity::Fault fault, uint32_t origin);
   Cells Attribute(const MD_ATTRIBUTE& a);
   bool InHeading() const { return open_.back()->kind == Kind::kHeading; }
 
@@ -64,6 +67,9 @@ class TreeBuilder {
   struct OpenLink {
     std::size_t from;  // where the link's text starts in Inline()
     Cells address;
+    // The faulty references of an address that md4c copied, so that they
+    // have no place in the input: they are placed at the link's text.
+    std::vector<std::pair<std::string, DecodedEntity::Fault>> unplaced;
   };
   std::vector<OpenLink> links_;
   std::vector<std::size_t> images_;  // where each open image's alt text starts
@@ -204,9 +210,14 @@ int TreeBuilder::EnterSpan(MD_SPANTYPE type, void* detail) {
     case MD_SPAN_STRONG: ++strong_; break;
     case MD_SPAN_DEL:
     case MD_SPAN_U: ++struck_; break;
-    case MD_SPAN_A:
-      links_.push_back({Inline().size(), Attribute(static_cast<MD_SPAN_A_DETAIL*>(detail)->href)});
+    case MD_SPAN_A: {
+      OpenLink link{Inline().size(), {}, {}};
+      unplaced_ = &link.unplaced;
+      link.address = Attribute(static_cast<MD_SPAN_A_DETAIL*>(detail)->href);
+      unplaced_ = nullptr;
+      links_.push_back(std::move(link));
       break;
+    }
     case MD_SPAN_IMG: images_.push_back(Inline().size()); break;
     default: break;
   }
@@ -237,6 +248,9 @@ int TreeBuilder::LeaveSpan(MD_SPANTYPE type) {
       const OpenLink link = std::move(links_.back());
       links_.pop_back();
       Cells& text = Inline();
+      uint32_t at = kNoOrigin;
+      for (std::size_t i = link.from; at == kNoOrigin && i < text.size(); ++i) at = text[i].origin;
+      for (const auto& [entity, fault] : link.unplaced) CountFault(entity, fault, at);
       // A heading is a title: where its link leads is no part of it.
       if (!InHeading() && ShowsAddress(text, link.from, link.address)) {
         const uint8_t style = Style();
@@ -279,16 +293,24 @@ void TreeBuilder::AppendEntity(Cells& out, std::string_view entity, uint32_t ori
     return;
   }
   if (e->fault != DecodedEntity::Fault::kNone) {
-    auto [it, added] = faulty_entities_.try_emplace(std::string(entity));
-    FaultyEntity& f = it->second;
-    if (added) f.fault = e->fault;
-    ++f.count;
-    if (f.first == kNoOrigin) f.first = origin;
+    if (origin == kNoOrigin && unplaced_ != nullptr) {
+      unplaced_->emplace_back(entity, e->fault);
+    } else {
+      CountFault(entity, e->fault, origin);
+    }
   }
   // A tab in running text is blank space, as a browser shows it; the lines
   // are laid out later, so no tab stop is known here.
   out.push_back({e->first == U'\t' ? U' ' : e->first, origin, style});
   if (e->second != 0) out.push_back({e->second, origin, style});
+}
+
+void TreeBuilder::CountFault(std::string_view entity, DecodedEntity::Fault fault, uint32_t origin) {
+  auto [it, added] = faulty_entities_.try_emplace(std::string(entity));
+  FaultyEntity& f = it->second;
+  if (added) f.fault = fault;
+  ++f.count;
+  if (f.first == kNoOrigin || (origin != kNoOrigin && origin < f.first)) f.first = origin;
 }
 
 void TreeBuilder::AppendDecoded(Cells& out, std::string_view text, uint32_t origin, uint8_t style) {
