@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the named character references of HTML (the WHATWG list, as
-Python's html.entities keeps it) as a C++ table sorted by name, for the
-binary search in markdown_entities.cpp.
+Python's html.entities keeps it) as the C++ table that
+src/bind/markdown_entity_table.h declares, sorted by name for a binary
+search.
 
 Usage: make_entity_table.py OUTPUT
 """
@@ -31,14 +32,27 @@ def main():
         rows.append((name[:-1].encode("ascii"), text))
     rows.sort()
     lines = [
-        "// Made by src/bind/make_entity_table.py from Python's html.entities.html5.",
-        "// Sorted by name, byte by byte.",
-        "constexpr NamedEntity kNamedEntities[] = {",
+        "// Written by src/bind/make_entity_table.py from Python's html.entities.html5.",
+        "",
+        '#include "bind/markdown_entity_table.h"',
+        "",
+        "namespace quire::bind::markdown {",
+        "namespace {",
+        "",
+        "constexpr NamedEntity kTable[] = {",
     ]
     for name, text in rows:
         second = escaped(text[1]) if len(text) > 1 else "\\0"
         lines.append('    {"%s", U\'%s\', U\'%s\'},' % (name.decode(), escaped(text[0]), second))
-    lines.append("};")
+    lines += [
+        "};",
+        "",
+        "}  // namespace",
+        "",
+        "constinit const std::span<const NamedEntity> kNamedEntities{kTable};",
+        "",
+        "}  // namespace quire::bind::markdown",
+    ]
     temporary = sys.argv[1] + ".new"
     with open(temporary, "w", encoding="ascii") as out:
         out.write("\n".join(lines) + "\n")

@@ -3,18 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "bind/markdown_entity_table.h"
+
 namespace quire::bind::markdown {
 
 namespace {
-
-struct NamedEntity {
-  std::string_view name;  // without its '&' and ';'
-  char32_t first;
-  char32_t second;  // 0 for a name that gives one character
-};
-
-// The generated table, sorted by name, byte by byte.
-#include "bind/markdown_entity_table.inc"
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -37,8 +30,8 @@ DecodedEntity Checked(char32_t first, char32_t second) {
 }
 
 std::optional<DecodedEntity> DecodeNamed(std::string_view name) {
-  const auto* end = std::end(kNamedEntities);
-  const auto* e =
+  const auto end = std::end(kNamedEntities);
+  const auto e =
       std::lower_bound(std::begin(kNamedEntities), end, name,
                        [](const NamedEntity& a, std::string_view b) { return a.name < b; });
   if (e == end || e->name != name) return std::nullopt;
