@@ -47,8 +47,6 @@ class TreeBuilder {
   // Where inline text goes now.
   Cells& Inline();
   void AppendEntity(Cells& out, std::string_view entity, uint32_t origin, uint8_t style);
-  // While an address is read: where its faulty references with no place go.
-  std::vector<std::pair<std::string, DecodedEntity::Fault>>* unplaced_ = nullptr;
   // Text that md4c passed with its character references as written.
   void AppendDecoded(Cells& out, std::string_view text, uint32_t origin, uint8_t style);
   // Whether `text` is the whole of an autolink's text (<https://...>).
@@ -79,6 +77,8 @@ class TreeBuilder {
     uint32_t first = kNoOrigin;
   };
   std::map<std::string, FaultyEntity, std::less<>> faulty_entities_;  // by the reference as written
+  // While an address is read: where its faulty references with no place go.
+  std::vector<std::pair<std::string, DecodedEntity::Fault>>* unplaced_ = nullptr;
 };
 
 void TreeBuilder::Open(Kind kind) {

@@ -571,6 +571,9 @@ TEST(RenderMarkdown, CharacterReferences) {
       {"<https://a.example/?q&amp;r> <https://b.example/&eacute;>",
        "https://a.example/?q&r https://b.example/é",
        {}},
+      {"<https://c.example/?a&b=&#12345678;&#x1F600;&c>",
+       "https://c.example/?a&b=&#12345678;\U0001F600&c",
+       {}},
       // md4c copies such an address: its warning is placed at the link's text.
       {"&#0; [a](/x&#0;) [b](/&#1;)",
        "\uFFFD a </x\uFFFD> b </\uFFFD>",
