@@ -97,8 +97,6 @@ std::size_t Columns(const RichText& line) {
                                                 [](char32_t ch) { return !IsStyleSwitch(ch); }));
 }
 
-using Warn = std::function<void(uint32_t origin, std::string message)>;
-
 // The headings that start sections: those of the first two levels, while
 // the menu holds them all; past that the second level gives way first.
 std::vector<const Node*> SectionHeadings(const Node& document, const Warn& warn) {
@@ -252,7 +250,7 @@ RenderedText RenderMarkdown(std::string_view input, std::string_view file_name,
   std::size_t start = input.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
   const md::FrontMatter fm = md::ReadFrontMatter(input, start);
   if (fm.end > 0) start = fm.end;
-  md::Node document = md::ParseMarkdown(input, start);
+  md::Node document = md::ParseMarkdown(input, start, warn);
   if (options.stored_columns) md::Widen(document, options.stored_columns);
   const std::vector<const md::Node*> sections = md::SectionHeadings(document, warn);
 

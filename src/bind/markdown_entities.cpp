@@ -1,60 +1,87 @@
 #include "bind/markdown_entities.h"
 
+#include <algorithm>
 #include <cstdint>
+
+#include "bind/markdown_entity_table.h"
 
 namespace quire::bind::markdown {
 
 namespace {
 
-struct NamedEntity {
-  std::string_view name;
-  char32_t ch;
-};
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// The names people write in READMEs; md4c reports any &name; and leaves the
-// meaning to us, so a name not here stays as written.
-constexpr NamedEntity kNamedEntities[] = {
-    {"amp", U'&'},        {"lt", U'<'},          {"gt", U'>'},         {"quot", U'"'},
-    {"apos", U'\''},      {"nbsp", U'\u00A0'},   {"copy", U'\u00A9'},  {"reg", U'\u00AE'},
-    {"trade", U'\u2122'}, {"hellip", U'\u2026'}, {"mdash", U'\u2014'}, {"ndash", U'\u2013'},
-    {"lsquo", U'\u2018'}, {"rsquo", U'\u2019'},  {"ldquo", U'\u201C'}, {"rdquo", U'\u201D'},
-    {"laquo", U'\u00AB'}, {"raquo", U'\u00BB'},  {"bull", U'\u2022'},  {"middot", U'\u00B7'},
-    {"deg", U'\u00B0'},   {"plusmn", U'\u00B1'}, {"times", U'\u00D7'}, {"divide", U'\u00F7'},
-    {"euro", U'\u20AC'},  {"pound", U'\u00A3'},  {"yen", U'\u00A5'},   {"cent", U'\u00A2'},
-    {"sect", U'\u00A7'},  {"para", U'\u00B6'},
-};
+uint32_t DigitValue(char d) {
+  if (IsDigit(d)) return static_cast<uint32_t>(d - '0');
+  return static_cast<uint32_t>((d | 0x20) - 'a' + 10);
+}
+
+// What a stored line cannot hold: C0 and C1 controls and DEL; a tab is
+// blank space, which it can.
+bool IsControl(char32_t ch) { return ch != U'\t' && (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)); }
+
+DecodedEntity Checked(char32_t first, char32_t second) {
+  if (IsControl(first) || (second != 0 && IsControl(second))) {
+    return {U'\uFFFD', 0, DecodedEntity::Fault::kControl};
+  }
+  return {first, second, DecodedEntity::Fault::kNone};
+}
+
+std::optional<DecodedEntity> DecodeNamed(std::string_view name) {
+  const auto end = std::end(kNamedEntities);
+  const auto e =
+      std::lower_bound(std::begin(kNamedEntities), end, name,
+                       [](const NamedEntity& a, std::string_view b) { return a.name < b; });
+  if (e == end || e->name != name) return std::nullopt;
+  return Checked(e->first, e->second);
+}
+
+// The longest references CommonMark reads: 7 decimal digits, 6 hex
+// digits, names of up to 32 characters (HTML's longest is 31).
+constexpr std::size_t kDecimalDigits = 7, kHexDigits = 6, kNameLength = 32;
 
 }  // namespace
 
-std::optional<char32_t> DecodeEntity(std::string_view entity) {
+std::size_t EntityLength(std::string_view text) {
+  if (text.size() < 3 || text[0] != '&') return 0;
+  std::size_t i = 1, most = kNameLength;
+  bool (*digit)(char) = nullptr;
+  if (text[1] == '#') {
+    const bool hex = text.size() > 2 && (text[2] == 'x' || text[2] == 'X');
+    i = hex ? 3 : 2;
+    most = hex ? kHexDigits : kDecimalDigits;
+    digit = hex ? IsHexDigit : IsDigit;
+  } else if (!IsLetter(text[1])) {
+    return 0;
+  }
+  const std::size_t from = i;
+  while (i < text.size() && i - from < most &&
+         (digit ? digit(text[i]) : IsLetter(text[i]) || IsDigit(text[i]))) {
+    ++i;
+  }
+  if (i == from || i >= text.size() || text[i] != ';') return 0;
+  return i + 1;
+}
+
+std::optional<DecodedEntity> DecodeEntity(std::string_view entity) {
   if (entity.size() < 3 || entity.front() != '&' || entity.back() != ';') return std::nullopt;
   const std::string_view body = entity.substr(1, entity.size() - 2);
-  if (body[0] != '#') {
-    for (const NamedEntity& e : kNamedEntities) {
-      if (e.name == body) return e.ch;
-    }
-    return std::nullopt;
-  }
+  if (body[0] != '#') return DecodeNamed(body);
   const bool hex = body.size() > 1 && (body[1] == 'x' || body[1] == 'X');
   const std::string_view digits = body.substr(hex ? 2 : 1);
-  if (digits.empty() || digits.size() > 8) return std::nullopt;
+  if (digits.empty() || digits.size() > (hex ? kHexDigits : kDecimalDigits)) return std::nullopt;
   uint32_t value = 0;
   for (char d : digits) {
-    uint32_t v;
-    if (d >= '0' && d <= '9') {
-      v = static_cast<uint32_t>(d - '0');
-    } else if (hex && d >= 'a' && d <= 'f') {
-      v = static_cast<uint32_t>(d - 'a' + 10);
-    } else if (hex && d >= 'A' && d <= 'F') {
-      v = static_cast<uint32_t>(d - 'A' + 10);
-    } else {
-      return std::nullopt;
-    }
-    value = value * (hex ? 16u : 10u) + v;
+    if (!(hex ? IsHexDigit(d) : IsDigit(d))) return std::nullopt;
+    value = value * (hex ? 16u : 10u) + DigitValue(d);
   }
   // CommonMark's rule: what names no character is the replacement character.
-  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return U'\uFFFD';
-  return static_cast<char32_t>(value);
+  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return DecodedEntity{U'\uFFFD', 0, DecodedEntity::Fault::kNoCharacter};
+  }
+  return Checked(static_cast<char32_t>(value), 0);
 }
 
 }  // namespace quire::bind::markdown

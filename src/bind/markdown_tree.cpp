@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
 #include "bind/markdown_entities.h"
+#include "bind/messages.h"
 
 namespace quire::bind::markdown {
 
@@ -17,6 +19,9 @@ class TreeBuilder {
   explicit TreeBuilder(std::string_view input) : input_(input) {}
 
   Node& root() { return root_; }
+  // A warning for each way of writing a reference that names no character
+  // a line can hold, at its first place, in the order of those places.
+  void WarnFaultyEntities(const Warn& warn) const;
 
   int EnterBlock(MD_BLOCKTYPE type, void* detail);
   int LeaveBlock(MD_BLOCKTYPE type);
@@ -41,8 +46,13 @@ class TreeBuilder {
   void Open(Kind kind);
   // Where inline text goes now.
   Cells& Inline();
-  void AppendEntity(Cells& out, std::string_view entity, uint32_t origin, uint8_t style) const;
-  Cells Attribute(const MD_ATTRIBUTE& a) const;
+  void AppendEntity(Cells& out, std::string_view entity, uint32_t origin, uint8_t style);
+  // Text that md4c passed with its character references as written.
+  void AppendDecoded(Cells& out, std::string_view text, uint32_t origin, uint8_t style);
+  // Whether `text` is the whole of an autolink's text (<https://...>).
+  bool IsAutolinkText(std::string_view text, uint32_t origin, const Cells& out) const;
+  void CountFault(std::string_view entity, DecodedEntity::Fault fault, uint32_t origin);
+  Cells Attribute(const MD_ATTRIBUTE& a);
   bool InHeading() const { return open_.back()->kind == Kind::kHeading; }
 
   std::string_view input_;
@@ -55,9 +65,20 @@ class TreeBuilder {
   struct OpenLink {
     std::size_t from;  // where the link's text starts in Inline()
     Cells address;
+    // The faulty references of an address that md4c copied, so that they
+    // have no place in the input: they are placed at the link's text.
+    std::vector<std::pair<std::string, DecodedEntity::Fault>> unplaced;
   };
   std::vector<OpenLink> links_;
   std::vector<std::size_t> images_;  // where each open image's alt text starts
+  struct FaultyEntity {
+    DecodedEntity::Fault fault;
+    int count = 0;
+    uint32_t first = kNoOrigin;
+  };
+  std::map<std::string, FaultyEntity, std::less<>> faulty_entities_;  // by the reference as written
+  // While an address is read: where its faulty references with no place go.
+  std::vector<std::pair<std::string, DecodedEntity::Fault>>* unplaced_ = nullptr;
 };
 
 void TreeBuilder::Open(Kind kind) {
@@ -189,9 +210,14 @@ int TreeBuilder::EnterSpan(MD_SPANTYPE type, void* detail) {
     case MD_SPAN_STRONG: ++strong_; break;
     case MD_SPAN_DEL:
     case MD_SPAN_U: ++struck_; break;
-    case MD_SPAN_A:
-      links_.push_back({Inline().size(), Attribute(static_cast<MD_SPAN_A_DETAIL*>(detail)->href)});
+    case MD_SPAN_A: {
+      OpenLink link{Inline().size(), {}, {}};
+      unplaced_ = &link.unplaced;
+      link.address = Attribute(static_cast<MD_SPAN_A_DETAIL*>(detail)->href);
+      unplaced_ = nullptr;
+      links_.push_back(std::move(link));
       break;
+    }
     case MD_SPAN_IMG: images_.push_back(Inline().size()); break;
     default: break;
   }
@@ -222,6 +248,9 @@ int TreeBuilder::LeaveSpan(MD_SPANTYPE type) {
       const OpenLink link = std::move(links_.back());
       links_.pop_back();
       Cells& text = Inline();
+      uint32_t at = kNoOrigin;
+      for (std::size_t i = link.from; at == kNoOrigin && i < text.size(); ++i) at = text[i].origin;
+      for (const auto& [entity, fault] : link.unplaced) CountFault(entity, fault, at);
       // A heading is a title: where its link leads is no part of it.
       if (!InHeading() && ShowsAddress(text, link.from, link.address)) {
         const uint8_t style = Style();
@@ -257,15 +286,73 @@ int TreeBuilder::LeaveSpan(MD_SPANTYPE type) {
 }
 
 void TreeBuilder::AppendEntity(Cells& out, std::string_view entity, uint32_t origin,
-                               uint8_t style) const {
-  if (const std::optional<char32_t> ch = DecodeEntity(entity)) {
-    out.push_back({*ch, origin, style});
-  } else {
+                               uint8_t style) {
+  const std::optional<DecodedEntity> e = DecodeEntity(entity);
+  if (!e) {
     AppendUtf8Text(out, entity, origin, style);
+    return;
   }
+  if (e->fault != DecodedEntity::Fault::kNone) {
+    if (origin == kNoOrigin && unplaced_ != nullptr) {
+      unplaced_->emplace_back(entity, e->fault);
+    } else {
+      CountFault(entity, e->fault, origin);
+    }
+  }
+  // A tab in running text is blank space, as a browser shows it; the lines
+  // are laid out later, so no tab stop is known here.
+  out.push_back({e->first == U'\t' ? U' ' : e->first, origin, style});
+  if (e->second != 0) out.push_back({e->second, origin, style});
 }
 
-Cells TreeBuilder::Attribute(const MD_ATTRIBUTE& a) const {
+void TreeBuilder::CountFault(std::string_view entity, DecodedEntity::Fault fault, uint32_t origin) {
+  auto [it, added] = faulty_entities_.try_emplace(std::string(entity));
+  FaultyEntity& f = it->second;
+  if (added) f.fault = fault;
+  ++f.count;
+  if (f.first == kNoOrigin || (origin != kNoOrigin && origin < f.first)) f.first = origin;
+}
+
+void TreeBuilder::AppendDecoded(Cells& out, std::string_view text, uint32_t origin, uint8_t style) {
+  const auto at = [&](std::size_t i) {
+    return origin == kNoOrigin ? kNoOrigin : origin + static_cast<uint32_t>(i);
+  };
+  std::size_t done = 0;
+  for (std::size_t i = text.find('&'); i != std::string_view::npos; i = text.find('&', i + 1)) {
+    const std::size_t length = EntityLength(text.substr(i));
+    if (length == 0) continue;
+    AppendUtf8Text(out, text.substr(done, i - done), at(done), style);
+    AppendEntity(out, text.substr(i, length), at(i), style);
+    done = i + length;
+    i = done - 1;
+  }
+  AppendUtf8Text(out, text.substr(done), at(done), style);
+}
+
+// md4c reads the references of an autolink's address but passes its text
+// as written. That text stands alone between the link's '<' and '>'.
+bool TreeBuilder::IsAutolinkText(std::string_view text, uint32_t origin, const Cells& out) const {
+  if (links_.empty() || links_.back().from != out.size()) return false;
+  if (origin == kNoOrigin || origin == 0 || input_[origin - 1] != '<') return false;
+  const std::size_t end = origin + text.size();
+  return end < input_.size() && input_[end] == '>';
+}
+
+void TreeBuilder::WarnFaultyEntities(const Warn& warn) const {
+  std::vector<std::pair<uint32_t, std::string>> found;
+  for (const auto& [entity, f] : faulty_entities_) {
+    const std::string why = f.fault == DecodedEntity::Fault::kNoCharacter
+                                ? " names no character"
+                                : " is a control character, which a manuscript cannot hold";
+    found.emplace_back(
+        f.first, entity + why + ": shown as U+FFFD, the replacement character" + Times(f.count));
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [origin, message] : found) warn(origin, std::move(message));
+}
+
+Cells TreeBuilder::Attribute(const MD_ATTRIBUTE& a) {
   Cells out;
   if (a.substr_offsets == nullptr) return out;
   for (std::size_t i = 0; a.substr_offsets[i] < a.size; ++i) {
@@ -320,14 +407,22 @@ int TreeBuilder::Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size) {
         Inline().push_back({kHardBreak, origin, 0});
       }
       break;
-    default: AppendUtf8Text(Inline(), s, origin, Style()); break;
+    default: {
+      Cells& out = Inline();
+      if (type == MD_TEXT_NORMAL && IsAutolinkText(s, origin, out)) {
+        AppendDecoded(out, s, origin, Style());
+      } else {
+        AppendUtf8Text(out, s, origin, Style());
+      }
+      break;
+    }
   }
   return 0;
 }
 
 }  // namespace
 
-Node ParseMarkdown(std::string_view input, std::size_t from) {
+Node ParseMarkdown(std::string_view input, std::size_t from, const Warn& warn) {
   TreeBuilder builder(input);
   MD_PARSER parser{};
   parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS |
@@ -350,6 +445,7 @@ Node ParseMarkdown(std::string_view input, std::size_t from) {
   };
   const std::string_view body = input.substr(from);
   md_parse(body.data(), static_cast<MD_SIZE>(body.size()), &parser, &builder);
+  if (warn) builder.WarnFaultyEntities(warn);
   return std::move(builder.root());
 }
 

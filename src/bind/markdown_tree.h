@@ -8,6 +8,8 @@
 #include <md4c.h>
 
 #include <cstddef>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -55,8 +57,13 @@ struct Node {
 // The origin of the first character in the node or its children.
 uint32_t FirstOrigin(const Node& n);
 
+// A warning about the character at `origin` in the input.
+using Warn = std::function<void(uint32_t origin, std::string message)>;
+
 // The document of `input` from the byte `from` on (past a byte order mark
-// and the front matter); every origin is an offset into `input`.
-Node ParseMarkdown(std::string_view input, std::size_t from);
+// and the front matter); every origin is an offset into `input`. A
+// character reference that stands for no character a line can hold gets
+// a warning, once for each way it is written.
+Node ParseMarkdown(std::string_view input, std::size_t from, const Warn& warn);
 
 }  // namespace quire::bind::markdown

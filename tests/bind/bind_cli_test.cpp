@@ -344,6 +344,22 @@ TEST_F(BindCli, AWindows1252TextIsBoundAsItReads) {
                 ":2:3: warning: \u201D (U+201D) shown as \"\n");
 }
 
+// Markdown's character references are stored as the characters they name,
+// in code page 437 where it has them; a tab's is a blank, and one that
+// names no character warns, where it once failed the whole run.
+TEST_F(BindCli, MarkdownCharacterReferencesAreStoredAsTheirCharacters) {
+  WriteText(P("refs.md"), "caf&eacute; &Auml; &frac12; &alpha; &rarr; &#9;foo &#0;\n");
+  const Result r = Bind({P("refs.md"), "-o", P("r"), "--viewer", PRINT_MANUSCRIPT_PATH});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Run(P("r"), {}).out, "caf\x82 \x8E \xAB \xE0 \x1A  foo ?\n");
+  EXPECT_EQ(r.err,
+            P("refs.md") +
+                ":1:52: warning: &#0; names no character: shown as U+FFFD, the "
+                "replacement character\n" +
+                P("refs.md") +
+                ":1:52: warning: \uFFFD (U+FFFD) has no form in code page 437: shown as ?\n");
+}
+
 // The guide, bound; its image bound again; its source extracted and bound
 // again: all one manuscript, byte for byte.
 TEST_F(BindCli, TheGuideSurvivesImageAndSourceRoundTrips) {

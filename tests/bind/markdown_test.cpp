@@ -535,6 +535,59 @@ TEST(RenderMarkdown, NestingDeeperThanTheLayoutGoesStopsIndenting) {
   EXPECT_EQ(lines[39], std::string(32, ' ') + "39");
 }
 
+// What a character reference stands for, in running text and in a link's
+// address, and the warning where it stands for no character a line holds.
+TEST(RenderMarkdown, CharacterReferences) {
+  const std::string no_character = ": shown as U+FFFD, the replacement character";
+  const std::string control = " is a control character, which a manuscript cannot hold";
+  const struct {
+    std::string markdown;
+    std::string line;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"caf&eacute; &Auml; &frac12; &alpha; &rarr; &hearts; &amp;", "café Ä ½ α → ♥ &", {}},
+      {"&NotEqualTilde; &ThickSpace;", "\u2242\u0338 \u205F\u200A", {}},
+      {"&#233; &#xE9; &#XE9; &#0000233; &#x0000E9;", "é é é é é", {}},
+      {"a&#9;b&Tab;c", "a b c", {}},
+      {"&nosuch; &eacute &#233 &#12345678; &#x1234567; &; &#;",
+       "&nosuch; &eacute &#233 &#12345678; &#x1234567; &; &#;",
+       {}},
+      {"x &#0; &#x110000; &#1114112; &#xD800; &#xdfff;",
+       "x \uFFFD \uFFFD \uFFFD \uFFFD \uFFFD",
+       {"case.md:1:3: warning: &#0; names no character" + no_character,
+        "case.md:1:8: warning: &#x110000; names no character" + no_character,
+        "case.md:1:19: warning: &#1114112; names no character" + no_character,
+        "case.md:1:30: warning: &#xD800; names no character" + no_character,
+        "case.md:1:39: warning: &#xdfff; names no character" + no_character}},
+      {"&#1; &#x1B; &#127; &#150; &NewLine; &#1;",
+       "\uFFFD \uFFFD \uFFFD \uFFFD \uFFFD \uFFFD",
+       {"case.md:1:1: warning: &#1;" + control + no_character + " (2 times)",
+        "case.md:1:6: warning: &#x1B;" + control + no_character,
+        "case.md:1:13: warning: &#127;" + control + no_character,
+        "case.md:1:20: warning: &#150;" + control + no_character,
+        "case.md:1:27: warning: &NewLine;" + control + no_character}},
+      // A link's address, and an autolink's text, which md4c leaves as written.
+      {"[a](/f&ouml;&ouml;?q=1&amp;r=&#50;)", "a </föö?q=1&r=2>", {}},
+      {"<https://a.example/?q&amp;r> <https://b.example/&eacute;>",
+       "https://a.example/?q&r https://b.example/é",
+       {}},
+      {"<https://c.example/?a&b=&#12345678;&#x1F600;&c>",
+       "https://c.example/?a&b=&#12345678;\U0001F600&c",
+       {}},
+      // md4c copies such an address: its warning is placed at the link's text.
+      {"&#0; [a](/x&#0;) [b](/&#1;)",
+       "\uFFFD a </x\uFFFD> b </\uFFFD>",
+       {"case.md:1:1: warning: &#0; names no character" + no_character + " (2 times)",
+        "case.md:1:19: warning: &#1;" + control + no_character}},
+      {"[a](/x&nosuch;) `&eacute;`", "a </x&nosuch;> &eacute;", {}},
+  };
+  for (const auto& c : cases) {
+    const RenderedText r = RenderMarkdown(c.markdown + "\n", "case.md", {});
+    EXPECT_EQ(Shown(r.lines), std::vector<std::string>{c.line}) << c.markdown;
+    EXPECT_EQ(Messages(r), c.messages) << c.markdown;
+  }
+}
+
 std::string Fixture(const std::string& name) {
   std::ifstream in(std::string(FIXTURES_PATH) + "/" + name, std::ios::binary);
   std::ostringstream s;
