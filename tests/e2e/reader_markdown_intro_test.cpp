@@ -40,9 +40,9 @@ std::vector<std::string> MenuEntries(const PtyTerminal& t) {
            t.RowText(2).starts_with("  " + first_line);
   });
   if (shown) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "wanted §-" << title << " over \"" << first_line
-                                       << "\":\n"
-                                       << t.ScreenText();
+  return ::testing::AssertionFailure()
+         << "wanted §-" << title << " over \"" << first_line << "\":\n"
+         << t.ScreenText();
 }
 
 TEST(ReaderMarkdownIntro, TheTextBeforeTheFirstHeadingIsTheMenusFirstSection) {
