@@ -99,20 +99,22 @@ std::size_t Columns(const RichText& line) {
 
 // The headings that start sections: those of the first two levels, while
 // the menu holds them all; past that the second level gives way first.
-std::vector<const Node*> SectionHeadings(const Node& document, const Warn& warn) {
+// An introduction takes the first place in the menu.
+std::vector<const Node*> SectionHeadings(const Node& document, bool intro, const Warn& warn) {
   std::vector<const Node*> first, second, both;
   for (const Node& n : document.children) {
     if (n.kind != Kind::kHeading || n.level > 2 || PlainTitle(n.text).empty()) continue;
     (n.level == 1 ? first : second).push_back(&n);
     both.push_back(&n);
   }
-  const std::size_t menu = m::kMaxTitles;
+  const std::size_t menu = m::kMaxTitles - (intro ? 1 : 0);
   if (both.size() <= menu) return both;
 
   const std::vector<const Node*>& kept = first.empty() ? second : first;
   const std::string why = "the document has " + Count(both.size(), "heading", "headings") +
-                          " of levels 1 and 2, and a reader's menu holds " + std::to_string(menu) +
-                          " sections";
+                          " of levels 1 and 2, and a reader's menu holds " +
+                          std::to_string(m::kMaxTitles) + " sections" +
+                          (intro ? ", the first of them the text before the first heading" : "");
   const auto shown_bold = [](std::size_t n) {
     return n == 1 ? " is shown as a bold line, not as a section"
                   : " are shown as bold lines, not as sections";
@@ -130,6 +132,50 @@ std::vector<const Node*> SectionHeadings(const Node& document, const Warn& warn)
                                             shown_bold(over));
   }
   return {kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(std::min(kept.size(), menu))};
+}
+
+// Whether a block before `heading` shows a line. Blank lines, the front
+// matter and link reference definitions leave no block that does.
+bool TextBefore(const Node& document, const Node* heading, std::size_t width) {
+  LayoutNotes notes;
+  Layout layout(width, notes);
+  for (const Node& n : document.children) {
+    if (&n == heading) return false;
+    if (!layout.Block(n, width).empty()) return true;
+  }
+  return false;
+}
+
+struct Sections {
+  std::vector<const Node*> headings;
+  bool intro = false;  // the text before the first of them is a section too
+};
+
+// The sections' headings, and whether the text before the first of them is
+// a section. Giving the introduction its place in the menu can only turn
+// headings into bold lines, so the text before the first one stays.
+Sections PickSections(const Node& document, std::size_t width, const Warn& warn) {
+  const Warn quiet = [](uint32_t, std::string) {};
+  const std::vector<const Node*> all = SectionHeadings(document, false, quiet);
+  const bool intro = !all.empty() && TextBefore(document, all.front(), width);
+  return {SectionHeadings(document, intro, warn), intro};
+}
+
+// The label a document gives itself: the front matter's title, else the
+// first section heading of level 1; empty for none.
+RichText DocumentLabel(const FrontMatter& fm, const std::vector<const Node*>& sections) {
+  if (!fm.title.empty()) return fm.title;
+  for (const Node* n : sections) {
+    if (n->level == 1) return PlainTitle(n->text);
+  }
+  return {};
+}
+
+// The file's name without its directories, as a title.
+RichText FileTitle(std::string_view file_name) {
+  Cells name;
+  AppendUtf8Text(name, BaseName(file_name), kNoOrigin, 0);
+  return RichOf(name);
 }
 
 // The Info lines the front matter gives: the description over as many
@@ -252,23 +298,20 @@ RenderedText RenderMarkdown(std::string_view input, std::string_view file_name,
   if (fm.end > 0) start = fm.end;
   md::Node document = md::ParseMarkdown(input, start, warn);
   if (options.stored_columns) md::Widen(document, options.stored_columns);
-  const std::vector<const md::Node*> sections = md::SectionHeadings(document, warn);
+  const md::Sections sections = md::PickSections(document, width, warn);
+  out.label = md::DocumentLabel(fm, sections.headings);
 
   md::LayoutNotes notes;
-  const md::Lines lines = md::LayOutDocument(document, sections, width, notes, out);
-  if (out.sections.empty() && !lines.empty()) {
-    md::Cells base;
-    md::AppendUtf8Text(base, BaseName(file_name), kNoOrigin, 0);
-    out.sections.push_back({md::RichOf(base), 0});
+  const md::Lines lines = md::LayOutDocument(document, sections.headings, width, notes, out);
+  // The introduction is titled as the reader's bar names the whole text:
+  // by the label, which the file's name stands in for where there is none.
+  if (sections.intro) {
+    out.sections.insert(out.sections.begin(),
+                        {out.label.empty() ? md::FileTitle(file_name) : out.label, 0});
   }
+  if (out.sections.empty() && !lines.empty()) out.sections.push_back({md::FileTitle(file_name), 0});
   md::StoreLines(lines, width, notes, warn, out);
 
-  for (const md::Node* n : sections) {
-    if (n->level != 1) continue;
-    out.label = md::PlainTitle(n->text);
-    break;
-  }
-  if (!fm.title.empty()) out.label = fm.title;
   out.info_lines = md::InfoLines(fm, warn);
   return out;
 }

@@ -316,8 +316,9 @@ TEST(RenderMarkdown, HeadingsOfTheFirstTwoLevelsStartSections) {
                                 "Before any heading.", "", "<b>The <i>Guide</i></b>", "", "intro",
                                 "", "<b>Part one</b>", "", "<b>Detail</b>", "", "│ <b>quoted</b>",
                                 "", "<b>Two</b>", "", "<b>Only an image</b>"}));
-  EXPECT_EQ(Titles(r), (std::vector<std::string>{"The Guide", "Part one", "Two", "Only an image"}));
-  EXPECT_EQ(FirstLines(r), (std::vector<std::size_t>{2, 6, 12, 14}));
+  EXPECT_EQ(Titles(r), (std::vector<std::string>{"The Guide", "The Guide", "Part one", "Two",
+                                                 "Only an image"}));
+  EXPECT_EQ(FirstLines(r), (std::vector<std::size_t>{0, 2, 6, 12, 14}));
   EXPECT_EQ(Shown(r.label), "The Guide");
   EXPECT_TRUE(r.diagnostics.empty()) << Messages(r).front();
 }
@@ -329,6 +330,47 @@ TEST(RenderMarkdown, WithoutSuchHeadingsTheFileNameTitlesTheOneSection) {
     EXPECT_EQ(Titles(r), (std::vector<std::string>{"notes.md"}));
     EXPECT_EQ(FirstLines(r), (std::vector<std::size_t>{0}));
     EXPECT_TRUE(r.label.empty());
+  }
+}
+
+TEST(RenderMarkdown, TextBeforeTheFirstHeadingIsASectionTitledByTheLabel) {
+  const struct {
+    std::string markdown;
+    std::vector<std::string> titles;
+    std::vector<std::size_t> first_lines;
+    std::string label;
+  } cases[] = {
+      // Titled by the first level-1 heading, the label, wherever it stands.
+      {"Intro line.\n\n## Part\n\ntext\n\n# Whole\n",
+       {"Whole", "Part", "Whole"},
+       {0, 2, 6},
+       "Whole"},
+      {"---\ntitle: From front matter\n---\nIntro.\n\n# Head\n",
+       {"From front matter", "Head"},
+       {0, 2},
+       "From front matter"},
+      // No label: the file's name, which input_format gives as the label.
+      {"Intro.\n\n## Only level two\n", {"intro.md", "Only level two"}, {0, 2}, ""},
+      // A heading of level 3 and a heading demoted to a bold line are text.
+      {"### Deep\n\n# Head\n", {"Head", "Head"}, {0, 2}, "Head"},
+      // Nothing shown before the first heading: no introduction.
+      {"# Head\n\ntext\n", {"Head"}, {0}, "Head"},
+      {"\n\n\n# Head\n\ntext\n", {"Head"}, {0}, "Head"},
+      {"---\ntitle: T\n---\n\n# Head\n", {"Head"}, {0}, "T"},
+      {"[ref]: https://example.com\n\n[other]: /x \"t\"\n\n# Head\n\nSee [ref].\n",
+       {"Head"},
+       {0},
+       "Head"},
+      // No heading at all: one section titled by the file's name.
+      {"Only text.\n\nMore.\n", {"intro.md"}, {0}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.markdown);
+    const RenderedText r = RenderMarkdown(c.markdown, "dir/intro.md", {});
+    EXPECT_EQ(Titles(r), c.titles);
+    EXPECT_EQ(FirstLines(r), c.first_lines);
+    EXPECT_EQ(Shown(r.label), c.label);
+    EXPECT_TRUE(r.diagnostics.empty()) << Messages(r).front();
   }
 }
 
@@ -393,6 +435,28 @@ TEST(RenderMarkdown, MoreHeadingsThanTheMenuHoldsGiveWayLowestLevelFirst) {
                                     [](const RichText& l) { return Shown(l).starts_with("<b>"); });
     EXPECT_EQ(bold, c.ones + c.twos);
   }
+}
+
+TEST(RenderMarkdown, AnIntroductionTakesAPlaceInTheMenu) {
+  // 56 headings fill the menu alone; with the text before them one must go,
+  // and the level-2 headings give way.
+  const RenderedText r = RenderMarkdown("Intro.\n\n" + Headings(28, 28), "many.md", {});
+  ASSERT_EQ(r.sections.size(), 29U);
+  EXPECT_EQ(Shown(r.sections[0].title), "One 0");
+  EXPECT_EQ(r.sections[0].first_line, 0U);
+  EXPECT_EQ(Shown(r.sections[1].title), "One 0");
+  EXPECT_EQ(r.sections[1].first_line, 2U);
+  EXPECT_EQ(Messages(r),
+            (std::vector<std::string>{
+                "many.md:7:4: warning: the document has 56 headings of levels 1 and 2, and a "
+                "reader's menu holds 56 sections, the first of them the text before the first "
+                "heading: the 28 level-2 headings are shown as bold lines, not as sections"}));
+  // Level 2 alone: the last of them gives way.
+  const RenderedText twos = RenderMarkdown("Intro.\n\n" + Headings(0, 56), "many.md", {});
+  ASSERT_EQ(twos.sections.size(), 56U);
+  EXPECT_EQ(Shown(twos.sections[0].title), "many.md");
+  EXPECT_EQ(Shown(twos.sections.back().title), "Two 54");
+  EXPECT_EQ(Messages(twos).size(), 1U);
 }
 
 TEST(RenderMarkdown, CodeLinesWiderThanTheWidthAreOneWarning) {
