@@ -33,7 +33,8 @@ std::optional<Diagnostic> NoUtf8Warning(const InputText& input, std::string_view
   const Place place = input.PlaceOf(g.first);
   return Diagnostic{std::string(file), place.line, place.column,
                     Grouped(g.bytes) + (g.bytes == 1 ? " byte" : " bytes") + " on " +
-                        Grouped(g.lines) + (g.lines == 1 ? " line is" : " lines are") +
+                        Grouped(g.lines) + (g.lines == 1 ? " line" : " lines") +
+                        (g.bytes == 1 ? " is" : " are") +
                         " no UTF-8, read as Windows-1252 (Latin-1); if the text is in another "
                         "encoding, convert it first (iconv -f ENCODING -t UTF-8)",
                     true};
