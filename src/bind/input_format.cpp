@@ -138,13 +138,19 @@ std::optional<std::string> MarkdownReason(const std::vector<Line>& lines) {
   if (!lines.empty() && lines[0].text.starts_with("#!")) return std::nullopt;  // a script
   const auto blank = [&](std::size_t k) { return k >= lines.size() || lines[k].Blank(); };
   std::optional<std::size_t> heading, item;
+  // Once a fence of backticks (or tildes) is never closed, none as long
+  // after it is: looking again would take a time that grows with the square.
+  std::size_t unclosed[2] = {std::string_view::npos, std::string_view::npos};
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const Line& line = lines[k];
     const bool after_blank = k == 0 || blank(k - 1);
-    if (!FenceOf(line).empty()) {
+    const std::string_view fence = FenceOf(line);
+    std::size_t& shortest = unclosed[!fence.empty() && fence[0] == '~'];
+    if (!fence.empty() && fence.size() < shortest) {
       if (auto close = Closing(lines, k)) {
         return LineNamed(k) + " opens a code block that " + LineNamed(*close) + " closes";
       }
+      shortest = fence.size();
     }
     if (IsAtxHeading(line)) {
       if (after_blank && blank(k + 1)) return LineNamed(k) + " is a heading";

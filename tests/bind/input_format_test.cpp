@@ -114,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"a_rule_under_a_paragraph", "", "one\ntwo\n-----\nthree\n", InputFormat::kText,
                    kNotMarkdown},
         ChoiceCase{"a_fence_never_closed", "", "```\ncode\n", InputFormat::kText, kNotMarkdown},
+        ChoiceCase{"a_shorter_fence_after_one_never_closed", "", "`````\nx\n```\ny\n```\n",
+                   InputFormat::kMarkdown, "line 3 opens a code block that line 5 closes"},
         ChoiceCase{"a_bracket_that_is_no_link", "", "[1] (see above)\n[x]( spaced )\n",
                    InputFormat::kText, kNotMarkdown},
         ChoiceCase{"a_heading_of_seven_marks", "", "####### x\n\ny\n", InputFormat::kText,
