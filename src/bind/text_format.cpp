@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "base/utf8.h"
 #include "bind/messages.h"
 #include "bind/store.h"
 #include "manuscript/manuscript.h"
