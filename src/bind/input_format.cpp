@@ -29,6 +29,147 @@ std::string_view Described(InputFormat format) {
   return "";
 }
 
+namespace {
+
+// How much of a text without a name is looked at for Markdown: enough for
+// the start of any document, little enough for a text of megabytes.
+constexpr std::size_t kLookedAt = 64 * 1024;
+
+struct Line {
+  std::string_view text;  // without its line end
+  int indent = 0;         // columns before `rest`, a tab to the next stop of four
+  std::string_view rest;  // from the first character that is not blank
+  bool Blank() const { return rest.empty(); }
+};
+
+std::vector<Line> FirstLines(std::string_view bytes) {
+  if (bytes.size() > kLookedAt) bytes = bytes.substr(0, bytes.rfind('\n', kLookedAt) + 1);
+  std::vector<Line> lines;
+  ForEachLine(bytes, [&](std::string_view text, uint32_t) {
+    Line line;
+    line.text = text;
+    std::size_t i = 0;
+    for (; i < text.size() && (text[i] == ' ' || text[i] == '\t'); ++i)
+      line.indent = text[i] == '\t' ? line.indent + 4 - line.indent % 4 : line.indent + 1;
+    line.rest = text.substr(i);
+    if (line.rest.find_first_not_of(" \t\f") == std::string_view::npos) line.rest = {};
+    lines.push_back(line);
+  });
+  return lines;
+}
+
+bool HasWord(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Indented four columns or more, a line is code to Markdown, never markup.
+bool IsAtxHeading(const Line& line) {
+  const std::size_t marks = line.rest.find_first_not_of('#');
+  return line.indent < 4 && marks >= 1 && marks <= 6 &&
+         (line.rest[marks] == ' ' || line.rest[marks] == '\t') && HasWord(line.rest);
+}
+
+bool IsListItem(const Line& line) {
+  const std::string_view r = line.rest;
+  std::size_t marker = 0;
+  if (r.starts_with('-') || r.starts_with('*') || r.starts_with('+')) {
+    marker = 1;
+  } else {
+    while (marker < r.size() && marker < 9 && std::isdigit(static_cast<unsigned char>(r[marker])))
+      ++marker;
+    if (marker == 0 || marker == r.size() || (r[marker] != '.' && r[marker] != ')')) return false;
+    ++marker;
+  }
+  return line.indent < 4 && marker < r.size() && (r[marker] == ' ' || r[marker] == '\t') &&
+         HasWord(r.substr(marker));
+}
+
+// A line of three or more = or - alone.
+bool IsUnderline(const Line& line) {
+  const std::string_view r = line.rest.substr(0, line.rest.find_last_not_of(" \t\r") + 1);
+  return line.indent < 4 && r.size() >= 3 && (r[0] == '=' || r[0] == '-') &&
+         r.find_first_not_of(r[0]) == std::string_view::npos;
+}
+
+// The fence a line opens or closes: three or more backticks or tildes.
+std::string_view FenceOf(const Line& line) {
+  const std::string_view r = line.rest;
+  if (line.indent >= 4 || !(r.starts_with("```") || r.starts_with("~~~"))) return {};
+  return r.substr(0, std::min(r.find_first_not_of(r[0]), r.size()));
+}
+
+// "a link" or "an image" for [text](target) or ![text](target) in `text`.
+std::optional<std::string> LinkIn(std::string_view text) {
+  for (std::size_t open = text.find('['); open != std::string_view::npos;
+       open = text.find('[', open + 1)) {
+    const std::size_t close = text.find(']', open + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    if (close == open + 1 || text.substr(close + 1, 1) != "(") continue;
+    const std::size_t end = text.find(')', close + 2);
+    const std::string_view target =
+        text.substr(close + 2, end == std::string_view::npos ? 0 : end - close - 2);
+    if (target.empty() || target.find_first_of(" \t") != std::string_view::npos) continue;
+    return open > 0 && text[open - 1] == '!' ? "an image" : "a link";
+  }
+  return std::nullopt;
+}
+
+std::string LineNamed(std::size_t index) { return "line " + std::to_string(index + 1); }
+
+// The closing fence of the block `lines[open]` opens, if it is closed.
+std::optional<std::size_t> Closing(const std::vector<Line>& lines, std::size_t open) {
+  const std::string_view fence = FenceOf(lines[open]);
+  for (std::size_t k = open + 1; k < lines.size(); ++k) {
+    const std::string_view close = FenceOf(lines[k]);
+    if (close.size() >= fence.size() && close[0] == fence[0] &&
+        lines[k].rest.find_first_not_of(" \t\r", close.size()) == std::string_view::npos)
+      return k;
+  }
+  return std::nullopt;
+}
+
+// Why a text reads as Markdown, if it plainly does: one thing that plain
+// text hardly ever holds (a heading set off by blank lines, a closed code
+// block, a link, an underlined heading), or a heading that is not set off
+// together with a list. A `#` line alone may be a comment, a list alone a
+// plain text's, a `>` the quoting of a mail: each reads as well as text.
+std::optional<std::string> MarkdownReason(const std::vector<Line>& lines) {
+  if (!lines.empty() && lines[0].text.starts_with("#!")) return std::nullopt;  // a script
+  const auto blank = [&](std::size_t k) { return k >= lines.size() || lines[k].Blank(); };
+  std::optional<std::size_t> heading, item;
+  // Once a fence of backticks (or tildes) is never closed, none as long
+  // after it is: looking again would take a time that grows with the square.
+  std::size_t unclosed[2] = {std::string_view::npos, std::string_view::npos};
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const Line& line = lines[k];
+    const bool after_blank = k == 0 || blank(k - 1);
+    const std::string_view fence = FenceOf(line);
+    std::size_t& shortest = unclosed[!fence.empty() && fence[0] == '~'];
+    if (!fence.empty() && fence.size() < shortest) {
+      if (auto close = Closing(lines, k)) {
+        return LineNamed(k) + " opens a code block that " + LineNamed(*close) + " closes";
+      }
+      shortest = fence.size();
+    }
+    if (IsAtxHeading(line)) {
+      if (after_blank && blank(k + 1)) return LineNamed(k) + " is a heading";
+      if (!heading) heading = k;
+    } else if (IsListItem(line)) {
+      if (!item) item = k;
+    } else if (!line.Blank() && line.indent < 4 && after_blank && k + 1 < lines.size() &&
+               IsUnderline(lines[k + 1])) {
+      return LineNamed(k) + " is a heading, underlined on " + LineNamed(k + 1);
+    }
+    if (auto link = LinkIn(line.rest)) return LineNamed(k) + " holds " + *link;
+  }
+  if (heading && item)
+    return LineNamed(*heading) + " is a heading and " + LineNamed(*item) + " a list item";
+  return std::nullopt;
+}
+
+}  // namespace
+
 FormatChoice ChooseFormat(std::string_view path, std::string_view bytes) {
   const std::string name = BaseName(path);
   const std::size_t dot = name.rfind('.');
@@ -55,8 +196,11 @@ FormatChoice ChooseFormat(std::string_view path, std::string_view bytes) {
                                         std::to_string(line) + ", is the directive " +
                                         std::string(directive)};
     }
-    return {InputFormat::kText,
-            "its first line that is not blank, line " + std::to_string(line) + ", is no directive"};
+    const std::string no_directive =
+        "its first line that is not blank, line " + std::to_string(line) + ", is no directive";
+    if (!path.empty()) return {InputFormat::kText, no_directive};
+    if (auto reason = MarkdownReason(FirstLines(bytes))) return {InputFormat::kMarkdown, *reason};
+    return {InputFormat::kText, no_directive + ", and nothing in it is plainly Markdown"};
   }
   return {InputFormat::kText, "it holds no line that is not blank"};
 }
@@ -98,6 +242,8 @@ ReadResult ReadManuscript(std::string_view bytes, std::string_view file, const R
     }
   }
   if (options.label) text.label = UnplacedText(*options.label);
+  if (auto guessed = NoUtf8Warning(input, file))
+    text.diagnostics.insert(text.diagnostics.begin(), *guessed);
   StoreOptions store{std::string(file), BaseName(file), options.strict,
                      options.format == InputFormat::kMarkdown};
   if (file == "<stdin>") store.source_name = "standard input";

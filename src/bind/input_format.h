@@ -27,7 +27,10 @@ struct FormatChoice {
 
 // By the name (.md and .markdown are Markdown, .qm the source format),
 // else by the first line that is not blank: a directive makes it a source,
-// anything else plain text.
+// anything else plain text. A text without a name (`path` empty: standard
+// input) is Markdown when its first 64 KiB plainly are: a heading set off by
+// blank lines, an underlined heading, a closed code block, a link or an
+// image, or a heading and a list item.
 FormatChoice ChooseFormat(std::string_view path, std::string_view bytes);
 
 struct ReadOptions {

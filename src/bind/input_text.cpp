@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "base/utf8.h"
+#include "bind/messages.h"
 
 namespace quire::bind {
 
@@ -11,7 +12,33 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// The bytes 0x80..0x9F as Windows-1252 has them; the rest of Latin-1 is
+// Unicode's own first block. Undefined codes are U+FFFD.
+constexpr char16_t kWindows1252[32] = {
+    u'\u20AC', u'\uFFFD', u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
+    u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', u'\uFFFD', u'\u017D', u'\uFFFD',
+    u'\uFFFD', u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
+    u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\uFFFD', u'\u017E', u'\u0178',
+};
+
+char32_t Windows1252(uint8_t byte) {
+  return byte >= 0x80 && byte < 0xA0 ? kWindows1252[byte - 0x80] : byte;
+}
+
 }  // namespace
+
+std::optional<Diagnostic> NoUtf8Warning(const InputText& input, std::string_view file) {
+  const InputText::Guessed& g = input.guessed();
+  if (g.bytes == 0) return std::nullopt;
+  const Place place = input.PlaceOf(g.first);
+  return Diagnostic{std::string(file), place.line, place.column,
+                    Grouped(g.bytes) + (g.bytes == 1 ? " byte" : " bytes") + " on " +
+                        Grouped(g.lines) + (g.lines == 1 ? " line" : " lines") +
+                        (g.bytes == 1 ? " is" : " are") +
+                        " no UTF-8, read as Windows-1252 (Latin-1); if the text is in another "
+                        "encoding, convert it first (iconv -f ENCODING -t UTF-8)",
+                    true};
+}
 
 std::string BaseName(std::string_view path) {
   const std::filesystem::path p(path);
@@ -46,8 +73,9 @@ InputText::InputText(std::string_view written) : written_(written) {
   text_.reserve(written_.size());
   runs_.push_back({0, static_cast<uint32_t>(from), false});
   line_starts_.push_back(static_cast<uint32_t>(from));
-  int column = 0;           // characters of the line so far
-  uint32_t characters = 0;  // of written_ before i
+  int column = 0;              // characters of the line so far
+  uint32_t characters = 0;     // of written_ before i
+  std::size_t guessed_on = 0;  // the last line with a guessed byte, from 1
   for (std::size_t i = 0; i < written_.size(); ++characters) {
     if (i / kCheckpoint >= checkpoints_.size()) {
       checkpoints_.push_back({static_cast<uint32_t>(i), characters});
@@ -57,22 +85,34 @@ InputText::InputText(std::string_view written) : written_(written) {
       i = from;  // the byte order mark: a character of the file, none of the text
     } else if (byte == '\t') {
       const int blanks = kTabStop - column % kTabStop;
-      runs_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(i), true});
-      text_.append(static_cast<std::size_t>(blanks), ' ');
-      runs_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(i + 1), false});
+      AppendWhole(i++, std::string(static_cast<std::size_t>(blanks), ' '));
       column += blanks;
-      ++i;
     } else if (byte == '\n') {
       text_.push_back(byte);
       column = 0;
       line_starts_.push_back(static_cast<uint32_t>(++i));
     } else {
       const std::size_t start = i;
-      base::DecodeUtf8At(written_, i);
-      text_.append(written_, start, i - start);
+      // A byte that begins no character is read alone; U+FFFD as written
+      // takes three.
+      if (base::DecodeUtf8At(written_, i) == base::kReplacementCharacter && i - start == 1) {
+        if (guessed_.bytes++ == 0) guessed_.first = static_cast<uint32_t>(text_.size());
+        if (guessed_on != line_starts_.size()) ++guessed_.lines, guessed_on = line_starts_.size();
+        std::string read;
+        base::AppendUtf8(read, Windows1252(static_cast<uint8_t>(byte)));
+        AppendWhole(start, read);
+      } else {
+        text_.append(written_, start, i - start);
+      }
       ++column;
     }
   }
+}
+
+void InputText::AppendWhole(std::size_t i, std::string_view read) {
+  runs_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(i), true});
+  text_.append(read);
+  runs_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(i + 1), false});
 }
 
 std::size_t InputText::WrittenOffset(uint32_t offset) const {
@@ -80,7 +120,7 @@ std::size_t InputText::WrittenOffset(uint32_t offset) const {
       std::upper_bound(runs_.begin(), runs_.end(), offset,
                        [](uint32_t value, const Run& run) { return value < run.at; });
   const Run& run = *(after - 1);
-  return run.tab ? run.written : run.written + (offset - run.at);
+  return run.whole ? run.written : run.written + (offset - run.at);
 }
 
 Place InputText::WrittenPlace(Place expanded) const {

@@ -2,11 +2,14 @@
 // The input as every format reads it: the bytes as written, without a byte
 // order mark, with each tab expanded to the next stop of eight columns, so
 // that what lines up in the author's editor lines up in the reader (whose
-// own tab is eight blanks wherever it stands). An offset into the expanded
-// text leads back to the line and column as written, which messages name.
+// own tab is eight blanks wherever it stands), and each byte that is no
+// UTF-8 read as Windows-1252, which such a text most often is. An offset
+// into the text read leads back to the line and column as written, which
+// messages name.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,13 +62,23 @@ class InputText {
   // The first line of the input as written, 1 for an empty input.
   int LineCount() const { return static_cast<int>(line_starts_.size()); }
 
+  // The bytes that were no UTF-8, on how many lines, and the offset in
+  // text() of the first of them (kNoOrigin when there was none).
+  struct Guessed {
+    int bytes = 0;
+    int lines = 0;
+    uint32_t first = kNoOrigin;
+  };
+  const Guessed& guessed() const { return guessed_; }
+
  private:
   // A stretch of text() whose bytes follow those as written one to one, or
-  // (tab) the blanks of one tab, all of which stand at the tab.
+  // (whole) what one byte as written became: the blanks of a tab, the UTF-8
+  // of a Windows-1252 character; all of them stand where that byte does.
   struct Run {
     uint32_t at;       // offset into text_
     uint32_t written;  // offset into written_
-    bool tab;
+    bool whole;
   };
 
   // The first character of written_ at or after a multiple of kCheckpoint,
@@ -75,6 +88,9 @@ class InputText {
     uint32_t characters;
   };
 
+  // Appends what the byte at `i` of written_ became, `read`, as a run of
+  // its own.
+  void AppendWhole(std::size_t i, std::string_view read);
   std::size_t WrittenOffset(uint32_t offset) const;
   // How many characters of written_ begin before `at`.
   std::size_t CharactersBefore(std::size_t at) const;
@@ -88,7 +104,12 @@ class InputText {
   std::vector<Run> runs_;
   std::vector<uint32_t> line_starts_;  // offsets into written_
   std::vector<Checkpoint> checkpoints_;
+  Guessed guessed_;
 };
+
+// The one warning for all the bytes of `input` that were no UTF-8, at the
+// first of them, naming `file`; every format gives it.
+std::optional<Diagnostic> NoUtf8Warning(const InputText& input, std::string_view file);
 
 // The file name of `path`, without its directories: "dir" for "a/dir/",
 // "/" for "/" itself.

@@ -420,7 +420,9 @@ ParseResult ParseSource(std::string_view source, std::string_view file) {
   // One for every call: the fuzzer and the tests read thousands of sources.
   static Transliterator transliterator;
   const InputText input(source);
-  const SourceReading reading = ReadSource(input, file);
+  SourceReading reading = ReadSource(input, file);
+  if (auto guessed = NoUtf8Warning(input, file))
+    reading.text.diagnostics.insert(reading.text.diagnostics.begin(), *guessed);
   StoreResult stored =
       Store(reading.text, input, {std::string(file), BaseName(file), false}, transliterator);
   return {std::move(stored.content), std::move(stored.diagnostics)};

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "base/utf8.h"
 #include "bind/messages.h"
 #include "bind/store.h"
 #include "manuscript/manuscript.h"
@@ -17,38 +16,6 @@ namespace {
 bool Blank(const RichText& text) {
   return std::all_of(text.text.begin(), text.text.end(),
                      [](char32_t ch) { return ch == U' ' || IsStyleSwitch(ch); });
-}
-
-// The bytes 0x80..0x9F as Windows-1252 has them, which is what a text that
-// is not UTF-8 most often is; the rest of Latin-1 is Unicode's own first
-// block. Undefined codes are U+FFFD.
-constexpr char16_t kWindows1252[32] = {
-    u'\u20AC', u'\uFFFD', u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
-    u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', u'\uFFFD', u'\u017D', u'\uFFFD',
-    u'\uFFFD', u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
-    u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\uFFFD', u'\u017E', u'\u0178',
-};
-
-// The characters of a line with each byte that is no UTF-8 read as
-// Windows-1252; `guessed` counts those bytes, `first` gets the place of the
-// first of them all.
-RichText DecodeLeniently(std::string_view line, uint32_t offset, int& guessed, uint32_t& first) {
-  RichText out;
-  for (std::size_t at = 0; at < line.size();) {
-    const base::Utf8Decoded decoded = base::DecodeUtf8(line.substr(at));
-    char32_t ch = decoded.ch;
-    std::size_t length = decoded.length;
-    if (decoded.status != base::Utf8Decoded::Status::kCharacter) {
-      const auto byte = static_cast<uint8_t>(line[at]);
-      ch = byte >= 0x80 && byte < 0xA0 ? kWindows1252[byte - 0x80] : byte;
-      length = 1;
-      if (guessed++ == 0) first = offset + static_cast<uint32_t>(at);
-    }
-    out.Append(IsStyleSwitch(ch) ? base::kReplacementCharacter : ch,
-               offset + static_cast<uint32_t>(at));
-    at += length;
-  }
-  return out;
 }
 
 // Styles the way a terminal shows them: bold, italic and underline from
@@ -97,9 +64,6 @@ class Reader {
   uint32_t first_ignored_ = kNoOrigin;
   uint32_t first_untitled_ = kNoOrigin;
   bool sgr_[kStyles] = {};  // what escape sequences have switched on
-  int guessed_bytes_ = 0;   // bytes that were no UTF-8
-  int guessed_lines_ = 0;
-  uint32_t first_guessed_ = kNoOrigin;
 };
 
 void Reader::Sgr(std::u32string_view parameters, RichText& out, uint32_t at) {
@@ -239,9 +203,8 @@ void Reader::Line(RichText line, uint32_t at) {
 RenderedText Reader::Run() {
   text_.label = UnplacedText(BaseName(file_));
   ForEachLine(input_.text(), [&](std::string_view raw, uint32_t start) {
-    const int guessed_before = guessed_bytes_;
-    const RichText chars = DecodeLeniently(raw, start, guessed_bytes_, first_guessed_);
-    if (guessed_bytes_ > guessed_before) ++guessed_lines_;
+    uint32_t bad = kNoOrigin;  // none: the input has read such bytes as Windows-1252
+    const RichText chars = DecodeLine(raw, start, bad);
     // A form feed ends the line before it; what follows begins the page.
     RichText part;
     uint32_t part_start = start;
@@ -259,14 +222,6 @@ RenderedText Reader::Run() {
     }
     if (!split || !Blank(part)) Line(TerminalStyles(part), part_start);
   });
-  if (guessed_bytes_ > 0) {
-    Message(first_guessed_,
-            Grouped(guessed_bytes_) + (guessed_bytes_ == 1 ? " byte" : " bytes") + " on " +
-                Grouped(guessed_lines_) + (guessed_lines_ == 1 ? " line is" : " lines are") +
-                " no UTF-8, read as Windows-1252 (Latin-1); if the text is in another encoding, "
-                "convert it first (iconv -f ENCODING -t UTF-8)",
-            true);
-  }
   if (form_feeds_ignored_ > 0) {
     Message(first_ignored_,
             "a reader holds " + std::to_string(m::kMaxSections) +

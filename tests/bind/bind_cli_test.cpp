@@ -360,6 +360,36 @@ TEST_F(BindCli, MarkdownCharacterReferencesAreStoredAsTheirCharacters) {
                 ":1:52: warning: \uFFFD (U+FFFD) has no form in code page 437: shown as ?\n");
 }
 
+// Markdown and a source read bytes that are no UTF-8 as plain text does:
+// as Windows-1252, with one warning at the first of them, in the column
+// as written (a tab is one), and the characters they are stored.
+TEST_F(BindCli, BytesThatAreNoUtf8ReadAsWindows1252InEveryFormat) {
+  struct Case {
+    std::string name, text;
+    std::string warning;  // after FILE:
+    std::string lines;
+  };
+  const std::string kRead =
+      " no UTF-8, read as Windows-1252 (Latin-1); if the text is in another encoding, convert it "
+      "first (iconv -f ENCODING -t UTF-8)\n";
+  const Case cases[] = {
+      {"latin1.md",
+       "#\tCaf\xE9\n\nNa\xEFve \x93"
+       "quote\x94.\n",
+       ":1:6: warning: 4 bytes on 2 lines are" + kRead, "Caf\x82\n\nNa\x8Bve \"quote\".\n"},
+      {"latin1.qs", "@label L\nCaf\xE9 *na\xEFve*\n",
+       ":2:4: warning: 2 bytes on 1 line are" + kRead, "Caf\x82 na\x8Bve\n"},
+  };
+  for (const Case& c : cases) {
+    WriteText(P(c.name), c.text);
+    const Result r = Bind({P(c.name), "-o", P("r"), "--viewer", PRINT_MANUSCRIPT_PATH});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), P(c.name) + c.warning);
+    EXPECT_EQ(r.err.find("U+FFFD"), std::string::npos) << r.err;
+    EXPECT_EQ(Run(P("r"), {}).out, c.lines) << c.name;
+  }
+}
+
 // The guide, bound; its image bound again; its source extracted and bound
 // again: all one manuscript, byte for byte.
 TEST_F(BindCli, TheGuideSurvivesImageAndSourceRoundTrips) {
@@ -976,6 +1006,42 @@ TEST_F(BindCli, TheFormatIsChosenByOptionNameOrFirstLineAndVerboseSaysWhy) {
     EXPECT_NE(r.err.find("quire-bind: "), r.err.rfind("quire-bind: "))
         << "-v sums up what was bound: " << r.err;
     EXPECT_EQ(Run(P("reader"), {}).out, c.lines) << c.args[0];
+  }
+}
+
+// Standard input has no name: a piped README is told as Markdown by what
+// it holds, -v says which line, and --format still decides over it.
+TEST_F(BindCli, MarkdownOnStandardInputIsToldByItsContent) {
+  WriteText(P("README.md"), "Intro\n\n# Quire\n\nA *small* reader.\n");
+  WriteText(P("build.sh"), "#!/bin/sh\n\n# build it\n\nmake\n");
+  struct Case {
+    std::string input;
+    std::vector<std::string> format;
+    std::string verbose;  // the line -v writes first
+    std::string lines;    // what the reader holds
+  };
+  const Case cases[] = {
+      {P("README.md"),
+       {},
+       "<stdin> is read as Markdown: line 3 is a heading",
+       "Intro\n\nQuire\n\nA small reader.\n"},
+      {P("README.md"),
+       {"--format", "text"},
+       "<stdin> is read as plain text: --format names it",
+       "Intro\n\n# Quire\n\nA *small* reader.\n"},
+      {P("build.sh"),
+       {},
+       "<stdin> is read as plain text: its first line that is not blank, line 1, is no "
+       "directive, and nothing in it is plainly Markdown",
+       "#!/bin/sh\n\n# build it\n\nmake\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-", "-o", P("r"), "--viewer", PRINT_MANUSCRIPT_PATH, "-v"};
+    args.insert(args.end(), c.format.begin(), c.format.end());
+    const Result r = Run(QUIRE_BIND_PATH, args, {c.input});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "quire-bind: " + c.verbose);
+    EXPECT_EQ(Run(P("r"), {}).out, c.lines) << c.verbose;
   }
 }
 

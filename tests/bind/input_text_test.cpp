@@ -36,9 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
         TabCase{"windows_1252_quotes_are_one_column_each",
                 "\x93"
                 "ab\x94\tx",
-                "\x93"
-                "ab\x94    x"},
-        TabCase{"a_lead_byte_not_continued_is_one_column", "caf\xE9\tx", "caf\xE9    x"},
+                "\u201C"
+                "ab\u201D    x"},
+        TabCase{"a_lead_byte_not_continued_is_one_column", "caf\xE9\tx", "caf\u00E9    x"},
+        TabCase{"latin_1_and_undefined_codes", "\x80\x81\xA0\xFF", "\u20AC\uFFFD\u00A0\u00FF"},
+        TabCase{"u_fffd_as_written_stays", "\xEF\xBF\xBD", "\uFFFD"},
         TabCase{"each_line_starts_at_column_one", "abc\n\td", "abc\n        d"},
         TabCase{"crlf_line_ends", "a\r\n\tb\r\n", "a\r\n        b\r\n"},
         TabCase{"byte_order_mark_dropped",
@@ -75,11 +77,13 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"after_two_tabs", "\t\tz", 16, 1, 3},
                       PlaceCase{"second_line", "x\n\tyz", 11, 2, 3},  // "x\n" + 8 blanks + "yz"
                       PlaceCase{"after_accents", "\xC3\xA9\xC3\xA9z", 4, 1, 3},
+                      // “ab”z: what the quotes became stands where they do.
                       PlaceCase{"after_windows_1252_quotes",
                                 "\x93"
                                 "ab\x94z",
-                                4, 1, 5},
-                      PlaceCase{"after_a_character_cut_off", "\xE2\x94z", 2, 1, 3},
+                                8, 1, 5},
+                      PlaceCase{"inside_a_windows_1252_quote", "a\x93z", 2, 1, 2},
+                      PlaceCase{"after_a_character_cut_off", "\xE2\x94z", 5, 1, 3},
                       PlaceCase{"after_a_byte_order_mark",
                                 "\xEF\xBB\xBF"
                                 "ab",
@@ -119,6 +123,20 @@ TEST(PlaceOf, OnLongLinesCountsEveryCharacterFromTheLineStart) {
     ++column;
   }
   EXPECT_EQ(input.PlaceOf(static_cast<uint32_t>(text.size() - 1)).line, 3);
+}
+
+// Each byte that is no UTF-8 is counted once, with the lines they are on
+// and where the first stands.
+TEST(InputText, CountsTheBytesReadAsWindows1252) {
+  const InputText input("fine \xC3\xA9\n\tK\xE4mpf \x93x\x94\n\n\xFF\n");
+  const InputText::Guessed& g = input.guessed();
+  EXPECT_EQ(g.bytes, 4);
+  EXPECT_EQ(g.lines, 2);
+  const Place first = input.PlaceOf(g.first);
+  EXPECT_EQ(first.line, 2);
+  EXPECT_EQ(first.column, 3);  // after the tab and the K
+  EXPECT_EQ(InputText("caf\xC3\xA9 \xEF\xBF\xBD").guessed().bytes, 0);
+  EXPECT_EQ(InputText("").guessed().first, kNoOrigin);
 }
 
 TEST(DecodeLine, GivesEachCharacterItsOffset) {

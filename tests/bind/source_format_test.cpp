@@ -143,7 +143,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "a\x07"
                   "b\n",
                   1, 2, "control character"},
-        ErrorCase{"bad_utf8", "ab\xC3(\n", 1, 3, "UTF-8"},
         ErrorCase{"unknown_escape", "a\\q\n", 1, 2, "unknown escape"},
         ErrorCase{"column_as_written_after_a_tab", "\t\\q\n", 1, 2, "unknown escape"},
         ErrorCase{"trailing_backslash", "a\\\n", 1, 2, "backslash"},
