@@ -225,9 +225,10 @@ int TreeBuilder::EnterSpan(MD_SPANTYPE type, void* detail) {
 }
 
 // Whether a link's address tells the reader more than its text: an
-// autolink's text is its address, give or take the scheme that md4c adds.
+// autolink's text is its address, give or take the scheme that md4c adds,
+// and an anchor in the same text (#input) names nothing a reader can open.
 bool ShowsAddress(const Cells& text, std::size_t from, const Cells& address) {
-  if (address.empty()) return false;
+  if (address.empty() || address.front().ch == U'#') return false;
   std::u32string shown, target;
   for (std::size_t i = from; i < text.size(); ++i) shown.push_back(text[i].ch);
   for (const Cell& c : address) target.push_back(c.ch);

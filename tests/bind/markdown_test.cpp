@@ -223,6 +223,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"text <https://a.example/> https://b.example/ www.c.example d@e.example",
                     "f@g.example"}},
         LayoutCase{"a_styled_link", "**[bold](x.md)**\n", 78, {"<b>bold <x.md></b>"}},
+        // A place in the same text: its address says nothing on a screen.
+        LayoutCase{"an_anchor_link_shows_its_text_alone",
+                   "* [Input](#input) and [its notes](#input-notes), [another](other.md#input)\n",
+                   78,
+                   {"\u2022 Input and its notes, another <other.md#input>"}},
         LayoutCase{"images_show_their_alt_text",
                    "![a logo](l.png) ![](empty.png) [![badge](b.svg)](ci)\n",
                    78,
