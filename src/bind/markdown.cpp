@@ -103,7 +103,7 @@ std::size_t Columns(const RichText& line) {
 std::vector<const Node*> SectionHeadings(const Node& document, bool intro, const Warn& warn) {
   std::vector<const Node*> first, second, both;
   for (const Node& n : document.children) {
-    if (n.kind != Kind::kHeading || n.level > 2 || PlainTitle(n.text).empty()) continue;
+    if (n.kind != Kind::kHeading || n.level > 2 || PlainTitle(n.title).empty()) continue;
     (n.level == 1 ? first : second).push_back(&n);
     both.push_back(&n);
   }
@@ -166,7 +166,7 @@ Sections PickSections(const Node& document, std::size_t width, const Warn& warn)
 RichText DocumentLabel(const FrontMatter& fm, const std::vector<const Node*>& sections) {
   if (!fm.title.empty()) return fm.title;
   for (const Node* n : sections) {
-    if (n->level == 1) return PlainTitle(n->text);
+    if (n->level == 1) return PlainTitle(n->title);
   }
   return {};
 }
@@ -231,7 +231,7 @@ Lines LayOutDocument(const Node& document, const std::vector<const Node*>& secti
     if (block.empty()) continue;
     if (!lines.empty()) lines.push_back({});
     if (std::find(sections.begin(), sections.end(), &n) != sections.end()) {
-      out.sections.push_back({PlainTitle(n.text), lines.size()});
+      out.sections.push_back({PlainTitle(n.title), lines.size()});
     }
     for (Line& line : block) lines.push_back(std::move(line));
   }

@@ -174,7 +174,7 @@ int TreeBuilder::EnterBlock(MD_BLOCKTYPE type, void* detail) {
 
 // A heading's images are its logo or its badges: a title has no room for
 // them, unless they are all there is, and then their alt text is the title.
-void DropImages(Node& heading) {
+Cells TitleWithoutImages(const Node& heading) {
   std::vector<bool> image(heading.text.size(), false);
   for (auto [from, to] : heading.images) {
     std::fill(image.begin() + static_cast<std::ptrdiff_t>(from),
@@ -184,14 +184,33 @@ void DropImages(Node& heading) {
   for (std::size_t i = 0; i < heading.text.size(); ++i) {
     words |= !image[i] && heading.text[i].ch != U' ';
   }
-  if (!words) return;
+  if (!words) return heading.text;
   Cells kept;
   for (std::size_t i = 0; i < heading.text.size(); ++i) {
     const bool doubled_blank =
         heading.text[i].ch == U' ' && !kept.empty() && kept.back().ch == U' ';
     if (!image[i] && !doubled_blank) kept.push_back(heading.text[i]);
   }
-  heading.text = std::move(kept);
+  while (!kept.empty() && kept.back().ch == U' ') kept.pop_back();
+  while (!kept.empty() && kept.front().ch == U' ') kept.erase(kept.begin());
+  return kept;
+}
+
+// The heading's title is taken without its images; its line shows them as
+// any line does, "[image: alt]".
+void CloseHeading(Node& heading) {
+  heading.title = TitleWithoutImages(heading);
+  Cells& text = heading.text;
+  for (auto it = heading.images.rbegin(); it != heading.images.rend(); ++it) {
+    const auto [from, to] = *it;
+    const uint8_t style = from < text.size() ? text[from].style : 0;
+    Cells close, open;
+    AppendMade(close, U"]", style);
+    AppendMade(open, from == to ? U"[image" : U"[image: ", style);
+    text.insert(text.begin() + static_cast<std::ptrdiff_t>(to), close.begin(), close.end());
+    text.insert(text.begin() + static_cast<std::ptrdiff_t>(from), open.begin(), open.end());
+  }
+  heading.images.clear();
 }
 
 int TreeBuilder::LeaveBlock(MD_BLOCKTYPE type) {
@@ -199,7 +218,7 @@ int TreeBuilder::LeaveBlock(MD_BLOCKTYPE type) {
   const bool node = entered_.back();
   entered_.pop_back();
   if (!node || open_.size() <= 1) return 0;
-  if (type == MD_BLOCK_H) DropImages(*open_.back());
+  if (type == MD_BLOCK_H) CloseHeading(*open_.back());
   open_.pop_back();
   return 0;
 }

@@ -47,8 +47,11 @@ struct Node {
   char task = 0;                      // items: 0 no task box, ' ' open, 'x' done
   MD_ALIGN align = MD_ALIGN_DEFAULT;  // cells
   bool header = false;                // rows: the table's header row
-  // Headings: where the alt text of each image stands in `text`.
+  // Headings: where the alt text of each image stands in `text` while the
+  // heading is read; once it is closed, its title for the menu (`text`
+  // without its images, which `text` then shows as "[image: alt]").
   std::vector<std::pair<std::size_t, std::size_t>> images;
+  Cells title;
   // Items of a tight list get their text without a paragraph around it;
   // true while such text goes into the item's last child.
   bool loose_text_open = false;

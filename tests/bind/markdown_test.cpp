@@ -317,10 +317,13 @@ TEST(RenderMarkdown, HeadingsOfTheFirstTwoLevelsStartSections) {
       "quoted\n\n"
       "## ![logo](l.png) Two ![badge](b.svg)\n\n#\n\n# ![Only an image](i.png)\n",
       "docs/guide.md", {});
-  EXPECT_EQ(Shown(r.lines), (std::vector<std::string>{
-                                "Before any heading.", "", "<b>The <i>Guide</i></b>", "", "intro",
-                                "", "<b>Part one</b>", "", "<b>Detail</b>", "", "│ <b>quoted</b>",
-                                "", "<b>Two</b>", "", "<b>Only an image</b>"}));
+  EXPECT_EQ(Shown(r.lines),
+            (std::vector<std::string>{
+                "Before any heading.", "", "<b>The <i>Guide</i></b>", "", "intro", "",
+                "<b>Part one</b>", "", "<b>Detail</b>", "", "│ <b>quoted</b>", "",
+                "<b>[image: logo] Two [image: badge]</b>", "", "<b>[image: Only an image]</b>"}));
+  // A heading's images show on its line and stay out of its title, unless
+  // they are all it holds.
   EXPECT_EQ(Titles(r), (std::vector<std::string>{"The Guide", "The Guide", "Part one", "Two",
                                                  "Only an image"}));
   EXPECT_EQ(FirstLines(r), (std::vector<std::size_t>{0, 2, 6, 12, 14}));
