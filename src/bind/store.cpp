@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string_view>
 #include <unordered_set>
 
@@ -125,6 +126,7 @@ class Storer {
   std::vector<Diagnostic> diagnostics_;
   bool failed_ = false;
   std::map<char32_t, Tally> tallies_;
+  std::set<std::pair<uint32_t, std::string_view>> cut_told_;  // where, and what was cut
 };
 
 StoredText Storer::Convert(const RichText& text, bool keep_styles, bool quiet) {
@@ -224,7 +226,10 @@ void Storer::ReportReplacements() {
 std::string Storer::Cut(const StoredText& text, int capacity, std::string_view what) {
   const auto fits = static_cast<std::size_t>(capacity);
   if (text.bytes.size() <= fits) return text.bytes;
-  if (text.bytes.find_first_not_of(' ', fits) != std::string::npos) {
+  // A text may title two places (the introduction takes the label, which is
+  // often the first heading): its cut is told once.
+  const bool told = !cut_told_.emplace(text.origin[fits], what).second;
+  if (!told && text.bytes.find_first_not_of(' ', fits) != std::string::npos) {
     Add(text.origin[fits],
         std::string(what) + " is " + std::to_string(text.bytes.size()) +
             " characters long, at most " + std::to_string(capacity) + " fit: the rest is cut off",

@@ -321,6 +321,25 @@ ReadResult ReadMarkdown(std::string_view text, std::optional<int> margin = {}) {
   return ReadManuscript(text, "docs/t.md", {InputFormat::kMarkdown, {}, margin, false}, Shared());
 }
 
+// A badge before the first heading makes an introduction, titled by the
+// label, which is that heading: the one long title is cut in two places of
+// the menu and told once.
+TEST(MarkdownStored, ATitleCutInTwoPlacesIsOneWarning) {
+  const std::string heading(50, 'H');
+  const ReadResult r =
+      ReadMarkdown("[![Build](b.svg)](https://ci)\n\n# " + heading + "\n\nText.\n");
+  ASSERT_TRUE(r.content);
+  EXPECT_EQ(r.content->titles,
+            (std::vector<std::string>{heading.substr(0, 40), heading.substr(0, 40)}));
+  EXPECT_EQ(Messages(r.diagnostics),
+            (std::vector<std::string>{
+                "docs/t.md:3:33: warning: the bar label is 50 characters long, at most 30 fit: "
+                "the rest is cut off",
+                "docs/t.md:3:43: warning: the section title is 50 characters long, at most 40 "
+                "fit: the rest is cut off",
+            }));
+}
+
 std::size_t StoredColumns(const std::string& line) {
   return static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) {
     return !manuscript::IsStyleCode(static_cast<uint8_t>(c));
