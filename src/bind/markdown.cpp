@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/utf8.h"
 #include "bind/input_text.h"
 #include "bind/markdown_cells.h"
+#include "bind/markdown_footnotes.h"
 #include "bind/markdown_front_matter.h"
 #include "bind/markdown_layout.h"
 #include "bind/markdown_tree.h"
@@ -132,6 +134,16 @@ std::vector<const Node*> SectionHeadings(const Node& document, bool intro, const
                                             shown_bold(over));
   }
   return {kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(std::min(kept.size(), menu))};
+}
+
+// The Notes are a section at the level of the document's sections: the
+// first where it has headings of that level, else the second, so that
+// they never stand in for the document's label either.
+unsigned NotesLevel(const Node& document) {
+  for (const Node& n : document.children) {
+    if (n.kind == Kind::kHeading && n.level == 1 && !PlainTitle(n.title).empty()) return 1;
+  }
+  return 2;
 }
 
 // Whether a block before `heading` shows a line. Blank lines, the front
@@ -296,7 +308,12 @@ RenderedText RenderMarkdown(std::string_view input, std::string_view file_name,
   std::size_t start = input.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
   const md::FrontMatter fm = md::ReadFrontMatter(input, start);
   if (fm.end > 0) start = fm.end;
-  md::Node document = md::ParseMarkdown(input, start, warn);
+  const md::Footnotes footnotes = md::FindFootnotes(input, start);
+  md::Spans written;
+  const md::Reading reading{footnotes.definitions.empty() ? nullptr : &footnotes.made,
+                            footnotes.any ? &written : nullptr};
+  md::Node document = md::ParseMarkdown(input, start, warn, reading);
+  md::GatherNotes(document, input, footnotes, std::move(written), md::NotesLevel(document), warn);
   if (options.stored_columns) md::Widen(document, options.stored_columns);
   const md::Sections sections = md::PickSections(document, width, warn);
   out.label = md::DocumentLabel(fm, sections.headings);

@@ -177,6 +177,7 @@ Lines Layout::List(const Node& n, std::size_t width) {
     if (n.kind == Kind::kOrderedList) {
       const std::string number = std::to_string(n.start + i);
       marker.append(number_width - number.size(), U' ');
+      if (n.delimiter == ']') marker.push_back(U'[');
       for (char d : number) marker.push_back(static_cast<char32_t>(d));
       marker.push_back(static_cast<char32_t>(n.delimiter));
       marker.push_back(U' ');

@@ -16,9 +16,16 @@ namespace {
 
 class TreeBuilder {
  public:
-  explicit TreeBuilder(std::string_view input) : input_(input) {}
+  // md4c reads `read`: input[from..], or the text `made` stands for.
+  TreeBuilder(std::string_view input, std::size_t from, const Reading& reading)
+      : input_(input),
+        read_(reading.made != nullptr ? std::string_view(reading.made->text) : input.substr(from)),
+        from_(from),
+        made_(reading.made),
+        written_(reading.written) {}
 
   Node& root() { return root_; }
+  std::string_view read() const { return read_; }
   // A warning for each way of writing a reference that names no character
   // a line can hold, at its first place, in the order of those places.
   void WarnFaultyEntities(const Warn& warn) const;
@@ -30,14 +37,13 @@ class TreeBuilder {
   int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size);
 
  private:
-  // md4c hands out pointers into the input, except for the few characters
+  // md4c hands out pointers into what it reads, except for the few characters
   // it makes up (a blank for a line end inside a code span, indentation).
   uint32_t OriginOf(const MD_CHAR* p) const {
     const std::less_equal<const char*> le;
-    if (le(input_.data(), p) && !le(input_.data() + input_.size(), p)) {
-      return static_cast<uint32_t>(p - input_.data());
-    }
-    return kNoOrigin;
+    if (!le(read_.data(), p) || le(read_.data() + read_.size(), p)) return kNoOrigin;
+    const auto at = static_cast<std::size_t>(p - read_.data());
+    return made_ != nullptr ? made_->OriginOf(at) : static_cast<uint32_t>(from_ + at);
   }
   uint8_t Style() const {
     return static_cast<uint8_t>((strong_ > 0 ? kBold : 0) | (emphasis_ > 0 ? kItalic : 0) |
@@ -56,6 +62,10 @@ class TreeBuilder {
   bool InHeading() const { return open_.back()->kind == Kind::kHeading; }
 
   std::string_view input_;
+  std::string_view read_;
+  std::size_t from_;
+  const MadeText* made_;
+  Spans* written_;
   Node root_;
   std::vector<Node*> open_{&root_};
   // For each block entered and not yet left: whether it got a node.
@@ -433,6 +443,13 @@ int TreeBuilder::Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size) {
         AppendDecoded(out, s, origin, Style());
       } else {
         AppendUtf8Text(out, s, origin, Style());
+        if (written_ != nullptr && type == MD_TEXT_NORMAL && origin != kNoOrigin) {
+          if (!written_->empty() && written_->back().second == origin) {
+            written_->back().second += size;
+          } else {
+            written_->emplace_back(origin, origin + size);
+          }
+        }
       }
       break;
     }
@@ -442,8 +459,16 @@ int TreeBuilder::Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size) {
 
 }  // namespace
 
-Node ParseMarkdown(std::string_view input, std::size_t from, const Warn& warn) {
-  TreeBuilder builder(input);
+uint32_t MadeText::OriginOf(std::size_t at) const {
+  const auto after = std::upper_bound(pieces.begin(), pieces.end(), at,
+                                      [](std::size_t a, const Piece& p) { return a < p.at; });
+  if (after == pieces.begin() || after[-1].origin == kNoOrigin) return kNoOrigin;
+  return after[-1].origin + static_cast<uint32_t>(at - after[-1].at);
+}
+
+Node ParseMarkdown(std::string_view input, std::size_t from, const Warn& warn,
+                   const Reading& reading) {
+  TreeBuilder builder(input, from, reading);
   MD_PARSER parser{};
   parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS |
                  MD_FLAG_PERMISSIVEURLAUTOLINKS | MD_FLAG_PERMISSIVEWWWAUTOLINKS |
@@ -463,7 +488,7 @@ Node ParseMarkdown(std::string_view input, std::size_t from, const Warn& warn) {
   parser.text = [](MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* self) {
     return static_cast<TreeBuilder*>(self)->Text(type, text, size);
   };
-  const std::string_view body = input.substr(from);
+  const std::string_view body = builder.read();
   md_parse(body.data(), static_cast<MD_SIZE>(body.size()), &parser, &builder);
   if (warn) builder.WarnFaultyEntities(warn);
   return std::move(builder.root());

@@ -43,7 +43,7 @@ struct Node {
   unsigned level = 0;                 // headings: 1..6
   bool tight = false;                 // lists
   unsigned start = 1;                 // ordered lists: the first number
-  char delimiter = '.';               // ordered lists: '.' or ')'
+  char delimiter = '.';               // ordered lists: '.' or ')'; ']' numbers "[1]"
   char task = 0;                      // items: 0 no task box, ' ' open, 'x' done
   MD_ALIGN align = MD_ALIGN_DEFAULT;  // cells
   bool header = false;                // rows: the table's header row
@@ -63,10 +63,39 @@ uint32_t FirstOrigin(const Node& n);
 // A warning about the character at `origin` in the input.
 using Warn = std::function<void(uint32_t origin, std::string message)>;
 
+// A text made from the input for md4c to read in its place: pieces of the
+// input with text made between them. A piece runs from `at` in the text to
+// the next one and stands at `origin` in the input, kNoOrigin for made
+// text.
+struct MadeText {
+  struct Piece {
+    uint32_t at;
+    uint32_t origin;
+  };
+  std::string text;
+  std::vector<Piece> pieces;  // by `at`, the first at 0
+
+  // Where the byte at `at` of the text stands in the input.
+  uint32_t OriginOf(std::size_t at) const;
+};
+
+// Runs of the input, [first, second) each, in no set order.
+using Spans = std::vector<std::pair<uint32_t, uint32_t>>;
+
+// What a parse reads besides the input, and what more it tells.
+struct Reading {
+  const MadeText* made = nullptr;  // read in place of the input from `from` on
+  // Gets the runs of text that md4c passed as they are written (no code, no
+  // character reference, no HTML, no autolink): only there can characters
+  // mean what md4c does not read.
+  Spans* written = nullptr;
+};
+
 // The document of `input` from the byte `from` on (past a byte order mark
 // and the front matter); every origin is an offset into `input`. A
 // character reference that stands for no character a line can hold gets
 // a warning, once for each way it is written.
-Node ParseMarkdown(std::string_view input, std::size_t from, const Warn& warn);
+Node ParseMarkdown(std::string_view input, std::size_t from, const Warn& warn,
+                   const Reading& reading = {});
 
 }  // namespace quire::bind::markdown

@@ -660,6 +660,199 @@ TEST(RenderMarkdown, CharacterReferences) {
   }
 }
 
+// Footnotes as GitHub writes them: each reference a number, the notes at
+// the end under "Notes", each behind its number as behind a list's marker.
+TEST(RenderMarkdown, Footnotes) {
+  const std::string notes = "<b>Notes</b>";
+  const std::string undefined = ": text\": it is shown as written";
+  const struct {
+    const char* name;
+    std::string markdown;
+    std::vector<std::string> lines;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"numbered_in_the_order_of_first_use",
+       "b[^b] a[^a] b again[^b], a[^A]\n\n[^a]: Note a.\n[^b]: Note b.\n",
+       {"b[1] a[2] b again[1], a[2]", "", notes, "", "[1] Note b.", "", "[2] Note a."},
+       {}},
+      {"labels_match_whatever_their_case",
+       "x[^Straße] y[^STRASSE]\n\n[^strasse]: folded.\n",
+       {"x[1] y[1]", "", notes, "", "[1] folded."},
+       {}},
+      {"a_note_of_paragraphs_a_list_and_code",
+       "t[^1]\n\n[^1]: First paragraph\n    goes on\nlazily.\n\n    Second *one*.\n\n"
+       "    - item one\n    - item two\n\n    ```\n    code  kept\n    ```\n\nAfter.\n",
+       {"t[1]", "", "After.", "", notes, "", "[1] First paragraph goes on lazily.", "",
+        "    Second <i>one</i>.", "", "    • item one", "    • item two", "", "      code  kept"},
+       {}},
+      // The definition ends the paragraph it interrupts, and a block that
+      // starts a line ends the definition.
+      {"a_definition_interrupts_and_is_interrupted",
+       "para[^1]\n[^1]: note\nlazy\n- item\n\n[^2]: ten\n\n        code\n",
+       {"para[1]", "", "• item", "", notes, "", "[1] note lazy", "", "[2] ten", "", "      code"},
+       {"case.md:6:1: warning: the footnote [^2] is never referred to: it is shown in Notes as "
+        "[2]"}},
+      {"a_reference_to_no_note_stays_as_written",
+       "a[^x] b[^x] c[^y]\n",
+       {"a[^x] b[^x] c[^y]"},
+       {"case.md:1:2: warning: the footnote [^x] is not defined by a line \"[^x]" + undefined +
+            " (2 times)",
+        "case.md:1:14: warning: the footnote [^y] is not defined by a line \"[^y]" + undefined}},
+      {"code_escapes_and_links_are_no_references",
+       "`[^1]` \\[^1] \\\\[^1] [^1](u) [^1][^2] <https://x.example/[^1]>\n\n"
+       "```\n[^1]: not a note\n```\n\n    [^2]: indented code\n\n[^1]: one\n[^2]: two\n",
+       {"[^1] [^1] \\[1] ^1 <u> [1][2]", "https://x.example/[^1]", "", "  [^1]: not a note", "",
+        "  [^2]: indented code", "", notes, "", "[1] one", "", "[2] two"},
+       {}},
+      {"a_note_refers_to_a_note",
+       "a[^1]\n\n[^1]: see[^2]\n\nb[^3]\n\n[^3]: three\n[^2]: two\n",
+       {"a[1]", "", "b[3]", "", notes, "", "[1] see[2]", "", "[2] two", "", "[3] three"},
+       {}},
+      {"in_a_heading_and_a_table",
+       "# Title[^t]\n\n| a[^c] |\n|---|\n| b |\n\n[^c]: cell\n[^t]: title\n",
+       {"<b>Title[1]</b>", "", "┌──────┐", "│ <b>a[2]</b> │", "├──────┤", "│ b    │", "└──────┘",
+        "", notes, "", "[1] title", "", "[2] cell"},
+       {}},
+      {"unreferenced_and_doubled_definitions_follow",
+       "x[^a]\n\n[^b]: bee\n[^a]: first\n[^A]: second\n",
+       {"x[1]", "", notes, "", "[1] first", "", "[2] bee", "", "[3] second"},
+       {"case.md:3:1: warning: the footnote [^b] is never referred to: it is shown in Notes as [2]",
+        "case.md:5:1: warning: the footnote [^A] is defined again: its references lead to the "
+        "first definition, this one is shown in Notes as [3]"}},
+      {"an_empty_note_and_crlf_line_ends",
+       "x[^1] y[^2]\r\n\r\n[^1]:\r\n[^2]: a\r\n    b\r\n",
+       {"x[1] y[2]", "", notes, "", "[1]", "", "[2] a b"},
+       {}},
+      // As on GitHub, such a line is a link's reference definition.
+      {"a_label_with_a_blank_is_no_label", "x[^a b]\n\n[^a b]: text\n", {"x^a b <text>"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RenderedText r = RenderMarkdown(c.markdown, "case.md", MarkdownOptions{40});
+    const std::vector<std::string> lines = Shown(r.lines);
+    EXPECT_EQ(lines, c.lines) << "got:\n" << Listing(lines);
+    EXPECT_EQ(Messages(r), c.messages);
+    ExpectWellFormed(r);
+  }
+}
+
+// The numbers stand right-aligned, so that every note's text starts in one
+// column, and its lines wrap to that column.
+TEST(RenderMarkdown, TheNotesTextsLineUp) {
+  std::string markdown;
+  for (int n = 1; n <= 10; ++n) markdown += "[^" + std::to_string(n) + "]";
+  markdown += "\n\n";
+  for (int n = 1; n <= 9; ++n) markdown += "[^" + std::to_string(n) + "]: note\n";
+  markdown += "[^10]: ten words that wrap at the width of forty columns\n";
+  const RenderedText r = RenderMarkdown(markdown, "case.md", MarkdownOptions{40});
+  const std::vector<std::string> lines = Shown(r.lines);
+  ASSERT_EQ(lines.size(), 24U) << Listing(lines);
+  EXPECT_EQ(lines[0], "[1][2][3][4][5][6][7][8][9][10]");
+  EXPECT_EQ(lines[4], " [1] note");
+  EXPECT_EQ((std::vector<std::string>(lines.end() - 4, lines.end())),
+            (std::vector<std::string>{" [9] note", "", "[10] ten words that wrap at the width of",
+                                      "     forty columns"}));
+}
+
+// Inside a fenced code block or an HTML block a line is no definition.
+TEST(RenderMarkdown, ADefinitionInsideABlockOfCodeOrHtmlIsText) {
+  for (const std::string block :
+       {"```\n[^1]: code\n```\n", "~~~~\n[^1]: code\n~~~\n~~~~\n", "- ```\n  [^1]: code\n  ```\n",
+        "<div>\n[^1]: html\n</div>\n", "<!--\n\n[^1]: comment\n-->\n"}) {
+    SCOPED_TRACE(block);
+    const RenderedText r = RenderMarkdown("x[^1]\n\n" + block, "case.md", {});
+    EXPECT_EQ(Messages(r), (std::vector<std::string>{
+                               "case.md:1:2: warning: the footnote [^1] is not defined by a line "
+                               "\"[^1]: text\": it is shown as written"}));
+    EXPECT_EQ(Titles(r), (std::vector<std::string>{"case.md"}));
+  }
+}
+
+TEST(RenderMarkdown, NotesAreASectionAtTheLevelOfTheOthers) {
+  const std::string note = "\n\nx[^1]\n\n[^1]: n\n";
+  const struct {
+    std::string markdown;
+    std::vector<std::string> titles;
+    std::string label;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"# Title\n\nText.\n\n## Part" + note, {"Title", "Part", "Notes"}, "Title", {}},
+      // Level 2 when the document has no heading of level 1: the Notes never
+      // become its label.
+      {"## One\n\ntext\n\n## Two" + note, {"One", "Two", "Notes"}, "", {}},
+      {"Just text." + note, {"notes.md", "Notes"}, "", {}},
+      // Of level 1, they stay when the level-2 headings give way.
+      {Headings(3, 54) + note,
+       {"One 0", "One 1", "One 2", "Notes"},
+       "One 0",
+       {"notes.md:5:4: warning: the document has 58 headings of levels 1 and 2, and a reader's "
+        "menu holds 56 sections: the 54 level-2 headings are shown as bold lines, not as "
+        "sections"}},
+      // They count as any heading does against the menu's size.
+      {Headings(56, 0) + note,
+       {},
+       "One 0",
+       {"notes.md: warning: the document has 57 headings of levels 1 and 2, and a reader's menu "
+        "holds 56 sections: the 1 heading of level 1 after the first 56 is shown as a bold line, "
+        "not as a section"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.markdown.substr(0, 40));
+    const RenderedText r = RenderMarkdown(c.markdown, "notes.md", {});
+    if (!c.titles.empty()) {
+      EXPECT_EQ(Titles(r), c.titles);
+      ASSERT_EQ(r.sections.size(), c.titles.size());
+      EXPECT_EQ(Shown(r.lines.at(r.sections.back().first_line)), "<b>Notes</b>");
+    } else {
+      EXPECT_EQ(r.sections.size(), 56U);
+      EXPECT_EQ(Shown(r.sections.back().title), "One 55");
+    }
+    EXPECT_EQ(Shown(r.label), c.label);
+    EXPECT_EQ(Messages(r), c.messages);
+  }
+}
+
+// A note's characters keep their places in the input, though md4c reads
+// them moved, behind a quote's marker, without their indentation.
+TEST(RenderMarkdown, ANotesTextKeepsItsPlaceInTheInput) {
+  const std::string markdown =
+      "Text[^n] here.\n\n"
+      "[^n]: A note &#0; in it,\n"
+      "    then &#1; indented\n"
+      "lazily &#0; too.\n"
+      "\n"
+      "        " +
+      std::string(30, 'w') + "\n";
+  const RenderedText r = RenderMarkdown(markdown, "o.md", MarkdownOptions{30});
+  EXPECT_EQ(Messages(r),
+            (std::vector<std::string>{
+                "o.md:3:14: warning: &#0; names no character: shown as U+FFFD, the replacement "
+                "character (2 times)",
+                "o.md:4:10: warning: &#1; is a control character, which a manuscript cannot hold: "
+                "shown as U+FFFD, the replacement character",
+                "o.md:7:9: warning: 1 line of a code block is wider than 30 columns; the reader "
+                "scrolls sideways to show it"}));
+  ASSERT_GE(r.lines.size(), 2U);
+  // "[1]" stands where the reference does.
+  EXPECT_EQ(Shown(r.lines[0]), "Text[1] here.");
+  for (std::size_t i = 4; i < 7; ++i) EXPECT_EQ(r.lines[0].origin[i], markdown.find("[^n]"));
+  // Every other character comes from its own place: a blank may stand for
+  // a line end.
+  std::size_t checked = 0;
+  for (std::size_t n = 0; n < r.lines.size(); ++n) {
+    const RichText& line = r.lines[n];
+    for (std::size_t i = n == 0 ? 7 : 0; i < line.text.size(); ++i) {
+      const uint32_t o = line.origin[i];
+      if (o == kNoOrigin || line.text[i] == U'\uFFFD') continue;
+      ASSERT_LT(o, markdown.size());
+      const char written = markdown[o] == '\n' ? ' ' : markdown[o];
+      EXPECT_EQ(static_cast<char32_t>(written), line.text[i]) << Shown(line) << " at " << i;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 60U);
+}
+
 std::string Fixture(const std::string& name) {
   std::ifstream in(std::string(FIXTURES_PATH) + "/" + name, std::ios::binary);
   std::ostringstream s;
