@@ -61,6 +61,21 @@ const std::vector<Shape>& Shapes() {
        }},
       {"a paragraph on one line", InputFormat::kMarkdown,
        [](std::size_t size, const std::string&) { return Repeated("word ", size) + "\n"; }},
+      // A note for every sentence, each numbered and moved to the end.
+      {"footnotes", InputFormat::kMarkdown,
+       [](std::size_t size, const std::string&) {
+         std::string text, notes;
+         for (std::size_t k = 1; text.size() + notes.size() < size; ++k) {
+           const std::string label = "[^" + std::to_string(k) + "]";
+           text += "A sentence with a note" + label + ".\n\n";
+           notes += label + ": The note's text,\n    and its second line.\n";
+         }
+         return text + notes;
+       }},
+      {"footnote references on one line", InputFormat::kMarkdown,
+       [](std::size_t size, const std::string&) {
+         return Repeated("word[^a] [^b", size) + "\n\n[^a]: The note.\n";
+       }},
       {"ordinary plain text", InputFormat::kText,
        [](std::size_t size, const std::string& ordinary) { return Repeated(ordinary, size); }},
       {"a plain text line", InputFormat::kText,

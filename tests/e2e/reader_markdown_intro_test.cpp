@@ -17,19 +17,6 @@ namespace {
 // manuscripts/intro.md: its front matter's title, the label.
 constexpr const char* kLabel = "Intro Test";
 
-// The menu's entries, top to bottom: the text of each row inside the
-// frame, above the prompt, that holds any, without the blanks around it.
-std::vector<std::string> MenuEntries(const PtyTerminal& t) {
-  std::vector<std::string> out;
-  for (int row = 2; row < 23; ++row) {
-    const std::string inside = t.CellsText(2, row, 78);
-    const auto from = inside.find_first_not_of(' ');
-    if (from == std::string::npos) continue;
-    out.push_back(inside.substr(from, inside.find_last_not_of(' ') + 1 - from));
-  }
-  return out;
-}
-
 // The bar names `title` as the section and the first text row starts with
 // `first_line` after the margin.
 ::testing::AssertionResult Reading(PtyTerminal& t, const std::string& title,

@@ -13,6 +13,17 @@ std::unique_ptr<PtyTerminal> StartAndSettle(const PtyOptions& options,
   return t;
 }
 
+std::vector<std::string> MenuEntries(const PtyTerminal& t) {
+  std::vector<std::string> out;
+  for (int row = 2; row < 23; ++row) {
+    const std::string inside = t.CellsText(2, row, 78);
+    const auto from = inside.find_first_not_of(' ');
+    if (from == std::string::npos) continue;
+    out.push_back(inside.substr(from, inside.find_last_not_of(' ') + 1 - from));
+  }
+  return out;
+}
+
 ::testing::AssertionResult CursorAt(PtyTerminal& t, int column, int row) {
   if (t.WaitFor([&] {
         return t.CursorVisible() && t.CursorColumn() == column && t.CursorRow() == row;

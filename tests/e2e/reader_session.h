@@ -1,11 +1,13 @@
 #pragma once
 // Starting a program under test in the pseudo-terminal, waiting for it to be
-// ready for keys, and how it ended.
+// ready for keys, what its section menu lists, and how it ended.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "pty_terminal.h"
 
@@ -20,6 +22,10 @@ inline std::unique_ptr<PtyTerminal> StartReader(const PtyOptions& options) {
 // wait for a key.
 std::unique_ptr<PtyTerminal> StartAndSettle(const PtyOptions& options,
                                             std::string_view ready_text = "<Q>uit");
+
+// The section menu's entries, top to bottom: the text of each row inside
+// the frame, above the prompt, that holds any, without the blanks around it.
+std::vector<std::string> MenuEntries(const PtyTerminal& t);
 
 // Waits for the cursor to be shown at (column, row): its move and its
 // showing may come in either order, and in separate reads.
