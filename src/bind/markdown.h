@@ -1,13 +1,15 @@
 #pragma once
-// Markdown (CommonMark with GitHub's tables, strikethrough and task lists)
-// laid out for the reader's screen: paragraphs wrapped to the width, lists,
-// quotes and tables drawn with characters, the headings of the first two
-// levels as the sections. The result still holds every character as the
-// Unicode it is; the storing step brings it into code page 437.
+// Markdown (CommonMark with GitHub's tables, strikethrough, task lists and
+// footnotes) laid out for the reader's screen: paragraphs wrapped to the
+// width, lists, quotes and tables drawn with characters, the headings of
+// the first two levels as the sections. The result still holds every
+// character as the Unicode it is; the storing step brings it into code
+// page 437.
 // The parts: markdown_front_matter finds the YAML block at the top,
 // markdown_tree builds the blocks from md4c (markdown_entities decoding the
-// character references), markdown_layout lays them out in lines of
-// markdown_cells; markdown.cpp picks the sections and stores the lines.
+// character references), markdown_footnotes moves the footnotes to the
+// end, markdown_layout lays them out in lines of markdown_cells;
+// markdown.cpp picks the sections and stores the lines.
 
 #include <cstddef>
 #include <functional>

@@ -37,12 +37,16 @@ std::size_t LabelLength(std::string_view s) {
   return n > 2 && n < limit && s[n] == ']' ? n - 2 : 0;
 }
 
+constexpr char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // A label as labels match: case folded as Unicode folds it, as GitHub
 // matches them and md4c matches a link's.
 std::string Key(std::string_view label) {
   if (std::all_of(label.begin(), label.end(), [](char c) { return (c & 0x80) == 0; })) {
     std::string key(label);
-    for (char& c : key) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (char& c : key) c = LowerAscii(c);
     return key;
   }
   icu::UnicodeString folded = icu::UnicodeString::fromUTF8(
@@ -136,13 +140,16 @@ enum class HtmlEnd : uint8_t {
 bool StartsWithTag(std::string_view s, std::string_view name) {
   if (s.size() < name.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = s[i];
-    if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != name[i]) return false;
+    if (LowerAscii(s[i]) != name[i]) return false;
   }
   return true;
 }
 
+// The tags whose blocks run to their closing tag, and those closing tags.
 constexpr std::array<std::string_view, 4> kRawTags = {"script", "pre", "style", "textarea"};
+constexpr std::array<std::string_view, 4> kRawEnds = {"</script>", "</pre>", "</style>",
+                                                      "</textarea>"};
+// The tags that open a block of HTML which a blank line ends.
 constexpr std::array<std::string_view, 63> kBlockTags = {
     "address",  "article",  "aside",    "base",       "basefont", "blockquote", "body",   "caption",
     "center",   "col",      "colgroup", "dd",         "details",  "dialog",     "dir",    "div",
@@ -192,9 +199,9 @@ bool HtmlEndsAt(HtmlEnd end, std::string_view line) {
     case HtmlEnd::kCdata: return holds("]]>");
     case HtmlEnd::kRawTag: {
       std::string lower(line);
-      for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-      return std::any_of(kRawTags.begin(), kRawTags.end(), [&lower](std::string_view tag) {
-        return lower.find("</" + std::string(tag) + ">") != std::string::npos;
+      for (char& c : lower) c = LowerAscii(c);
+      return std::any_of(kRawEnds.begin(), kRawEnds.end(), [&lower](std::string_view end_tag) {
+        return lower.find(end_tag) != std::string::npos;
       });
     }
   }
@@ -650,13 +657,12 @@ void GatherNotes(Node& document, std::string_view input, const Footnotes& footno
   const std::vector<FootnoteDefinition>& defs = footnotes.definitions;
   Notes notes(input, defs, std::move(written));
   std::vector<Node> items = TakeOutNotes(document, defs);
-  for (Node& item : items)
-    ForEachText(item, [&](Cells& text, bool title) {
-      if (!title) notes.Count(text);
-    });
-  ForEachText(document, [&](Cells& text, bool title) {
+  // A title repeats its heading's text: counted once, in the text.
+  const auto count = [&notes](Cells& text, bool title) {
     if (!title) notes.Count(text);
-  });
+  };
+  ForEachText(document, count);
+  for (Node& item : items) ForEachText(item, count);
   const std::vector<std::size_t> order = notes.Number();
   const auto rewrite = [&notes](Cells& text, bool title) { notes.Rewrite(text, title); };
   ForEachText(document, rewrite);

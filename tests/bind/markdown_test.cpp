@@ -777,6 +777,11 @@ TEST(RenderMarkdown, NotesAreASectionAtTheLevelOfTheOthers) {
     std::vector<std::string> messages;
   } cases[] = {
       {"# Title\n\nText.\n\n## Part" + note, {"Title", "Part", "Notes"}, "Title", {}},
+      // A menu title leaves its heading's note out, and so does the label.
+      {"# Title[^1]\n\nText.\n\n## Part [^1] two" + note,
+       {"Title", "Part two", "Notes"},
+       "Title",
+       {}},
       // Level 2 when the document has no heading of level 1: the Notes never
       // become its label.
       {"## One\n\ntext\n\n## Two" + note, {"One", "Two", "Notes"}, "", {}},
