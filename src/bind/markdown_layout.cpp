@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "bind/input_text.h"
+
 namespace quire::bind::markdown {
 
 namespace {
@@ -135,16 +137,23 @@ Lines Layout::Blocks(const std::vector<Node>& blocks, std::size_t width, bool bl
   return out;
 }
 
-// A code or HTML block: each line as written, two columns in.
+// A code or HTML block: each line as written, two columns in, a tab
+// going to the next stop of eight counted from the start of the code line,
+// as the author's editor and the reader's own tabs place it.
 Lines Layout::Literal(const Node& n) {
+  constexpr std::u32string_view kIndent = U"  ";
+  constexpr auto kStop = static_cast<std::size_t>(kTabStop);
   Lines out;
   Line line{{}, From::kCode};
-  AppendMade(line.cells, U"  ");
+  AppendMade(line.cells, kIndent);
   for (const Cell& c : n.text) {
     if (c.ch == U'\n') {
       out.push_back(std::move(line));
       line = Line{{}, From::kCode};
-      AppendMade(line.cells, U"  ");
+      AppendMade(line.cells, kIndent);
+    } else if (c.ch == U'\t') {
+      const std::size_t column = line.cells.size() - kIndent.size();
+      line.cells.insert(line.cells.end(), kStop - column % kStop, Cell{U' ', c.origin, c.style});
     } else if (c.ch != U'\r') {
       line.cells.push_back(c);
     }

@@ -607,6 +607,60 @@ TEST(RenderMarkdown, NestingDeeperThanTheLayoutGoesStopsIndenting) {
   EXPECT_EQ(lines[39], std::string(32, ' ') + "39");
 }
 
+// Tabs as CommonMark reads them, at stops of four where they build the
+// blocks (its examples 1 to 11 and three nested lists), a tab left in a
+// code line at the next stop of eight from the start of that line, and
+// one in running text a blank.
+TEST(RenderMarkdown, TabsAsCommonMarkReadsThem) {
+  const struct {
+    std::string markdown;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"\tfoo\tbaz\t\tbim", {"  foo     baz             bim"}},
+      {"  \tfoo\tbaz\t\tbim", {"  foo     baz             bim"}},
+      {"    a\ta\n    \u1F50\ta", {"  a       a", "  \u1F50       a"}},
+      {"  - foo\n\n\tbar", {"• foo", "", "  bar"}},
+      {"- foo\n\n\t\tbar", {"• foo", "", "      bar"}},
+      {">\t\tfoo", {"│     foo"}},
+      {"-\t\tfoo", {"•     foo"}},
+      {"    foo\n\tbar", {"  foo", "  bar"}},
+      {" - foo\n   - bar\n\t - baz", {"• foo", "  • bar", "    • baz"}},
+      {"#\tFoo", {"<b>Foo</b>"}},
+      {"*\t*\t*\t", {Repeat("─", 78)}},
+      {"- foo\n\t- bar\n\t\t- baz", {"• foo", "  • bar", "    • baz"}},
+      {"- item one\n\t- sub item\n- item two\n\tcontinued",
+       {"• item one", "  • sub item", "• item two continued"}},
+      // Code: the stops count from where the code line starts, wherever
+      // the block stands. A tab that indents a code line is indentation,
+      // which CommonMark reads at stops of four.
+      {"```\nab\tc\nabcdefgh\tx\n1\t\t2\n```",
+       {"  ab      c", "  abcdefgh        x", "  1               2"}},
+      {"```\n\tx\ty\n```", {"      x   y"}},
+      {"- item\n\n  ```\n  ab\tc\n  ```", {"• item", "", "    ab      c"}},
+      {"> ```\n> a\tb\n> ```", {"│   a       b"}},
+      // Running text, a heading, a table's cell.
+      {"a\tb\t\tc\td", {"a b  c d"}},
+      {"## Two\tparts", {"<b>Two parts</b>"}},
+      {"| a\tb |\n|---|\n| c\t\td |",
+       {"┌──────┐", "│ <b>a b</b>  │", "├──────┤", "│ c  d │", "└──────┘"}},
+  };
+  for (const auto& c : cases) {
+    const RenderedText r = RenderMarkdown(c.markdown + "\n", "tabs.md", {});
+    EXPECT_EQ(Shown(r.lines), c.lines) << c.markdown << "\n" << Listing(Shown(r.lines));
+    ExpectWellFormed(r);
+  }
+}
+
+// A heading's title and the front matter's fields hold no tab either.
+TEST(RenderMarkdown, TitlesAndFrontMatterTakeATabAsABlank) {
+  const RenderedText r = RenderMarkdown(
+      "---\ntitle:\tTabbed\ttitle\t\nauthor:\n\t- Ann\n---\n# One\ttwo\n\ntext\n", "t.md", {});
+  EXPECT_EQ(Shown(r.label), "Tabbed title");
+  EXPECT_EQ(Shown(r.info_lines), std::vector<std::string>{"Ann"});
+  EXPECT_EQ(Titles(r), std::vector<std::string>{"One two"});
+  EXPECT_EQ(Shown(r.lines), (std::vector<std::string>{"<b>One two</b>", "", "text"}));
+}
+
 // What a character reference stands for, in running text and in a link's
 // address, and the warning where it stands for no character a line holds.
 TEST(RenderMarkdown, CharacterReferences) {
