@@ -90,12 +90,12 @@ Cells WithStyle(Cells text, uint8_t style) {
   return text;
 }
 
-Line Prefixed(std::u32string_view prefix, const Line& line) {
-  Line out;
-  out.from = line.from;
-  AppendMade(out.cells, prefix);
-  out.cells.insert(out.cells.end(), line.cells.begin(), line.cells.end());
-  return out;
+// Puts `prefix` before the line, in place: a line deep in a list gets one
+// for each level, and a copy each time would cost more than the rest.
+void Prefix(std::u32string_view prefix, Line& line) {
+  Cells made;
+  AppendMade(made, prefix);
+  line.cells.insert(line.cells.begin(), made.begin(), made.end());
 }
 
 }  // namespace
@@ -163,13 +163,36 @@ Lines Layout::Literal(const Node& n) {
   return out;
 }
 
+// Nested so deep that its bar would leave the text too few columns, a
+// quote takes the column of the one around it.
 Lines Layout::Quote(const Node& n, std::size_t width) {
-  Lines out;
-  for (const Line& line : Blocks(n.children, Inner(width, 2), true)) {
-    out.push_back(Prefixed(U"│ ", line));
-  }
+  if (!Indents(width, 2)) return Blocks(n.children, width, true);
+  Lines out = Blocks(n.children, width - 2, true);
+  for (Line& line : out) Prefix(U"│ ", line);
   return out;
 }
+
+namespace {
+
+// An item's marker: its bullet or its number, right-aligned to
+// `number_width`, and its task box.
+std::u32string Marker(const Node& list, std::size_t i, std::size_t number_width) {
+  std::u32string marker;
+  if (list.kind == Kind::kOrderedList) {
+    const std::string number = std::to_string(list.start + i);
+    marker.append(number_width - number.size(), U' ');
+    for (char d : number) marker.push_back(static_cast<char32_t>(d));
+    marker.push_back(static_cast<char32_t>(list.delimiter));
+    marker.push_back(U' ');
+  } else {
+    marker = U"• ";
+  }
+  const char task = list.children[i].task;
+  if (task != 0) marker += task == ' ' ? U"[ ] " : U"[x] ";
+  return marker;
+}
+
+}  // namespace
 
 Lines Layout::List(const Node& n, std::size_t width) {
   // Numbers stand right-aligned, so that the text of every item starts in
@@ -181,27 +204,59 @@ Lines Layout::List(const Node& n, std::size_t width) {
   }
   Lines out;
   for (std::size_t i = 0; i < n.children.size(); ++i) {
-    const Node& item = n.children[i];
-    std::u32string marker;
-    if (n.kind == Kind::kOrderedList) {
-      const std::string number = std::to_string(n.start + i);
-      marker.append(number_width - number.size(), U' ');
-      for (char d : number) marker.push_back(static_cast<char32_t>(d));
-      marker.push_back(static_cast<char32_t>(n.delimiter));
-      marker.push_back(U' ');
-    } else {
-      marker = U"• ";
-    }
-    if (item.task != 0) marker += item.task == ' ' ? U"[ ] " : U"[x] ";
-    const std::u32string indent(marker.size(), U' ');
-
-    Lines lines = Blocks(item.children, Inner(width, marker.size()), !n.tight);
-    if (lines.empty()) lines.push_back({});
+    const std::u32string marker = Marker(n, i, number_width);
     if (!n.tight && !out.empty()) out.push_back({});
+    if (!Indents(width, marker.size())) {
+      for (Line& line : UnindentedItem(n.children[i], marker, width, n.tight)) {
+        out.push_back(std::move(line));
+      }
+      continue;
+    }
+    const std::u32string indent(marker.size(), U' ');
+    Lines lines = Blocks(n.children[i].children, width - marker.size(), !n.tight);
+    if (lines.empty()) lines.push_back({});
     for (std::size_t k = 0; k < lines.size(); ++k) {
-      out.push_back(k == 0              ? Prefixed(marker, lines[k])
-                    : IsBlank(lines[k]) ? Line{}
-                                        : Prefixed(indent, lines[k]));
+      if (k == 0 || !IsBlank(lines[k])) {
+        Prefix(k == 0 ? std::u32string_view(marker) : indent, lines[k]);
+      } else {
+        lines[k] = Line{};
+      }
+      out.push_back(std::move(lines[k]));
+    }
+  }
+  return out;
+}
+
+// Nested so deep that an indent would leave the text too few columns, an
+// item keeps its marker and the column of the list around it: the marker
+// opens its first paragraph, or the first line of what it holds where that
+// leaves room, or stands on a line of its own.
+Lines Layout::UnindentedItem(const Node& item, std::u32string_view marker, std::size_t width,
+                             bool tight) {
+  const bool paragraph = !item.children.empty() && item.children[0].kind == Kind::kParagraph;
+  Lines out;
+  for (std::size_t k = 0; k < item.children.size(); ++k) {
+    Lines lines;
+    if (k == 0 && paragraph) {
+      Node lead;
+      lead.kind = Kind::kParagraph;
+      AppendMade(lead.text, marker);
+      lead.text.insert(lead.text.end(), item.children[0].text.begin(), item.children[0].text.end());
+      lines = Block(lead, width);
+    } else {
+      lines = Block(item.children[k], width);
+    }
+    if (lines.empty()) continue;
+    if (!tight && !out.empty()) out.push_back({});
+    for (Line& line : lines) out.push_back(std::move(line));
+  }
+  if (!paragraph) {
+    if (!out.empty() && out[0].cells.size() + marker.size() <= width) {
+      Prefix(marker, out[0]);
+    } else {
+      Line alone;
+      AppendMade(alone.cells, marker);
+      out.insert(out.begin(), std::move(alone));
     }
   }
   return out;

@@ -582,29 +582,89 @@ TEST(RenderMarkdown, CharactersKeepTheirPlaceInTheInput) {
   EXPECT_EQ(r.sections.at(0).title.origin, (std::vector<uint32_t>{2, 3}));
 }
 
-TEST(RenderMarkdown, NestingDeeperThanTheLayoutGoesStopsIndenting) {
-  const RenderedText quotes = RenderMarkdown(Repeat("> ", 100000) + "deep\n", "deep.md", {});
-  EXPECT_EQ(Shown(quotes.lines), (std::vector<std::string>{Repeat("│ ", 32) + "deep"}));
-  EXPECT_TRUE(quotes.diagnostics.empty());
-  // Where the bars alone take the screen, the text keeps some columns and
-  // the line is wider than the width, with a warning.
-  const RenderedText narrow =
-      RenderMarkdown(Repeat("> ", 100000) + "deep\n", "deep.md", MarkdownOptions{40});
-  EXPECT_EQ(Shown(narrow.lines), (std::vector<std::string>{Repeat("│ ", 32) + "deep"}));
-  EXPECT_EQ(Messages(narrow),
-            (std::vector<std::string>{"deep.md:1:200001: warning: 1 line is nested too deep to fit "
-                                      "40 columns; the reader scrolls sideways to show it"}));
-
+// A list `levels` deep, one item a level, each holding its level's number.
+std::string NestedList(int levels) {
   std::string list;
-  for (std::size_t i = 0; i < 40; ++i)
+  for (int i = 0; i < levels; ++i)
     list += std::string(2 * i, ' ') + "- " + std::to_string(i) + "\n";
-  const std::vector<std::string> lines = Shown(RenderMarkdown(list, "deep.md", {}).lines);
-  ASSERT_EQ(lines.size(), 40u);
-  // A list level is two of the 32: the list and its item.
-  EXPECT_EQ(lines[15], std::string(30, ' ') + "• 15");
-  // Each item deeper still keeps its own line, at the last indent.
-  EXPECT_EQ(lines[16], std::string(32, ' ') + "16");
-  EXPECT_EQ(lines[39], std::string(32, ' ') + "39");
+  return list;
+}
+
+// Nested deeper than the width leaves room for, a list or quote stands in
+// the column of the one around it: each level keeps its bullet, the text
+// its twenty columns (half of a narrow width), and no line is wider than
+// the width, so nothing needs a warning.
+TEST(RenderMarkdown, NestingDeeperThanTheWidthAllowsStopsIndenting) {
+  const struct {
+    std::string markdown;
+    int width;
+    std::size_t lines;
+    std::string first, last;  // the first and the last line
+    std::size_t text_column;  // where the text of the deepest line starts
+  } cases[] = {
+      {NestedList(20), 78, 20, "• 0", std::string(38, ' ') + "• 19", 40},
+      // Twenty-nine levels leave 78 - 58 = 20 columns; deeper ones stay there.
+      {NestedList(200), 78, 200, "• 0", std::string(58, ' ') + "• 199", 60},
+      {NestedList(200), 40, 200, "• 0", std::string(20, ' ') + "• 199", 22},
+      {Repeat("> ", 100000) + "deep\n", 78, 1, Repeat("│ ", 29) + "deep", "", 58},
+      {Repeat("> ", 100000) + "deep\n", 40, 1, Repeat("│ ", 10) + "deep", "", 20},
+      // Quotes and lists in turn: the fifteenth quote still has room for
+      // its bar, its list no more for an indent, and an item that holds
+      // only what is nested in it has its bullet on that one's first line.
+      {Repeat("> - ", 16) + "deep\n", 78, 1, Repeat("│ • ", 14) + "│ • • deep", "", 62},
+      // Past the depth the tree goes, the items are one list, in one column,
+      // each with its bullet.
+      {Repeat("- ", 300) + "deep\n", 78, 253, Repeat("• ", 38) + "•", Repeat("  ", 29) + "• deep",
+       60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.markdown.substr(0, 40) << "... at " << c.width);
+    const RenderedText r = RenderMarkdown(c.markdown, "deep.md", MarkdownOptions{c.width});
+    const std::vector<std::string> lines = Shown(r.lines);
+    ASSERT_EQ(lines.size(), c.lines) << Listing(lines);
+    EXPECT_EQ(lines.front(), c.first);
+    if (!c.last.empty()) {
+      EXPECT_EQ(lines.back(), c.last);
+    }
+    std::size_t text_column = 0;
+    for (std::size_t i = 0; i < r.lines.size(); ++i) {
+      const std::u32string& text = r.lines[i].text;
+      EXPECT_LE(Columns(r.lines[i]), static_cast<std::size_t>(c.width)) << lines[i];
+      const auto word = std::find_if(text.begin(), text.end(), [](char32_t ch) {
+        return (ch >= U'a' && ch <= U'z') || (ch >= U'0' && ch <= U'9');
+      });
+      if (word != text.end()) {
+        text_column = std::max(text_column, static_cast<std::size_t>(word - text.begin()));
+      }
+    }
+    EXPECT_EQ(text_column, c.text_column);
+    EXPECT_TRUE(r.diagnostics.empty()) << Messages(r).front();
+  }
+}
+
+// However deep, every item keeps its marker, and its text all its words.
+// Past the depth the tree goes, an item of a numbered list has a bullet.
+TEST(RenderMarkdown, EveryItemOfADeepListKeepsItsMarker) {
+  for (const int levels : {20, 200}) {
+    std::string list;
+    for (int i = 0; i < levels; ++i) {
+      list += std::string(3 * static_cast<std::size_t>(i), ' ') + (i % 2 == 0 ? "- [ ] " : "1. ") +
+              "level " + std::to_string(i) + " has words enough to wrap in twenty columns\n";
+    }
+    const std::string shown = Listing(Shown(RenderMarkdown(list, "deep.md", {}).lines));
+    for (int i = 0; i < levels; ++i) {
+      const std::string text = "level " + std::to_string(i) + " ";
+      const std::size_t at = shown.find(text);
+      ASSERT_NE(at, std::string::npos) << text << "\n" << shown;
+      const std::string before = shown.substr(0, at);
+      const bool marked =
+          i % 2 == 0 ? before.ends_with("• [ ] ") : before.ends_with(i < 48 ? "1. " : "• ");
+      EXPECT_TRUE(marked) << text << "\n" << shown;
+    }
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'),
+              std::count(shown.begin(), shown.end(), '[') - levels / 2)
+        << "a line to a level: " << shown;
+  }
 }
 
 // Tabs as CommonMark reads them, at stops of four where they build the
@@ -659,6 +719,18 @@ TEST(RenderMarkdown, TitlesAndFrontMatterTakeATabAsABlank) {
   EXPECT_EQ(Shown(r.info_lines), std::vector<std::string>{"Ann"});
   EXPECT_EQ(Titles(r), std::vector<std::string>{"One two"});
   EXPECT_EQ(Shown(r.lines), (std::vector<std::string>{"<b>One two</b>", "", "text"}));
+}
+
+// A hostile nesting costs the layout no stack: the tree stops growing
+// deeper, and the items past that depth are one list, each with its bullet.
+TEST(RenderMarkdown, ATreeNestedAHundredThousandDeepKeepsEveryBullet) {
+  const RenderedText r = RenderMarkdown(Repeat("- ", 100000) + "deep\n", "deep.md", {});
+  std::size_t bullets = 0;
+  for (const RichText& line : r.lines)
+    bullets += std::count(line.text.begin(), line.text.end(), U'•');
+  EXPECT_EQ(bullets, 100000u);
+  ASSERT_FALSE(r.lines.empty());
+  EXPECT_EQ(Shown(r.lines.back()), std::string(58, ' ') + "• deep");
 }
 
 // What a character reference stands for, in running text and in a link's
