@@ -721,6 +721,126 @@ TEST(RenderMarkdown, TitlesAndFrontMatterTakeATabAsABlank) {
   EXPECT_EQ(Shown(r.lines), (std::vector<std::string>{"<b>One two</b>", "", "text"}));
 }
 
+// A word too long for its line breaks after a '/', '?', '&' or '=' where
+// one leaves the line no wider (an address), else at the width, but not
+// inside a number where that can be helped: prose and table cells alike.
+TEST(RenderMarkdown, LongWordsBreakWhereAnAddresssPartsMeet) {
+  const struct {
+    std::string markdown;
+    int width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"see https://example.org/some/long/path?query=value&other=thing now",
+       24,
+       {"see", "https://example.org/", "some/long/path?query=", "value&other=thing now"}},
+      {"<https://example.org/averyveryverylongname>",
+       16,
+       {"https://", "example.org/", "averyveryverylon", "gname"}},
+      {"abcdefgh12345 and abcdefgh1,234.56", 10, {"abcdefgh", "12345 and", "abcdefgh", "1,234.56"}},
+      // A number wider than the width is cut: prose never scrolls.
+      {"x 123456789012345", 10, {"x", "1234567890", "12345"}},
+      // A character shown wider is never cut from its columns (kWidening,
+      // U+F720, after it).
+      {"abcdefghi\u2014jk", 10, {"abcdefghi", "\u2014\uF720jk"}},
+  };
+  for (const auto& c : cases) {
+    MarkdownOptions options{c.width};
+    options.stored_columns = [](char32_t ch) -> std::size_t { return ch == U'\u2014' ? 2 : 1; };
+    const RenderedText r = RenderMarkdown(c.markdown + "\n", "w.md", options);
+    EXPECT_EQ(Shown(r.lines), c.lines) << c.markdown << "\n" << Listing(Shown(r.lines));
+  }
+}
+
+// A table cell of images and badges alone shows their alt texts on one
+// line, its column widened for it while the table still fits; a number
+// is never split, its column as wide as it is even when the table is then
+// wider than the width; addresses break where their parts meet.
+TEST(RenderMarkdown, TableCellsKeepBadgesAndNumbersWhole) {
+  const std::string passing =
+      "[![Build](https://img.shields.io/badge/build-passing-green.svg)](https://ci.example.org/"
+      "job/x) [![Coverage](https://img.shields.io/badge/coverage-98%25-green.svg)](https://"
+      "cov.example.org/x)";
+  const std::string failing =
+      "[![Build](https://img.shields.io/badge/build-failing-red.svg)](https://ci.example.org/"
+      "job/y) [![Coverage](https://img.shields.io/badge/coverage-12%25-red.svg)](https://"
+      "cov.example.org/y)";
+  const std::string badges =
+      "| Package | Description | Status |\n|---|---|---|\n"
+      "| quire-core | The core library with the reader and the layout of the text | " +
+      passing + " |\n| quire-bind | The authoring tool | " + failing + " |\n";
+  const struct {
+    std::string markdown;
+    int width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"| Badges |\n|---|\n| " + passing + " |\n| " + failing + " |\n| " + passing + " |\n",
+       78,
+       {"┌──────────────────────────────────┐", "│ <b>Badges</b>                           │",
+        "├──────────────────────────────────┤", "│ [image: Build] [image: Coverage] │",
+        "│ [image: Build] [image: Coverage] │", "│ [image: Build] [image: Coverage] │",
+        "└──────────────────────────────────┘"}},
+      {badges,
+       64,
+       {"┌────────────┬──────────────┬──────────────────────────────────┐",
+        "│ <b>Package</b>    │ <b>Description</b>  │ <b>Status</b>                           │",
+        "├────────────┼──────────────┼──────────────────────────────────┤",
+        "│ quire-core │ The core     │ [image: Build] [image: Coverage] │",
+        "│            │ library with │                                  │",
+        "│            │ the reader   │                                  │",
+        "│            │ and the      │                                  │",
+        "│            │ layout of    │                                  │",
+        "│            │ the text     │                                  │",
+        "├────────────┼──────────────┼──────────────────────────────────┤",
+        "│ quire-bind │ The          │ [image: Build] [image: Coverage] │",
+        "│            │ authoring    │                                  │",
+        "│            │ tool         │                                  │",
+        "└────────────┴──────────────┴──────────────────────────────────┘"}},
+      // Too narrow to keep the badges on one line and every other column
+      // its eight: the badges wrap at their blanks.
+      {badges,
+       40,
+       {"┌────────────┬────────────┬────────────┐",
+        "│ <b>Package</b>    │ <b>Descriptio</b> │ <b>Status</b>     │",
+        "│            │ <b>n</b>          │            │",
+        "├────────────┼────────────┼────────────┤", "│ quire-core │ The core   │ [image:    │",
+        "│            │ library    │ Build]     │", "│            │ with the   │ [image:    │",
+        "│            │ reader and │ Coverage]  │", "│            │ the layout │            │",
+        "│            │ of the     │            │", "│            │ text       │            │",
+        "├────────────┼────────────┼────────────┤", "│ quire-bind │ The        │ [image:    │",
+        "│            │ authoring  │ Build]     │", "│            │ tool       │ [image:    │",
+        "│            │            │ Coverage]  │", "└────────────┴────────────┴────────────┘"}},
+      // A badge beside words is a link like any other: its address shows.
+      {"| a |\n|---|\n| see [![b](b.svg)](https://ci.example.org/b) |\n",
+       78,
+       {"┌───────────────────────────────────────────┐",
+        "│ <b>a</b>                                         │",
+        "├───────────────────────────────────────────┤",
+        "│ see [image: b] <https://ci.example.org/b> │",
+        "└───────────────────────────────────────────┘"}},
+      {"| Item | Amount | Notes |\n|---|--:|---|\n"
+       "| rent | 1,234,567.89 | see https://example.org/some/long/path?query=value&other=x |\n",
+       40,
+       {"┌──────┬──────────────┬────────────────┐",
+        "│ <b>Item</b> │       <b>Amount</b> │ <b>Notes</b>          │",
+        "├──────┼──────────────┼────────────────┤", "│ rent │ 1,234,567.89 │ see            │",
+        "│      │              │ https://       │", "│      │              │ example.org/   │",
+        "│      │              │ some/long/     │", "│      │              │ path?query=    │",
+        "│      │              │ value&other=x  │", "└──────┴──────────────┴────────────────┘"}},
+      // Numbers wider than what the width leaves them: the table is wider.
+      {"| a | b |\n|---|---|\n| 123456789012 | 1.000.000,25 and more |\n",
+       24,
+       {"┌──────────────┬──────────────┐", "│ <b>a</b>            │ <b>b</b>            │",
+        "├──────────────┼──────────────┤", "│ 123456789012 │ 1.000.000,25 │",
+        "│              │ and more     │", "└──────────────┴──────────────┘"}},
+  };
+  for (const auto& c : cases) {
+    const std::string& markdown = c.markdown;
+    const RenderedText r = RenderMarkdown(markdown, "t.md", MarkdownOptions{c.width});
+    EXPECT_EQ(Shown(r.lines), c.lines) << markdown << "\n" << Listing(Shown(r.lines));
+    ExpectWellFormed(r);
+  }
+}
+
 // A hostile nesting costs the layout no stack: the tree stops growing
 // deeper, and the items past that depth are one list, each with its bullet.
 TEST(RenderMarkdown, ATreeNestedAHundredThousandDeepKeepsEveryBullet) {
