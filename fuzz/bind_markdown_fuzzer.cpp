@@ -3,8 +3,9 @@
 // stored. Whatever md4c makes of them, the rendered text is one
 // the storing step can take: every origin a byte of the input or none,
 // the sections in order and titled, every line with its styles closed, no
-// blank line doubled or at an end, no line wider than the width without a
-// warning, and messages naming this file and a line it has.
+// blank line doubled or at an end, no tab, no line wider than the width
+// without a warning (but one too long to store), and messages naming this
+// file and a line it has.
 
 #include <algorithm>
 #include <cstddef>
@@ -32,6 +33,7 @@ void CheckOrigins(const bind::RichText& t, std::size_t size) {
 void CheckLine(const bind::RichText& line) {
   uint8_t on = 0;  // bit per style
   for (char32_t ch : line.text) {
+    fuzz::Require(ch != U'\t', "a tab in a line, which the storing step refuses");
     if (!bind::IsStyleSwitch(ch)) continue;
     const uint8_t code = bind::StyleCodeOf(ch);
     fuzz::Require(manuscript::IsStyleCode(code), "a switch that is no style code");
@@ -60,20 +62,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return bind::StoredColumns(ch, transliterator);
     };
   }
-  const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
-  const int input_lines = static_cast<int>(std::count(input.begin(), input.end(), '\n')) + 1;
+  const std::string_view written(reinterpret_cast<const char*>(data + 1), size - 1);
+  const int input_lines = static_cast<int>(std::count(written.begin(), written.end(), '\n')) + 1;
+  // Origins are offsets into the text as read, where a byte that is no
+  // UTF-8 has become a character of two or three.
+  const bind::InputText read(written, bind::Tabs::kAsWritten);
+  const std::string_view input = read.text();
 
-  const bind::RenderedText r = bind::RenderMarkdown(input, kFile, options);
+  const bind::RenderedText r = bind::RenderMarkdown(read, kFile, options);
 
   CheckOrigins(r.label, input.size());
   for (const bind::RichText& line : r.info_lines) CheckOrigins(line, input.size());
+  // A line too long for the reader to reach at all is the storing step's
+  // error, not a warning of the layout's.
+  const long reach = options.width + manuscript::kMaxPlainLine - manuscript::kScreenColumns;
   bool wider = false;
   for (std::size_t i = 0; i < r.lines.size(); ++i) {
     CheckOrigins(r.lines[i], input.size());
     CheckLine(r.lines[i]);
     const auto columns = std::count_if(r.lines[i].text.begin(), r.lines[i].text.end(),
                                        [](char32_t ch) { return !bind::IsStyleSwitch(ch); });
-    wider = wider || columns > options.width;
+    wider = wider || (columns > options.width && columns <= reach);
     if (r.lines[i].text.empty()) {
       fuzz::Require(i > 0 && i + 1 < r.lines.size(), "a blank line at an end");
       fuzz::Require(!r.lines[i - 1].text.empty(), "two blank lines in a row");

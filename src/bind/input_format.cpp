@@ -207,7 +207,8 @@ FormatChoice ChooseFormat(std::string_view path, std::string_view bytes) {
 
 ReadResult ReadManuscript(std::string_view bytes, std::string_view file, const ReadOptions& options,
                           Transliterator& transliterator) {
-  const InputText input(bytes);
+  const InputText input(
+      bytes, options.format == InputFormat::kMarkdown ? Tabs::kAsWritten : Tabs::kExpanded);
   ReadResult result;
   RenderedText text;
   switch (options.format) {
@@ -228,16 +229,10 @@ ReadResult ReadManuscript(std::string_view bytes, std::string_view file, const R
       markdown.stored_columns = [&transliterator](char32_t ch) {
         return StoredColumns(ch, transliterator);
       };
-      text = RenderMarkdown(input.text(), file, markdown);
+      text = RenderMarkdown(input, file, markdown);
       text.left_margin = static_cast<uint8_t>(margin);
       // No heading of the first level: the file's name, as for plain text.
       if (text.label.empty()) text.label = UnplacedText(BaseName(file));
-      // The renderer counts columns in the text as expanded; messages name
-      // the column as written.
-      for (Diagnostic& d : text.diagnostics) {
-        const Place written = input.WrittenPlace({d.line, d.column});
-        d.column = d.column > 0 ? written.column : 0;
-      }
       break;
     }
   }

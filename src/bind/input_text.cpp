@@ -67,7 +67,7 @@ RichText DecodeLine(std::string_view line, uint32_t offset, uint32_t& bad) {
 // none counts as one (a Windows-1252 quote, a Latin-1 letter), so that a
 // tab after it goes where the reader shows the text, and a column in a
 // message is where an editor shows it.
-InputText::InputText(std::string_view written) : written_(written) {
+InputText::InputText(std::string_view written, Tabs tabs) : written_(written) {
   checkpoints_.reserve(written_.size() / kCheckpoint + 1);
   const std::size_t from = written_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   text_.reserve(written_.size());
@@ -83,7 +83,7 @@ InputText::InputText(std::string_view written) : written_(written) {
     const char byte = written_[i];
     if (i < from) {
       i = from;  // the byte order mark: a character of the file, none of the text
-    } else if (byte == '\t') {
+    } else if (byte == '\t' && tabs == Tabs::kExpanded) {
       const int blanks = kTabStop - column % kTabStop;
       AppendWhole(i++, std::string(static_cast<std::size_t>(blanks), ' '));
       column += blanks;
@@ -121,21 +121,6 @@ std::size_t InputText::WrittenOffset(uint32_t offset) const {
                        [](uint32_t value, const Run& run) { return value < run.at; });
   const Run& run = *(after - 1);
   return run.whole ? run.written : run.written + (offset - run.at);
-}
-
-Place InputText::WrittenPlace(Place expanded) const {
-  if (expanded.line < 1) return expanded;
-  std::size_t at = 0;
-  for (int line = 1; line < expanded.line && at < text_.size(); ++line) {
-    const std::size_t end = text_.find('\n', at);
-    if (end == std::string::npos) return expanded;
-    at = end + 1;
-  }
-  for (int column = 1; column < expanded.column; ++column) {
-    if (at == text_.size() || text_[at] == '\n') break;
-    base::DecodeUtf8At(text_, at);
-  }
-  return PlaceOf(static_cast<uint32_t>(at));
 }
 
 std::size_t InputText::CharactersBefore(std::size_t at) const {

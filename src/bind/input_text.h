@@ -1,11 +1,13 @@
 #pragma once
 // The input as every format reads it: the bytes as written, without a byte
-// order mark, with each tab expanded to the next stop of eight columns, so
-// that what lines up in the author's editor lines up in the reader (whose
-// own tab is eight blanks wherever it stands), and each byte that is no
-// UTF-8 read as Windows-1252, which such a text most often is. An offset
-// into the text read leads back to the line and column as written, which
-// messages name.
+// order mark, each byte that is no UTF-8 read as Windows-1252, which such a
+// text most often is, and each tab expanded to the next stop of eight
+// columns, so that what lines up in the author's editor lines up in the
+// reader (whose own tab is eight blanks wherever it stands). Markdown keeps
+// its tabs: CommonMark reads them at stops of four where they build the
+// blocks, and the layout places what is left of them. An offset into the
+// text read leads back to the line and column as written, which messages
+// name.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,9 +44,12 @@ void ForEachLine(std::string_view text, Each&& each) {
   }
 }
 
+// Whether a tab becomes the blanks to its stop or stays a tab.
+enum class Tabs { kExpanded, kAsWritten };
+
 class InputText {
  public:
-  explicit InputText(std::string_view written);
+  explicit InputText(std::string_view written, Tabs tabs = Tabs::kExpanded);
 
   // What the formats read.
   std::string_view text() const { return text_; }
@@ -55,9 +60,6 @@ class InputText {
   Place PlaceOf(uint32_t offset) const;
   // Its line alone, without counting its column.
   int LineOf(uint32_t offset) const;
-
-  // Where a line and column counted in text() stand as written.
-  Place WrittenPlace(Place expanded) const;
 
   // The first line of the input as written, 1 for an empty input.
   int LineCount() const { return static_cast<int>(line_starts_.size()); }

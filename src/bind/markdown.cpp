@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/utf8.h"
 #include "bind/input_text.h"
 #include "bind/markdown_cells.h"
 #include "bind/markdown_footnotes.h"
@@ -24,18 +23,6 @@ namespace markdown {
 namespace {
 
 namespace m = quire::manuscript;
-
-// Where a byte of the input stands, for a message.
-void PlaceInInput(std::string_view input, uint32_t origin, Diagnostic& d) {
-  if (origin == kNoOrigin || origin > input.size()) return;
-  d.line = 1;
-  std::size_t line_start = 0;
-  for (std::size_t i = 0; i < origin; ++i) {
-    if (input[i] == '\n') ++d.line, line_start = i + 1;
-  }
-  d.column =
-      1 + static_cast<int>(base::Utf8Characters(input.substr(line_start, origin - line_start)));
-}
 
 // A line as it is stored: its trailing blanks dropped, a switch wherever
 // the style changes, and every style closed at its end. `order` is the
@@ -217,6 +204,17 @@ std::vector<RichText> InfoLines(const FrontMatter& fm, const Warn& warn) {
   return out;
 }
 
+// A tab in running text is blank space, as a browser shows it; a code or
+// HTML block keeps its tabs for the layout to place.
+void BlankTabs(Node& n) {
+  const auto blank = [](Cells& cells) {
+    for (Cell& c : cells) c.ch = c.ch == U'\t' ? U' ' : c.ch;
+  };
+  if (n.kind != Kind::kCode && n.kind != Kind::kHtml) blank(n.text);
+  blank(n.title);
+  for (Node& child : n.children) BlankTabs(child);
+}
+
 // Each character followed by a kWidening for every column it takes once
 // stored beyond its first, so that the layout counts what the reader shows.
 void Widen(Node& n, const std::function<std::size_t(char32_t)>& columns) {
@@ -294,15 +292,16 @@ void StoreLines(const Lines& lines, std::size_t width, const LayoutNotes& notes,
 
 }  // namespace markdown
 
-RenderedText RenderMarkdown(std::string_view input, std::string_view file_name,
+RenderedText RenderMarkdown(const InputText& text, std::string_view file_name,
                             const MarkdownOptions& options) {
   namespace md = markdown;
+  const std::string_view input = text.text();
   RenderedText out;
   const std::size_t width = static_cast<std::size_t>(std::max(options.width, 1));
   const md::Warn warn = [&](uint32_t origin, std::string message) {
-    Diagnostic d{std::string(file_name), 0, 0, std::move(message), true};
-    md::PlaceInInput(input, origin, d);
-    out.diagnostics.push_back(std::move(d));
+    const Place place = origin == kNoOrigin ? Place{} : text.PlaceOf(origin);
+    out.diagnostics.push_back(
+        {std::string(file_name), place.line, place.column, std::move(message), true});
   };
 
   std::size_t start = input.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
@@ -314,6 +313,7 @@ RenderedText RenderMarkdown(std::string_view input, std::string_view file_name,
                             footnotes.any ? &written : nullptr};
   md::Node document = md::ParseMarkdown(input, start, warn, reading);
   md::GatherNotes(document, input, footnotes, std::move(written), md::NotesLevel(document), warn);
+  md::BlankTabs(document);
   if (options.stored_columns) md::Widen(document, options.stored_columns);
   const md::Sections sections = md::PickSections(document, width, warn);
   out.label = md::DocumentLabel(fm, sections.headings);
@@ -331,6 +331,11 @@ RenderedText RenderMarkdown(std::string_view input, std::string_view file_name,
 
   out.info_lines = md::InfoLines(fm, warn);
   return out;
+}
+
+RenderedText RenderMarkdown(std::string_view written, std::string_view file_name,
+                            const MarkdownOptions& options) {
+  return RenderMarkdown(InputText(written, Tabs::kAsWritten), file_name, options);
 }
 
 }  // namespace quire::bind

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string_view>
 
+#include "bind/input_text.h"
 #include "bind/rendered.h"
 
 namespace quire::bind {
@@ -27,10 +28,15 @@ struct MarkdownOptions {
   std::function<std::size_t(char32_t)> stored_columns = nullptr;
 };
 
-// `input` is UTF-8 with its tabs already expanded; every origin in the
-// result is a byte offset into it. `file_name` names the input in messages
-// and, without its directories, titles a document that has no heading.
-RenderedText RenderMarkdown(std::string_view input, std::string_view file_name,
+// `input` is read with its tabs as written (Tabs::kAsWritten), which
+// CommonMark places at stops of four; every origin in the result is a byte
+// offset into input.text(), and messages name the line and column as
+// written. `file_name` names the input in messages and, without its
+// directories, titles a document that has no heading.
+RenderedText RenderMarkdown(const InputText& input, std::string_view file_name,
+                            const MarkdownOptions& options);
+// The same for the bytes of a file, read as quire-bind reads them.
+RenderedText RenderMarkdown(std::string_view written, std::string_view file_name,
                             const MarkdownOptions& options);
 
 }  // namespace quire::bind

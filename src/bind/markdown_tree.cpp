@@ -50,6 +50,8 @@ class TreeBuilder {
                                 (struck_ > 0 ? kUnderline : 0));
   }
   void Open(Kind kind);
+  // A quote, list or item nested deeper than the tree goes.
+  void EnterTooDeep(MD_BLOCKTYPE type, void* detail);
   // Where inline text goes now.
   Cells& Inline();
   void AppendEntity(Cells& out, std::string_view entity, uint32_t origin, uint8_t style);
@@ -70,6 +72,10 @@ class TreeBuilder {
   std::vector<Node*> open_{&root_};
   // For each block entered and not yet left: whether it got a node.
   std::vector<bool> entered_;
+  // Items entered past kDeepest and not yet left, and whether the list
+  // they are in is tight.
+  int deep_items_ = 0;
+  bool deep_tight_ = true;
   bool in_header_ = false;
   int strong_ = 0, emphasis_ = 0, struck_ = 0;
   struct OpenLink {
@@ -118,18 +124,48 @@ Cells& TreeBuilder::Inline() {
 }
 
 // Quotes, lists and items nested deeper than this (a list level is two:
-// the list and its item) are taken as part of the one around them: their
-// text could not be shown in what the indents leave of the screen, and the
-// layout recurses once per level.
-constexpr std::size_t kDeepest = 32;
+// the list and its item) add no level to the tree, since the layout
+// recurses once per level; the indents stop growing long before (in
+// markdown_layout), so nothing shows the difference. Each item past it is
+// one more item of a single list at this depth, so that it keeps its
+// bullet; a quote past it adds nothing.
+constexpr std::size_t kDeepest = 96;
+
+bool IsList(const Node& n) { return n.kind == Kind::kBulletList || n.kind == Kind::kOrderedList; }
+
+char TaskOf(const MD_BLOCK_LI_DETAIL& d) {
+  return d.is_task ? (d.task_mark == ' ' ? ' ' : 'x') : 0;
+}
+
+void TreeBuilder::EnterTooDeep(MD_BLOCKTYPE type, void* detail) {
+  open_.back()->loose_text_open = false;  // each item's text a paragraph of its own
+  entered_.push_back(false);
+  if (type == MD_BLOCK_UL) deep_tight_ = static_cast<MD_BLOCK_UL_DETAIL*>(detail)->is_tight != 0;
+  if (type == MD_BLOCK_OL) deep_tight_ = static_cast<MD_BLOCK_OL_DETAIL*>(detail)->is_tight != 0;
+  if (type != MD_BLOCK_LI) return;
+  // The item before it, if still open, gives way: whatever follows goes
+  // into this one. So the one list only ever grows at its end, and no
+  // pointer into it is left behind.
+  if (deep_items_++ > 0) open_.pop_back();
+  Node& top = *open_.back();
+  if (!IsList(top) && (top.children.empty() || !IsList(top.children.back()))) {
+    top.children.push_back(Node{});
+    top.children.back().kind = Kind::kBulletList;
+    top.children.back().tight = deep_tight_;
+  }
+  Node& list = IsList(top) ? top : top.children.back();
+  list.children.push_back(Node{});
+  list.children.back().kind = Kind::kItem;
+  list.children.back().task = TaskOf(*static_cast<MD_BLOCK_LI_DETAIL*>(detail));
+  open_.push_back(&list.children.back());
+}
 
 int TreeBuilder::EnterBlock(MD_BLOCKTYPE type, void* detail) {
   const bool container =
       type == MD_BLOCK_QUOTE || type == MD_BLOCK_UL || type == MD_BLOCK_OL || type == MD_BLOCK_LI;
   const bool nodeless = type == MD_BLOCK_DOC || type == MD_BLOCK_THEAD || type == MD_BLOCK_TBODY;
   if (container && open_.size() > kDeepest) {
-    open_.back()->loose_text_open = false;  // each item's text a paragraph of its own
-    entered_.push_back(false);
+    EnterTooDeep(type, detail);
     return 0;
   }
   entered_.push_back(!nodeless);
@@ -150,9 +186,8 @@ int TreeBuilder::EnterBlock(MD_BLOCKTYPE type, void* detail) {
       break;
     }
     case MD_BLOCK_LI: {
-      const auto* d = static_cast<MD_BLOCK_LI_DETAIL*>(detail);
       Open(Kind::kItem);
-      if (d->is_task) open_.back()->task = d->task_mark == ' ' ? ' ' : 'x';
+      open_.back()->task = TaskOf(*static_cast<MD_BLOCK_LI_DETAIL*>(detail));
       break;
     }
     case MD_BLOCK_HR: Open(Kind::kRule); break;
@@ -227,6 +262,7 @@ int TreeBuilder::LeaveBlock(MD_BLOCKTYPE type) {
   if (entered_.empty()) return 0;
   const bool node = entered_.back();
   entered_.pop_back();
+  if (!node && type == MD_BLOCK_LI && deep_items_ > 0 && --deep_items_ == 0) open_.pop_back();
   if (!node || open_.size() <= 1) return 0;
   if (type == MD_BLOCK_H) CloseHeading(*open_.back());
   open_.pop_back();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "bind/messages.h"
 
@@ -158,6 +159,29 @@ TEST(ReadManuscript, BytesThatAreNoUtf8AreOneWarningInEveryFormat) {
     const std::string& last = r.content->lines.back();
     EXPECT_NE(last.find("na\x8Bve \x82t\x82"), std::string::npos) << Described(format);
   }
+}
+
+// Markdown keeps its tabs for md4c, and its messages, from the layout and
+// from the storing step alike, name the column as written: a tab is one.
+TEST(ReadManuscript, MarkdownMessagesNameTheColumnAsWrittenOnLinesWithTabs) {
+  Transliterator transliterator;
+  ReadOptions options;
+  options.format = InputFormat::kMarkdown;
+  const ReadResult r = ReadManuscript("- a\t&#0;\tb\u2014c\n\t- sub\n\n```\n\tx\t\u2026\n```\n",
+                                      "t.md", options, transliterator);
+  ASSERT_TRUE(r.content);
+  std::vector<std::string> messages;
+  for (const Diagnostic& d : r.diagnostics) messages.push_back(Format(d));
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "t.md:1:5: warning: &#0; names no character: shown as U+FFFD, the "
+                          "replacement character",
+                          "t.md:1:5: warning: \uFFFD (U+FFFD) has no form in code page 437: "
+                          "shown as ?",
+                          "t.md:1:11: warning: \u2014 (U+2014) shown as --",
+                          "t.md:5:4: warning: \u2026 (U+2026) shown as ...",
+                      }));
+  ASSERT_GE(r.content->lines.size(), 2u);
+  EXPECT_EQ(r.content->lines[1], "  \x07 sub") << "the sub-list under its item";
 }
 
 TEST(FormatNamed, TakesTheThreeNames) {

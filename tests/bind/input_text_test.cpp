@@ -52,6 +52,29 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param_info.param.name);
     });
 
+// Markdown reads its tabs as written; the rest of the reading is the same,
+// and a place is the same as written.
+TEST(InputText, KeepsItsTabsWhenAsked) {
+  const InputText input(
+      "\xEF\xBB\xBF- a\n\t- \x93"
+      "b\x94\tc\n",
+      Tabs::kAsWritten);
+  EXPECT_EQ(input.text(),
+            "- a\n\t- \u201C"
+            "b\u201D\tc\n");
+  const std::string_view text = input.text();
+  const struct {
+    std::string_view at;
+    int line, column;
+  } places[] = {{"\t-", 2, 1}, {"- \u201C", 2, 2}, {"b", 2, 5}, {"\tc", 2, 7}, {"c", 2, 8}};
+  for (const auto& p : places) {
+    const Place place = input.PlaceOf(static_cast<uint32_t>(text.find(p.at)));
+    EXPECT_EQ(place.line, p.line) << p.at;
+    EXPECT_EQ(place.column, p.column) << p.at;
+  }
+  EXPECT_EQ(input.guessed().bytes, 2);
+}
+
 struct PlaceCase {
   const char* name;
   std::string written;

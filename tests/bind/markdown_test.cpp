@@ -582,29 +582,275 @@ TEST(RenderMarkdown, CharactersKeepTheirPlaceInTheInput) {
   EXPECT_EQ(r.sections.at(0).title.origin, (std::vector<uint32_t>{2, 3}));
 }
 
-TEST(RenderMarkdown, NestingDeeperThanTheLayoutGoesStopsIndenting) {
-  const RenderedText quotes = RenderMarkdown(Repeat("> ", 100000) + "deep\n", "deep.md", {});
-  EXPECT_EQ(Shown(quotes.lines), (std::vector<std::string>{Repeat("│ ", 32) + "deep"}));
-  EXPECT_TRUE(quotes.diagnostics.empty());
-  // Where the bars alone take the screen, the text keeps some columns and
-  // the line is wider than the width, with a warning.
-  const RenderedText narrow =
-      RenderMarkdown(Repeat("> ", 100000) + "deep\n", "deep.md", MarkdownOptions{40});
-  EXPECT_EQ(Shown(narrow.lines), (std::vector<std::string>{Repeat("│ ", 32) + "deep"}));
-  EXPECT_EQ(Messages(narrow),
-            (std::vector<std::string>{"deep.md:1:200001: warning: 1 line is nested too deep to fit "
-                                      "40 columns; the reader scrolls sideways to show it"}));
-
+// A list `levels` deep, one item a level, each holding its level's number.
+std::string NestedList(int levels) {
   std::string list;
-  for (std::size_t i = 0; i < 40; ++i)
+  for (int i = 0; i < levels; ++i)
     list += std::string(2 * i, ' ') + "- " + std::to_string(i) + "\n";
-  const std::vector<std::string> lines = Shown(RenderMarkdown(list, "deep.md", {}).lines);
-  ASSERT_EQ(lines.size(), 40u);
-  // A list level is two of the 32: the list and its item.
-  EXPECT_EQ(lines[15], std::string(30, ' ') + "• 15");
-  // Each item deeper still keeps its own line, at the last indent.
-  EXPECT_EQ(lines[16], std::string(32, ' ') + "16");
-  EXPECT_EQ(lines[39], std::string(32, ' ') + "39");
+  return list;
+}
+
+// Nested deeper than the width leaves room for, a list or quote stands in
+// the column of the one around it: each level keeps its bullet, the text
+// its twenty columns (half of a narrow width), and no line is wider than
+// the width, so nothing needs a warning.
+TEST(RenderMarkdown, NestingDeeperThanTheWidthAllowsStopsIndenting) {
+  const struct {
+    std::string markdown;
+    int width;
+    std::size_t lines;
+    std::string first, last;  // the first and the last line
+    std::size_t text_column;  // where the text of the deepest line starts
+  } cases[] = {
+      {NestedList(20), 78, 20, "• 0", std::string(38, ' ') + "• 19", 40},
+      // Twenty-nine levels leave 78 - 58 = 20 columns; deeper ones stay there.
+      {NestedList(200), 78, 200, "• 0", std::string(58, ' ') + "• 199", 60},
+      {NestedList(200), 40, 200, "• 0", std::string(20, ' ') + "• 199", 22},
+      {Repeat("> ", 100000) + "deep\n", 78, 1, Repeat("│ ", 29) + "deep", "", 58},
+      {Repeat("> ", 100000) + "deep\n", 40, 1, Repeat("│ ", 10) + "deep", "", 20},
+      // Quotes and lists in turn: the fifteenth quote still has room for
+      // its bar, its list no more for an indent, and an item that holds
+      // only what is nested in it has its bullet on that one's first line.
+      {Repeat("> - ", 16) + "deep\n", 78, 1, Repeat("│ • ", 14) + "│ • • deep", "", 62},
+      // Past the depth the tree goes, the items are one list, in one column,
+      // each with its bullet.
+      {Repeat("- ", 300) + "deep\n", 78, 253, Repeat("• ", 38) + "•", Repeat("  ", 29) + "• deep",
+       60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.markdown.substr(0, 40) << "... at " << c.width);
+    const RenderedText r = RenderMarkdown(c.markdown, "deep.md", MarkdownOptions{c.width});
+    const std::vector<std::string> lines = Shown(r.lines);
+    ASSERT_EQ(lines.size(), c.lines) << Listing(lines);
+    EXPECT_EQ(lines.front(), c.first);
+    if (!c.last.empty()) {
+      EXPECT_EQ(lines.back(), c.last);
+    }
+    std::size_t text_column = 0;
+    for (std::size_t i = 0; i < r.lines.size(); ++i) {
+      const std::u32string& text = r.lines[i].text;
+      EXPECT_LE(Columns(r.lines[i]), static_cast<std::size_t>(c.width)) << lines[i];
+      const auto word = std::find_if(text.begin(), text.end(), [](char32_t ch) {
+        return (ch >= U'a' && ch <= U'z') || (ch >= U'0' && ch <= U'9');
+      });
+      if (word != text.end()) {
+        text_column = std::max(text_column, static_cast<std::size_t>(word - text.begin()));
+      }
+    }
+    EXPECT_EQ(text_column, c.text_column);
+    EXPECT_TRUE(r.diagnostics.empty()) << Messages(r).front();
+  }
+}
+
+// However deep, every item keeps its marker, and its text all its words.
+// Past the depth the tree goes, an item of a numbered list has a bullet.
+TEST(RenderMarkdown, EveryItemOfADeepListKeepsItsMarker) {
+  for (const int levels : {20, 200}) {
+    std::string list;
+    for (int i = 0; i < levels; ++i) {
+      list += std::string(3 * static_cast<std::size_t>(i), ' ') + (i % 2 == 0 ? "- [ ] " : "1. ") +
+              "level " + std::to_string(i) + " has words enough to wrap in twenty columns\n";
+    }
+    const std::string shown = Listing(Shown(RenderMarkdown(list, "deep.md", {}).lines));
+    for (int i = 0; i < levels; ++i) {
+      const std::string text = "level " + std::to_string(i) + " ";
+      const std::size_t at = shown.find(text);
+      ASSERT_NE(at, std::string::npos) << text << "\n" << shown;
+      const std::string before = shown.substr(0, at);
+      const bool marked =
+          i % 2 == 0 ? before.ends_with("• [ ] ") : before.ends_with(i < 48 ? "1. " : "• ");
+      EXPECT_TRUE(marked) << text << "\n" << shown;
+    }
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'),
+              std::count(shown.begin(), shown.end(), '[') - levels / 2)
+        << "a line to a level: " << shown;
+  }
+}
+
+// Tabs as CommonMark reads them, at stops of four where they build the
+// blocks (its examples 1 to 11 and three nested lists), a tab left in a
+// code line at the next stop of eight from the start of that line, and
+// one in running text a blank.
+TEST(RenderMarkdown, TabsAsCommonMarkReadsThem) {
+  const struct {
+    std::string markdown;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"\tfoo\tbaz\t\tbim", {"  foo     baz             bim"}},
+      {"  \tfoo\tbaz\t\tbim", {"  foo     baz             bim"}},
+      {"    a\ta\n    \u1F50\ta", {"  a       a", "  \u1F50       a"}},
+      {"  - foo\n\n\tbar", {"• foo", "", "  bar"}},
+      {"- foo\n\n\t\tbar", {"• foo", "", "      bar"}},
+      {">\t\tfoo", {"│     foo"}},
+      {"-\t\tfoo", {"•     foo"}},
+      {"    foo\n\tbar", {"  foo", "  bar"}},
+      {" - foo\n   - bar\n\t - baz", {"• foo", "  • bar", "    • baz"}},
+      {"#\tFoo", {"<b>Foo</b>"}},
+      {"*\t*\t*\t", {Repeat("─", 78)}},
+      {"- foo\n\t- bar\n\t\t- baz", {"• foo", "  • bar", "    • baz"}},
+      {"- item one\n\t- sub item\n- item two\n\tcontinued",
+       {"• item one", "  • sub item", "• item two continued"}},
+      // Code: the stops count from where the code line starts, wherever
+      // the block stands. A tab that indents a code line is indentation,
+      // which CommonMark reads at stops of four.
+      {"```\nab\tc\nabcdefgh\tx\n1\t\t2\n```",
+       {"  ab      c", "  abcdefgh        x", "  1               2"}},
+      {"```\n\tx\ty\n```", {"      x   y"}},
+      {"- item\n\n  ```\n  ab\tc\n  ```", {"• item", "", "    ab      c"}},
+      {"> ```\n> a\tb\n> ```", {"│   a       b"}},
+      // Running text, a heading, a table's cell.
+      {"a\tb\t\tc\td", {"a b  c d"}},
+      {"## Two\tparts", {"<b>Two parts</b>"}},
+      {"| a\tb |\n|---|\n| c\t\td |",
+       {"┌──────┐", "│ <b>a b</b>  │", "├──────┤", "│ c  d │", "└──────┘"}},
+  };
+  for (const auto& c : cases) {
+    const RenderedText r = RenderMarkdown(c.markdown + "\n", "tabs.md", {});
+    EXPECT_EQ(Shown(r.lines), c.lines) << c.markdown << "\n" << Listing(Shown(r.lines));
+    ExpectWellFormed(r);
+  }
+}
+
+// A heading's title and the front matter's fields hold no tab either.
+TEST(RenderMarkdown, TitlesAndFrontMatterTakeATabAsABlank) {
+  const RenderedText r = RenderMarkdown(
+      "---\ntitle:\tTabbed\ttitle\t\nauthor:\n\t- Ann\n---\n# One\ttwo\n\ntext\n", "t.md", {});
+  EXPECT_EQ(Shown(r.label), "Tabbed title");
+  EXPECT_EQ(Shown(r.info_lines), std::vector<std::string>{"Ann"});
+  EXPECT_EQ(Titles(r), std::vector<std::string>{"One two"});
+  EXPECT_EQ(Shown(r.lines), (std::vector<std::string>{"<b>One two</b>", "", "text"}));
+}
+
+// A word too long for its line breaks after a '/', '?', '&' or '=' where
+// one leaves the line no wider (an address), else at the width, but not
+// inside a number where that can be helped: prose and table cells alike.
+TEST(RenderMarkdown, LongWordsBreakWhereAnAddresssPartsMeet) {
+  const struct {
+    std::string markdown;
+    int width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"see https://example.org/some/long/path?query=value&other=thing now",
+       24,
+       {"see", "https://example.org/", "some/long/path?query=", "value&other=thing now"}},
+      {"<https://example.org/averyveryverylongname>",
+       16,
+       {"https://", "example.org/", "averyveryverylon", "gname"}},
+      {"abcdefgh12345 and abcdefgh1,234.56", 10, {"abcdefgh", "12345 and", "abcdefgh", "1,234.56"}},
+      // A number wider than the width is cut: prose never scrolls.
+      {"x 123456789012345", 10, {"x", "1234567890", "12345"}},
+      // A character shown wider is never cut from its columns (kWidening,
+      // U+F720, after it).
+      {"abcdefghi\u2014jk", 10, {"abcdefghi", "\u2014\uF720jk"}},
+  };
+  for (const auto& c : cases) {
+    MarkdownOptions options{c.width};
+    options.stored_columns = [](char32_t ch) -> std::size_t { return ch == U'\u2014' ? 2 : 1; };
+    const RenderedText r = RenderMarkdown(c.markdown + "\n", "w.md", options);
+    EXPECT_EQ(Shown(r.lines), c.lines) << c.markdown << "\n" << Listing(Shown(r.lines));
+  }
+}
+
+// A table cell of images and badges alone shows their alt texts on one
+// line, its column widened for it while the table still fits; a number
+// is never split, its column as wide as it is even when the table is then
+// wider than the width; addresses break where their parts meet.
+TEST(RenderMarkdown, TableCellsKeepBadgesAndNumbersWhole) {
+  const std::string passing =
+      "[![Build](https://img.shields.io/badge/build-passing-green.svg)](https://ci.example.org/"
+      "job/x) [![Coverage](https://img.shields.io/badge/coverage-98%25-green.svg)](https://"
+      "cov.example.org/x)";
+  const std::string failing =
+      "[![Build](https://img.shields.io/badge/build-failing-red.svg)](https://ci.example.org/"
+      "job/y) [![Coverage](https://img.shields.io/badge/coverage-12%25-red.svg)](https://"
+      "cov.example.org/y)";
+  const std::string badges =
+      "| Package | Description | Status |\n|---|---|---|\n"
+      "| quire-core | The core library with the reader and the layout of the text | " +
+      passing + " |\n| quire-bind | The authoring tool | " + failing + " |\n";
+  const struct {
+    std::string markdown;
+    int width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"| Badges |\n|---|\n| " + passing + " |\n| " + failing + " |\n| " + passing + " |\n",
+       78,
+       {"┌──────────────────────────────────┐", "│ <b>Badges</b>                           │",
+        "├──────────────────────────────────┤", "│ [image: Build] [image: Coverage] │",
+        "│ [image: Build] [image: Coverage] │", "│ [image: Build] [image: Coverage] │",
+        "└──────────────────────────────────┘"}},
+      {badges,
+       64,
+       {"┌────────────┬──────────────┬──────────────────────────────────┐",
+        "│ <b>Package</b>    │ <b>Description</b>  │ <b>Status</b>                           │",
+        "├────────────┼──────────────┼──────────────────────────────────┤",
+        "│ quire-core │ The core     │ [image: Build] [image: Coverage] │",
+        "│            │ library with │                                  │",
+        "│            │ the reader   │                                  │",
+        "│            │ and the      │                                  │",
+        "│            │ layout of    │                                  │",
+        "│            │ the text     │                                  │",
+        "├────────────┼──────────────┼──────────────────────────────────┤",
+        "│ quire-bind │ The          │ [image: Build] [image: Coverage] │",
+        "│            │ authoring    │                                  │",
+        "│            │ tool         │                                  │",
+        "└────────────┴──────────────┴──────────────────────────────────┘"}},
+      // Too narrow to keep the badges on one line and every other column
+      // its eight: the badges wrap at their blanks.
+      {badges,
+       40,
+       {"┌────────────┬────────────┬────────────┐",
+        "│ <b>Package</b>    │ <b>Descriptio</b> │ <b>Status</b>     │",
+        "│            │ <b>n</b>          │            │",
+        "├────────────┼────────────┼────────────┤", "│ quire-core │ The core   │ [image:    │",
+        "│            │ library    │ Build]     │", "│            │ with the   │ [image:    │",
+        "│            │ reader and │ Coverage]  │", "│            │ the layout │            │",
+        "│            │ of the     │            │", "│            │ text       │            │",
+        "├────────────┼────────────┼────────────┤", "│ quire-bind │ The        │ [image:    │",
+        "│            │ authoring  │ Build]     │", "│            │ tool       │ [image:    │",
+        "│            │            │ Coverage]  │", "└────────────┴────────────┴────────────┘"}},
+      // A badge beside words is a link like any other: its address shows.
+      {"| a |\n|---|\n| see [![b](b.svg)](https://ci.example.org/b) |\n",
+       78,
+       {"┌───────────────────────────────────────────┐",
+        "│ <b>a</b>                                         │",
+        "├───────────────────────────────────────────┤",
+        "│ see [image: b] <https://ci.example.org/b> │",
+        "└───────────────────────────────────────────┘"}},
+      {"| Item | Amount | Notes |\n|---|--:|---|\n"
+       "| rent | 1,234,567.89 | see https://example.org/some/long/path?query=value&other=x |\n",
+       40,
+       {"┌──────┬──────────────┬────────────────┐",
+        "│ <b>Item</b> │       <b>Amount</b> │ <b>Notes</b>          │",
+        "├──────┼──────────────┼────────────────┤", "│ rent │ 1,234,567.89 │ see            │",
+        "│      │              │ https://       │", "│      │              │ example.org/   │",
+        "│      │              │ some/long/     │", "│      │              │ path?query=    │",
+        "│      │              │ value&other=x  │", "└──────┴──────────────┴────────────────┘"}},
+      // Numbers wider than what the width leaves them: the table is wider.
+      {"| a | b |\n|---|---|\n| 123456789012 | 1.000.000,25 and more |\n",
+       24,
+       {"┌──────────────┬──────────────┐", "│ <b>a</b>            │ <b>b</b>            │",
+        "├──────────────┼──────────────┤", "│ 123456789012 │ 1.000.000,25 │",
+        "│              │ and more     │", "└──────────────┴──────────────┘"}},
+  };
+  for (const auto& c : cases) {
+    const std::string& markdown = c.markdown;
+    const RenderedText r = RenderMarkdown(markdown, "t.md", MarkdownOptions{c.width});
+    EXPECT_EQ(Shown(r.lines), c.lines) << markdown << "\n" << Listing(Shown(r.lines));
+    ExpectWellFormed(r);
+  }
+}
+
+// A hostile nesting costs the layout no stack: the tree stops growing
+// deeper, and the items past that depth are one list, each with its bullet.
+TEST(RenderMarkdown, ATreeNestedAHundredThousandDeepKeepsEveryBullet) {
+  const RenderedText r = RenderMarkdown(Repeat("- ", 100000) + "deep\n", "deep.md", {});
+  std::size_t bullets = 0;
+  for (const RichText& line : r.lines)
+    bullets += std::count(line.text.begin(), line.text.end(), U'•');
+  EXPECT_EQ(bullets, 100000u);
+  ASSERT_FALSE(r.lines.empty());
+  EXPECT_EQ(Shown(r.lines.back()), std::string(58, ' ') + "• deep");
 }
 
 // What a character reference stands for, in running text and in a link's
