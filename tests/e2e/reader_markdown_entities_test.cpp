@@ -15,8 +15,8 @@ namespace quire::e2e {
 namespace {
 
 TEST(ReaderMarkdownEntities, EveryReferenceShowsItsCharacter) {
-  PtyOptions run = ReaderOptions(QUIRE_E2E_ENTITIES_READER);
-  auto t = StartAndSettle(run, "foo and");  // one section: no menu first
+  auto t = StartAndSettle(ReaderOptions(QUIRE_E2E_ENTITIES_READER),
+                          "foo and");  // one section: no menu first
   // Code page 437 has é, Ä, ½, α and →; quire-bind gives © as (C), and
   // U+FFFD, which a reference to no character becomes, as ?.
   const std::vector<std::string> lines = {
@@ -28,19 +28,17 @@ TEST(ReaderMarkdownEntities, EveryReferenceShowsItsCharacter) {
       "",
       "  foo and ? and ? end.",
   };
-  {
-    EXPECT_TRUE(t->WaitFor([&] {
-      for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string row = t->RowText(2 + static_cast<int>(i));
-        if (!row.starts_with(lines[i]) ||
-            row.find_first_not_of(' ', lines[i].size()) != std::string::npos) {
-          return false;
-        }
+  EXPECT_TRUE(t->WaitFor([&] {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string row = t->RowText(2 + static_cast<int>(i));
+      if (!row.starts_with(lines[i]) ||
+          row.find_first_not_of(' ', lines[i].size()) != std::string::npos) {
+        return false;
       }
-      return true;
-    })) << t->ScreenText();
-    EXPECT_FALSE(t->ScreenContains("&")) << t->ScreenText();
-  }
+    }
+    return true;
+  })) << t->ScreenText();
+  EXPECT_FALSE(t->ScreenContains("&")) << t->ScreenText();
 }
 
 }  // namespace
