@@ -388,6 +388,9 @@ std::optional<Image> ImageOfSource(const Options& o, int& status, std::string& e
   Transliterator transliterator;
   ReadResult reading =
       ReadManuscript(text, name, {choice.format, o.label, o.margin, o.strict}, transliterator);
+  if (o.verbose) {
+    for (const std::string& note : reading.notes) err += "quire-bind: " + name + ": " + note + "\n";
+  }
   std::vector<Diagnostic> diagnostics = std::move(reading.diagnostics);
   std::optional<Image> image;
   if (reading.content) image = BuildImage(*reading.content, name, diagnostics);

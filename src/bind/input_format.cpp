@@ -243,6 +243,7 @@ ReadResult ReadManuscript(std::string_view bytes, std::string_view file, const R
                      options.format == InputFormat::kMarkdown};
   if (file == "<stdin>") store.source_name = "standard input";
   StoreResult stored = Store(text, input, store, transliterator);
+  result.notes = std::move(text.notes);
   result.content = std::move(stored.content);
   result.diagnostics = std::move(stored.diagnostics);
   return result;

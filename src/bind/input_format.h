@@ -52,6 +52,7 @@ struct ReadResult {
   // A source that failed on markup or directives, which --format text
   // would take as they are.
   bool plain_text_would_do = false;
+  std::vector<std::string> notes;  // what -v tells of the reading
 };
 
 // `file` names the input in messages.

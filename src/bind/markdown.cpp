@@ -12,6 +12,7 @@
 #include "bind/markdown_cells.h"
 #include "bind/markdown_footnotes.h"
 #include "bind/markdown_front_matter.h"
+#include "bind/markdown_html.h"
 #include "bind/markdown_layout.h"
 #include "bind/markdown_tree.h"
 #include "manuscript/manuscript.h"
@@ -309,9 +310,13 @@ RenderedText RenderMarkdown(const InputText& text, std::string_view file_name,
   if (fm.end > 0) start = fm.end;
   const md::Footnotes footnotes = md::FindFootnotes(input, start);
   md::Spans written;
+  md::HtmlDropped dropped;
   const md::Reading reading{footnotes.definitions.empty() ? nullptr : &footnotes.made,
-                            footnotes.any ? &written : nullptr};
+                            footnotes.any ? &written : nullptr, &dropped};
   md::Node document = md::ParseMarkdown(input, start, warn, reading);
+  if (std::string note = md::DroppedNote(dropped); !note.empty()) {
+    out.notes.push_back(std::move(note));
+  }
   md::GatherNotes(document, input, footnotes, std::move(written), md::NotesLevel(document), warn);
   md::BlankTabs(document);
   if (options.stored_columns) md::Widen(document, options.stored_columns);

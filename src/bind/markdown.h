@@ -7,9 +7,10 @@
 // page 437.
 // The parts: markdown_front_matter finds the YAML block at the top,
 // markdown_tree builds the blocks from md4c (markdown_entities decoding the
-// character references), markdown_footnotes moves the footnotes to the
-// end, markdown_layout lays them out in lines of markdown_cells;
-// markdown.cpp picks the sections and stores the lines.
+// character references, markdown_html reading the HTML),
+// markdown_footnotes moves the footnotes to the end, markdown_layout lays
+// them out in lines of markdown_cells; markdown.cpp picks the sections and
+// stores the lines.
 
 #include <cstddef>
 #include <functional>

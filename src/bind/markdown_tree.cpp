@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bind/markdown_entities.h"
+#include "bind/markdown_html.h"
 #include "bind/messages.h"
 
 namespace quire::bind::markdown {
@@ -17,12 +18,15 @@ namespace {
 class TreeBuilder {
  public:
   // md4c reads `read`: input[from..], or the text `made` stands for.
-  TreeBuilder(std::string_view input, std::size_t from, const Reading& reading)
+  TreeBuilder(std::string_view input, std::size_t from, const Reading& reading,
+              HtmlDropped& dropped)
       : input_(input),
         read_(reading.made != nullptr ? std::string_view(reading.made->text) : input.substr(from)),
         from_(from),
         made_(reading.made),
-        written_(reading.written) {}
+        written_(reading.written),
+        dropped_(dropped),
+        html_(dropped) {}
 
   Node& root() { return root_; }
   std::string_view read() const { return read_; }
@@ -47,7 +51,7 @@ class TreeBuilder {
   }
   uint8_t Style() const {
     return static_cast<uint8_t>((strong_ > 0 ? kBold : 0) | (emphasis_ > 0 ? kItalic : 0) |
-                                (struck_ > 0 ? kUnderline : 0));
+                                (struck_ > 0 ? kUnderline : 0) | html_.Style());
   }
   void Open(Kind kind);
   // A quote, list or item nested deeper than the tree goes.
@@ -62,6 +66,23 @@ class TreeBuilder {
   void CountFault(std::string_view entity, DecodedEntity::Fault fault, uint32_t origin);
   Cells Attribute(const MD_ATTRIBUTE& a);
   bool InHeading() const { return open_.back()->kind == Kind::kHeading; }
+  // The inline tag read so far, once md4c has moved past it.
+  void ApplyHtml() {
+    if (!html_.Pending()) return;
+    Node& top = *open_.back();
+    const unsigned level = html_.Apply(Inline(), InHeading() ? &top : nullptr, Style());
+    if (level > 0 && top.kind == Kind::kParagraph) {
+      top.kind = Kind::kHeading;
+      top.level = level;
+    }
+  }
+  // An inline tag lasts no longer than the block of text it opens in.
+  void AtBlockEdge() {
+    ApplyHtml();
+    html_.EndBlock();
+  }
+  // The blocks an HTML block gives, in its place.
+  void CloseHtmlBlock();
 
   std::string_view input_;
   std::string_view read_;
@@ -95,6 +116,8 @@ class TreeBuilder {
   std::map<std::string, FaultyEntity, std::less<>> faulty_entities_;  // by the reference as written
   // While an address is read: where its faulty references with no place go.
   std::vector<std::pair<std::string, DecodedEntity::Fault>>* unplaced_ = nullptr;
+  HtmlDropped& dropped_;
+  InlineHtml html_;
 };
 
 void TreeBuilder::Open(Kind kind) {
@@ -161,6 +184,7 @@ void TreeBuilder::EnterTooDeep(MD_BLOCKTYPE type, void* detail) {
 }
 
 int TreeBuilder::EnterBlock(MD_BLOCKTYPE type, void* detail) {
+  AtBlockEdge();
   const bool container =
       type == MD_BLOCK_QUOTE || type == MD_BLOCK_UL || type == MD_BLOCK_OL || type == MD_BLOCK_LI;
   const bool nodeless = type == MD_BLOCK_DOC || type == MD_BLOCK_THEAD || type == MD_BLOCK_TBODY;
@@ -241,8 +265,8 @@ Cells TitleWithoutImages(const Node& heading) {
   return kept;
 }
 
-// The heading's title is taken without its images; its line shows them as
-// any line does, "[image: alt]".
+}  // namespace
+
 void CloseHeading(Node& heading) {
   heading.title = TitleWithoutImages(heading);
   Cells& text = heading.text;
@@ -258,18 +282,34 @@ void CloseHeading(Node& heading) {
   heading.images.clear();
 }
 
+namespace {
+
 int TreeBuilder::LeaveBlock(MD_BLOCKTYPE type) {
+  AtBlockEdge();
   if (entered_.empty()) return 0;
   const bool node = entered_.back();
   entered_.pop_back();
   if (!node && type == MD_BLOCK_LI && deep_items_ > 0 && --deep_items_ == 0) open_.pop_back();
   if (!node || open_.size() <= 1) return 0;
-  if (type == MD_BLOCK_H) CloseHeading(*open_.back());
+  if (open_.back()->kind == Kind::kHeading) CloseHeading(*open_.back());
+  if (type == MD_BLOCK_HTML) {
+    CloseHtmlBlock();
+    return 0;
+  }
   open_.pop_back();
   return 0;
 }
 
+void TreeBuilder::CloseHtmlBlock() {
+  const Cells html = std::move(open_.back()->text);
+  open_.pop_back();
+  std::vector<Node>& siblings = open_.back()->children;
+  siblings.pop_back();
+  for (Node& n : HtmlBlocks(html, dropped_)) siblings.push_back(std::move(n));
+}
+
 int TreeBuilder::EnterSpan(MD_SPANTYPE type, void* detail) {
+  ApplyHtml();
   switch (type) {
     case MD_SPAN_EM: ++emphasis_; break;
     case MD_SPAN_STRONG: ++strong_; break;
@@ -289,9 +329,11 @@ int TreeBuilder::EnterSpan(MD_SPANTYPE type, void* detail) {
   return 0;
 }
 
-// Whether a link's address tells the reader more than its text: an
-// autolink's text is its address, give or take the scheme that md4c adds,
-// and an anchor in the same text (#input) names nothing a reader can open.
+}  // namespace
+
+// An autolink's text is its address, give or take the scheme that md4c
+// adds, and an anchor in the same text (#input) names nothing a reader can
+// open.
 bool ShowsAddress(const Cells& text, std::size_t from, const Cells& address) {
   if (address.empty() || address.front().ch == U'#') return false;
   std::u32string shown, target;
@@ -303,7 +345,10 @@ bool ShowsAddress(const Cells& text, std::size_t from, const Cells& address) {
   return true;
 }
 
+namespace {
+
 int TreeBuilder::LeaveSpan(MD_SPANTYPE type) {
+  ApplyHtml();
   switch (type) {
     case MD_SPAN_EM: --emphasis_; break;
     case MD_SPAN_STRONG: --strong_; break;
@@ -434,20 +479,24 @@ Cells TreeBuilder::Attribute(const MD_ATTRIBUTE& a) {
   return out;
 }
 
-// An inline tag that breaks the line, as READMEs write in table cells.
-bool IsBreakTag(std::string_view tag) {
-  std::string t;
-  for (char c : tag) {
-    if (c == ' ' || c == '/') continue;
-    t.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
-  }
-  return t == "<br>";
-}
-
 int TreeBuilder::Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size) {
-  const std::string_view s(text, size);
-  const uint32_t origin = OriginOf(text);
+  std::string_view s(text, size);
+  uint32_t origin = OriginOf(text);
   const Kind kind = open_.back()->kind;
+  if (type == MD_TEXT_HTML && kind != Kind::kHtml) {
+    if (html_.StartsAnother(s, origin)) ApplyHtml();
+    html_.Add(s, origin);
+    return 0;
+  }
+  ApplyHtml();
+  if (html_.Skipping()) return 0;
+  // Where an element vanished between two blanks, one of them is enough.
+  if ((type == MD_TEXT_SOFTBR || (type == MD_TEXT_NORMAL && s.starts_with(' '))) &&
+      html_.AtGap(Inline())) {
+    if (type == MD_TEXT_SOFTBR) return 0;
+    s.remove_prefix(1);
+    if (origin != kNoOrigin) ++origin;
+  }
   switch (type) {
     case MD_TEXT_NULLCHAR: Inline().push_back({U'\uFFFD', origin, Style()}); break;
     case MD_TEXT_BR: Inline().push_back({kHardBreak, origin, 0}); break;
@@ -466,13 +515,7 @@ int TreeBuilder::Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size) {
         }
       }
       break;
-    case MD_TEXT_HTML:
-      if (kind == Kind::kHtml) {
-        AppendUtf8Text(open_.back()->text, s, origin, 0);
-      } else if (IsBreakTag(s)) {
-        Inline().push_back({kHardBreak, origin, 0});
-      }
-      break;
+    case MD_TEXT_HTML: AppendUtf8Text(open_.back()->text, s, origin, 0); break;
     default: {
       Cells& out = Inline();
       if (type == MD_TEXT_NORMAL && IsAutolinkText(s, origin, out)) {
@@ -480,10 +523,11 @@ int TreeBuilder::Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size) {
       } else {
         AppendUtf8Text(out, s, origin, Style());
         if (written_ != nullptr && type == MD_TEXT_NORMAL && origin != kNoOrigin) {
+          const auto end = origin + static_cast<uint32_t>(s.size());
           if (!written_->empty() && written_->back().second == origin) {
-            written_->back().second += size;
+            written_->back().second = end;
           } else {
-            written_->emplace_back(origin, origin + size);
+            written_->emplace_back(origin, end);
           }
         }
       }
@@ -504,7 +548,9 @@ uint32_t MadeText::OriginOf(std::size_t at) const {
 
 Node ParseMarkdown(std::string_view input, std::size_t from, const Warn& warn,
                    const Reading& reading) {
-  TreeBuilder builder(input, from, reading);
+  HtmlDropped uncounted;
+  TreeBuilder builder(input, from, reading,
+                      reading.dropped != nullptr ? *reading.dropped : uncounted);
   MD_PARSER parser{};
   parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS |
                  MD_FLAG_PERMISSIVEURLAUTOLINKS | MD_FLAG_PERMISSIVEWWWAUTOLINKS |

@@ -63,6 +63,8 @@ uint32_t FirstOrigin(const Node& n);
 // A warning about the character at `origin` in the input.
 using Warn = std::function<void(uint32_t origin, std::string message)>;
 
+struct HtmlDropped;
+
 // A text made from the input for md4c to read in its place: pieces of the
 // input with text made between them. A piece runs from `at` in the text to
 // the next one and stands at `origin` in the input, kNoOrigin for made
@@ -89,6 +91,8 @@ struct Reading {
   // character reference, no HTML, no autolink): only there can characters
   // mean what md4c does not read.
   Spans* written = nullptr;
+  // Counts what the document's HTML held that shows nothing.
+  HtmlDropped* dropped = nullptr;
 };
 
 // The document of `input` from the byte `from` on (past a byte order mark
@@ -97,5 +101,13 @@ struct Reading {
 // a warning, once for each way it is written.
 Node ParseMarkdown(std::string_view input, std::size_t from, const Warn& warn,
                    const Reading& reading = {});
+
+// A heading read whole: its title taken without its images (their alt
+// text at `images`), which its line then shows as "[image: alt]".
+void CloseHeading(Node& heading);
+
+// Whether a link's address, shown after its text (`text` from `from` on),
+// tells the reader more than the text does.
+bool ShowsAddress(const Cells& text, std::size_t from, const Cells& address);
 
 }  // namespace quire::bind::markdown

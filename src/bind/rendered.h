@@ -73,6 +73,8 @@ struct RenderedText {
   uint8_t output_options = 3;
   bool packed = true;
   std::vector<Diagnostic> diagnostics;  // what reading the input found, in order
+  // What -v tells of the reading, a sentence each ("dropped 3 HTML comments").
+  std::vector<std::string> notes;
 };
 
 }  // namespace quire::bind

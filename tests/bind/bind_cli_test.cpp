@@ -1045,6 +1045,32 @@ TEST_F(BindCli, MarkdownOnStandardInputIsToldByItsContent) {
   }
 }
 
+// What a README's HTML held that shows nothing, -v counts, once for the
+// file; without -v, or with nothing dropped, nothing is said of it.
+TEST_F(BindCli, VerboseCountsWhatTheHtmlDropped) {
+  WriteText(P("README.md"),
+            "<!--introduced_in=v0.10.0-->\n\n# Tool\n\n<a name=\"usage\" />\n\n"
+            "Press <kbd>Ctrl</kbd>+<kbd>C</kbd> <!-- inline --> <a id=\"x\"></a>now.\n\n"
+            "<script>\nalert(1)\n</script>\n\n<!-- YAML\nadded: v1\n-->\n");
+  WriteText(P("plain.md"), "# Tool\n\nPress <kbd>Ctrl</kbd>+<kbd>C</kbd> now.\n");
+  const std::string note =
+      "quire-bind: " + P("README.md") + ": dropped 3 HTML comments, 2 anchors, 1 script\n";
+  const struct {
+    std::string file;
+    bool verbose;
+    bool noted;
+  } cases[] = {{"README.md", true, true}, {"README.md", false, false}, {"plain.md", true, false}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {P(c.file), "-o", P("r"), "--viewer", PRINT_MANUSCRIPT_PATH};
+    if (c.verbose) args.emplace_back("-v");
+    const Result r = Bind(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find(note) != std::string::npos, c.noted) << r.err;
+    EXPECT_EQ(r.err.find("dropped") != std::string::npos, c.noted) << r.err;
+    EXPECT_EQ(Run(P("r"), {}).out, "Tool\n\nPress Ctrl+C now.\n") << c.file;
+  }
+}
+
 TEST_F(BindCli, LabelAndMarginFromTheCommandLine) {
   WriteText(P("notes.txt"), "plain\n");
   WriteText(P("s.qs"), "@label Old\n@margin 3\nsource\n");

@@ -211,10 +211,105 @@ INSTANTIATE_TEST_SUITE_P(
                    10,
                    {"  0123456789 0123456789"}},
         LayoutCase{
-            "html_block_kept_inline_tags_dropped",
+            "html_block_and_inline_tags_read_for_their_text",
             "<div align=\"center\">\n  <b>x</b>\n</div>\n\nsome <span>inline</span> <br> tags\n",
             78,
-            {"  <div align=\"center\">", "    <b>x</b>", "  </div>", "", "some inline", "tags"}},
+            {"<b>x</b>", "", "some inline", "tags"}},
+        // HTML, read for its text
+        LayoutCase{"html_comments_show_nothing",
+                   "<!--introduced_in=v0.10.0-->\n\nsome <!-- a comment\nof two lines --> text\n\n"
+                   "<!-- YAML\nadded: v0.1.90\nchanges:\n  - version: v1\n-->\n\nend\n",
+                   78,
+                   {"some text", "", "end"}},
+        LayoutCase{"a_centred_logo_is_its_alt_text",
+                   "<p align=\"center\"><img src=\"https://raw.githubusercontent.com/example/"
+                   "project/main/docs/images/logo.png\" alt=\"Zstandard\"></p>\n\n"
+                   "<p align=\"center\">\n  <img src=\"badge.svg\">\n</p>\n",
+                   78,
+                   {"[image: Zstandard]", "", "[image]"}},
+        LayoutCase{"an_inline_image_stands_between_blanks",
+                   "a <img alt=\"Inline logo\"> b <IMG SRC=\"x.png\"> c\n",
+                   78,
+                   {"a [image: Inline logo] b [image] c"}},
+        // An anchor gives nothing, and leaves one blank where it stood.
+        LayoutCase{"anchors_give_nothing",
+                   "a <a name=\"x\"></a> b <a id=\"y\"/> c\nd\n<a name=\"z\"></a>\ne\n\n"
+                   "<a name=\"output-formats\" />\n\n## Output Formats\n",
+                   78,
+                   {"a b c d e", "", "<b>Output Formats</b>"}},
+        LayoutCase{"details_with_markdown_between_its_blocks",
+                   "<details>\n<summary>Hi &amp; more</summary>\n\nMarkdown **here**\n\n"
+                   "</details>\n",
+                   78,
+                   {"<b>Hi & more</b>", "", "Markdown <b>here</b>"}},
+        LayoutCase{"inline_tags_style_the_text_between_them",
+                   "<kbd>Ctrl</kbd>+<kbd>C</kbd>, <b>bold <i>both</i></b>, <em>it</em>, "
+                   "<strong>s</strong>, H<sub>2</sub>O<sup>3</sup>, <del>x</del> <B>up</B>\n",
+                   78,
+                   {"Ctrl+C, <b>bold <i>both</i></b>, <i>it</i>, <b>s</b>, H2O3, <u>x</u> "
+                    "<b>up</b>"}},
+        LayoutCase{"an_inline_tag_ends_with_its_paragraph",
+                   "<b>bold\n\nplain</b> text </i>\n",
+                   78,
+                   {"<b>bold</b>", "", "plain text"}},
+        LayoutCase{"scripts_and_style_sheets_show_nothing",
+                   "a <script>var x = 1;</script>b <style>p { color: red }</style>c\n\n"
+                   "<script>\nalert(1)\n</script>\n\n<style>\np { }\n</style>\n",
+                   78,
+                   {"a b c"}},
+        LayoutCase{"html_links_show_their_address_as_markdown_links_do",
+                   "<a href=\"https://e.org/x\">a link</a>, <a href=\"https://e.org/\">"
+                   "https://e.org/</a>, <a href=\"#here\">here</a>\n\n"
+                   "<p><a href=\"docs/guide.md\"><b>Guide</b></a> <a href=\"#top\">Top</a></p>\n",
+                   78,
+                   {"a link <https://e.org/x>, https://e.org/, here", "",
+                    "<b>Guide</b> <docs/guide.md> Top"}},
+        LayoutCase{"a_picture_shows_its_image",
+                   "<picture>\n  <source srcset=\"dark.png\">\n  <img alt=\"Logo\">\n</picture>\n\n"
+                   "<picture><source srcset=\"only.png\"></picture>\n\nend\n",
+                   78,
+                   {"[image: Logo]", "", "end"}},
+        LayoutCase{"html_blanks_and_line_ends_are_one_blank",
+                   "<div>  one\n   two  <b> three </b>  four&nbsp;five &copy; &lt;x&gt;</div>\n",
+                   78,
+                   {"one two <b>three</b> four\u00A0five \u00A9 <x>"}},
+        LayoutCase{"html_paragraphs_and_breaks",
+                   "<div>\none\n<p>two<br>three</p>\nfour\n</div>\n",
+                   78,
+                   {"one", "", "two", "three", "", "four"}},
+        LayoutCase{
+            "html_lists_and_quotes",
+            "<ul>\n  <li>one <b>bold</b></li>\n  <li>two<ul><li>nested</li></ul></li>\n</ul>\n"
+            "\n<ol start=\"9\"><li>nine</li><li>ten</li></ol>\n\n"
+            "<blockquote><p>quoted</p></blockquote>\n",
+            78,
+            {"\u2022 one <b>bold</b>", "\u2022 two", "  \u2022 nested", "", " 9. nine", "10. ten",
+             "", "\u2502 quoted"}},
+        LayoutCase{"html_pre_keeps_its_lines",
+                   "<pre>\n  keep   this\n    <b>as</b> written &lt;x&gt;\n</pre>\n",
+                   78,
+                   {"    keep   this", "      <b>as</b> written <x>"}},
+        LayoutCase{"an_html_table_is_a_table",
+                   "<table>\n  <tr><th>Name</th><th align=\"right\">Size</th></tr>\n"
+                   "  <tr><td>a &amp; b</td><td align=\"right\">12</td></tr>\n"
+                   "  <tr><td>c<br>d</td><td>3</td></tr>\n</table>\n",
+                   78,
+                   {"\u250C\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u252C\u2500\u2500\u2500\u2500"
+                    "\u2500\u2500\u2510",
+                    "\u2502 <b>Name</b>  \u2502 <b>Size</b> \u2502",
+                    "\u251C\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u253C\u2500\u2500\u2500\u2500"
+                    "\u2500\u2500\u2524",
+                    "\u2502 a & b \u2502   12 \u2502",
+                    "\u251C\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u253C\u2500\u2500\u2500\u2500"
+                    "\u2500\u2500\u2524",
+                    "\u2502 c     \u2502    3 \u2502", "\u2502 d     \u2502      \u2502",
+                    "\u2514\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2534\u2500\u2500\u2500\u2500"
+                    "\u2500\u2500\u2518"}},
+        LayoutCase{"a_doctype_and_a_full_page",
+                   "<!DOCTYPE html>\n<html><head><title>Page</title></head>\n"
+                   "<body><h2>Head</h2><p>Body</p></body></html>\n",
+                   78,
+                   {"<b>Head</b>", "", "Body"}},
         // Links, images, entities, rules
         LayoutCase{"links_show_their_address_autolinks_once",
                    "[text](https://a.example/) <https://b.example/> www.c.example <d@e.example> "
@@ -281,8 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\n\n```\n\n\na\n\n\n\nb\n\n```\n\n\n",
                    78,
                    {"  a", "", "  b"}},
-        LayoutCase{
-            "nothing_to_show", "<!-- only a comment -->\n", 78, {"  <!-- only a comment -->"}},
+        LayoutCase{"nothing_to_show", "<!-- only a comment -->\n", 78, {}},
         LayoutCase{"empty", "", 78, {}}),
     [](const ::testing::TestParamInfo<LayoutCase>& param_info) {
       return std::string(param_info.param.name);
@@ -467,15 +561,17 @@ TEST(RenderMarkdown, AnIntroductionTakesAPlaceInTheMenu) {
   EXPECT_EQ(Messages(twos).size(), 1U);
 }
 
+// HTML's <pre> is code; the rest of its HTML is text, wrapped.
 TEST(RenderMarkdown, CodeLinesWiderThanTheWidthAreOneWarning) {
   const std::string markdown = "text\n\n```\nshort\n" + std::string(11, 'w') +
-                               "\n```\n\n- item\n\n      " + std::string(9, 'x') + "\n\n<div>" +
-                               std::string(20, 'h') + "</div>\n";
+                               "\n```\n\n- item\n\n      " + std::string(9, 'x') + "\n\n<pre>" +
+                               std::string(20, 'h') + "</pre>\n\n<div>" + std::string(20, 'd') +
+                               "</div>\n";
   const RenderedText r = RenderMarkdown(markdown, "code.md", MarkdownOptions{12});
-  EXPECT_EQ(Shown(r.lines),
-            (std::vector<std::string>{"text", "", "  short", "  " + std::string(11, 'w'), "",
-                                      "• item", "", "    " + std::string(9, 'x'), "",
-                                      "  <div>" + std::string(20, 'h') + "</div>"}));
+  EXPECT_EQ(Shown(r.lines), (std::vector<std::string>{
+                                "text", "", "  short", "  " + std::string(11, 'w'), "", "• item",
+                                "", "    " + std::string(9, 'x'), "", "  " + std::string(20, 'h'),
+                                "", std::string(12, 'd'), std::string(8, 'd')}));
   EXPECT_EQ(
       Messages(r),
       (std::vector<std::string>{
@@ -580,6 +676,88 @@ TEST(RenderMarkdown, CharactersKeepTheirPlaceInTheInput) {
   EXPECT_EQ(from,
             (std::vector<std::string>{"-", "-", "\xC3", " ", "l", "-", "-", "u", "-", " ", "&"}));
   EXPECT_EQ(r.sections.at(0).title.origin, (std::vector<uint32_t>{2, 3}));
+}
+
+// Each character of a line, as the byte of `markdown` it came from; "-"
+// for one that was made.
+std::vector<std::string> Places(const std::string& markdown, const RichText& line) {
+  std::vector<std::string> from;
+  for (std::size_t i = 0; i < line.text.size(); ++i) {
+    if (IsStyleSwitch(line.text[i])) continue;
+    from.push_back(line.origin[i] == kNoOrigin ? "-" : markdown.substr(line.origin[i], 1));
+  }
+  return from;
+}
+
+// Text from HTML keeps its place too, in a block inside a quote (whose bars
+// md4c leaves out of the block's text), in an attribute, and where a
+// character reference stands for it.
+TEST(RenderMarkdown, HtmlTextKeepsItsPlaceInTheInput) {
+  const std::string block = "> <div>\n> q &eacute;<b>r</b>\n> <img alt=\"A&amp;B\">\n> </div>\n";
+  const RenderedText r = RenderMarkdown(block, "o.md", {});
+  ASSERT_EQ(Shown(r.lines), (std::vector<std::string>{"│ q é<b>r</b> [image: A&B]"}));
+  EXPECT_EQ(Places(block, r.lines[0]),
+            (std::vector<std::string>{"-", "-", "q", " ", "&", "r", "-", "-", "-", "-", "-", "-",
+                                      "-", "-", "-", "A", "&", "B", "-"}));
+
+  const std::string text = "x <kbd>y</kbd> <img alt=\"z&lt;\"> <a href=\"/w\">v</a>\n";
+  const RenderedText t = RenderMarkdown(text, "o.md", {});
+  ASSERT_EQ(Shown(t.lines), (std::vector<std::string>{"x y [image: z<] v </w>"}));
+  EXPECT_EQ(Places(text, t.lines[0]),
+            (std::vector<std::string>{"x", " ", "y", " ", "-", "-", "-", "-", "-", "-", "-",
+                                      "-", "z", "&", "-", " ", "v", "-", "-", "/", "w", "-"}));
+}
+
+// An HTML heading is a heading as Markdown's is: its level, a section
+// where it is of the first two, a title without its images or addresses.
+TEST(RenderMarkdown, HtmlHeadingsAreHeadings) {
+  const RenderedText r = RenderMarkdown(
+      "<h1 align=\"center\">\n  <img src=\"logo.png\" alt=\"Logo\"><br>\n  Name\n</h1>\n\n"
+      "text\n\n<h2>Part <a href=\"two.md\">two</a> <a name=\"two\"></a></h2>\n\n"
+      "## <img alt=\"icon\"> Inline <b>three</b> <a name=\"three\"></a>\n\n<h3>Deep</h3>\n",
+      "h.md", {});
+  EXPECT_EQ(Shown(r.lines),
+            (std::vector<std::string>{"<b>[image: Logo]</b>", "<b>Name</b>", "", "text", "",
+                                      "<b>Part two</b>", "", "<b>[image: icon] Inline three</b>",
+                                      "", "<b>Deep</b>"}));
+  EXPECT_EQ(Titles(r), (std::vector<std::string>{"Name", "Part two", "Inline three"}));
+  EXPECT_EQ(Shown(r.label), "Name");
+  EXPECT_TRUE(r.diagnostics.empty()) << Messages(r).front();
+}
+
+// The words of the lines, in order.
+std::vector<std::string> Words(const RenderedText& r) {
+  std::vector<std::string> out;
+  for (const RichText& line : r.lines) {
+    std::istringstream words(Shown(line));
+    for (std::string w; words >> w;) out.push_back(w);
+  }
+  return out;
+}
+
+// However deep HTML nests, and however many tags a block holds, its text
+// comes out whole and in order, soon, and with the stack to spare; past
+// the deepest nesting read for what it is, without its styles.
+TEST(RenderMarkdown, HtmlNestedDeepOrLongKeepsItsText) {
+  const RenderedText deep =
+      RenderMarkdown(Repeat("<div>", 20000) + "deep <b>bold</b>\n", "deep.md", {});
+  EXPECT_EQ(Shown(deep.lines), (std::vector<std::string>{"deep bold"}));
+  const RenderedText inline_tags = RenderMarkdown(
+      "x " + Repeat("<b>", 20000) + "y" + Repeat("</b>", 20000) + " z\n", "deep.md", {});
+  EXPECT_EQ(Shown(inline_tags.lines), (std::vector<std::string>{"x <b>y</b> z"}));
+
+  // Split across lines or not, with blanks at the cuts of its parts.
+  for (const char* between : {" ", "\n", "  \n "}) {
+    std::string words;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 5000; ++i) {
+      words += "<span>w" + std::to_string(i) + "</span>" + between;
+      expected.push_back("w" + std::to_string(i));
+    }
+    const std::vector<std::string> shown =
+        Words(RenderMarkdown("<div>" + words + "</div>\n", "many.md", {}));
+    EXPECT_TRUE(shown == expected) << Listing(shown).substr(0, 2000);
+  }
 }
 
 // A list `levels` deep, one item a level, each holding its level's number.
@@ -1138,6 +1316,8 @@ TEST(RenderMarkdown, ReadmeFixture) {
            "Send patches to tally@example.org or read the project page",
            "<https://tally.example.org/> — the address is also on www.example.org. The",
            "logo is [image: a tally mark of five strokes].",
+           // The badges' <div> and <img>: a paragraph, no longer code.
+           "[image: build status of the main branch on the continuous integration service]",
            "A note closes the page: Tally is © 2024 its authors & free software; the",
            "version sign № and # come from numeric entities, &madeup; stays as written.",
        }) {
@@ -1147,8 +1327,8 @@ TEST(RenderMarkdown, ReadmeFixture) {
   EXPECT_EQ(
       Messages(r),
       (std::vector<std::string>{
-          "tests/bind/fixtures/readme.md:84:3: warning: 2 lines of code blocks are wider than 78 "
-          "columns; the reader scrolls sideways to show them"}));
+          "tests/bind/fixtures/readme.md:90:5: warning: 1 line of a code block is wider than 78 "
+          "columns; the reader scrolls sideways to show it"}));
 }
 
 // At any width, the only lines wider than it are the code lines the
