@@ -9,6 +9,7 @@ void ApplyScheme(Palette& palette, uint8_t n) {
   palette.NormalColour = s.normal;
   palette.EmphasisColour = s.emphasis;
   palette.BarColour = s.bar;
+  palette.scheme = std::min(n, kLastScheme);
 }
 
 uint8_t PromptColourFor(uint8_t header_scheme) {

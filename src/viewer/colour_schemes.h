@@ -16,6 +16,9 @@ struct Palette {
   uint8_t BarColour = 0x70;
   uint8_t PromptColour = 0x1F;
   uint8_t FoundColour = 0x30;
+  // The scheme ApplyScheme last set, 0..18: the styles' own colours follow
+  // it (viewer/style_colours.h).
+  uint8_t scheme = 0;
 };
 
 struct Scheme {
