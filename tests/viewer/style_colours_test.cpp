@@ -222,5 +222,27 @@ TEST(ColourDocument, ShowsTheTableOfThisBuild) {
   EXPECT_EQ(shown, StyleColourTable());
 }
 
+// The guide names each new style's colour in scheme 0, the one it is bound
+// in, on a line of its own: "  code                light green".
+TEST(ColourDocument, TheGuideNamesTheColoursOfSchemeZero) {
+  std::ifstream in(GUIDE_PATH);
+  ASSERT_TRUE(in) << GUIDE_PATH;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (TextStyle style :
+       {TextStyle::kCode, TextStyle::kHeading, TextStyle::kStrikethrough, TextStyle::kLink}) {
+    std::string key = std::string("  ") + StyleName(style);
+    key.resize(22, ' ');
+    const std::string colour = ColourName(StyleLookFor(0, style).attr & 0x0F);
+    int found = 0;
+    for (const std::string& line : lines) {
+      if (line.rfind(key, 0) != 0) continue;
+      ++found;
+      EXPECT_EQ(line.substr(key.size(), colour.size()), colour) << line;
+    }
+    EXPECT_EQ(found, 1) << "the guide's line for " << StyleName(style);
+  }
+}
+
 }  // namespace
 }  // namespace quire::testing
