@@ -308,7 +308,8 @@ TEST_P(GridCutTest, LongTitleEndsInAnEllipsis) {
   const std::u32string row = run.f.console.RowGlyphs(c.row);
   const auto at = static_cast<std::size_t>(c.column - 1);
   const auto width = static_cast<std::size_t>(c.width);
-  EXPECT_EQ(row.substr(at, width), long_title.substr(0, width - 1) + U"…");
+  EXPECT_EQ(row.substr(at, width), long_title.substr(0, width - 1) + U"…")
+      << c.n << " entries, entry " << c.long_entry;
   EXPECT_EQ(row[0], U'│');
   EXPECT_EQ(row[79], U'│');
   if (c.column + c.width <= 79) {
