@@ -32,6 +32,14 @@ constexpr char kFrameSide = '\xB3';
 // The one place that knows how wide a character shows.
 int CharColumns(char32_t) { return 1; }
 
+// A title comes from whatever store the caller reads; a control character
+// in it would reach a UTF-8 terminal as a control, so it shows as the
+// replacement character instead.
+char32_t ShownChar(char32_t ch) {
+  const bool control = ch < 0x20 || (ch >= 0x7F && ch < 0xA0);
+  return control ? base::kReplacementCharacter : ch;
+}
+
 }  // namespace
 
 MenuEntry Cp437MenuEntry(std::string_view cp437_title) {
@@ -47,17 +55,22 @@ int TitleColumns(std::u32string_view title) {
 }
 
 std::u32string FitTitle(std::u32string_view title, int columns) {
-  if (TitleColumns(title) <= columns) return std::u32string(title);
-  if (columns <= 0) return {};
-  std::size_t kept = 0;
-  for (int used = 0; kept < title.size(); ++kept) {
-    used += CharColumns(title[kept]);
-    if (used > columns - 1) break;
+  const bool cut = TitleColumns(title) > columns;
+  if (cut && columns <= 0) return {};
+  std::size_t kept = title.size();
+  if (cut) {
+    kept = 0;
+    for (int used = 0; kept < title.size(); ++kept) {
+      used += CharColumns(title[kept]);
+      if (used > columns - 1) break;
+    }
+    // "Information…", not "Information …".
+    while (kept > 0 && title[kept - 1] == U' ') --kept;
   }
-  // "Information…", not "Information …".
-  while (kept > 0 && title[kept - 1] == U' ') --kept;
-  std::u32string out(title.substr(0, kept));
-  out += kEllipsis;
+  std::u32string out;
+  out.reserve(kept + 1);
+  for (std::size_t i = 0; i < kept; ++i) out += ShownChar(title[i]);
+  if (cut) out += kEllipsis;
   return out;
 }
 

@@ -34,7 +34,8 @@ MenuEntry Cp437MenuEntry(std::string_view cp437_title);
 // is taken from here.
 int TitleColumns(std::u32string_view title);
 // `title` in at most `columns` cells: whole when it fits, else its start and
-// an ellipsis (which a terminal without Unicode shows as a full stop).
+// an ellipsis (which a terminal without Unicode shows as a full stop); a
+// control character in it becomes U+FFFD.
 std::u32string FitTitle(std::u32string_view title, int columns);
 
 // Where the entries stand: entries fill the columns top to bottom, left to

@@ -284,7 +284,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, FitTitleTest,
                                            FitCase{U"abcd", 3, U"ab…"},
                                            FitCase{U"Café olé", 6, U"Café…"},
                                            FitCase{U"ab cd", 4, U"ab…"}, FitCase{U"abc", 1, U"…"},
-                                           FitCase{U"abc", 0, U""}));
+                                           FitCase{U"abc", 0, U""},
+                                           // Controls never reach the terminal.
+                                           FitCase{U"a\u001B[2Jb", 9, U"a\uFFFD[2Jb"},
+                                           FitCase{U"\u009B1m\u007F", 3, U"\uFFFD1\u2026"}));
 
 // A title of the columns too wide for them: cut with an ellipsis and kept
 // off the frame and the next column, where the classic store's titles are
