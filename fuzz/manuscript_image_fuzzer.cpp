@@ -263,7 +263,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::Require(left >= 1 && left <= titles && right >= 1 && right <= titles,
                     "a menu move off the entries");
     }
-    const int best = dialogs::BestPrefixMatch(m, "TH", 1);
+    std::vector<dialogs::MenuEntry> entries;
+    for (int k = 1; k <= titles; ++k) entries.push_back(dialogs::Cp437MenuEntry(m.SectionTitle(k)));
+    const int best = dialogs::BestPrefixMatch(entries, "TH", 1);
     fuzz::Require(best >= 1 && best <= titles, "a prefix match off the entries");
   }
   Command(reader, console, terminal, Plain('M'),

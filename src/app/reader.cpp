@@ -1,7 +1,9 @@
 #include "app/reader.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/keys.h"
 #include "manuscript/sections.h"
@@ -94,6 +96,43 @@ KeyAction Lookup(const KeyBinding (&table)[N], uint8_t code) {
   return KeyAction::kNone;
 }
 
+// The classic manuscript's titles as the menu lists them, each padded to
+// TitleWidth, all on the first level. Titles too wide for the menu's columns
+// are cut first, for the rest of the run, so that the top bar shows them as
+// the menu does; three columns are always laid out at their full width,
+// whatever the titles' own. The header's count is held to the 56 titles it
+// has room for, which the image's check also asks of it.
+std::vector<dialogs::MenuEntry> ClassicMenuEntries(manuscript::Manuscript& m,
+                                                   viewer::ViewerState& vs) {
+  const int n = std::clamp<int>(m.TitleCount(), 1, manuscript::kMaxTitles);
+  const int fits = manuscript::MenuTitleWidth(n);
+  if (vs.TitleWidth > fits || manuscript::MenuColumnCount(n) == 3) {
+    for (int k = 1; k <= n; ++k) {
+      const std::string title = m.SectionTitle(k);
+      if (title.size() > static_cast<std::size_t>(fits)) {
+        m.SetSectionTitle(k, std::string_view(title).substr(0, static_cast<std::size_t>(fits)));
+      }
+    }
+    vs.TitleWidth = static_cast<uint8_t>(fits);
+  }
+  std::vector<dialogs::MenuEntry> entries;
+  entries.reserve(static_cast<std::size_t>(n));
+  for (int k = 1; k <= n; ++k) entries.push_back(dialogs::Cp437MenuEntry(m.SectionTitle(k)));
+  return entries;
+}
+
+// The menu over the whole screen; the view moves to the section chosen and
+// the screen is the text's again.
+void ShowSectionMenu(viewer::Viewer& viewer, dialogs::SectionMenu& menu) {
+  manuscript::Manuscript& m = viewer.manuscript();
+  const std::vector<dialogs::MenuEntry> entries = ClassicMenuEntries(m, viewer.state());
+  if (const std::optional<int> chosen = menu.ShowSectionMenu(entries)) {
+    viewer.MoveTo(m.SectionStart(*chosen));
+  }
+  viewer.DrawBars();
+  viewer.RedrawText();
+}
+
 }  // namespace
 
 Reader::Reader(console::Console& console, manuscript::Manuscript& manuscript,
@@ -148,7 +187,7 @@ void Reader::StartUp(std::optional<uint8_t> scheme) {
   s.TitleWidth = manuscript::NormaliseTitles(manuscript_);
 
   if (manuscript_.TitleCount() > 1) {
-    menu_.ShowSectionMenu();
+    ShowSectionMenu(viewer_, menu_);
   } else {
     viewer_.DrawBars();
     viewer_.RedrawText();
@@ -249,7 +288,7 @@ bool Reader::Perform(KeyAction action) {
     case KeyAction::kInfo: info_.ShowInfo(); break;
     case KeyAction::kHelp: help_.ShowHelp(); break;
     case KeyAction::kMenu:
-      if (manuscript_.TitleCount() > 1) menu_.ShowSectionMenu();
+      if (manuscript_.TitleCount() > 1) ShowSectionMenu(viewer_, menu_);
       break;
     case KeyAction::kPrint:
       if (manuscript_.OffersPrinting()) printing_.PrintText();

@@ -53,7 +53,15 @@ constexpr HelpEntry kMenuEntries[] = {
     {"Backspace", "take back a letter"}, {"Enter", "read the section"},
     {"Esc", "go to the text"},           {"F1", "this help"},
 };
-constexpr int kMostEntries = std::max(kEntryCount, static_cast<int>(std::size(kMenuEntries)));
+// The list of more titles than the columns hold pages instead.
+constexpr HelpEntry kMenuListEntries[] = {
+    {"Up, Down", "one title up, down"},  {"PgUp, PgDn", "a page up, down"},
+    {"Home, End", "first, last title"},  {"Letters", "a title they begin"},
+    {"Backspace", "take back a letter"}, {"Enter", "read the section"},
+    {"Esc", "go to the text"},           {"F1", "this help"},
+};
+constexpr int kMostEntries = std::max({kEntryCount, static_cast<int>(std::size(kMenuEntries)),
+                                       static_cast<int>(std::size(kMenuListEntries))});
 
 // The box is centred on column 40 like the Info box and holds its entries
 // in two columns on at most ten rows; it fits a screen of 24 rows.
@@ -74,7 +82,7 @@ constexpr bool EntriesFit(const HelpEntry (&entries)[N]) {
   }
   return true;
 }
-static_assert(EntriesFit(kHelpEntries) && EntriesFit(kMenuEntries),
+static_assert(EntriesFit(kHelpEntries) && EntriesFit(kMenuEntries) && EntriesFit(kMenuListEntries),
               "an entry runs into the next column");
 
 bool Offered(KeyOffer offer, viewer::Viewer& viewer) {
@@ -101,14 +109,16 @@ void HelpScreen::ShowHelp(HelpTopic topic) {
   // until it closes, which brings it back.
   console.HideCursor();
   console.SetOutputAttr(console::Console::MakeAttr(fg, bg));
-  const bool menu = topic == HelpTopic::kMenu;
+  const bool menu = topic != HelpTopic::kText;
   console.CentreColoured(kLeft + 2, kRight - 2, kHeadingRow, fg, bg,
                          menu ? "The keys of the section menu" : "The keys of the reader");
 
   const HelpEntry* shown[kMostEntries];
   int count = 0;
-  if (menu) {
+  if (topic == HelpTopic::kMenu) {
     for (const HelpEntry& e : kMenuEntries) shown[count++] = &e;
+  } else if (topic == HelpTopic::kMenuList) {
+    for (const HelpEntry& e : kMenuListEntries) shown[count++] = &e;
   } else {
     for (const HelpEntry& e : kHelpEntries) {
       if (Offered(e.offer, viewer_)) shown[count++] = &e;

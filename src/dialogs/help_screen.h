@@ -9,8 +9,9 @@
 
 namespace quire::dialogs {
 
-// Whose keys the box lists.
-enum class HelpTopic : uint8_t { kText, kMenu };
+// Whose keys the box lists: the text view's, the section menu's in columns,
+// or in its scrolling list of more titles.
+enum class HelpTopic : uint8_t { kText, kMenu, kMenuList };
 
 class HelpScreen {
  public:

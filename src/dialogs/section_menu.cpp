@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/cp437.h"
 #include "console/keys.h"
 #include "manuscript/sections.h"
 
@@ -15,7 +16,63 @@ namespace {
 constexpr std::string_view kMenuKeys =
     " Enter reads the section \xFA Esc goes to the text \xFA F1 help ";
 
+constexpr char32_t kEllipsis = U'\u2026';
+
+// The list's titles stand a blank inside the frame; each level below the
+// first indents its titles two columns more.
+constexpr int kListLeft = 3;
+constexpr int kListRight = console::kColumns - 2;
+constexpr int kListIndent = 2;
+// Where the list runs past the frame, arrows on its right edge say which
+// way, beside the first and the last row shown.
+constexpr char kMoreAbove = 24;  // an up arrow in code page 437
+constexpr char kMoreBelow = 25;
+constexpr char kFrameSide = '\xB3';
+
+// The one place that knows how wide a character shows.
+int CharColumns(char32_t) { return 1; }
+
+// A title comes from whatever store the caller reads; a control character
+// in it would reach a UTF-8 terminal as a control, so it shows as the
+// replacement character instead.
+char32_t ShownChar(char32_t ch) {
+  const bool control = ch < 0x20 || (ch >= 0x7F && ch < 0xA0);
+  return control ? base::kReplacementCharacter : ch;
+}
+
 }  // namespace
+
+MenuEntry Cp437MenuEntry(std::string_view cp437_title) {
+  MenuEntry e;
+  for (const char c : cp437_title) e.title += base::Cp437ToUnicode(static_cast<uint8_t>(c));
+  return e;
+}
+
+int TitleColumns(std::u32string_view title) {
+  int columns = 0;
+  for (const char32_t ch : title) columns += CharColumns(ch);
+  return columns;
+}
+
+std::u32string FitTitle(std::u32string_view title, int columns) {
+  const bool cut = TitleColumns(title) > columns;
+  if (cut && columns <= 0) return {};
+  std::size_t kept = title.size();
+  if (cut) {
+    kept = 0;
+    for (int used = 0; kept < title.size(); ++kept) {
+      used += CharColumns(title[kept]);
+      if (used > columns - 1) break;
+    }
+    // "Information…", not "Information …".
+    while (kept > 0 && title[kept - 1] == U' ') --kept;
+  }
+  std::u32string out;
+  out.reserve(kept + 1);
+  for (std::size_t i = 0; i < kept; ++i) out += ShownChar(title[i]);
+  if (cut) out += kEllipsis;
+  return out;
+}
 
 int MenuLayout::ColumnOf(int k) const {
   if (k <= count[0]) return 0;
@@ -57,6 +114,16 @@ MenuLayout ComputeMenuLayout(int n, int w, int screen_rows) {
   return l;
 }
 
+int GridTitleWidth(const std::vector<MenuEntry>& entries) {
+  const int n = static_cast<int>(entries.size());
+  const int columns = manuscript::MenuColumnCount(n);
+  if (columns == 3) return manuscript::kThreeColumnTitleWidth;
+  const int room = columns == 1 ? console::kColumns - 2 : manuscript::kTwoColumnTitleWidth;
+  int widest = 0;
+  for (const MenuEntry& e : entries) widest = std::max(widest, TitleColumns(e.title));
+  return std::min(widest, room);
+}
+
 // Left and Right keep the row and wrap between the first and last columns;
 // where the row does not exist in the target column they land on its last
 // entry.
@@ -82,23 +149,70 @@ int MenuRight(const MenuLayout& l, int n, int k) {
   }
 }
 
-int BestPrefixMatch(const manuscript::Manuscript& m, std::string_view prefix, int current) {
+namespace {
+
+// How many leading characters of `title` agree with the typed prefix, case
+// folded. The prefix is typed in code page 437, so a character the code page
+// lacks agrees with none.
+std::size_t Agreement(std::u32string_view title, std::string_view prefix) {
+  const std::size_t limit = std::min(prefix.size(), title.size());
+  std::size_t agree = 0;
+  while (agree < limit) {
+    const std::optional<uint8_t> code = base::UnicodeToCp437(title[agree]);
+    if (!code ||
+        console::FoldCase(*code) != console::FoldCase(static_cast<uint8_t>(prefix[agree]))) {
+      break;
+    }
+    ++agree;
+  }
+  return agree;
+}
+
+// The entry of the longest agreement, the first among equals in the order
+// of `first`, first + 1, ... wrapping around; `current` when none agrees.
+int LongestAgreement(const std::vector<MenuEntry>& entries, std::string_view prefix, int current,
+                     int first) {
+  const int n = static_cast<int>(entries.size());
   int best = current;
   std::size_t best_length = 0;
-  for (int k = 1; k <= m.TitleCount(); ++k) {
-    const std::string title = m.SectionTitle(k);
-    const std::size_t limit = std::min(prefix.size(), title.size());
-    std::size_t agree = 0;
-    while (agree < limit && console::FoldCase(static_cast<uint8_t>(prefix[agree])) ==
-                                console::FoldCase(static_cast<uint8_t>(title[agree]))) {
-      ++agree;
-    }
+  for (int i = 0; i < n; ++i) {
+    const int k = (first - 1 + i) % n + 1;
+    const std::size_t agree = Agreement(entries[static_cast<std::size_t>(k - 1)].title, prefix);
     if (agree > best_length) {
       best_length = agree;
       best = k;
     }
   }
   return best;
+}
+
+}  // namespace
+
+int BestPrefixMatch(const std::vector<MenuEntry>& entries, std::string_view prefix, int current) {
+  return LongestAgreement(entries, prefix, current, 1);
+}
+
+int NextPrefixMatch(const std::vector<MenuEntry>& entries, std::string_view prefix, int current) {
+  if (entries.empty()) return current;
+  const int n = static_cast<int>(entries.size());
+  const int first = prefix.size() <= 1 ? current % n + 1 : current;
+  return LongestAgreement(entries, prefix, current, first);
+}
+
+ListLayout ComputeListLayout(int screen_rows, int heading_count) {
+  ListLayout l;
+  // A blank row under the headings, the first of which stands on the
+  // frame's top edge, and one above the prompt's row.
+  l.top = std::max(heading_count, 1) + 2;
+  l.rows = std::max(screen_rows - 3 - l.top + 1, 1);
+  return l;
+}
+
+int ListFirstShown(int n, int rows, int k, int first) {
+  first = std::clamp(first, 1, std::max(n - rows + 1, 1));
+  if (k < first) return k;
+  if (k > first + rows - 1) return k - rows + 1;
+  return first;
 }
 
 SectionMenu::SectionMenu(viewer::Viewer& viewer, Prompts& prompts, HelpScreen& help)
@@ -129,69 +243,85 @@ void SectionMenu::ChooseColours() {
   }
 }
 
-void SectionMenu::ShowSectionMenu() {
+std::optional<int> SectionMenu::ShowSectionMenu(const std::vector<MenuEntry>& entries) {
   console_.SetBrightBackground(viewer_.state().AdapterKind);
   ChooseColours();
   const uint8_t colour = state_.MenuColour;
   console_.PaintRect(1, 1, console::kColumns, viewer_.view().ScreenRows, colour & 0x0F, colour >> 4,
                      ' ');
-  ChooseSection();
-  if (prompts_.PromptExitKey() != kCancelled) {
-    viewer_.MoveTo(viewer_.manuscript().SectionStart(state_.MenuChoice));
-  }
-  viewer_.DrawBars();
-  viewer_.RedrawText();
+  ChooseSection(entries);
+  if (prompts_.PromptExitKey() == kCancelled) return std::nullopt;
+  return state_.MenuChoice;
 }
 
-void SectionMenu::DrawEntry(const MenuLayout& layout, int k, uint8_t attr) {
-  console_.PutString(layout.ColumnStartOf(k), layout.RowOf(k), attr,
-                     viewer_.manuscript().SectionTitle(k));
-}
-
-void SectionMenu::ChooseSection() {
-  manuscript::Manuscript& m = viewer_.manuscript();
-  viewer::ViewerState& vs = viewer_.state();
-  const int n = std::max<int>(m.TitleCount(), 1);
-  const int rows = viewer_.view().ScreenRows;
-  // Titles too wide for the columns are cut for the rest of the run, so the
-  // top bar shows them as the menu does. Three columns are always laid out
-  // at their full width, whatever the titles' own.
-  const int fits = manuscript::MenuTitleWidth(n);
-  if (vs.TitleWidth > fits || manuscript::MenuColumnCount(n) == 3) {
-    for (int k = 1; k <= n; ++k) {
-      const std::string title = m.SectionTitle(k);
-      if (title.size() > static_cast<std::size_t>(fits)) {
-        m.SetSectionTitle(k, std::string_view(title).substr(0, static_cast<std::size_t>(fits)));
-      }
-    }
-    vs.TitleWidth = static_cast<uint8_t>(fits);
+void SectionMenu::ChooseSection(const std::vector<MenuEntry>& entries) {
+  if (entries.empty()) {
+    prompts_.SetPromptExitKey(kCancelled);
+    return;
   }
-  const MenuLayout layout = ComputeMenuLayout(n, vs.TitleWidth, rows);
-  state_.MenuChoice = static_cast<uint8_t>(std::clamp<int>(state_.MenuChoice, 1, n));
-
-  const uint8_t colour = state_.MenuColour;
+  state_.MenuChoice = std::clamp<int>(state_.MenuChoice, 1, static_cast<int>(entries.size()));
   state_.TypedPrefix.clear();
-  DrawFrame(layout);
+  DrawFrame();
   console_.NormalCursor();
-  DrawEntry(layout, state_.MenuChoice, state_.MenuHighlight);
-  console_.SetOutputAttr(colour);
-  console_.CursorTo(18, rows - 1);
+  console_.SetOutputAttr(state_.MenuColour);
+  console_.CursorTo(18, viewer_.view().ScreenRows - 1);
   prompts_.WriteAtCursor("Use arrow keys or type letters: ");
+  if (entries.size() <= static_cast<std::size_t>(kMaxGridEntries)) {
+    ChooseInGrid(entries);
+  } else {
+    ChooseInList(entries);
+  }
+  console_.HideCursor();
+}
 
-  // Keys.
+void SectionMenu::ShowHelp(HelpTopic topic) {
+  help_.ShowHelp(topic);
+  console_.SetOutputAttr(state_.MenuColour);  // for the letters echoed behind the prompt
+}
+
+bool SectionMenu::LeavesMenu(const console::Key& key) {
+  if (key.extended || (key.code != console::kEnter && key.code != console::kEsc)) return false;
+  prompts_.SetPromptExitKey(key.code == console::kEsc ? kCancelled : 0);
+  return true;
+}
+
+int SectionMenu::TypedKey(const console::Key& key, const std::vector<MenuEntry>& entries, bool list,
+                          int k) {
+  const uint8_t code = key.code;
+  if (key.character != 0 || code == 126 || code == 127) {
+    console_.Beep();  // no title can hold it
+  } else if (console::Console::IsFieldChar(code)) {
+    if (state_.TypedPrefix.size() < kMaxTypedPrefix) {
+      const char ch = static_cast<char>(code);
+      prompts_.WriteAtCursor(std::string_view(&ch, 1));
+      state_.TypedPrefix += ch;
+      k = list ? NextPrefixMatch(entries, state_.TypedPrefix, k)
+               : BestPrefixMatch(entries, state_.TypedPrefix, k);
+    }
+  } else if (code == console::kBackspace) {
+    EraseLetter();
+  }
+  return k;
+}
+
+// Up to 56 entries: the columns, each entry redrawn in place as the
+// highlight leaves and reaches it.
+void SectionMenu::ChooseInGrid(const std::vector<MenuEntry>& entries) {
+  const int n = static_cast<int>(entries.size());
+  const int width = GridTitleWidth(entries);
+  const MenuLayout layout = ComputeMenuLayout(n, width, viewer_.view().ScreenRows);
+  for (int k = 1; k <= n; ++k) DrawEntry(entries, layout, k, width, state_.MenuColour);
+  DrawEntry(entries, layout, state_.MenuChoice, width, state_.MenuHighlight);
   for (;;) {
     const console::Key key = console_.ReadKey();
-    const uint8_t code = key.code;
-    const bool extended = key.extended;
-    if (extended && code == console::kF1) {
-      help_.ShowHelp(HelpTopic::kMenu);
-      console_.SetOutputAttr(colour);  // for the letters echoed behind the prompt
+    if (key.extended && key.code == console::kF1) {
+      ShowHelp(HelpTopic::kMenu);
       continue;
     }
     int k = state_.MenuChoice;
-    DrawEntry(layout, k, colour);
-    if (extended) {
-      switch (code) {
+    DrawEntry(entries, layout, k, width, state_.MenuColour);
+    if (key.extended) {
+      switch (key.code) {
         case console::kUp: k = k > 1 ? k - 1 : n; break;
         case console::kDown: k = k < n ? k + 1 : 1; break;
         case console::kHome: k = 1; break;
@@ -200,31 +330,93 @@ void SectionMenu::ChooseSection() {
         case console::kRight: k = MenuRight(layout, n, k); break;
         default: break;
       }
-    } else if (key.character != 0 || code == 126 || code == 127) {
-      console_.Beep();  // no title can hold it
-    } else if (console::Console::IsFieldChar(code)) {
-      if (state_.TypedPrefix.size() < kMaxTypedPrefix) {
-        const char ch = static_cast<char>(code);
-        prompts_.WriteAtCursor(std::string_view(&ch, 1));
-        state_.TypedPrefix += ch;
-        k = BestPrefixMatch(m, state_.TypedPrefix, k);
-      }
-    } else if (code == console::kBackspace) {
-      EraseLetter();
+    } else {
+      k = TypedKey(key, entries, false, k);
     }
-    state_.MenuChoice = static_cast<uint8_t>(k);
-    DrawEntry(layout, k, state_.MenuHighlight);
-    if (!extended && (code == console::kEnter || code == console::kEsc)) {
-      prompts_.SetPromptExitKey(code == console::kEsc ? kCancelled : 0);
-      break;
-    }
+    state_.MenuChoice = k;
+    DrawEntry(entries, layout, k, width, state_.MenuHighlight);
+    if (LeavesMenu(key)) return;
   }
-  console_.HideCursor();
 }
 
-// The frame on the screen's edge, the headings, the keys that leave the
-// menu on its bottom edge, and every entry.
-void SectionMenu::DrawFrame(const MenuLayout& layout) {
+// More entries: a list of one title a row that scrolls to keep the
+// highlight in view, the pages a list's height long.
+void SectionMenu::ChooseInList(const std::vector<MenuEntry>& entries) {
+  const int n = static_cast<int>(entries.size());
+  const int headings = std::min<int>(viewer_.manuscript().HeadingCount(), manuscript::kMaxHeadings);
+  const ListLayout layout = ComputeListLayout(viewer_.view().ScreenRows, headings);
+  const int page = layout.rows;
+  int& first = state_.ListFirst;
+  first = ListFirstShown(n, page, state_.MenuChoice, first);
+  DrawList(entries, layout);
+  for (;;) {
+    const console::Key key = console_.ReadKey();
+    if (key.extended && key.code == console::kF1) {
+      ShowHelp(HelpTopic::kMenuList);
+      continue;
+    }
+    int k = state_.MenuChoice;
+    if (key.extended) {
+      switch (key.code) {
+        case console::kUp: k = k > 1 ? k - 1 : n; break;
+        case console::kDown: k = k < n ? k + 1 : 1; break;
+        case console::kHome: k = 1; break;
+        case console::kEnd: k = n; break;
+        case console::kPgUp:
+          k = std::max(k - page, 1);
+          first -= page;
+          break;
+        case console::kPgDn:
+          k = std::min(k + page, n);
+          first += page;
+          break;
+        default: break;
+      }
+    } else {
+      k = TypedKey(key, entries, true, k);
+    }
+    state_.MenuChoice = k;
+    first = ListFirstShown(n, page, k, first);
+    DrawList(entries, layout);
+    if (LeavesMenu(key)) return;
+  }
+}
+
+void SectionMenu::DrawEntry(const std::vector<MenuEntry>& entries, const MenuLayout& layout, int k,
+                            int width, uint8_t attr) {
+  console_.PutText(layout.ColumnStartOf(k), layout.RowOf(k), attr,
+                   FitTitle(entries[static_cast<std::size_t>(k - 1)].title, width));
+}
+
+// The rows shown, the highlighted one as a bar across the list, and the
+// arrows on the frame where entries lie beyond them.
+void SectionMenu::DrawList(const std::vector<MenuEntry>& entries, const ListLayout& layout) {
+  const int n = static_cast<int>(entries.size());
+  const int first = state_.ListFirst;
+  const int width = kListRight - kListLeft + 1;
+  for (int row = 0; row < layout.rows; ++row) {
+    const int k = first + row;
+    std::u32string text;
+    if (k <= n) {
+      const MenuEntry& e = entries[static_cast<std::size_t>(k - 1)];
+      const int indent = kListIndent * (std::clamp<int>(e.level, 1, 3) - 1);
+      text.assign(static_cast<std::size_t>(indent), U' ');
+      text += FitTitle(e.title, width - indent);
+    }
+    text.resize(static_cast<std::size_t>(width), U' ');
+    const uint8_t attr = k == state_.MenuChoice ? state_.MenuHighlight : state_.MenuColour;
+    console_.PutText(kListLeft, layout.top + row, attr, text);
+  }
+  const int last_row = layout.top + layout.rows - 1;
+  const char above = first > 1 ? kMoreAbove : kFrameSide;
+  const char below = first + layout.rows - 1 < n ? kMoreBelow : kFrameSide;
+  console_.PutString(console::kColumns, layout.top, state_.MenuColour, std::string(1, above));
+  console_.PutString(console::kColumns, last_row, state_.MenuColour, std::string(1, below));
+}
+
+// The frame on the screen's edge, the headings, and the keys that leave the
+// menu on its bottom edge.
+void SectionMenu::DrawFrame() {
   const manuscript::Manuscript& m = viewer_.manuscript();
   const int rows = viewer_.view().ScreenRows;
   const uint8_t colour = state_.MenuColour;
@@ -234,8 +426,6 @@ void SectionMenu::DrawFrame(const MenuLayout& layout) {
     console_.CentreColoured(1, console::kColumns, k, 14, bg, m.MenuHeading(k));
   }
   console_.CentreColoured(1, console::kColumns, rows, fg, bg, kMenuKeys);
-  const int n = std::max<int>(m.TitleCount(), 1);
-  for (int k = 1; k <= n; ++k) DrawEntry(layout, k, colour);
 }
 
 void SectionMenu::EraseLetter() {
