@@ -136,6 +136,13 @@ TEST_F(UnboundedImageTest, ImageIsLoadedPastEverySegmentAndFoundAgain) {
   EXPECT_EQ(Count(after, PT_LOAD), Count(before, PT_LOAD) + 1);
   EXPECT_EQ(Count(after, PT_NOTE), Count(before, PT_NOTE) - 1);
   EXPECT_EQ(Count(after, PT_GNU_PROPERTY), Count(before, PT_GNU_PROPERTY));
+  // The loader may read the GNU properties through their PT_NOTE too.
+  for (const Elf64_Phdr& property : before) {
+    if (property.p_type != PT_GNU_PROPERTY) continue;
+    EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const Elf64_Phdr& ph) {
+      return ph.p_type == PT_NOTE && ph.p_offset == property.p_offset;
+    })) << "the note of the GNU properties was taken";
+  }
   uint64_t last_end = 0;
   const Elf64_Phdr* last = nullptr;
   for (const Elf64_Phdr& ph : after) {
@@ -207,6 +214,14 @@ TEST_F(UnboundedImageTest, FaultyReadersAreRefusedWithTheirFault) {
     ph.p_type = PT_NULL;
     std::memcpy(no_note.data() + eh.e_phoff + i * sizeof ph, &ph, sizeof ph);
   }
+  // Without its PT_GNU_PROPERTY, the properties' PT_NOTE is known by its note.
+  Bytes properties_unlisted = no_note;
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    Elf64_Phdr ph = headers[i];
+    if (ph.p_type != PT_GNU_PROPERTY) continue;
+    ph.p_type = PT_NULL;
+    std::memcpy(properties_unlisted.data() + eh.e_phoff + i * sizeof ph, &ph, sizeof ph);
+  }
   Bytes no_locator = reader_;
   const std::size_t name = NameAt(no_locator, manuscript::kLocatorSectionName);
   ASSERT_NE(name, 0u);
@@ -229,6 +244,8 @@ TEST_F(UnboundedImageTest, FaultyReadersAreRefusedWithTheirFault) {
       {"no ELF", text, "not an ELF executable"},
       {"bare header", bare, "no program header table"},
       {"no note to take", no_note, "no program header to load an unbounded image with"},
+      {"only the properties' note", properties_unlisted,
+       "no program header to load an unbounded image with"},
       {"no locator", no_locator, "no .manuscript_locator section"},
       {"damaged locator", unsigned_locator, "holds no locator quire-bind knows"},
       {"cut short", cut_short, "cut short"},
