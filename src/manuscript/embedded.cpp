@@ -1,5 +1,7 @@
 #include "manuscript/embedded.h"
 
+#include <link.h>
+
 #include <cstring>
 
 #include "manuscript/image_locator.h"
@@ -33,6 +35,28 @@ constexpr UnboundedImageLocator UnboundLocator() {
   return l;
 }
 
+// Whether [at, at + size) lies in the file bytes of a segment the program
+// was loaded with. `strip` keeps the locator but drops an image that lies in
+// no section, leaving its segment empty; the headers in memory say so
+// without a file.
+struct Span {
+  uintptr_t at;
+  uint64_t size;
+  bool loaded;
+};
+
+int FindInProgram(dl_phdr_info* info, std::size_t, void* data) {
+  Span& s = *static_cast<Span*>(data);
+  for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    if (ph.p_type != PT_LOAD) continue;
+    const uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+    if (s.at >= start && s.size <= ph.p_filesz && s.at - start <= ph.p_filesz - s.size)
+      s.loaded = true;
+  }
+  return 1;  // the program itself comes first; its libraries do not matter
+}
+
 }  // namespace
 
 // Non-const and with external linkage, so that the compiler may not assume
@@ -59,6 +83,9 @@ std::span<const uint8_t> EmbeddedUnboundedImage() {
   const uintptr_t here = reinterpret_cast<uintptr_t>(&l);
   const uintptr_t at = here + static_cast<uintptr_t>(l.image_offset);
   if (at < here || UINTPTR_MAX - at < l.image_size) return {};
+  Span span{at, l.image_size, false};
+  dl_iterate_phdr(FindInProgram, &span);
+  if (!span.loaded) return {};
   return {reinterpret_cast<const uint8_t*>(at), static_cast<std::size_t>(l.image_size)};
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/executable_search.h"
 #include "bind/bind_tool.h"
 #include "bind/elf_section.h"
 #include "manuscript/image_locator.h"
@@ -86,16 +88,18 @@ class UnboundedImageTest : public ::testing::Test {
 
   // What a program prints on its standard output, which goes to a file in
   // the test's directory; empty when it fails.
-  std::string Run(const std::string& program) {
+  std::string Run(const std::string& program, const std::vector<std::string>& args = {}) {
     const std::string out = (dir_ / "out").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     char* envp[] = {nullptr};
     pid_t pid = 0;
     int status = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp) == 0)
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp) == 0)
       waitpid(pid, &status, 0);
     posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -296,6 +300,18 @@ TEST_F(UnboundedImageTest, BoundProgramsSeeTheImageInMemory) {
     EXPECT_EQ(Run(bound), Expected(image));
     fs::remove(bound);
   }
+}
+
+// strip keeps the locator but drops the image, which lies in no section:
+// the program must see no image rather than read memory it does not have.
+TEST_F(UnboundedImageTest, AReaderStrippedAfterBindingSeesNoImage) {
+  const std::string bound = Write("bound", Bound(ReadFile(PRINT_UNBOUNDED_IMAGE_PATH),
+                                                 Blob(1u << 20, 9)));
+  const char* path = std::getenv("PATH");
+  const auto strip = base::FindExecutable("strip", path != nullptr ? path : "/usr/bin:/bin");
+  if (!strip) GTEST_SKIP() << "no strip on PATH";
+  Run(*strip, {bound});
+  EXPECT_EQ(Run(bound), "0 cbf29ce484222325 heap-after\n");
 }
 
 }  // namespace
