@@ -193,8 +193,7 @@ std::variant<std::size_t, std::string> ImageSegment(const ProgramHeaders& p, con
   const uint64_t at = l.address + static_cast<uint64_t>(v.image_offset);
   for (std::size_t i = 0; i < p.entries.size(); ++i) {
     const Elf64_Phdr& ph = p.entries[i];
-    if (ph.p_type == PT_LOAD && ph.p_vaddr == at && ph.p_filesz == v.image_size)
-      return i;
+    if (ph.p_type == PT_LOAD && ph.p_vaddr == at && ph.p_filesz == v.image_size) return i;
   }
   return "no loaded segment holds the unbounded image its locator names";
 }
@@ -222,10 +221,11 @@ std::variant<std::size_t, std::string> NoteToTake(std::span<const uint8_t> file,
   for (std::size_t i = 0; i < p.entries.size(); ++i) {
     const Elf64_Phdr& note = p.entries[i];
     if (note.p_type != PT_NOTE || HoldsPropertyNote(file, note)) continue;
-    const bool property = std::any_of(p.entries.begin(), p.entries.end(), [&](const Elf64_Phdr& ph) {
-      return ph.p_type == PT_GNU_PROPERTY && ph.p_offset < note.p_offset + note.p_filesz &&
-             note.p_offset < ph.p_offset + ph.p_filesz;
-    });
+    const bool property =
+        std::any_of(p.entries.begin(), p.entries.end(), [&](const Elf64_Phdr& ph) {
+          return ph.p_type == PT_GNU_PROPERTY && ph.p_offset < note.p_offset + note.p_filesz &&
+                 note.p_offset < ph.p_offset + ph.p_filesz;
+        });
     if (!property) return i;
   }
   return "it has no program header to load an unbounded image with: quire-bind takes over the "

@@ -70,9 +70,9 @@ std::size_t Count(const std::vector<Elf64_Phdr>& entries, uint32_t type) {
 class UnboundedImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quire-unbounded-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
+    std::string pattern = (fs::temp_directory_path() / "quire-unbounded-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
     reader_ = ReadFile(QUIRE_UNBOUND_PATH);
     ASSERT_GT(reader_.size(), 4096u);
   }
@@ -81,7 +81,8 @@ class UnboundedImageTest : public ::testing::Test {
   std::string Write(const std::string& name, const Bytes& bytes) {
     const std::string path = (dir_ / name).string();
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     fs::permissions(path, fs::perms::owner_all);
     return path;
   }
@@ -182,8 +183,8 @@ TEST_F(UnboundedImageTest, BindingAgainReplacesTheImage) {
   auto found = FindUnboundedImage(rebound);
   ASSERT_TRUE(std::holds_alternative<FileRange>(found)) << std::get<std::string>(found);
   EXPECT_EQ(std::get<FileRange>(found).size, other.size());
-  EXPECT_TRUE(std::equal(other.begin(), other.end(),
-                         rebound.begin() + std::get<FileRange>(found).offset));
+  EXPECT_TRUE(
+      std::equal(other.begin(), other.end(), rebound.begin() + std::get<FileRange>(found).offset));
 }
 
 TEST_F(UnboundedImageTest, HeadAndImageWrittenApartMakeTheSameReader) {
@@ -305,8 +306,8 @@ TEST_F(UnboundedImageTest, BoundProgramsSeeTheImageInMemory) {
 // strip keeps the locator but drops the image, which lies in no section:
 // the program must see no image rather than read memory it does not have.
 TEST_F(UnboundedImageTest, AReaderStrippedAfterBindingSeesNoImage) {
-  const std::string bound = Write("bound", Bound(ReadFile(PRINT_UNBOUNDED_IMAGE_PATH),
-                                                 Blob(1u << 20, 9)));
+  const std::string bound =
+      Write("bound", Bound(ReadFile(PRINT_UNBOUNDED_IMAGE_PATH), Blob(1u << 20, 9)));
   const char* path = std::getenv("PATH");
   const auto strip = base::FindExecutable("strip", path != nullptr ? path : "/usr/bin:/bin");
   if (!strip) GTEST_SKIP() << "no strip on PATH";

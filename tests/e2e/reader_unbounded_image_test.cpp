@@ -32,12 +32,12 @@ TEST(ReaderUnboundedImage, ABoundImageLeavesTheClassicManuscriptOnTheScreen) {
   std::vector<uint8_t> image(50u << 20);
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + i / 4096);
   auto bound = bind::WriteReaderWithUnboundedImage(reader, image);
-  ASSERT_TRUE(std::holds_alternative<std::vector<uint8_t>>(bound))
-      << std::get<std::string>(bound);
+  ASSERT_TRUE(std::holds_alternative<std::vector<uint8_t>>(bound)) << std::get<std::string>(bound);
   const auto& bytes = std::get<std::vector<uint8_t>>(bound);
   const fs::path path = dir.Path() / "reader";
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   fs::permissions(path, fs::perms::owner_all);
 
   auto t = StartAndSettle(ReaderOptions(path.string()));
