@@ -100,10 +100,6 @@ std::variant<FileRange, std::string> FindElfSection(std::span<const uint8_t> fil
   return "no " + std::string(name) + " section: this program is not a reader";
 }
 
-}  // namespace quire::bind
-
-namespace quire::bind {
-
 namespace {
 
 namespace m = quire::manuscript;
@@ -210,7 +206,10 @@ bool HoldsPropertyNote(std::span<const uint8_t> file, const Elf64_Phdr& ph) {
     if (ph.p_filesz - at < sizeof n) return true;
     ReadAt(file, ph.p_offset + at, n);
     if (n.n_type == NT_GNU_PROPERTY_TYPE_0) return true;
-    at += sizeof n + RoundUp(n.n_namesz, align) + RoundUp(n.n_descsz, align);
+    // As glibc steps through notes: the description and the next note each
+    // start at the segment's alignment, which is 8 for the property notes.
+    const uint64_t description = RoundUp(at + sizeof n + n.n_namesz, align);
+    at = RoundUp(description + n.n_descsz, align);
   }
   return false;
 }
