@@ -232,15 +232,85 @@ std::variant<std::size_t, std::string> NoteToTake(std::span<const uint8_t> file,
          "properties; link the reader with its build ID note (the default)";
 }
 
-// The end of what the file holds apart from the entry at `skip`: headers,
-// sections and every segment.
-uint64_t EndOfContents(std::span<const uint8_t> file, const ProgramHeaders& p, std::size_t skip) {
+struct SectionHeaders {
+  std::vector<Elf64_Shdr> entries;
+  std::size_t names = 0;             // the section name table's index
+  std::optional<std::size_t> image;  // the image's section's, once it has one
+};
+
+std::variant<SectionHeaders, std::string> ReadSectionHeaders(std::span<const uint8_t> file,
+                                                             const Elf64_Ehdr& eh) {
+  if (eh.e_shoff == 0) return "the file has no section header table";
+  if (eh.e_shentsize != sizeof(Elf64_Shdr))
+    return "the section header entries have an unexpected size";
+  // A count or name table index kept in the first entry, as files with very
+  // many sections have, leaves no room to add the image's.
+  if (eh.e_shnum == 0 || eh.e_shnum + 1 >= SHN_LORESERVE)
+    return "the file has too many sections to add the unbounded image's";
+  if (eh.e_shstrndx >= eh.e_shnum) return "the section name table is missing";
+  SectionHeaders s;
+  s.names = eh.e_shstrndx;
+  s.entries.resize(eh.e_shnum);
+  for (std::size_t i = 0; i < s.entries.size(); ++i) {
+    if (!ReadAt(file, eh.e_shoff + i * sizeof(Elf64_Shdr), s.entries[i]))
+      return "the section header table lies beyond the end of the file";
+  }
+  const Elf64_Shdr& names = s.entries[s.names];
+  if (names.sh_offset > file.size() || file.size() - names.sh_offset < names.sh_size ||
+      names.sh_size > UINT32_MAX - kImageSectionName.size() - 1)
+    return "the section name table lies beyond the end of the file";
+  for (std::size_t i = 0; i < s.entries.size(); ++i) {
+    const uint32_t at = s.entries[i].sh_name;
+    if (at >= names.sh_size) continue;
+    const char* start = reinterpret_cast<const char*>(file.data() + names.sh_offset + at);
+    const std::size_t length = strnlen(start, names.sh_size - at);
+    if (std::string_view(start, length) == kImageSectionName) s.image = i;
+  }
+  return s;
+}
+
+// The end of what the file holds apart from the image: headers, sections
+// and every segment but the one at `skip`.
+uint64_t EndOfContents(std::span<const uint8_t> file, const ProgramHeaders& p, std::size_t skip,
+                       const SectionHeaders& s) {
   uint64_t end = p.eh.e_phoff + uint64_t{p.eh.e_phnum} * sizeof(Elf64_Phdr);
   end = std::max<uint64_t>(end, p.eh.e_shoff + uint64_t{p.eh.e_shnum} * p.eh.e_shentsize);
   for (std::size_t i = 0; i < p.entries.size(); ++i) {
     if (i != skip) end = std::max(end, p.entries[i].p_offset + p.entries[i].p_filesz);
   }
+  for (std::size_t i = 0; i < s.entries.size(); ++i) {
+    const Elf64_Shdr& sh = s.entries[i];
+    if (i != s.image && sh.sh_type != SHT_NOBITS) end = std::max(end, sh.sh_offset + sh.sh_size);
+  }
   return std::min<uint64_t>(end, file.size());
+}
+
+// Appends to `head` the section name table with the image's name added and
+// a section header table with an entry for the image (filled in once it is
+// placed), and points `eh` at them: strip keeps what lies in a section and
+// drops what does not.
+void AddImageSection(std::vector<uint8_t>& head, std::span<const uint8_t> file, SectionHeaders& s,
+                     Elf64_Ehdr& eh) {
+  Elf64_Shdr& names = s.entries[s.names];
+  head.resize(RoundUp(head.size(), 8), 0);
+  const uint64_t names_at = head.size();
+  const auto old_names = file.subspan(names.sh_offset, names.sh_size);
+  head.insert(head.end(), old_names.begin(), old_names.end());
+  Elf64_Shdr image{};
+  image.sh_name = static_cast<uint32_t>(names.sh_size);
+  head.insert(head.end(), kImageSectionName.begin(), kImageSectionName.end());
+  head.push_back(0);
+  names.sh_offset = names_at;
+  names.sh_size = head.size() - names_at;
+  image.sh_type = SHT_PROGBITS;
+  image.sh_flags = SHF_ALLOC;
+  image.sh_addralign = kPage;
+  s.image = s.entries.size();
+  s.entries.push_back(image);
+  head.resize(RoundUp(head.size(), 8), 0);
+  eh.e_shoff = head.size();
+  eh.e_shnum = static_cast<uint16_t>(s.entries.size());
+  head.resize(head.size() + s.entries.size() * sizeof(Elf64_Shdr), 0);
 }
 
 // The image's program header, its place in the file and in memory.
@@ -272,6 +342,18 @@ std::variant<Elf64_Phdr, std::string> ImageHeader(const ProgramHeaders& p, std::
   return ph;
 }
 
+// Writes the program header table into `head` with the image's segment in
+// place of the entry at `index`, after the last loaded segment, so that
+// loaded segments stay in the order of their addresses.
+void PlaceImage(std::vector<uint8_t>& head, ProgramHeaders& p, std::size_t index,
+                const Elf64_Phdr& image) {
+  p.entries.erase(p.entries.begin() + static_cast<std::ptrdiff_t>(index));
+  auto last_load = std::find_if(p.entries.rbegin(), p.entries.rend(),
+                                [](const Elf64_Phdr& ph) { return ph.p_type == PT_LOAD; });
+  p.entries.insert(last_load.base(), image);
+  std::memcpy(head.data() + p.eh.e_phoff, p.entries.data(), p.entries.size() * sizeof image);
+}
+
 }  // namespace
 
 std::variant<std::vector<uint8_t>, std::string> ReaderHeadForUnboundedImage(
@@ -292,22 +374,29 @@ std::variant<std::vector<uint8_t>, std::string> ReaderHeadForUnboundedImage(
   auto taken = rebinding ? ImageSegment(p, l) : NoteToTake(reader, p);
   if (auto* message = std::get_if<std::string>(&taken)) return *message;
   const std::size_t index = std::get<std::size_t>(taken);
-  const uint64_t file_end = EndOfContents(reader, p, index);
-  if (rebinding && file_end > p.entries[index].p_offset)
-    return "its unbounded image is not the last thing in the file, so it cannot be replaced";
-
-  auto header = ImageHeader(p, index, file_end, image_size);
-  if (auto* message = std::get_if<std::string>(&header)) return *message;
-  const Elf64_Phdr image = std::get<Elf64_Phdr>(header);
-  // Loaded segments stay in the order of their addresses, the image's last.
-  p.entries.erase(p.entries.begin() + static_cast<std::ptrdiff_t>(index));
-  auto last_load = std::find_if(p.entries.rbegin(), p.entries.rend(),
-                                [](const Elf64_Phdr& ph) { return ph.p_type == PT_LOAD; });
-  p.entries.insert(last_load.base(), image);
+  auto sections_read = ReadSectionHeaders(reader, p.eh);
+  if (auto* message = std::get_if<std::string>(&sections_read)) return *message;
+  SectionHeaders& sections = std::get<SectionHeaders>(sections_read);
+  const uint64_t file_end = EndOfContents(reader, p, index, sections);
+  if (rebinding && file_end > p.entries[index].p_offset) {
+    return "its unbounded image is not the last thing in the file (was it stripped after "
+           "binding?), so it cannot be replaced; bind into a copy of quire-unbound";
+  }
 
   std::vector<uint8_t> head(reader.begin(), reader.begin() + static_cast<std::ptrdiff_t>(file_end));
+  if (!sections.image) AddImageSection(head, reader, sections, p.eh);
+  auto header = ImageHeader(p, index, head.size(), image_size);
+  if (auto* message = std::get_if<std::string>(&header)) return *message;
+  const Elf64_Phdr image = std::get<Elf64_Phdr>(header);
   head.resize(image.p_offset, 0);
-  std::memcpy(head.data() + p.eh.e_phoff, p.entries.data(), p.entries.size() * sizeof image);
+  PlaceImage(head, p, index, image);
+  Elf64_Shdr& section = sections.entries[*sections.image];
+  section.sh_addr = image.p_vaddr;
+  section.sh_offset = image.p_offset;
+  section.sh_size = image.p_filesz;
+  std::memcpy(head.data(), &p.eh, sizeof p.eh);
+  std::memcpy(head.data() + p.eh.e_shoff, sections.entries.data(),
+              sections.entries.size() * sizeof section);
   l.value.image_offset = static_cast<int64_t>(image.p_vaddr - l.address);
   l.value.image_size = image_size;
   std::memcpy(head.data() + l.offset, &l.value, sizeof l.value);

@@ -36,6 +36,9 @@ std::optional<std::string> UnloadedRangeProblem(std::span<const uint8_t> file, F
 // size"). A reader that carries one already has it replaced, so the copy
 // does not grow per bind.
 
+// The image is also given a section of this name, so that strip keeps it.
+inline constexpr std::string_view kImageSectionName = ".manuscript_image";
+
 // The bytes of the bound reader that come before an image of `image_size`
 // bytes: `reader` with its program headers and locator filled in, without
 // any image it carried, padded to where the image starts. Writing these

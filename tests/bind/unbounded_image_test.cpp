@@ -162,6 +162,10 @@ TEST_F(UnboundedImageTest, ImageIsLoadedPastEverySegmentAndFoundAgain) {
   EXPECT_EQ(last->p_memsz, image.size());
   EXPECT_EQ(last->p_flags, uint32_t{PF_R});
   EXPECT_EQ(last->p_vaddr % 4096, 0u);
+  auto section = FindElfSection(bound, kImageSectionName);
+  ASSERT_TRUE(std::holds_alternative<FileRange>(section)) << std::get<std::string>(section);
+  EXPECT_EQ(std::get<FileRange>(section).offset, range.offset);
+  EXPECT_EQ(std::get<FileRange>(section).size, range.size);
 
   // The classic store is left as it was.
   std::string before_error, after_error;
@@ -303,16 +307,38 @@ TEST_F(UnboundedImageTest, BoundProgramsSeeTheImageInMemory) {
   }
 }
 
-// strip keeps the locator but drops the image, which lies in no section:
-// the program must see no image rather than read memory it does not have.
-TEST_F(UnboundedImageTest, AReaderStrippedAfterBindingSeesNoImage) {
-  const std::string bound =
-      Write("bound", Bound(ReadFile(PRINT_UNBOUNDED_IMAGE_PATH), Blob(1u << 20, 9)));
+// strip keeps the image, which has a section of its own; its segment and
+// the locator still find it, in the program and for quire-bind.
+TEST_F(UnboundedImageTest, AReaderStrippedAfterBindingKeepsItsImage) {
+  const Bytes image = Blob(1u << 20, 9);
+  const std::string bound = Write("bound", Bound(ReadFile(PRINT_UNBOUNDED_IMAGE_PATH), image));
   const char* path = std::getenv("PATH");
   const auto strip = base::FindExecutable("strip", path != nullptr ? path : "/usr/bin:/bin");
   if (!strip) GTEST_SKIP() << "no strip on PATH";
   Run(*strip, {bound});
-  EXPECT_EQ(Run(bound), "0 cbf29ce484222325 heap-after\n");
+  EXPECT_EQ(Run(bound), Expected(image));
+  const Bytes stripped = ReadFile(bound);
+  auto found = FindUnboundedImage(stripped);
+  ASSERT_TRUE(std::holds_alternative<FileRange>(found)) << std::get<std::string>(found);
+  EXPECT_TRUE(
+      std::equal(image.begin(), image.end(), stripped.begin() + std::get<FileRange>(found).offset));
+}
+
+// A program whose image's segment has lost its bytes (a tool that rewrote
+// the file and kept only the sections it knew) sees no image rather than
+// reading memory it does not have.
+TEST_F(UnboundedImageTest, ASegmentEmptiedOfItsImageShowsNone) {
+  Bytes bound = Bound(ReadFile(PRINT_UNBOUNDED_IMAGE_PATH), Blob(1u << 20, 10));
+  Elf64_Ehdr eh;
+  std::memcpy(&eh, bound.data(), sizeof eh);
+  const auto headers = ProgramHeaders(bound);
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    Elf64_Phdr ph = headers[i];
+    if (ph.p_type != PT_LOAD || ph.p_filesz != 1u << 20) continue;
+    ph.p_filesz = ph.p_memsz = 0;
+    std::memcpy(bound.data() + eh.e_phoff + i * sizeof ph, &ph, sizeof ph);
+  }
+  EXPECT_EQ(Run(Write("emptied", bound)), "0 cbf29ce484222325 heap-after\n");
 }
 
 }  // namespace
