@@ -342,6 +342,42 @@ std::variant<Elf64_Phdr, std::string> ImageHeader(const ProgramHeaders& p, std::
   return ph;
 }
 
+// The reader without the image it carries: what lay after the image (the
+// section names and headers of a reader stripped after binding) moves down
+// by whole pages, so that every alignment holds, and the headers that point
+// there move with it.
+std::variant<std::vector<uint8_t>, std::string> ContentsWithoutImage(
+    std::span<const uint8_t> reader, ProgramHeaders& p, SectionHeaders& s, std::size_t index) {
+  const uint64_t start = p.entries[index].p_offset;
+  const uint64_t end = start + p.entries[index].p_filesz;
+  const uint64_t shift = (end - start) / kPage * kPage;
+  bool sound = true;
+  const auto move = [&](uint64_t& offset, uint64_t size) {
+    if (offset >= end) {
+      offset -= shift;
+    } else if (offset + size > start) {
+      sound = false;
+    }
+  };
+  move(p.eh.e_shoff, s.entries.size() * sizeof(Elf64_Shdr));
+  for (std::size_t i = 0; i < s.entries.size(); ++i) {
+    if (i != s.image && s.entries[i].sh_type != SHT_NOBITS)
+      move(s.entries[i].sh_offset, s.entries[i].sh_size);
+  }
+  for (std::size_t i = 0; i < p.entries.size(); ++i) {
+    const Elf64_Phdr& ph = p.entries[i];
+    if (i != index && ph.p_filesz != 0 && ph.p_offset + ph.p_filesz > start) sound = false;
+  }
+  if (!sound) {
+    return "a segment or section of it lies inside or after its unbounded image, so the image "
+           "cannot be replaced; bind into a copy of quire-unbound";
+  }
+  std::vector<uint8_t> rest(reader.begin(), reader.begin() + static_cast<std::ptrdiff_t>(start));
+  rest.resize(end - shift, 0);
+  rest.insert(rest.end(), reader.begin() + static_cast<std::ptrdiff_t>(end), reader.end());
+  return rest;
+}
+
 // Writes the program header table into `head` with the image's segment in
 // place of the entry at `index`, after the last loaded segment, so that
 // loaded segments stay in the order of their addresses.
@@ -377,14 +413,14 @@ std::variant<std::vector<uint8_t>, std::string> ReaderHeadForUnboundedImage(
   auto sections_read = ReadSectionHeaders(reader, p.eh);
   if (auto* message = std::get_if<std::string>(&sections_read)) return *message;
   SectionHeaders& sections = std::get<SectionHeaders>(sections_read);
-  const uint64_t file_end = EndOfContents(reader, p, index, sections);
-  if (rebinding && file_end > p.entries[index].p_offset) {
-    return "its unbounded image is not the last thing in the file (was it stripped after "
-           "binding?), so it cannot be replaced; bind into a copy of quire-unbound";
-  }
+  auto contents = rebinding ? ContentsWithoutImage(reader, p, sections, index)
+                            : std::vector<uint8_t>(reader.begin(), reader.end());
+  if (auto* message = std::get_if<std::string>(&contents)) return *message;
+  const std::vector<uint8_t>& base = std::get<std::vector<uint8_t>>(contents);
+  const uint64_t file_end = EndOfContents(base, p, index, sections);
 
-  std::vector<uint8_t> head(reader.begin(), reader.begin() + static_cast<std::ptrdiff_t>(file_end));
-  if (!sections.image) AddImageSection(head, reader, sections, p.eh);
+  std::vector<uint8_t> head(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(file_end));
+  if (!sections.image) AddImageSection(head, base, sections, p.eh);
   auto header = ImageHeader(p, index, head.size(), image_size);
   if (auto* message = std::get_if<std::string>(&header)) return *message;
   const Elf64_Phdr image = std::get<Elf64_Phdr>(header);

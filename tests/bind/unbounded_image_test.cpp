@@ -322,6 +322,14 @@ TEST_F(UnboundedImageTest, AReaderStrippedAfterBindingKeepsItsImage) {
   ASSERT_TRUE(std::holds_alternative<FileRange>(found)) << std::get<std::string>(found);
   EXPECT_TRUE(
       std::equal(image.begin(), image.end(), stripped.begin() + std::get<FileRange>(found).offset));
+
+  // strip wrote its section names and headers after the image; binding
+  // again moves them down in place of the old image, and no further.
+  const Bytes other = Blob(3'000, 11);
+  const Bytes rebound = Bound(stripped, other);
+  EXPECT_LT(rebound.size(), stripped.size());
+  EXPECT_EQ(Bound(rebound, other), rebound);
+  EXPECT_EQ(Run(Write("rebound", rebound)), Expected(other));
 }
 
 // A program whose image's segment has lost its bytes (a tool that rewrote
