@@ -425,6 +425,10 @@ std::variant<std::vector<uint8_t>, std::string> ReaderHeadForUnboundedImage(
   if (auto* message = std::get_if<std::string>(&header)) return *message;
   const Elf64_Phdr image = std::get<Elf64_Phdr>(header);
   head.resize(image.p_offset, 0);
+  const uint64_t section_table_end = p.eh.e_shoff + sections.entries.size() * sizeof(Elf64_Shdr);
+  if (p.eh.e_phoff + p.entries.size() * sizeof image > head.size() ||
+      section_table_end > head.size() || l.offset + sizeof l.value > head.size())
+    return "its header tables or its locator lie where its unbounded image was";
   PlaceImage(head, p, index, image);
   Elf64_Shdr& section = sections.entries[*sections.image];
   section.sh_addr = image.p_vaddr;
