@@ -73,11 +73,11 @@ std::optional<std::string> HeaderFault(Bytes image) {
 
 // A table's offset: where the one before it ends, on a multiple of 8.
 std::optional<std::string> TableFault(Bytes image, std::size_t field, std::string_view name,
-                                      uint64_t expected_at) {
+                                      uint64_t expected_at, std::string_view before) {
   const uint64_t at = Get64(image, field);
   if (at != expected_at)
-    return Field(name, at) + ", must be " + Number(expected_at) +
-           ", where the table before it ends";
+    return Field(name, at) + ", must be " + Number(expected_at) + ", where " + std::string(before) +
+           " ends";
   if (at % kTableAlignment != 0)
     return Field(name, at) + ", must be a multiple of " + Number(kTableAlignment);
   return std::nullopt;
@@ -95,25 +95,27 @@ std::optional<std::string> LayoutFault(Bytes image) {
   const uint64_t string_count = Get64(image, offset::kStringCount);
   const uint64_t strings_at = Get64(image, offset::kStringTableOffset);
   const uint64_t strings_size = Get64(image, offset::kStringTableSize);
-  if (auto fault = TableFault(image, offset::kStringTableOffset, "StringTableOffset", kHeaderSize))
+  if (auto fault = TableFault(image, offset::kStringTableOffset, "StringTableOffset", kHeaderSize,
+                              "the header"))
     return fault;
   if (auto fault = past("the string table", Span(1, strings_at, strings_size))) return fault;
   if (strings_size / kStringEntrySize < string_count)
-    return Field("StringTableSize", strings_size) + ", too small for the " +
-           Number(string_count) + " entries of StringCount";
+    return Field("StringTableSize", strings_size) + ", too small for the " + Number(string_count) +
+           " entries of StringCount";
   const uint64_t sections_at = strings_at + strings_size;
-  if (auto fault = TableFault(image, offset::kSectionTableOffset, "SectionTableOffset",
-                              sections_at))
+  if (auto fault = TableFault(image, offset::kSectionTableOffset, "SectionTableOffset", sections_at,
+                              "the string table"))
     return fault;
-  const auto index_at =
-      Span(Get64(image, offset::kSectionCount), kSectionEntrySize, sections_at);
+  const auto index_at = Span(Get64(image, offset::kSectionCount), kSectionEntrySize, sections_at);
   if (auto fault = past("the section table of SectionCount entries", index_at)) return fault;
-  if (auto fault = TableFault(image, offset::kLineIndexOffset, "LineIndexOffset", *index_at))
+  if (auto fault = TableFault(image, offset::kLineIndexOffset, "LineIndexOffset", *index_at,
+                              "the section table"))
     return fault;
   const uint64_t lines = Get64(image, offset::kLineCount);
   const auto text_at = Span(lines, kIndexEntrySize, *index_at + kIndexEntrySize);
   if (auto fault = past("the line index of LineCount + 1 entries", text_at)) return fault;
-  if (auto fault = TableFault(image, offset::kTextOffset, "TextOffset", *text_at)) return fault;
+  if (auto fault = TableFault(image, offset::kTextOffset, "TextOffset", *text_at, "the line index"))
+    return fault;
   const uint64_t text_size = Get64(image, offset::kTextSize);
   if (text_size != size - *text_at)
     return Field("TextSize", text_size) + ", must be ImageSize " + Number(size) +
@@ -236,9 +238,8 @@ namespace {
 // Why line n of `m` cannot be read, or nullopt with `bytes` set to it. The
 // index entries were found inside the image when it was opened; what they
 // hold is checked here.
-std::optional<std::string> CheckLine(Bytes image, uint64_t index, uint64_t text,
-                                     uint64_t text_size, uint64_t line_count, uint64_t n,
-                                     std::string_view& bytes) {
+std::optional<std::string> CheckLine(Bytes image, uint64_t index, uint64_t text, uint64_t text_size,
+                                     uint64_t line_count, uint64_t n, std::string_view& bytes) {
   if (n < 1 || n > line_count)
     return "line " + Number(n) + " is outside 1..LineCount " + Number(line_count);
   const uint64_t start = Get64(image, index + kIndexEntrySize * (n - 1));

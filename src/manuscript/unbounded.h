@@ -36,9 +36,9 @@ inline constexpr int kMaxLevel = 3;
 // Byte offsets of the header's fields.
 namespace offset {
 inline constexpr std::size_t kSignature = 0x00;
-inline constexpr std::size_t kVersion = 0x08;       // 4 bytes
-inline constexpr std::size_t kHeaderSize = 0x0C;    // 4 bytes
-inline constexpr std::size_t kImageSize = 0x10;     // each field from here 8 bytes
+inline constexpr std::size_t kVersion = 0x08;     // 4 bytes
+inline constexpr std::size_t kHeaderSize = 0x0C;  // 4 bytes
+inline constexpr std::size_t kImageSize = 0x10;   // each field from here 8 bytes
 inline constexpr std::size_t kLineCount = 0x18;
 inline constexpr std::size_t kSectionCount = 0x20;
 inline constexpr std::size_t kHeadingCount = 0x28;
@@ -127,8 +127,8 @@ class UnboundedManuscript {
 
   std::span<const uint8_t> image_;  // the image's own bytes, trailing ones cut off
   uint64_t line_count_ = 0, section_count_ = 0, heading_count_ = 0, info_count_ = 0;
-  uint64_t strings_ = 0;       // the string table's entries
-  uint64_t string_data_ = 0;   // where the string table's bytes start
+  uint64_t strings_ = 0;      // the string table's entries
+  uint64_t string_data_ = 0;  // where the string table's bytes start
   uint64_t sections_ = 0, index_ = 0, text_ = 0, text_size_ = 0;
 };
 

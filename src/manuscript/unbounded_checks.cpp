@@ -22,7 +22,9 @@ std::string CodePoint(char32_t ch) {
 }
 
 // "byte 4 (0x07)": positions count from 1.
-std::string At(std::size_t at, uint8_t byte) { return "byte " + Number(at + 1) + " (" + Hex(byte) + ")"; }
+std::string At(std::size_t at, uint8_t byte) {
+  return "byte " + Number(at + 1) + " (" + Hex(byte) + ")";
+}
 
 // Each ASCII byte is a printable character or, where `codes_allowed`, a tab,
 // a style code or the section mark; each other byte starts a UTF-8
@@ -52,7 +54,9 @@ std::optional<std::string> BytesFault(std::string_view bytes, bool codes_allowed
 
 std::string Number(uint64_t value) { return std::to_string(value); }
 
-std::optional<std::string> LineBytesFault(std::string_view bytes) { return BytesFault(bytes, true); }
+std::optional<std::string> LineBytesFault(std::string_view bytes) {
+  return BytesFault(bytes, true);
+}
 
 std::optional<std::string> StringBytesFault(std::string_view bytes) {
   return BytesFault(bytes, false);

@@ -30,8 +30,7 @@ std::optional<UnboundedFault> StringsFault(const UnboundedDescription& d) {
 }
 
 std::optional<UnboundedFault> DescriptionFault(const UnboundedDescription& d) {
-  if (d.lines.empty())
-    return UnboundedFault{"the manuscript has no line, and needs at least one"};
+  if (d.lines.empty()) return UnboundedFault{"the manuscript has no line, and needs at least one"};
   if (auto fault = SettingsFault(d.LeftMargin, d.ColourScheme)) return UnboundedFault{*fault};
   if (auto fault = StringsFault(d)) return fault;
   uint64_t previous = 0;
