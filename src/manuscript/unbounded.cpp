@@ -233,42 +233,41 @@ UnboundedSection UnboundedManuscript::Section(uint64_t k) const {
   return {Get64(image_, entry), image_[entry + 8], String(heading_count_ + info_count_ + k)};
 }
 
-namespace {
-
-// Why line n of `m` cannot be read, or nullopt with `bytes` set to it. The
-// index entries were found inside the image when it was opened; what they
-// hold is checked here.
-std::optional<std::string> CheckLine(Bytes image, uint64_t index, uint64_t text, uint64_t text_size,
-                                     uint64_t line_count, uint64_t n, std::string_view& bytes) {
-  if (n < 1 || n > line_count)
-    return "line " + Number(n) + " is outside 1..LineCount " + Number(line_count);
-  const uint64_t start = Get64(image, index + kIndexEntrySize * (n - 1));
-  const uint64_t end = Get64(image, index + kIndexEntrySize * n);
+// Why line n cannot be read, or nullopt with `bytes` set to it. The index
+// entries were found inside the image when it was opened; what they hold is
+// checked here, and the bytes they point at when `with_bytes` is set.
+std::optional<std::string> UnboundedManuscript::CheckLine(uint64_t n, bool with_bytes,
+                                                          std::string_view& bytes) const {
+  if (n < 1 || n > line_count_)
+    return "line " + Number(n) + " is outside 1..LineCount " + Number(line_count_);
+  const uint64_t start = Get64(image_, index_ + kIndexEntrySize * (n - 1));
+  const uint64_t end = Get64(image_, index_ + kIndexEntrySize * n);
   const std::string name = "line " + Number(n);
-  if (end > text_size)
+  if (end > text_size_)
     return name + " ends at " + Number(end) + " (LineIndex entry " + Number(n) +
-           "), past TextSize " + Number(text_size);
+           "), past TextSize " + Number(text_size_);
   if (start > end)
     return name + " starts at " + Number(start) + " (LineIndex entry " + Number(n - 1) +
            ") but ends at " + Number(end) + ": the entries are out of order";
-  bytes = {reinterpret_cast<const char*>(image.data() + text + start), end - start};
+  bytes = {reinterpret_cast<const char*>(image_.data() + text_ + start), end - start};
+  if (!with_bytes) return std::nullopt;
   if (auto fault = LineBytesFault(bytes)) return name + ": " + *fault;
   return std::nullopt;
 }
 
-}  // namespace
-
 std::optional<std::string_view> UnboundedManuscript::Line(uint64_t n) const {
   std::string_view bytes;
-  if (CheckLine(image_, index_, text_, text_size_, line_count_, n, bytes)) return std::nullopt;
+  if (CheckLine(n, true, bytes)) return std::nullopt;
   return bytes;
 }
 
 std::string UnboundedManuscript::LineFault(uint64_t n) const {
   std::string_view bytes;
-  return CheckLine(image_, index_, text_, text_size_, line_count_, n, bytes).value_or("");
+  return CheckLine(n, true, bytes).value_or("");
 }
 
+// The whole index first: an index whose entries go back and forth could
+// make the lines' bytes, read one line at a time, many times the text.
 std::optional<std::string> ValidateUnboundedImage(Bytes image) {
   std::string error;
   const std::optional<UnboundedManuscript> m = UnboundedManuscript::Open(image, error);
@@ -276,8 +275,10 @@ std::optional<std::string> ValidateUnboundedImage(Bytes image) {
   if (m->image().size() != image.size())
     return "the image is " + Number(image.size()) + " bytes, its ImageSize says " +
            Number(m->image().size());
-  for (uint64_t n = 1; n <= m->LineCount(); ++n)
-    if (!m->Line(n)) return m->LineFault(n);
+  std::string_view bytes;
+  for (const bool with_bytes : {false, true})
+    for (uint64_t n = 1; n <= m->LineCount(); ++n)
+      if (auto fault = m->CheckLine(n, with_bytes, bytes)) return fault;
   return std::nullopt;
 }
 

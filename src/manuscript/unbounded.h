@@ -21,9 +21,8 @@ namespace quire::manuscript {
 
 namespace unbounded {
 
-// The first eight bytes. A classic image is 101 458 bytes whatever it
-// holds, and its first byte, which no field uses, is 0 as quire-bind
-// writes it.
+// The first eight bytes. The classic check refuses any image that begins
+// so: byte 1, the classic LeftMargin, is 'U' (85), past its 80.
 inline constexpr std::array<uint8_t, 8> kSignature = {'Q', 'U', 'I', 'R', 'E', 0, 'U', '1'};
 inline constexpr uint32_t kVersion = 1;
 inline constexpr std::size_t kHeaderSize = 128;
@@ -122,8 +121,10 @@ class UnboundedManuscript {
   std::span<const uint8_t> image() const { return image_; }
 
  private:
+  friend std::optional<std::string> ValidateUnboundedImage(std::span<const uint8_t> image);
   UnboundedManuscript() = default;
   std::string_view String(uint64_t i) const;
+  std::optional<std::string> CheckLine(uint64_t n, bool with_bytes, std::string_view& bytes) const;
 
   std::span<const uint8_t> image_;  // the image's own bytes, trailing ones cut off
   uint64_t line_count_ = 0, section_count_ = 0, heading_count_ = 0, info_count_ = 0;

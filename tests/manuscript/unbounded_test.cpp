@@ -405,7 +405,7 @@ std::function<void(std::vector<uint8_t>&)> Byte(std::size_t at, uint8_t value) {
   return [at, value](std::vector<uint8_t>& image) { image[at] = value; };
 }
 
-namespace at = u::offset;
+namespace at = u::offset;  // the classic offsets stay `offset`
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CorruptUnboundedTest,
@@ -525,6 +525,8 @@ TEST(UnboundedManuscript, ChecksALineWhenItIsRead) {
     EXPECT_FALSE(m.Line(n));
     EXPECT_EQ(m.LineFault(n), "line " + std::to_string(n) + " is outside 1..LineCount 3");
   }
+  // The full check reads the whole index before any line's bytes.
+  EXPECT_EQ(ValidateUnboundedImage(image), m.LineFault(2));
   std::string plain = "left over";
   EXPECT_FALSE(PlainLine(m, 1, false, plain));
   EXPECT_EQ(plain, "");
@@ -629,6 +631,10 @@ TEST(UnboundedImage, IsToldFromAClassicImage) {
   EXPECT_EQ(ValidateUnboundedImage(classic_image),
             "the image does not begin with the signature \"QUIRE\\0U1\"");
   EXPECT_EQ(ValidateImage(unbounded_image), "an image is 101458 bytes, this one is 294");
+  std::vector<uint8_t> classic_sized = unbounded_image;
+  classic_sized.resize(kImageSize);
+  classic_sized[offset::kLineCount] = 1;  // past the line count, the check reaches the margin
+  EXPECT_EQ(ValidateImage(classic_sized), "LeftMargin is 85, must be 0..80");
 }
 
 }  // namespace
