@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quire::manuscript {
 
@@ -94,6 +95,9 @@ class UnboundedManuscript {
   // run past the image's end (a mapping rounded up to a page).
   static std::optional<UnboundedManuscript> Open(std::span<const uint8_t> image,
                                                  std::string& error);
+  // A view over a temporary would outlive its bytes.
+  static std::optional<UnboundedManuscript> Open(std::vector<uint8_t>&& image,
+                                                 std::string& error) = delete;
 
   uint8_t LeftMargin() const { return image_[unbounded::offset::kLeftMargin]; }
   uint8_t ColourScheme() const { return image_[unbounded::offset::kColourScheme]; }

@@ -32,6 +32,7 @@ std::vector<uint8_t> Written(const UnboundedDescription& d) {
   return image;
 }
 
+UnboundedManuscript Opened(std::vector<uint8_t>&&) = delete;  // the view would outlive its bytes
 UnboundedManuscript Opened(std::span<const uint8_t> image) {
   std::string error;
   std::optional<UnboundedManuscript> m = UnboundedManuscript::Open(image, error);
@@ -574,7 +575,8 @@ class UnboundedPlainLineTest : public ::testing::TestWithParam<PlainCase> {};
 // style codes only when kept.
 TEST_P(UnboundedPlainLineTest, GivesTheCharacters) {
   const PlainCase& c = GetParam();
-  const UnboundedManuscript m = Opened(Written(WithLines({"before", c.line})));
+  const std::vector<uint8_t> image = Written(WithLines({"before", c.line}));
+  const UnboundedManuscript m = Opened(image);
   std::string out;
   ASSERT_TRUE(PlainLine(m, 2, false, out));
   EXPECT_EQ(out, c.plain);
@@ -606,8 +608,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A buffer grown to the longest line is reused for every shorter one.
 TEST(UnboundedPlainLine, ReusesTheBuffer) {
-  const UnboundedManuscript m =
-      Opened(Written(WithLines({std::string(5000, 'l'), "short", kBold + "x\ty" + kUnbold})));
+  const std::vector<uint8_t> image =
+      Written(WithLines({std::string(5000, 'l'), "short", kBold + "x\ty" + kUnbold}));
+  const UnboundedManuscript m = Opened(image);
   std::string out;
   ASSERT_TRUE(PlainLine(m, 1, true, out));
   const char* grown = out.data();
