@@ -1,4 +1,12 @@
-// Any bytes as the embedded manuscript. The reader trusts its manuscript and
+// Any bytes as either kind of image. As an unbounded image: the view opened
+// over the bytes in place, every string and section, every line read
+// through it and in its plain form, and the full check, which must pass
+// exactly when the view opens, every line reads and no byte trails the
+// image. An input that is one (by its signature) goes no further: the
+// classic check refuses it, and a reader never hands it to the classic store.
+//
+// Otherwise as the embedded classic manuscript, after the classic check.
+// The reader trusts its manuscript and
 // validates nothing, so whatever the counts, offsets and lengths say, every
 // read must stay inside the two blocks and nothing may crash: start-up, every
 // line decoded, the pane at many column offsets and positions, the bars, the
@@ -38,9 +46,11 @@
 #include "console/testing/headless_terminal.h"
 #include "dialogs/section_menu.h"
 #include "fuzz_support.h"
+#include "manuscript/image_writer.h"
 #include "manuscript/line_decoder.h"
 #include "manuscript/manuscript.h"
 #include "manuscript/sections.h"
+#include "manuscript/unbounded.h"
 #include "output/send_to_file.h"
 
 namespace {
@@ -195,14 +205,91 @@ void ReadClaimedLines(std::vector<uint8_t> header, int rows, bool colour) {
   RequireHeaderKept(before, header);
 }
 
+// Every string and section of an open unbounded image, inside the bytes.
+void ReadUnboundedHeader(const manuscript::UnboundedManuscript& m, std::span<const uint8_t> bytes) {
+  const auto inside = [&](std::string_view s) {
+    const auto* at = reinterpret_cast<const uint8_t*>(s.data());
+    fuzz::Require(s.empty() || (at >= bytes.data() && s.size() <= bytes.size() &&
+                                at - bytes.data() <= std::ptrdiff_t(bytes.size() - s.size())),
+                  "an unbounded string outside the image");
+  };
+  inside(m.BarLabel());
+  for (uint64_t i = 0; i <= m.HeadingCount() + 1; ++i) inside(m.MenuHeading(i));
+  for (uint64_t i = 0; i <= m.InfoCount() + 1; ++i) inside(m.InfoLine(i));
+  uint64_t previous = 0;
+  for (uint64_t k = 1; k <= m.SectionCount(); ++k) {
+    const manuscript::UnboundedSection s = m.Section(k);
+    inside(s.Title);
+    fuzz::Require(s.FirstLine > previous && s.FirstLine <= m.LineCount() && s.Level >= 1 &&
+                      s.Level <= manuscript::unbounded::kMaxLevel,
+                  "an unbounded section the view should have refused");
+    previous = s.FirstLine;
+  }
+  fuzz::Require(m.Section(0).FirstLine == 0 && m.Section(m.SectionCount() + 1).FirstLine == 0,
+                "a section outside the table");
+}
+
+// The bytes as an unbounded image. Lines are read, in order, until they
+// have taken a few times the input: an index whose entries go back and
+// forth makes each line up to the whole text, which the reader, reading
+// the lines it shows, never meets in bulk; the full check reads the index
+// first and stays within the text.
+void ReadUnbounded(std::span<const uint8_t> bytes) {
+  std::string error;
+  const std::optional<manuscript::UnboundedManuscript> m =
+      manuscript::UnboundedManuscript::Open(bytes, error);
+  const std::optional<std::string> full = manuscript::ValidateUnboundedImage(bytes);
+  if (!m) {
+    fuzz::Require(!error.empty() && full == error, "the view and the full check disagree");
+    return;
+  }
+  fuzz::Require(m->image().data() == bytes.data() && m->image().size() <= bytes.size(),
+                "the view over other bytes than the image's");
+  ReadUnboundedHeader(*m, bytes);
+  std::size_t budget = 8 * bytes.size() + 4096;
+  bool every_line = true;
+  std::string plain;
+  for (uint64_t n = 0; n <= m->LineCount() + 1; ++n) {
+    const std::optional<std::string_view> line = m->Line(n);
+    const bool is_line = n >= 1 && n <= m->LineCount();
+    if (!line) {
+      fuzz::Require(!m->LineFault(n).empty(), "a line refused without a message");
+      every_line = every_line && !is_line;
+      fuzz::Require(!manuscript::PlainLine(*m, n, true, plain) && plain.empty(),
+                    "a refused line in plain text");
+      continue;
+    }
+    fuzz::Require(is_line, "a line read outside 1..LineCount");
+    const auto* at = reinterpret_cast<const uint8_t*>(line->data());
+    fuzz::Require(
+        at >= m->image().data() && at + line->size() <= m->image().data() + m->image().size(),
+        "a line outside the image");
+    fuzz::Require(manuscript::PlainLine(*m, n, false, plain) && plain.size() <= 8 * line->size(),
+                  "a line read but not its plain text");
+    if (line->size() >= budget) return;  // the work of the input is spent
+    budget -= line->size();
+  }
+  fuzz::Require(full.has_value() == !(every_line && m->image().size() == bytes.size()),
+                "the full check and the lines read disagree");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::span<const uint8_t> input(data, size);
+  ReadUnbounded(input);
+
   // The two blocks in allocations of their own, so that a read or write
   // past either one's end is caught, not just past the image's.
   std::vector<uint8_t> image(manuscript::kImageSize, 0);
   std::fill(image.begin() + manuscript::kHeaderSize, image.end(), manuscript::kCarriageReturn);
   std::memcpy(image.data(), data, std::min(size, image.size()));
+  const std::optional<std::string> classic_fault = manuscript::ValidateImage(image);
+  fuzz::Require(!classic_fault || !classic_fault->empty(), "a classic refusal without a message");
+  if (manuscript::IsUnboundedImage(input)) {
+    fuzz::Require(classic_fault.has_value(), "the classic check took an unbounded image");
+    return 0;
+  }
   const std::vector<uint8_t> claimed(image.begin(), image.begin() + manuscript::kHeaderSize);
   const std::vector<uint8_t> text(image.begin() + manuscript::kHeaderSize, image.end());
 
