@@ -225,17 +225,36 @@ curses::OutCell LookOfAttr(uint8_t attr, const TtyState& s) {
   return out;
 }
 
+// The renditions of a cell beside those its attribute byte shows.
+void AddRenditions(curses::Pen& pen, uint8_t bits) {
+  pen.bold = pen.bold || (bits & rendition::kBold) != 0;
+  pen.italic = (bits & rendition::kItalic) != 0;
+  pen.underline = pen.underline || (bits & rendition::kUnderline) != 0;
+  pen.strikethrough = (bits & rendition::kStrikethrough) != 0;
+  pen.reverse = pen.reverse || (bits & rendition::kReverse) != 0;
+}
+
 // One cell as the terminal is to show it: the glyph in the locale's way
 // (Unicode, else the line-drawing set, else ASCII) and the attribute as
-// colours and renditions.
-curses::OutCell OutCellOf(Cell cell, const TtyState& s) {
+// colours and renditions. `width` is the columns the cell's glyph takes
+// there (CellWidth, or 0 where it is a blank in place of half a glyph).
+curses::OutCell OutCellOf(Cell cell, int width, const TtyState& s) {
   curses::OutCell out = s.looks[cell.attr];
-  if (out.glyph == U'\0') {
+  if (cell.rendition != 0) AddRenditions(out.pen, cell.rendition);
+  if (out.glyph == U'\0' || width == 0) {
     out.glyph = U' ';
     return out;
   }
   if (s.utf8) {
     out.glyph = cell.ch;
+    out.cluster = cell.cluster;
+    out.width = static_cast<uint8_t>(width);
+    return out;
+  }
+  // Outside UTF-8 a cluster is its first character, and each half of a
+  // wide character a column of its own.
+  if (cell.ch == kWideRight) {
+    out.glyph = static_cast<unsigned char>(curses::UnicodeStandIn(cell.ch));
     return out;
   }
   const std::optional<uint8_t> code = base::UnicodeToCp437(cell.ch);
@@ -292,17 +311,53 @@ class FrameTarget : public curses::ScreenWriter::Target {
     unsigned& at = s_.converted_at[static_cast<std::size_t>(row)];
     if (at != s_.stamp) {
       at = s_.stamp;
-      for (int c = 0; c < columns; ++c) {
-        const Cell cell = row < frame_rows_
-                              ? (*s_.frame.cells)[static_cast<std::size_t>(row * kColumns + c)]
-                              : Cell{};
-        out[c] = OutCellOf(cell, s_);
-      }
+      ConvertRow(row, columns, out);
     }
     return out;
   }
 
+  std::u32string_view Cluster(uint16_t number) const override {
+    return s_.frame.clusters != nullptr ? s_.frame.clusters->At(number) : std::u32string_view{};
+  }
+
  private:
+  Cell CellOf(int row, int column) const {
+    if (row >= frame_rows_ || column >= kColumns) return Cell{};
+    return (*s_.frame.cells)[static_cast<std::size_t>(row * kColumns + column)];
+  }
+
+  // A wide glyph goes out only with its right half beside it and inside
+  // the columns the terminal has; the right half follows it in its pen.
+  // Either half without the other is a blank, never half a glyph.
+  void ConvertRow(int row, int columns, curses::OutCell* out) const {
+    for (int c = 0; c < columns; ++c) {
+      const Cell cell = CellOf(row, c);
+      if (cell.ch < 0x1100 && cell.cluster == 0) {
+        out[c] = OutCellOf(cell, 1, s_);
+        continue;
+      }
+      const int width = CellWidth(cell, s_.frame.clusters);
+      const bool whole = width == 2 ? c + 1 < columns && CellOf(row, c + 1).ch == kWideRight
+                         : width == 0
+                             ? c > 0 && CellWidth(CellOf(row, c - 1), s_.frame.clusters) == 2
+                             : true;
+      if (!whole) {
+        out[c] = OutCellOf(cell, 0, s_);
+      } else if (width == 0 && s_.utf8) {
+        // The right half of what the cell before sends, unless that is a
+        // blank (an attribute that shows nothing).
+        out[c] = out[c - 1].width == 2 ? out[c - 1] : OutCellOf(cell, 0, s_);
+        if (out[c - 1].width == 2) {
+          out[c].glyph = 0;
+          out[c].width = 0;
+          out[c].cluster = 0;
+        }
+      } else {
+        out[c] = OutCellOf(cell, s_.utf8 ? width : 1, s_);
+      }
+    }
+  }
+
   TtyState& s_;
   bool all_changed_;
   int frame_rows_ = 0;
