@@ -218,7 +218,15 @@ void ScreenWriter::GoTo(int row, int column) {
 
 // --- Pen ------------------------------------------------------------------
 
-std::string ScreenWriter::Transition(const std::optional<Pen>& from, const Pen& to) const {
+std::string ScreenWriter::Transition(const std::optional<Pen>& from_pen, const Pen& to_pen) const {
+  // Italic and strikethrough the entry lacks are no change to the terminal.
+  const auto shown = [&](Pen pen) {
+    pen.italic = pen.italic && !caps_.sitm.empty();
+    pen.strikethrough = pen.strikethrough && !caps_.smxx.empty();
+    return pen;
+  };
+  const std::optional<Pen> from = from_pen ? std::optional<Pen>(shown(*from_pen)) : std::nullopt;
+  const Pen to = shown(to_pen);
   if (from && *from == to) return {};
   const bool off =
       from && ((from->bold && !to.bold) || (from->blink && !to.blink) ||
@@ -327,7 +335,7 @@ void ScreenWriter::PutGlyph(const OutCell& cell) {
 }
 
 void ScreenWriter::AppendGlyph(const OutCell& cell) {
-  if (cell.glyph < 0x80) {
+  if (cell.glyph < 0x80 && cell.cluster == 0) {
     if (cell.width != 0) out_ += static_cast<char>(cell.glyph);
     return;
   }
@@ -763,27 +771,25 @@ int ScreenWriter::WriteBlanks(int row, const OutCell* target, int c, int width) 
 // A whole screen in a vector, every row of it to be looked at.
 class ScreenWriter::VectorTarget : public ScreenWriter::Target {
  public:
-  VectorTarget(const std::vector<OutCell>& cells, int columns,
-               const std::vector<std::u32string>* clusters)
+  VectorTarget(const std::vector<OutCell>& cells, int columns, const ClusterTable* clusters)
       : cells_(cells), columns_(columns), clusters_(clusters) {}
   bool Changed(int) const override { return true; }
   const OutCell* Row(int row) override {
     return cells_.data() + static_cast<std::size_t>(row) * columns_;
   }
   std::u32string_view Cluster(uint16_t number) const override {
-    if (clusters_ == nullptr || number == 0 || number > clusters_->size()) return {};
-    return (*clusters_)[number - 1U];
+    return clusters_ != nullptr ? clusters_->At(number) : std::u32string_view{};
   }
 
  private:
   const std::vector<OutCell>& cells_;
   std::size_t columns_;
-  const std::vector<std::u32string>* clusters_;
+  const ClusterTable* clusters_;
 };
 
 const std::string& ScreenWriter::Render(const std::vector<OutCell>& target, int cursor_row,
                                         int cursor_column, bool cursor_visible,
-                                        const std::vector<std::u32string>* clusters) {
+                                        const ClusterTable* clusters) {
   if (target.size() != shown_.size()) {
     out_.clear();
     return out_;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "console/curses/terminal_caps.h"
+#include "console/terminal.h"
 
 namespace quire::console::curses {
 
@@ -107,10 +108,9 @@ class ScreenWriter {
   // writer's next call.
   const std::string& Render(Target& target, int cursor_row, int cursor_column, bool cursor_visible);
   // The same for a whole screen of Rows() x Columns() cells, row-major.
-  // `clusters` holds the characters of cluster n at n - 1.
+  // `clusters`: those the cells name.
   const std::string& Render(const std::vector<OutCell>& target, int cursor_row, int cursor_column,
-                            bool cursor_visible,
-                            const std::vector<std::u32string>* clusters = nullptr);
+                            bool cursor_visible, const ClusterTable* clusters = nullptr);
 
   // The bytes that leave the terminal fit for a shell: attributes and the
   // line-drawing set off, the cursor shown on the bottom row's start.

@@ -19,8 +19,8 @@
 
 #include "base/cp437.h"
 #include "console/curses/built_in_terminfo.h"
+#include "console/curses/cell_conversion.h"
 #include "console/curses/colour_map.h"
-#include "console/curses/glyph_fallback.h"
 #include "console/curses/key_decoder.h"
 #include "console/curses/screen_writer.h"
 #include "console/curses/terminal_caps.h"
@@ -173,40 +173,6 @@ std::string EmergencyReset(const curses::Capabilities& caps) {
   return caps.sgr0 + caps.cnorm + caps.rmkx + std::string(kAlternateScrollOff) + caps.rmcup;
 }
 
-// The VT100 line-drawing letter of each glyph, as terminfo's acsc names them.
-char Vt100Letter(curses::LineGlyph glyph) {
-  using enum curses::LineGlyph;
-  switch (glyph) {
-    case kNone: return '\0';
-    case kUpperLeft: return 'l';
-    case kUpperRight: return 'k';
-    case kLowerLeft: return 'm';
-    case kLowerRight: return 'j';
-    case kHorizontal: return 'q';
-    case kVertical: return 'x';
-    case kTeeLeft: return 't';
-    case kTeeRight: return 'u';
-    case kTeeUp: return 'v';
-    case kTeeDown: return 'w';
-    case kCross: return 'n';
-    case kBlock: return '0';
-    case kCheckerBoard: return 'a';
-    case kBullet: return '~';
-    case kDegree: return 'f';
-    case kPlusMinus: return 'g';
-    case kLessEqual: return 'y';
-    case kGreaterEqual: return 'z';
-    case kPi: return '{';
-    case kSterling: return '}';
-    case kDiamond: return '`';
-    case kArrowUp: return '-';
-    case kArrowDown: return '.';
-    case kArrowLeft: return ',';
-    case kArrowRight: return '+';
-  }
-  return '\0';
-}
-
 // An attribute as the terminal shows it (see TtyState::looks).
 curses::OutCell LookOfAttr(uint8_t attr, const TtyState& s) {
   const CellLook look = curses::LookOf(attr, s.display, s.bright_background);
@@ -222,54 +188,6 @@ curses::OutCell LookOfAttr(uint8_t attr, const TtyState& s) {
   out.pen.reverse = look.reverse;
   out.pen.underline = look.underline;
   out.glyph = look.invisible ? U'\0' : U' ';
-  return out;
-}
-
-// The renditions of a cell beside those its attribute byte shows.
-void AddRenditions(curses::Pen& pen, uint8_t bits) {
-  pen.bold = pen.bold || (bits & rendition::kBold) != 0;
-  pen.italic = (bits & rendition::kItalic) != 0;
-  pen.underline = pen.underline || (bits & rendition::kUnderline) != 0;
-  pen.strikethrough = (bits & rendition::kStrikethrough) != 0;
-  pen.reverse = pen.reverse || (bits & rendition::kReverse) != 0;
-}
-
-// One cell as the terminal is to show it: the glyph in the locale's way
-// (Unicode, else the line-drawing set, else ASCII) and the attribute as
-// colours and renditions. `width` is the columns the cell's glyph takes
-// there (CellWidth, or 0 where it is a blank in place of half a glyph).
-curses::OutCell OutCellOf(Cell cell, int width, const TtyState& s) {
-  curses::OutCell out = s.looks[cell.attr];
-  if (cell.rendition != 0) AddRenditions(out.pen, cell.rendition);
-  if (out.glyph == U'\0' || width == 0) {
-    out.glyph = U' ';
-    return out;
-  }
-  if (s.utf8) {
-    out.glyph = cell.ch;
-    out.cluster = cell.cluster;
-    out.width = static_cast<uint8_t>(width);
-    return out;
-  }
-  // Outside UTF-8 a cluster is its first character, and each half of a
-  // wide character a column of its own.
-  if (cell.ch == kWideRight) {
-    out.glyph = static_cast<unsigned char>(curses::UnicodeStandIn(cell.ch));
-    return out;
-  }
-  const std::optional<uint8_t> code = base::UnicodeToCp437(cell.ch);
-  if (!code) {
-    out.glyph = static_cast<unsigned char>(curses::UnicodeStandIn(cell.ch));
-    return out;
-  }
-  if (const char letter = Vt100Letter(curses::LineGlyphOf(*code)); letter != '\0') {
-    if (const std::optional<char> shown = curses::LineDrawingLetter(s.caps, letter)) {
-      out.glyph = static_cast<unsigned char>(*shown);
-      out.line_drawing = true;
-      return out;
-    }
-  }
-  out.glyph = static_cast<unsigned char>(base::AsciiStandIn(*code));
   return out;
 }
 
@@ -294,6 +212,7 @@ class FrameTarget : public curses::ScreenWriter::Target {
       std::fill(s_.converted_at.begin(), s_.converted_at.end(), 0);
       s_.stamp = 1;
     }
+    conversion_ = {s_.utf8, &s_.caps, &s_.looks, s_.frame.clusters};
     frame_rows_ =
         s_.frame.cells == nullptr
             ? 0
@@ -311,7 +230,8 @@ class FrameTarget : public curses::ScreenWriter::Target {
     unsigned& at = s_.converted_at[static_cast<std::size_t>(row)];
     if (at != s_.stamp) {
       at = s_.stamp;
-      ConvertRow(row, columns, out);
+      const Cell* cells = row < frame_rows_ ? s_.frame.cells->data() + row * kColumns : nullptr;
+      curses::ConvertRow(cells, columns, conversion_, out);
     }
     return out;
   }
@@ -321,45 +241,9 @@ class FrameTarget : public curses::ScreenWriter::Target {
   }
 
  private:
-  Cell CellOf(int row, int column) const {
-    if (row >= frame_rows_ || column >= kColumns) return Cell{};
-    return (*s_.frame.cells)[static_cast<std::size_t>(row * kColumns + column)];
-  }
-
-  // A wide glyph goes out only with its right half beside it and inside
-  // the columns the terminal has; the right half follows it in its pen.
-  // Either half without the other is a blank, never half a glyph.
-  void ConvertRow(int row, int columns, curses::OutCell* out) const {
-    for (int c = 0; c < columns; ++c) {
-      const Cell cell = CellOf(row, c);
-      if (cell.ch < 0x1100 && cell.cluster == 0) {
-        out[c] = OutCellOf(cell, 1, s_);
-        continue;
-      }
-      const int width = CellWidth(cell, s_.frame.clusters);
-      const bool whole = width == 2 ? c + 1 < columns && CellOf(row, c + 1).ch == kWideRight
-                         : width == 0
-                             ? c > 0 && CellWidth(CellOf(row, c - 1), s_.frame.clusters) == 2
-                             : true;
-      if (!whole) {
-        out[c] = OutCellOf(cell, 0, s_);
-      } else if (width == 0 && s_.utf8) {
-        // The right half of what the cell before sends, unless that is a
-        // blank (an attribute that shows nothing).
-        out[c] = out[c - 1].width == 2 ? out[c - 1] : OutCellOf(cell, 0, s_);
-        if (out[c - 1].width == 2) {
-          out[c].glyph = 0;
-          out[c].width = 0;
-          out[c].cluster = 0;
-        }
-      } else {
-        out[c] = OutCellOf(cell, s_.utf8 ? width : 1, s_);
-      }
-    }
-  }
-
   TtyState& s_;
   bool all_changed_;
+  curses::Conversion conversion_;
   int frame_rows_ = 0;
 };
 
