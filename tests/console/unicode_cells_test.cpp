@@ -213,3 +213,31 @@ TEST(UnicodeCells, RenditionsAreKeptBesideTheAttribute) {
 
 }  // namespace
 }  // namespace quire::console::testing
+
+namespace quire::console::testing {
+namespace {
+
+TEST(UnicodeCells, TheHeadlessTerminalRecordsClustersAndRenditions) {
+  ConsoleFixture f(25);
+  f.console.PutUtf8(1, 2, 0x07,
+                    "\xE6\x97\xA5"
+                    "e\xCC\x81"
+                    "\xF0\x9F\x98\x80",
+                    rendition::kUnderline);
+  f.console.Present();
+  ASSERT_EQ(f.terminal.present_count(), 1);
+  const std::string row = f.terminal.presented_unicode()[0][1];
+  EXPECT_EQ(row,
+            "\xE6\x97\xA5"
+            "e\xCC\x81"
+            "\xF0\x9F\x98\x80" +
+                std::string(75, ' '));
+  const auto& renditions = f.terminal.presented_renditions()[0][1];
+  EXPECT_EQ(renditions[0], rendition::kUnderline);
+  EXPECT_EQ(renditions[4], rendition::kUnderline);  // the right half of the emoji
+  EXPECT_EQ(renditions[5], 0);
+  EXPECT_EQ(f.terminal.presented_rows()[0][1].substr(0, 6), "??e?? ");
+}
+
+}  // namespace
+}  // namespace quire::console::testing
