@@ -57,8 +57,7 @@ int ClusterWidth(std::u32string_view cluster) {
     return 2;
   }
   const int width = CharWidth(first);
-  if (width == 1 && cluster.size() >= 2 && cluster[1] == kEmojiPresentation &&
-      first >= 0x80) {
+  if (width == 1 && cluster.size() >= 2 && cluster[1] == kEmojiPresentation && first >= 0x80) {
     return 2;
   }
   return width == 0 ? 1 : width;
@@ -71,10 +70,10 @@ std::string CaseFold(std::string_view text) {
   valid.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) AppendUtf8(valid, DecodeUtf8At(text, at));
   utf8proc_uint8_t* folded = nullptr;
-  const utf8proc_ssize_t n = utf8proc_map(
-      reinterpret_cast<const utf8proc_uint8_t*>(valid.data()),
-      static_cast<utf8proc_ssize_t>(valid.size()), &folded,
-      static_cast<utf8proc_option_t>(UTF8PROC_CASEFOLD | UTF8PROC_STABLE));
+  const utf8proc_ssize_t n =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(valid.data()),
+                   static_cast<utf8proc_ssize_t>(valid.size()), &folded,
+                   static_cast<utf8proc_option_t>(UTF8PROC_CASEFOLD | UTF8PROC_STABLE));
   const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(folded, &std::free);
   if (n < 0) return valid;  // out of memory: the text unfolded
   return std::string(reinterpret_cast<const char*>(folded), static_cast<std::size_t>(n));

@@ -28,19 +28,19 @@ struct WidthCase {
 };
 
 const WidthCase kWidthCases[] = {
-    {U'A', 1},       {U'\u00E9', 1},  // Latin
-    {U'\u03A9', 1},  {U'\u03B1', 1},  // Greek
-    {U'\u0416', 1},  {U'\u044F', 1},  // Cyrillic
-    {U'\u65E5', 2},  {U'\u672C', 2},  // CJK
-    {U'\u3042', 2},  {U'\u30AB', 2},  // hiragana, katakana
-    {U'\uAC00', 2},  {U'\uD55C', 2},  // Hangul syllables
-    {U'\uFF21', 2},                   // full-width A
-    {U'\U0001F600', 2},               // an emoji shown as emoji
-    {U'\u2764', 1},                   // an emoji shown as text without U+FE0F
-    {U'\u0301', 0},  {U'\u0308', 0},  // combining marks
-    {U'\u200D', 0},  {U'\uFE0F', 0},  // the zero-width joiner, a variation selector
-    {U'\x01', -1},   {U'\x1B', -1},   {U'\x7F', -1},  {U'\u0085', -1},  // controls
-    {0xD800, -1},    {0x110000, -1},  // no characters
+    {U'A', 1},          {U'\u00E9', 1},  // Latin
+    {U'\u03A9', 1},     {U'\u03B1', 1},  // Greek
+    {U'\u0416', 1},     {U'\u044F', 1},  // Cyrillic
+    {U'\u65E5', 2},     {U'\u672C', 2},  // CJK
+    {U'\u3042', 2},     {U'\u30AB', 2},  // hiragana, katakana
+    {U'\uAC00', 2},     {U'\uD55C', 2},  // Hangul syllables
+    {U'\uFF21', 2},                      // full-width A
+    {U'\U0001F600', 2},                  // an emoji shown as emoji
+    {U'\u2764', 1},                      // an emoji shown as text without U+FE0F
+    {U'\u0301', 0},     {U'\u0308', 0},  // combining marks
+    {U'\u200D', 0},     {U'\uFE0F', 0},  // the zero-width joiner, a variation selector
+    {U'\x01', -1},      {U'\x1B', -1},  {U'\x7F', -1}, {U'\u0085', -1},  // controls
+    {0xD800, -1},       {0x110000, -1},                                  // no characters
 };
 
 TEST(Unicode, CharWidth) {
@@ -110,12 +110,17 @@ TEST(Unicode, CaseFold) {
     std::string_view text, folded;
   } cases[] = {
       {"Hello", "hello"},
-      {"Stra\xC3\x9F" "e", "strasse"},                                // ß folds to ss
+      {"Stra\xC3\x9F"
+       "e",
+       "strasse"},  // ß folds to ss
       {"STRASSE", "strasse"},
       {"\xCE\x9F\xCE\x94\xCE\x8C\xCE\xA3", "\xCE\xBF\xCE\xB4\xCF\x8C\xCF\x83"},  // ΟΔΌΣ
-      {"\xD0\x9C\xD0\x98\xD0\xA0", "\xD0\xBC\xD0\xB8\xD1\x80"},       // МИР
-      {"\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC"},       // 日本, no case
-      {"a\xFF" "B", "a\xEF\xBF\xBD" "b"},                              // a bad byte: U+FFFD
+      {"\xD0\x9C\xD0\x98\xD0\xA0", "\xD0\xBC\xD0\xB8\xD1\x80"},                  // МИР
+      {"\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC"},                  // 日本, no case
+      {"a\xFF"
+       "B",
+       "a\xEF\xBF\xBD"
+       "b"},  // a bad byte: U+FFFD
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(CaseFold(c.text), c.folded) << c.text;
