@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/cp437.h"
+#include "base/unicode.h"
 #include "console/curses/glyph_fallback.h"
 
 namespace quire::console::curses {
@@ -64,6 +65,12 @@ OutCell OutCellOf(Cell cell, int width, const Conversion& s) {
     return out;
   }
   if (s.utf8) {
+    // A control character's bytes would drive the terminal: it never goes
+    // out as itself, however it came into a cell.
+    if (base::IsControlOrInvalid(cell.ch)) {
+      out.glyph = base::kReplacementCharacter;
+      return out;
+    }
     out.glyph = cell.ch;
     out.cluster = cell.cluster;
     out.width = static_cast<uint8_t>(width);

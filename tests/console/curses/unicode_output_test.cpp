@@ -148,6 +148,18 @@ TEST(UnicodeOutput, AWideCharacterAtTheTerminalsEdgeGoesOutAsABlank) {
   EXPECT_EQ(out.Bytes(), "^J\\E[39Gx");
 }
 
+// A control character in text never reaches the terminal as itself: its
+// bytes would drive it (clear the screen, retitle the window, ...).
+TEST(UnicodeOutput, ControlCharactersGoOutAsStandIns) {
+  Output out("xterm-256color", true);
+  out.console.PutText(1, 1, 0x07, U"a\x1B[2Jb\u009B1m");
+  EXPECT_EQ(out.Bytes(), Visible("a\xEF\xBF\xBD[2Jb\xEF\xBF\xBD"
+                                 "1m"));
+  // Nor one that comes into a cell by a restored rectangle.
+  out.console.RestoreRect(1, 2, 2, 2, {Cell{U'\x1B', 0x07}, Cell{U'\a', 0x07}});
+  EXPECT_EQ(out.Bytes(), Visible("\r\n\xEF\xBF\xBD\xEF\xBF\xBD"));
+}
+
 TEST(UnicodeOutput, ARenditionOffGoesBackToThePlainPen) {
   Output out("xterm-256color", true);
   out.console.PutUtf8(1, 1, 0x07, "a", rendition::kItalic);
