@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -60,6 +61,8 @@ struct Cell {
   uint16_t cluster = 0;   // 0: ch alone; else the number of its cluster
   friend bool operator==(const Cell&, const Cell&) = default;
 };
+static_assert(sizeof(Cell) == 8 && std::has_unique_object_representations_v<Cell>,
+              "cells are eight bytes without padding");
 
 // The grapheme clusters of more than one character that cells show, each
 // kept once under a number from 1 that does not change while the table
