@@ -11,7 +11,12 @@
 // positions and clip nothing beyond staying inside the buffer: a write that
 // runs past column 80 continues on the next row, and cells beyond the last
 // row are dropped. Strings are code page 437 bytes, and each byte goes into
-// its cell as the glyph it stands for; PutText writes Unicode glyphs.
+// its cell as the glyph it stands for; PutText and PutUtf8 lay Unicode text
+// out by the columns each grapheme cluster takes (text_layout.cpp).
+//
+// A wide character takes two cells, the second kWideRight. Whatever writes
+// over either half leaves the other half blank, so that no cell ever shows
+// half a glyph.
 
 #include <array>
 #include <cstddef>
@@ -59,6 +64,7 @@ struct ConsoleState {
   int rows = 25;              // screen rows
   std::vector<Cell> cells;    // rows * kColumns
   std::vector<bool> dirty;    // per row, since the last Present
+  ClusterTable clusters;      // the clusters of more than one character that cells name
   Window window;              // the console window (CursorTo, scrolling)
   uint8_t cursor_column = 1;  // absolute
   uint8_t cursor_row = 1;
@@ -93,7 +99,10 @@ class Console {
   static uint8_t MakeAttr(int fg, int bg);
   void PutString(int x, int y, uint8_t attr, std::string_view s);
   void PutChars(int x, int y, std::string_view s);
-  void PutText(int x, int y, uint8_t attr, std::u32string_view s);
+  // Unicode text from (x, y), each grapheme cluster in the cells its width
+  // takes (see LayOutText); the columns used.
+  int PutText(int x, int y, uint8_t attr, std::u32string_view s, uint8_t rendition = 0);
+  int PutUtf8(int x, int y, uint8_t attr, std::string_view s, uint8_t rendition = 0);
   void PutAttrs(int x, int y, uint8_t attr, int count);
   // count copies of ch, up to kMaxStringLength; none for a count below 1.
   static std::string StringOfChar(char ch, int count);
@@ -106,6 +115,25 @@ class Console {
   void FramedBox(int x1, int y1, int x2, int y2, int fg, int bg, BoxStyle style);
   void WriteColoured(int x, int y, int fg, int bg, std::string_view s);
   void CentreColoured(int x1, int x2, int y, int fg, int bg, std::string_view s);
+
+  // --- Unicode text (text_layout.cpp) -------------------------------------
+  // The cells that show columns first..first+width-1 of `text` laid out
+  // from column 0 (a negative width: to its end), each grapheme cluster in
+  // as many cells as it takes. A wide character cut by either edge of that
+  // window shows as a blank; a control character (whose bytes would drive
+  // the terminal) as U+FFFD; a cluster that begins with a combining mark,
+  // with nothing to join, is drawn on a blank.
+  std::vector<Cell> LayOutText(std::u32string_view text, uint8_t attr, uint8_t rendition = 0,
+                               int first = 0, int width = -1);
+  // The same for UTF-8 text; a byte that begins no character is U+FFFD.
+  std::vector<Cell> LayOutUtf8(std::string_view text, uint8_t attr, uint8_t rendition = 0,
+                               int first = 0, int width = -1);
+  // Writes laid-out cells from (x, y). A wide character that would straddle
+  // column 80 leaves a blank there and goes on at the next row, as every
+  // write does past column 80. The columns used, that blank included.
+  int PutCells(int x, int y, const std::vector<Cell>& cells);
+  // The characters the cell at (x, y) shows (its whole cluster).
+  std::u32string CellTextAt(int x, int y) const;
 
   // --- Console window and cursor ----------------------------------------
   void CursorTo(int x, int y);  // window coordinates; outside the window: no move
@@ -201,6 +229,10 @@ class Console {
   const Cell* CellPtr(int x, int y) const;
   void MarkDirty(int y);
   void MarkAllDirty();
+  // Blanks every half of a wide character on row y whose other half is
+  // gone, after a write that did not keep them together.
+  void MendRow(int y);
+  void MendRows(int y1, int y2);
   // Calls write(cell, i) for the count cells from (x, y) on, addressed as
   // CellPtr does, and marks each row it reaches dirty once.
   template <typename Write>

@@ -40,6 +40,7 @@ void Console::ShiftWindowRows(int row, int lines) {
     for (int y = top; y <= bottom - n; ++y) std::copy_n(span(y + n), width, span(y));
     for (int y = bottom - n + 1; y <= bottom; ++y) std::fill_n(span(y), width, blank);
   }
+  if (width < kColumns) MendRows(top, bottom);
   // Only whole rows can move on a terminal, which is told of the move:
   // the rows that moved are as they were, only those that came in are
   // new. A narrower window, or one whose every row is new, is redrawn.
@@ -62,6 +63,7 @@ void Console::ClearScreen() {
     for (int x = w.x1; x <= w.x2; ++x) *CellPtr(x, y) = Cell{' ', state_.OutputAttr};
     MarkDirty(y);
   }
+  if (w.x2 - w.x1 + 1 < kColumns) MendRows(w.y1, w.y2);
   state_.cursor_column = w.x1;
   state_.cursor_row = w.y1;
 }
@@ -72,6 +74,7 @@ void Console::WriteText(std::string_view s) {
     *CellPtr(state_.cursor_column, state_.cursor_row) =
         Cell{base::Cp437ToUnicode(static_cast<uint8_t>(c)), state_.OutputAttr};
     MarkDirty(state_.cursor_row);
+    MendRow(state_.cursor_row);
     // Like the console's own output: on past the window's right edge to the
     // next row, and the window scrolls up when its last row overflows.
     if (state_.cursor_column < w.x2) {
@@ -108,6 +111,7 @@ Frame Console::CurrentFrame() {
   frame.rows = state_.rows;
   frame.cells = &state_.cells;
   frame.dirty = &state_.dirty;
+  frame.clusters = &state_.clusters;
   frame.cursor_column = state_.cursor_column;
   frame.cursor_row = state_.cursor_row;
   frame.cursor_visible = state_.cursor_shape.start <= state_.cursor_shape.end;

@@ -85,11 +85,20 @@ void Console::WriteCells(int x, int y, std::size_t count, Write&& write) {
   const long size = static_cast<long>(state_.cells.size());
   const long begin = std::max(0L, -first);
   const long end = std::min(static_cast<long>(count), size - first);
+  bool wide = false;  // a half of a wide character was written or written over
   for (long i = begin; i < end; ++i) {
     Cell& cell = state_.cells[static_cast<std::size_t>(first + i)];
     const Cell before = cell;
     write(cell, static_cast<std::size_t>(i));
+    wide = wide || before.ch == kWideRight || cell.ch == kWideRight;
     if (!(cell == before)) state_.dirty[static_cast<std::size_t>((first + i) / kColumns)] = true;
+  }
+  if (begin >= end) return;
+  const long after = first + end;
+  if (after < size && state_.cells[static_cast<std::size_t>(after)].ch == kWideRight) wide = true;
+  if (wide) {
+    MendRows(static_cast<int>((first + begin) / kColumns) + 1,
+             static_cast<int>(std::min(after, size - 1) / kColumns) + 1);
   }
 }
 
@@ -130,8 +139,31 @@ void Console::PutChars(int x, int y, std::string_view s) {
   });
 }
 
-void Console::PutText(int x, int y, uint8_t attr, std::u32string_view s) {
-  WriteCells(x, y, s.size(), [&](Cell& cell, std::size_t i) { cell = Cell{s[i], attr}; });
+int Console::PutCells(int x, int y, const std::vector<Cell>& cells) {
+  // The cells as they go, with a blank wherever a wide character would
+  // have its halves on two rows.
+  std::vector<Cell> placed;
+  placed.reserve(cells.size() + 2);
+  long column = x - 1;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const bool wide = i + 1 < cells.size() && cells[i + 1].ch == kWideRight;
+    if (wide && (column + static_cast<long>(placed.size())) % kColumns == kColumns - 1) {
+      placed.push_back(Cell{U' ', cells[i].attr, cells[i].rendition});
+    }
+    placed.push_back(cells[i]);
+  }
+  WriteCells(x, y, placed.size(), [&](Cell& cell, std::size_t i) { cell = placed[i]; });
+  const long left =
+      static_cast<long>(state_.cells.size()) - (static_cast<long>(y - 1) * kColumns + x - 1);
+  return static_cast<int>(std::clamp(left, 0L, static_cast<long>(placed.size())));
+}
+
+int Console::PutText(int x, int y, uint8_t attr, std::u32string_view s, uint8_t rendition) {
+  return PutCells(x, y, LayOutText(s, attr, rendition));
+}
+
+int Console::PutUtf8(int x, int y, uint8_t attr, std::string_view s, uint8_t rendition) {
+  return PutCells(x, y, LayOutUtf8(s, attr, rendition));
 }
 
 void Console::PutAttrs(int x, int y, uint8_t attr, int count) {

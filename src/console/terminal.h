@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "console/keys.h"
@@ -26,15 +30,64 @@ struct WindowSize {
   friend bool operator==(const WindowSize&, const WindowSize&) = default;
 };
 
+// Renditions a cell may show beside its attribute byte (which stays the
+// PC colour byte), as bits of Cell::rendition. A terminal whose entry lacks
+// one leaves it out.
+namespace rendition {
+inline constexpr uint8_t kBold = 0x01;
+inline constexpr uint8_t kItalic = 0x02;
+inline constexpr uint8_t kUnderline = 0x04;
+inline constexpr uint8_t kStrikethrough = 0x08;
+inline constexpr uint8_t kReverse = 0x10;
+}  // namespace rendition
+
+// The glyph of the right half of a wide character: its cell shows nothing of
+// its own, and a writer skips it. No character has this value.
+inline constexpr char32_t kWideRight = 0x110000;
+
 // A cell holds the glyph it shows as a Unicode character. Text in code page
 // 437 (the manuscript's) becomes its glyph as it is written; the few
 // glyphs code page 437 lacks (the ellipsis that marks a cut) are written
-// as Unicode.
+// as Unicode. A grapheme cluster of more than one character (a letter and
+// its combining marks, an emoji sequence) keeps its first character in ch
+// and the whole cluster in the console's ClusterTable, by number: cells
+// stay eight bytes, compared as they are, and the rare long cluster costs
+// a look-up only where it is drawn. A wide character takes its cell and
+// the next, whose ch is kWideRight.
 struct Cell {
   char32_t ch = U' ';
   uint8_t attr = 0x07;
+  uint8_t rendition = 0;  // rendition:: bits
+  uint16_t cluster = 0;   // 0: ch alone; else the number of its cluster
   friend bool operator==(const Cell&, const Cell&) = default;
 };
+static_assert(sizeof(Cell) == 8 && std::has_unique_object_representations_v<Cell>,
+              "cells are eight bytes without padding");
+
+// The grapheme clusters of more than one character that cells show, each
+// kept once under a number from 1 that does not change while the table
+// lives, so a cell and a terminal's picture of it stay comparable by
+// number. The numbers run out at 65535 distinct clusters; beyond that a new
+// cluster is shown by its first character alone.
+class ClusterTable {
+ public:
+  // The number of `cluster` (two or more characters), or 0 where the table
+  // is full.
+  uint16_t Intern(std::u32string_view cluster);
+  // The characters of cluster `number`; empty for 0 or a number not given.
+  std::u32string_view At(uint16_t number) const;
+  std::size_t size() const { return clusters_.size(); }
+
+ private:
+  std::vector<std::u32string> clusters_;
+  std::unordered_map<std::u32string, uint16_t> numbers_;
+};
+
+// The characters cell `cell` shows: its cluster, or its ch alone.
+std::u32string CellText(const Cell& cell, const ClusterTable* clusters);
+// The columns the glyph of `cell` takes: 2 for a wide one, 0 for the right
+// half of one, 1 for the rest (a control stands in as one column).
+int CellWidth(const Cell& cell, const ClusterTable* clusters);
 
 // What the terminal shows: the cells, which rows changed since the last
 // Present, the cursor, and what attribute bit 7 means.
@@ -45,7 +98,8 @@ struct Frame {
   int cursor_column = 1;                     // absolute, from 1
   int cursor_row = 1;
   bool cursor_visible = true;
-  bool bright_background = false;  // bit 7: bright background (true) or blink (false)
+  bool bright_background = false;          // bit 7: bright background (true) or blink (false)
+  const ClusterTable* clusters = nullptr;  // the clusters the cells name
 };
 
 // What a descriptor is waited for in WaitForKeyOr.

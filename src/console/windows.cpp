@@ -66,9 +66,8 @@ void Console::RestoreRect(int x1, int y1, int x2, int y2, const std::vector<Cell
   const int width = x2 - x1 + 1;
   if (width <= 0) return;
   std::size_t i = 0;
-  for (int row = y1; row <= y2; ++row) {
-    for (int x = x1; x <= x2; ++x, ++i) {
-      if (i >= buffer.size()) return;
+  for (int row = y1; row <= y2 && i < buffer.size(); ++row) {
+    for (int x = x1; x <= x2 && i < buffer.size(); ++x, ++i) {
       Cell* cell = CellPtr(x, row);
       if (cell == nullptr) continue;
       if (*cell == buffer[i]) continue;
@@ -76,6 +75,9 @@ void Console::RestoreRect(int x1, int y1, int x2, int y2, const std::vector<Cell
       MarkDirty(row + (x - 1) / kColumns);
     }
   }
+  // A saved edge may hold half of a wide character whose other half the
+  // pop-up's frame blanked.
+  MendRows(y1, y2 + 1);
 }
 
 void Console::ReadCell(int x, int y, uint8_t& attr, char32_t& ch) const {

@@ -1,7 +1,7 @@
 // console-demo: the toolkit on a real terminal. Shows frames of every box
 // style, all 256 glyphs, the 256 attributes, a pop-up (P), a one-line scroll
-// (S), and the code of every key pressed; Q quits. The end-to-end tests
-// drive it.
+// (S), a screen of Unicode text (U), and the code of every key pressed; Q
+// quits. The end-to-end tests drive it.
 
 #include <cstdio>
 #include <string>
@@ -50,6 +50,7 @@ class Demo {
       if (code == 'q' || code == 'Q') break;
       if (code == 'p' || code == 'P') TogglePopup();
       if ((code == 's' || code == 'S') && !popup_open_) ScrollGrid();
+      if ((code == 'u' || code == 'U') && !popup_open_) DrawUnicode();
     }
     if (popup_open_) console_.ClosePopup();
     console_.RestoreBlink(kind_);
@@ -92,6 +93,26 @@ class Demo {
     console_.DeleteLine();
     console_.SetWindow(1, 1, kColumns, console_.ScreenRows());
     DrawGridRow(15);
+  }
+
+  // Rows 7..14: scripts, wide characters, clusters and renditions, each
+  // line from column 3 (the tests read them cell by cell).
+  void DrawUnicode() {
+    console_.PaintRect(1, kGridTop, kColumns, kGridBottom, 7, 0, ' ');
+    const char* const lines[] = {
+        "\xCE\x93\xCE\xB5\xCE\xB9\xCE\xB1 \xCF\x83\xCE\xBF\xCF\x85",     // Greek
+        "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",              // Russian
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xA7\xE3\x81\x99",  // Japanese
+        "\xF0\x9F\x98\x80 \xF0\x9F\x8E\x89 ok",                          // emoji
+        "e\xCC\x81t\xC3\xA9 n\xCC\x83",  // letters with combining marks, and precomposed
+    };
+    int y = kGridTop;
+    for (const char* line : lines) console_.PutUtf8(3, y++, 0x07, line);
+    console_.PutUtf8(3, y++, 0x07, "bold", rendition::kBold);
+    console_.PutUtf8(3, y++, 0x07, "italic", rendition::kItalic);
+    console_.PutUtf8(3, y++, 0x07, "struck", rendition::kStrikethrough);
+    // A wide character at column 80 goes on at the next row.
+    console_.PutUtf8(79, kGridTop, 0x07, "x\xE6\x97\xA5");
   }
 
   void TogglePopup() {

@@ -361,6 +361,13 @@ ScreenCell PtyTerminal::CellAt(int column, int row) const {
   out.italic = cell.attrs.italic != 0;
   out.blink = cell.attrs.blink != 0;
   out.reverse = cell.attrs.reverse != 0;
+  out.strikethrough = cell.attrs.strike != 0;
+  out.width = cell.width;
+  int count = 0;
+  while (count < VTERM_MAX_CHARS_PER_CELL && cell.chars[count] != 0) ++count;
+  if (count > 0) {
+    out.chars.assign(cell.chars, cell.chars + count);
+  }
   return out;
 }
 

@@ -48,6 +48,9 @@ struct ScreenCell {
   bool italic = false;
   bool blink = false;
   bool reverse = false;
+  bool strikethrough = false;
+  std::u32string chars = U" ";  // every character of the cell: a letter and its marks
+  int width = 1;                // 2: a wide character, whose right half is the next cell
 };
 
 struct PtyOptions {

@@ -27,7 +27,9 @@ std::optional<std::string> SgrParameters(std::string_view sequence) {
   return std::string(params);
 }
 
-bool Plain(const Pen& p) { return !p.bold && !p.blink && !p.reverse && !p.underline; }
+bool Plain(const Pen& p) {
+  return !p.bold && !p.blink && !p.reverse && !p.underline && !p.italic && !p.strikethrough;
+}
 
 // No cursor move takes more bytes than this (cup to row 255, column 80 and
 // its like).
@@ -55,7 +57,8 @@ ScreenWriter::ScreenWriter(Capabilities caps, int columns, int rows)
   bool ecma = caps_.sgr0 == "\033[m" || caps_.sgr0 == "\033[0m" || caps_.sgr0 == "\033(B\033[m" ||
               caps_.sgr0 == "\033[m\017" || caps_.sgr0 == "\033(B\033[0m" ||
               caps_.sgr0 == "\033[0m\017";
-  for (const std::string* s : {&caps_.bold, &caps_.blink, &caps_.rev, &caps_.smul}) {
+  for (const std::string* s :
+       {&caps_.bold, &caps_.blink, &caps_.rev, &caps_.smul, &caps_.sitm, &caps_.smxx}) {
     if (!s->empty() && !SgrParameters(*s)) ecma = false;
   }
   if (!caps_.op.empty() && caps_.op != "\033[39;49m") ecma = false;
@@ -215,19 +218,28 @@ void ScreenWriter::GoTo(int row, int column) {
 
 // --- Pen ------------------------------------------------------------------
 
-std::string ScreenWriter::Transition(const std::optional<Pen>& from, const Pen& to) const {
+std::string ScreenWriter::Transition(const std::optional<Pen>& from_pen, const Pen& to_pen) const {
+  // Italic and strikethrough the entry lacks are no change to the terminal.
+  const auto shown = [&](Pen pen) {
+    pen.italic = pen.italic && !caps_.sitm.empty();
+    pen.strikethrough = pen.strikethrough && !caps_.smxx.empty();
+    return pen;
+  };
+  const std::optional<Pen> from = from_pen ? std::optional<Pen>(shown(*from_pen)) : std::nullopt;
+  const Pen to = shown(to_pen);
   if (from && *from == to) return {};
-  const bool off = from && ((from->bold && !to.bold) || (from->blink && !to.blink) ||
-                            (from->reverse && !to.reverse) || (from->underline && !to.underline));
+  const bool off =
+      from && ((from->bold && !to.bold) || (from->blink && !to.blink) ||
+               (from->reverse && !to.reverse) || (from->underline && !to.underline) ||
+               (from->italic && !to.italic) || (from->strikethrough && !to.strikethrough));
   if (ecma_sgr_) {
     auto set_params = [&](std::vector<std::string>& params, const Pen& base, bool all) {
       const struct {
         bool Pen::*flag;
         const std::string* capability;
-      } renditions[] = {{&Pen::bold, &caps_.bold},
-                        {&Pen::blink, &caps_.blink},
-                        {&Pen::reverse, &caps_.rev},
-                        {&Pen::underline, &caps_.smul}};
+      } renditions[] = {{&Pen::bold, &caps_.bold},   {&Pen::blink, &caps_.blink},
+                        {&Pen::reverse, &caps_.rev}, {&Pen::underline, &caps_.smul},
+                        {&Pen::italic, &caps_.sitm}, {&Pen::strikethrough, &caps_.smxx}};
       for (const auto& r : renditions) {
         if (to.*r.flag && (all || !(base.*r.flag)) && !r.capability->empty()) {
           params.push_back(*SgrParameters(*r.capability));
@@ -271,6 +283,8 @@ std::string ScreenWriter::Transition(const std::optional<Pen>& from, const Pen& 
   if (to.blink && !base.blink) s += caps_.blink;
   if (to.reverse && !base.reverse) s += caps_.rev;
   if (to.underline && !base.underline) s += caps_.smul;
+  if (to.italic && !base.italic) s += caps_.sitm;
+  if (to.strikethrough && !base.strikethrough) s += caps_.smxx;
   if (to.fg >= 0 && to.fg != base.fg) s += Param(caps_.setaf, to.fg);
   if (to.bg >= 0 && to.bg != base.bg) s += Param(caps_.setab, to.bg);
   return s;
@@ -278,14 +292,15 @@ std::string ScreenWriter::Transition(const std::optional<Pen>& from, const Pen& 
 
 namespace {
 
-// A pen in 14 bits, and one more for "unknown", as a key of the
+// A pen in 16 bits, and one more for "unknown", as a key of the
 // transitions worked out.
-uint32_t PenKey(const std::optional<Pen>& pen) {
-  if (!pen) return 1u << 14;
-  return static_cast<uint32_t>((pen->fg + 1) & 0x1F) |
-         (static_cast<uint32_t>((pen->bg + 1) & 0x1F) << 5) | (pen->bold ? 1u << 10 : 0u) |
+uint64_t PenKey(const std::optional<Pen>& pen) {
+  if (!pen) return 1u << 16;
+  return static_cast<uint64_t>((pen->fg + 1) & 0x1F) |
+         (static_cast<uint64_t>((pen->bg + 1) & 0x1F) << 5) | (pen->bold ? 1u << 10 : 0u) |
          (pen->blink ? 1u << 11 : 0u) | (pen->reverse ? 1u << 12 : 0u) |
-         (pen->underline ? 1u << 13 : 0u);
+         (pen->underline ? 1u << 13 : 0u) | (pen->italic ? 1u << 14 : 0u) |
+         (pen->strikethrough ? 1u << 15 : 0u);
 }
 
 }  // namespace
@@ -293,7 +308,7 @@ uint32_t PenKey(const std::optional<Pen>& pen) {
 void ScreenWriter::SetPen(const Pen& pen) {
   if (pen_ && *pen_ == pen) return;
   // Worked out once for each pair of pens: a screen has only a few.
-  const uint32_t key = (PenKey(pen_) << 15) | PenKey(pen);
+  const uint64_t key = (PenKey(pen_) << 17) | PenKey(pen);
   auto it = expanded_.transitions.find(key);
   if (it == expanded_.transitions.end())
     it = expanded_.transitions.emplace(key, Transition(pen_, pen)).first;
@@ -316,11 +331,22 @@ void ScreenWriter::SetLineDrawing(bool on) {
 void ScreenWriter::PutGlyph(const OutCell& cell) {
   if (!pen_ || !(*pen_ == cell.pen)) SetPen(cell.pen);
   if (cell.line_drawing != line_drawing_) SetLineDrawing(cell.line_drawing);
-  if (cell.glyph < 0x80) {
-    out_ += static_cast<char>(cell.glyph);
-  } else {
-    base::AppendUtf8(out_, cell.glyph);
+  AppendGlyph(cell);
+}
+
+void ScreenWriter::AppendGlyph(const OutCell& cell) {
+  if (cell.glyph < 0x80 && cell.cluster == 0) {
+    if (cell.width != 0) out_ += static_cast<char>(cell.glyph);
+    return;
   }
+  const std::u32string_view cluster = cell.cluster != 0 && target_ != nullptr
+                                          ? target_->Cluster(cell.cluster)
+                                          : std::u32string_view{};
+  if (cluster.empty()) {
+    base::AppendUtf8(out_, cell.glyph);
+    return;
+  }
+  for (const char32_t ch : cluster) base::AppendUtf8(out_, ch);
 }
 
 // --- Erasing and scrolling ------------------------------------------------
@@ -672,10 +698,12 @@ void ScreenWriter::PassRightCells(int row, const OutCell* target, int c, int nex
     same_pen = cell.pen == *pen_ && cell.line_drawing == line_drawing_;
     bytes += base::Utf8Size(cell.glyph);
   }
+  // A wide glyph goes out whole or not at all.
+  if (target[c].width == 0 || target[next - 1].width == 2) return;
   if (same_pen && ((at_start && bytes < shortest_move_) ||
                    (bytes <= kLongestMove && bytes < WayTo(row, next).size()))) {
     GoTo(row, c);
-    for (int i = c; i < next; ++i) base::AppendUtf8(out_, target[i].glyph);
+    for (int i = c; i < next; ++i) AppendGlyph(target[i]);
     column_ = next;
   }
 }
@@ -685,6 +713,12 @@ int ScreenWriter::WriteText(int row, const OutCell* target, int c, int width) {
   // once; only blanks can be erased instead.
   int end = c;
   while (end < width && target[end].glyph != U' ' && !(shown_[At(row, end)] == target[end])) ++end;
+  // A wide glyph goes out with its right half, right or not; one whose
+  // right half falls beyond what may be written is left out. A right half
+  // alone is never sent: it has no glyph of its own.
+  if (end < width && end > c && target[end].width == 0) ++end;
+  if (end > c && target[end - 1].width == 2) --end;
+  if (end == c) return c + 1;
   GoTo(row, c);
   for (int i = c; i < end;) {
     const OutCell& first = target[i];
@@ -692,12 +726,7 @@ int ScreenWriter::WriteText(int row, const OutCell* target, int c, int width) {
     if (first.line_drawing != line_drawing_) SetLineDrawing(first.line_drawing);
     for (; i < end && target[i].pen == first.pen && target[i].line_drawing == first.line_drawing;
          ++i) {
-      const char32_t glyph = target[i].glyph;
-      if (glyph < 0x80) {
-        out_ += static_cast<char>(glyph);
-      } else {
-        base::AppendUtf8(out_, glyph);
-      }
+      AppendGlyph(target[i]);
     }
   }
   std::copy(target + c, target + end, shown_.begin() + static_cast<std::ptrdiff_t>(At(row, c)));
@@ -742,24 +771,30 @@ int ScreenWriter::WriteBlanks(int row, const OutCell* target, int c, int width) 
 // A whole screen in a vector, every row of it to be looked at.
 class ScreenWriter::VectorTarget : public ScreenWriter::Target {
  public:
-  VectorTarget(const std::vector<OutCell>& cells, int columns) : cells_(cells), columns_(columns) {}
+  VectorTarget(const std::vector<OutCell>& cells, int columns, const ClusterTable* clusters)
+      : cells_(cells), columns_(columns), clusters_(clusters) {}
   bool Changed(int) const override { return true; }
   const OutCell* Row(int row) override {
     return cells_.data() + static_cast<std::size_t>(row) * columns_;
+  }
+  std::u32string_view Cluster(uint16_t number) const override {
+    return clusters_ != nullptr ? clusters_->At(number) : std::u32string_view{};
   }
 
  private:
   const std::vector<OutCell>& cells_;
   std::size_t columns_;
+  const ClusterTable* clusters_;
 };
 
 const std::string& ScreenWriter::Render(const std::vector<OutCell>& target, int cursor_row,
-                                        int cursor_column, bool cursor_visible) {
+                                        int cursor_column, bool cursor_visible,
+                                        const ClusterTable* clusters) {
   if (target.size() != shown_.size()) {
     out_.clear();
     return out_;
   }
-  VectorTarget whole(target, columns_);
+  VectorTarget whole(target, columns_, clusters);
   return Render(whole, cursor_row, cursor_column, cursor_visible);
 }
 
@@ -844,6 +879,7 @@ void ScreenWriter::WriteChangedRows(bool pen_only) {
 const std::string& ScreenWriter::Render(Target& target, int cursor_row, int cursor_column,
                                         bool cursor_visible) {
   out_.clear();  // its room is kept from one render to the next
+  target_ = &target;
   if (!cursor_visible && cursor_visible_ != 0) {
     out_ += caps_.civis;
     cursor_visible_ = 0;
@@ -882,6 +918,7 @@ const std::string& ScreenWriter::Render(Target& target, int cursor_row, int curs
       cursor_visible_ = 1;
     }
   }
+  target_ = nullptr;
   return out_;
 }
 

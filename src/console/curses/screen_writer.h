@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "console/curses/terminal_caps.h"
+#include "console/terminal.h"
 
 namespace quire::console::curses {
 
@@ -35,16 +36,23 @@ struct Pen {
   bool blink = false;
   bool reverse = false;
   bool underline = false;
+  bool italic = false;
+  bool strikethrough = false;
   friend bool operator==(const Pen& a, const Pen& b) {
     return std::memcmp(&a, &b, sizeof(Pen)) == 0;
   }
 };
 
+// A wide glyph takes two cells: the first (width 2) sends it, the second
+// (width 0, glyph 0, in the same pen) is its right half, sent with it.
 struct OutCell {
   char32_t glyph = U' ';      // sent as UTF-8; a letter of the line-drawing set below
   bool line_drawing = false;  // glyph is the terminal's letter in its line-drawing set
   Pen pen;
-  uint8_t unused = 0;  // what would be padding, kept at 0
+  uint8_t width = 1;
+  // Not 0: the glyph is the first character of the target's cluster of
+  // this number (Target::Cluster), which is sent whole.
+  uint16_t cluster = 0;
   friend bool operator==(const OutCell& a, const OutCell& b) {
     return std::memcmp(&a, &b, sizeof(OutCell)) == 0;
   }
@@ -87,6 +95,12 @@ class ScreenWriter {
     virtual bool Changed(int row) const = 0;
     // Its Columns() cells; valid until the Render returns.
     virtual const OutCell* Row(int row) = 0;
+    // The characters of cluster `number` of its cells, the same for a
+    // number as long as the writer lives.
+    virtual std::u32string_view Cluster(uint16_t number) const {
+      static_cast<void>(number);
+      return {};
+    }
   };
 
   // The bytes that make the terminal show `target`, with the cursor at
@@ -94,8 +108,9 @@ class ScreenWriter {
   // writer's next call.
   const std::string& Render(Target& target, int cursor_row, int cursor_column, bool cursor_visible);
   // The same for a whole screen of Rows() x Columns() cells, row-major.
+  // `clusters`: those the cells name.
   const std::string& Render(const std::vector<OutCell>& target, int cursor_row, int cursor_column,
-                            bool cursor_visible);
+                            bool cursor_visible, const ClusterTable* clusters = nullptr);
 
   // The bytes that leave the terminal fit for a shell: attributes and the
   // line-drawing set off, the cursor shown on the bottom row's start.
@@ -124,12 +139,15 @@ class ScreenWriter {
   void SetPen(const Pen& pen);
   void SetLineDrawing(bool on);
   void PutGlyph(const OutCell& cell);
+  // The bytes of the cell's glyph, or of its whole cluster; none for the
+  // right half of a wide glyph.
+  void AppendGlyph(const OutCell& cell);
   // A blank that el or ech leaves as it is: plain, in the default colours
   // or, where the terminal erases in the pen's, any.
   bool Erasable(const OutCell& cell) const {
     return cell.glyph == U' ' && !cell.line_drawing && !cell.pen.bold && !cell.pen.blink &&
-           !cell.pen.reverse && !cell.pen.underline &&
-           (caps_.bce || (cell.pen.fg < 0 && cell.pen.bg < 0));
+           !cell.pen.reverse && !cell.pen.underline && !cell.pen.italic &&
+           !cell.pen.strikethrough && (caps_.bce || (cell.pen.fg < 0 && cell.pen.bg < 0));
   }
   OutCell ErasedCell() const;
   void Clear(Target& target);
@@ -210,7 +228,7 @@ class ScreenWriter {
     };
     std::vector<Direct> direct;
     std::unordered_map<ExpandedKey, std::string, ExpandedKeyHash> map;
-    std::unordered_map<uint32_t, std::string> transitions;  // SGRs by the pens from and to
+    std::unordered_map<uint64_t, std::string> transitions;  // SGRs by the pens from and to
     ExpandedCache() = default;
     ExpandedCache(const ExpandedCache&) {}
     ExpandedCache& operator=(const ExpandedCache&) {
@@ -247,9 +265,10 @@ class ScreenWriter {
   bool cleared_ = false;            // false: clear before the next Render
   std::optional<Pen> pen_;          // none: unknown
   bool line_drawing_ = false;
-  int row_ = -1;             // the cursor, from 0; -1 unknown
-  int column_ = -1;          // columns_: past the last column
-  int cursor_visible_ = -1;  // -1 unknown
+  int row_ = -1;                    // the cursor, from 0; -1 unknown
+  int column_ = -1;                 // columns_: past the last column
+  int cursor_visible_ = -1;         // -1 unknown
+  const Target* target_ = nullptr;  // during a Render: whose clusters the cells name
   std::string out_;
   mutable std::array<char, 24> cup_;  // the cup of the latest way, where it is built here
   mutable std::string back_;          // the latest way left by cub1

@@ -34,6 +34,8 @@ Capabilities ReadCapabilities(const TerminfoEntry& entry) {
   c.blink = String("blink");
   c.rev = String("rev");
   c.smul = String("smul");
+  c.sitm = String("sitm");
+  c.smxx = String("smxx");
   c.setaf = String("setaf");
   c.setab = String("setab");
   c.op = String("op");

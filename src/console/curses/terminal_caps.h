@@ -16,8 +16,10 @@ struct Capabilities {
   std::string csr, ind, ri, indn, rin, il, il1, dl, dl1;
   // Erasing.
   std::string el, ech, clear;
-  // Renditions and colours.
-  std::string sgr0, bold, blink, rev, smul, setaf, setab, op;
+  // Renditions and colours. Italic and strikethrough (smxx, an extended
+  // capability) are sent only where the entry has them; every rendition is
+  // ended by sgr0.
+  std::string sgr0, bold, blink, rev, smul, sitm, smxx, setaf, setab, op;
   int colors = 0;
   // The line-drawing set: entering it, leaving it, enabling it once, and
   // the pairs of (VT100 line-drawing letter, the letter this terminal

@@ -19,8 +19,8 @@
 
 #include "base/cp437.h"
 #include "console/curses/built_in_terminfo.h"
+#include "console/curses/cell_conversion.h"
 #include "console/curses/colour_map.h"
-#include "console/curses/glyph_fallback.h"
 #include "console/curses/key_decoder.h"
 #include "console/curses/screen_writer.h"
 #include "console/curses/terminal_caps.h"
@@ -173,40 +173,6 @@ std::string EmergencyReset(const curses::Capabilities& caps) {
   return caps.sgr0 + caps.cnorm + caps.rmkx + std::string(kAlternateScrollOff) + caps.rmcup;
 }
 
-// The VT100 line-drawing letter of each glyph, as terminfo's acsc names them.
-char Vt100Letter(curses::LineGlyph glyph) {
-  using enum curses::LineGlyph;
-  switch (glyph) {
-    case kNone: return '\0';
-    case kUpperLeft: return 'l';
-    case kUpperRight: return 'k';
-    case kLowerLeft: return 'm';
-    case kLowerRight: return 'j';
-    case kHorizontal: return 'q';
-    case kVertical: return 'x';
-    case kTeeLeft: return 't';
-    case kTeeRight: return 'u';
-    case kTeeUp: return 'v';
-    case kTeeDown: return 'w';
-    case kCross: return 'n';
-    case kBlock: return '0';
-    case kCheckerBoard: return 'a';
-    case kBullet: return '~';
-    case kDegree: return 'f';
-    case kPlusMinus: return 'g';
-    case kLessEqual: return 'y';
-    case kGreaterEqual: return 'z';
-    case kPi: return '{';
-    case kSterling: return '}';
-    case kDiamond: return '`';
-    case kArrowUp: return '-';
-    case kArrowDown: return '.';
-    case kArrowLeft: return ',';
-    case kArrowRight: return '+';
-  }
-  return '\0';
-}
-
 // An attribute as the terminal shows it (see TtyState::looks).
 curses::OutCell LookOfAttr(uint8_t attr, const TtyState& s) {
   const CellLook look = curses::LookOf(attr, s.display, s.bright_background);
@@ -222,35 +188,6 @@ curses::OutCell LookOfAttr(uint8_t attr, const TtyState& s) {
   out.pen.reverse = look.reverse;
   out.pen.underline = look.underline;
   out.glyph = look.invisible ? U'\0' : U' ';
-  return out;
-}
-
-// One cell as the terminal is to show it: the glyph in the locale's way
-// (Unicode, else the line-drawing set, else ASCII) and the attribute as
-// colours and renditions.
-curses::OutCell OutCellOf(Cell cell, const TtyState& s) {
-  curses::OutCell out = s.looks[cell.attr];
-  if (out.glyph == U'\0') {
-    out.glyph = U' ';
-    return out;
-  }
-  if (s.utf8) {
-    out.glyph = cell.ch;
-    return out;
-  }
-  const std::optional<uint8_t> code = base::UnicodeToCp437(cell.ch);
-  if (!code) {
-    out.glyph = static_cast<unsigned char>(curses::UnicodeStandIn(cell.ch));
-    return out;
-  }
-  if (const char letter = Vt100Letter(curses::LineGlyphOf(*code)); letter != '\0') {
-    if (const std::optional<char> shown = curses::LineDrawingLetter(s.caps, letter)) {
-      out.glyph = static_cast<unsigned char>(*shown);
-      out.line_drawing = true;
-      return out;
-    }
-  }
-  out.glyph = static_cast<unsigned char>(base::AsciiStandIn(*code));
   return out;
 }
 
@@ -275,6 +212,7 @@ class FrameTarget : public curses::ScreenWriter::Target {
       std::fill(s_.converted_at.begin(), s_.converted_at.end(), 0);
       s_.stamp = 1;
     }
+    conversion_ = {s_.utf8, &s_.caps, &s_.looks, s_.frame.clusters};
     frame_rows_ =
         s_.frame.cells == nullptr
             ? 0
@@ -292,19 +230,20 @@ class FrameTarget : public curses::ScreenWriter::Target {
     unsigned& at = s_.converted_at[static_cast<std::size_t>(row)];
     if (at != s_.stamp) {
       at = s_.stamp;
-      for (int c = 0; c < columns; ++c) {
-        const Cell cell = row < frame_rows_
-                              ? (*s_.frame.cells)[static_cast<std::size_t>(row * kColumns + c)]
-                              : Cell{};
-        out[c] = OutCellOf(cell, s_);
-      }
+      const Cell* cells = row < frame_rows_ ? s_.frame.cells->data() + row * kColumns : nullptr;
+      curses::ConvertRow(cells, columns, conversion_, out);
     }
     return out;
+  }
+
+  std::u32string_view Cluster(uint16_t number) const override {
+    return s_.frame.clusters != nullptr ? s_.frame.clusters->At(number) : std::u32string_view{};
   }
 
  private:
   TtyState& s_;
   bool all_changed_;
+  curses::Conversion conversion_;
   int frame_rows_ = 0;
 };
 

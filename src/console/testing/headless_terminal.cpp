@@ -40,6 +40,8 @@ std::size_t HeadlessTerminal::pending_keys() const {
 void HeadlessTerminal::ClearRecords() {
   rows_shown_.clear();
   attrs_shown_.clear();
+  unicode_shown_.clear();
+  renditions_shown_.clear();
   cursors_shown_.clear();
   bright_shown_.clear();
   scroll_hints_.clear();
@@ -52,25 +54,33 @@ void HeadlessTerminal::Present(const Frame& frame) {
     if (frame.dirty != nullptr) std::fill(frame.dirty->begin(), frame.dirty->end(), false);
     return;
   }
-  std::vector<std::string> rows;
-  std::vector<AttrRow> attrs;
+  std::vector<std::string> rows, unicode;
+  std::vector<AttrRow> attrs, renditions;
   if (frame.cells != nullptr) {
     const std::vector<Cell>& cells = *frame.cells;
     for (int y = 0; y < frame.rows; ++y) {
-      std::string text;
-      AttrRow attr;
+      std::string text, utf8;
+      AttrRow attr, rendition;
       for (int x = 0; x < kColumns; ++x) {
         const std::size_t i = static_cast<std::size_t>(y) * kColumns + static_cast<std::size_t>(x);
         const Cell cell = i < cells.size() ? cells[i] : Cell{};
         text.push_back(static_cast<char>(base::UnicodeToCp437(cell.ch).value_or('?')));
+        if (cell.ch != kWideRight) {
+          for (const char32_t ch : CellText(cell, frame.clusters)) base::AppendUtf8(utf8, ch);
+        }
         attr.push_back(cell.attr);
+        rendition.push_back(cell.rendition);
       }
       rows.push_back(std::move(text));
+      unicode.push_back(std::move(utf8));
       attrs.push_back(std::move(attr));
+      renditions.push_back(std::move(rendition));
     }
   }
   rows_shown_.push_back(std::move(rows));
   attrs_shown_.push_back(std::move(attrs));
+  unicode_shown_.push_back(std::move(unicode));
+  renditions_shown_.push_back(std::move(renditions));
   cursors_shown_.push_back(
       CursorSnapshot{frame.cursor_column, frame.cursor_row, frame.cursor_visible});
   bright_shown_.push_back(frame.bright_background);

@@ -62,6 +62,13 @@ class HeadlessTerminal : public Terminal {
   // their attributes, the cursor.
   const std::vector<std::vector<std::string>>& presented_rows() const { return rows_shown_; }
   const std::vector<std::vector<AttrRow>>& presented_attrs() const { return attrs_shown_; }
+  // The rows as UTF-8, each cell's whole cluster and nothing for the right
+  // half of a wide character (presented_rows gives '?' for what code page
+  // 437 lacks), and their renditions (rendition:: bits), cell by cell.
+  const std::vector<std::vector<std::string>>& presented_unicode() const { return unicode_shown_; }
+  const std::vector<std::vector<AttrRow>>& presented_renditions() const {
+    return renditions_shown_;
+  }
   const std::vector<CursorSnapshot>& presented_cursors() const { return cursors_shown_; }
   const std::vector<bool>& presented_bright_background() const { return bright_shown_; }
   int present_count() const { return static_cast<int>(rows_shown_.size()); }
@@ -109,6 +116,8 @@ class HeadlessTerminal : public Terminal {
   std::deque<ScriptEntry> script_;
   std::vector<std::vector<std::string>> rows_shown_;
   std::vector<std::vector<AttrRow>> attrs_shown_;
+  std::vector<std::vector<std::string>> unicode_shown_;
+  std::vector<std::vector<AttrRow>> renditions_shown_;
   std::vector<CursorSnapshot> cursors_shown_;
   std::vector<bool> bright_shown_;
   std::vector<ScrollHintCall> scroll_hints_;
