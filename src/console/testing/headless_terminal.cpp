@@ -61,12 +61,18 @@ void HeadlessTerminal::Present(const Frame& frame) {
     for (int y = 0; y < frame.rows; ++y) {
       std::string text, utf8;
       AttrRow attr, rendition;
+      text.reserve(kColumns);
+      utf8.reserve(kColumns);
+      attr.reserve(kColumns);
+      rendition.reserve(kColumns);
       for (int x = 0; x < kColumns; ++x) {
         const std::size_t i = static_cast<std::size_t>(y) * kColumns + static_cast<std::size_t>(x);
         const Cell cell = i < cells.size() ? cells[i] : Cell{};
         text.push_back(static_cast<char>(base::UnicodeToCp437(cell.ch).value_or('?')));
-        if (cell.ch != kWideRight) {
+        if (cell.cluster != 0) {
           for (const char32_t ch : CellText(cell, frame.clusters)) base::AppendUtf8(utf8, ch);
+        } else if (cell.ch != kWideRight) {
+          base::AppendUtf8(utf8, cell.ch);
         }
         attr.push_back(cell.attr);
         rendition.push_back(cell.rendition);
