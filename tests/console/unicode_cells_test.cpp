@@ -226,16 +226,16 @@ TEST(UnicodeCells, TheHeadlessTerminalRecordsClustersAndRenditions) {
                     rendition::kUnderline);
   f.console.Present();
   ASSERT_EQ(f.terminal.present_count(), 1);
-  const std::string row = f.terminal.presented_unicode()[0][1];
+  const std::string row = f.terminal.PresentedUnicode(0, 1);
   EXPECT_EQ(row,
             "\xE6\x97\xA5"
             "e\xCC\x81"
             "\xF0\x9F\x98\x80" +
                 std::string(75, ' '));
-  const auto& renditions = f.terminal.presented_renditions()[0][1];
-  EXPECT_EQ(renditions[0], rendition::kUnderline);
-  EXPECT_EQ(renditions[4], rendition::kUnderline);  // the right half of the emoji
-  EXPECT_EQ(renditions[5], 0);
+  const std::vector<Cell>& cells = f.terminal.presented_cells()[0];
+  EXPECT_EQ(cells[kColumns].rendition, rendition::kUnderline);
+  EXPECT_EQ(cells[kColumns + 4].rendition, rendition::kUnderline);  // the emoji's right half
+  EXPECT_EQ(cells[kColumns + 5].rendition, 0);
   EXPECT_EQ(f.terminal.presented_rows()[0][1].substr(0, 6), "??e?? ");
 }
 

@@ -40,8 +40,8 @@ std::size_t HeadlessTerminal::pending_keys() const {
 void HeadlessTerminal::ClearRecords() {
   rows_shown_.clear();
   attrs_shown_.clear();
-  unicode_shown_.clear();
-  renditions_shown_.clear();
+  cells_shown_.clear();
+  clusters_shown_.clear();
   cursors_shown_.clear();
   bright_shown_.clear();
   scroll_hints_.clear();
@@ -54,37 +54,53 @@ void HeadlessTerminal::Present(const Frame& frame) {
     if (frame.dirty != nullptr) std::fill(frame.dirty->begin(), frame.dirty->end(), false);
     return;
   }
-  std::vector<std::string> rows, unicode;
-  std::vector<AttrRow> attrs, renditions;
+  std::vector<std::string> rows;
+  std::vector<AttrRow> attrs;
+  std::vector<std::pair<uint16_t, std::u32string>> clusters;
   if (frame.cells != nullptr) {
     const std::vector<Cell>& cells = *frame.cells;
     for (int y = 0; y < frame.rows; ++y) {
-      std::string text, utf8;
-      AttrRow attr, rendition;
+      std::string text;
+      AttrRow attr;
       for (int x = 0; x < kColumns; ++x) {
         const std::size_t i = static_cast<std::size_t>(y) * kColumns + static_cast<std::size_t>(x);
         const Cell cell = i < cells.size() ? cells[i] : Cell{};
         text.push_back(static_cast<char>(base::UnicodeToCp437(cell.ch).value_or('?')));
-        if (cell.ch != kWideRight) {
-          for (const char32_t ch : CellText(cell, frame.clusters)) base::AppendUtf8(utf8, ch);
-        }
         attr.push_back(cell.attr);
-        rendition.push_back(cell.rendition);
+        if (cell.cluster != 0 && frame.clusters != nullptr) {
+          clusters.emplace_back(cell.cluster, frame.clusters->At(cell.cluster));
+        }
       }
       rows.push_back(std::move(text));
-      unicode.push_back(std::move(utf8));
       attrs.push_back(std::move(attr));
-      renditions.push_back(std::move(rendition));
     }
+    cells_shown_.push_back(cells);
+  } else {
+    cells_shown_.emplace_back();
   }
   rows_shown_.push_back(std::move(rows));
   attrs_shown_.push_back(std::move(attrs));
-  unicode_shown_.push_back(std::move(unicode));
-  renditions_shown_.push_back(std::move(renditions));
+  clusters_shown_.push_back(std::move(clusters));
   cursors_shown_.push_back(
       CursorSnapshot{frame.cursor_column, frame.cursor_row, frame.cursor_visible});
   bright_shown_.push_back(frame.bright_background);
   if (frame.dirty != nullptr) std::fill(frame.dirty->begin(), frame.dirty->end(), false);
+}
+
+std::string HeadlessTerminal::PresentedUnicode(std::size_t present, int row) const {
+  std::string utf8;
+  if (present >= cells_shown_.size()) return utf8;
+  const std::vector<Cell>& cells = cells_shown_[present];
+  for (int x = 0; x < kColumns; ++x) {
+    const std::size_t i = static_cast<std::size_t>(row) * kColumns + static_cast<std::size_t>(x);
+    if (i >= cells.size() || cells[i].ch == kWideRight) continue;
+    std::u32string_view text(&cells[i].ch, 1);
+    for (const auto& [number, cluster] : clusters_shown_[present]) {
+      if (number == cells[i].cluster) text = cluster;
+    }
+    for (const char32_t ch : text) base::AppendUtf8(utf8, ch);
+  }
+  return utf8;
 }
 
 void HeadlessTerminal::ScrollHint(int top, int bottom, int lines) {

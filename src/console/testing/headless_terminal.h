@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/keys.h"
@@ -62,13 +63,12 @@ class HeadlessTerminal : public Terminal {
   // their attributes, the cursor.
   const std::vector<std::vector<std::string>>& presented_rows() const { return rows_shown_; }
   const std::vector<std::vector<AttrRow>>& presented_attrs() const { return attrs_shown_; }
-  // The rows as UTF-8, each cell's whole cluster and nothing for the right
+  // The cells of each Present as they were (renditions and all), and a
+  // row of them as UTF-8: each cell's whole cluster, nothing for the right
   // half of a wide character (presented_rows gives '?' for what code page
-  // 437 lacks), and their renditions (rendition:: bits), cell by cell.
-  const std::vector<std::vector<std::string>>& presented_unicode() const { return unicode_shown_; }
-  const std::vector<std::vector<AttrRow>>& presented_renditions() const {
-    return renditions_shown_;
-  }
+  // 437 lacks). `present` and `row` from 0.
+  const std::vector<std::vector<Cell>>& presented_cells() const { return cells_shown_; }
+  std::string PresentedUnicode(std::size_t present, int row) const;
   const std::vector<CursorSnapshot>& presented_cursors() const { return cursors_shown_; }
   const std::vector<bool>& presented_bright_background() const { return bright_shown_; }
   int present_count() const { return static_cast<int>(rows_shown_.size()); }
@@ -116,8 +116,9 @@ class HeadlessTerminal : public Terminal {
   std::deque<ScriptEntry> script_;
   std::vector<std::vector<std::string>> rows_shown_;
   std::vector<std::vector<AttrRow>> attrs_shown_;
-  std::vector<std::vector<std::string>> unicode_shown_;
-  std::vector<std::vector<AttrRow>> renditions_shown_;
+  std::vector<std::vector<Cell>> cells_shown_;
+  // Per Present, the clusters its cells name (only those: most have none).
+  std::vector<std::vector<std::pair<uint16_t, std::u32string>>> clusters_shown_;
   std::vector<CursorSnapshot> cursors_shown_;
   std::vector<bool> bright_shown_;
   std::vector<ScrollHintCall> scroll_hints_;
