@@ -1,6 +1,7 @@
 #include "bind/bind_tool.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +22,10 @@
 #include "bind/packer.h"
 #include "bind/source_format.h"
 #include "bind/transliteration.h"
+#include "manuscript/image_locator.h"
 #include "manuscript/manuscript.h"
+#include "manuscript/unbounded.h"
+#include "manuscript/unbounded_writer.h"
 
 namespace quire::bind {
 
@@ -90,6 +94,19 @@ bool PutImageIntoReader(std::vector<uint8_t>& reader, std::span<const uint8_t> i
   return true;
 }
 
+bool DropUnboundedImage(std::vector<uint8_t>& reader, std::string& error) {
+  if (!std::holds_alternative<FileRange>(FindUnboundedImage(reader))) return true;
+  auto found = FindElfSection(reader, m::kLocatorSectionName);
+  if (auto* message = std::get_if<std::string>(&found)) {
+    error = *message;
+    return false;
+  }
+  const std::size_t at =
+      std::get<FileRange>(found).offset + offsetof(m::UnboundedImageLocator, image_size);
+  std::fill_n(reader.begin() + static_cast<std::ptrdiff_t>(at), sizeof(uint64_t), 0);
+  return true;
+}
+
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::string& error) {
   const bool from_stdin = path == "-";
   const int fd = from_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -127,6 +144,49 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::
   }
   if (!from_stdin) close(fd);
   return bytes;
+}
+
+FileBytes::~FileBytes() {
+  if (map_ != nullptr) munmap(map_, size_);
+}
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : map_(std::exchange(other.map_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      read_(std::move(other.read_)) {}
+
+std::optional<FileBytes> FileBytes::Open(const std::string& path, std::string& error) {
+  FileBytes f;
+  if (path != "-") {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      error = SystemError("cannot open");
+      return std::nullopt;
+    }
+    struct stat st {};
+    const bool mappable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    if (mappable) {
+      void* map = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      close(fd);
+      if (map == MAP_FAILED) {
+        error = SystemError("cannot be mapped");
+        return std::nullopt;
+      }
+      f.map_ = map;
+      f.size_ = static_cast<std::size_t>(st.st_size);
+      return f;
+    }
+    close(fd);
+  }
+  auto bytes = ReadWholeFile(path, error);
+  if (!bytes) return std::nullopt;
+  f.read_ = std::move(*bytes);
+  return f;
+}
+
+std::span<const uint8_t> FileBytes::bytes() const {
+  if (map_ != nullptr) return {static_cast<const uint8_t*>(map_), size_};
+  return read_;
 }
 
 std::string ProgramDirectory(const std::string& self_link) {
@@ -320,21 +380,28 @@ class Output {
   // The whole of the output, in one step that a signal cannot cut short:
   // the temporary exists only within it, and the file is replaced whole or
   // not at all. What was written is read back before it counts as done.
-  int Write(std::span<const uint8_t> bytes, std::string& out, std::string& err) {
+  // `tail` follows `bytes` (an unbounded image after the reader's head).
+  int Write(std::span<const uint8_t> bytes, std::string& out, std::string& err,
+            std::span<const uint8_t> tail = {}) {
     if (ToStdout()) {
       out.append(bytes.begin(), bytes.end());
+      out.append(tail.begin(), tail.end());
       return 0;
     }
     {
       const base::HeldSignals held;
       if (!file_.Create(path_)) return err += JoinMessage(path_, file_.error()), 1;
       file_.Put(bytes);
+      file_.Put(tail);
       if (!file_.Commit()) return err += JoinMessage(path_, file_.error()), 1;
     }
     std::string error;
-    const auto written = ReadWholeFile(path_, error);
+    const auto written = FileBytes::Open(path_, error);
     if (!written) return err += JoinMessage(path_, "cannot be read back: " + error), 1;
-    if (!std::equal(written->begin(), written->end(), bytes.begin(), bytes.end())) {
+    const std::span<const uint8_t> got = written->bytes();
+    if (got.size() != bytes.size() + tail.size() ||
+        !std::equal(bytes.begin(), bytes.end(), got.begin()) ||
+        !std::equal(tail.begin(), tail.end(), got.begin() + static_cast<std::ptrdiff_t>(bytes.size()))) {
       return err += JoinMessage(path_, "was written, but does not read back as written"), 1;
     }
     return 0;
@@ -345,13 +412,31 @@ class Output {
   base::ReplacingFile file_;
 };
 
+// The unbounded image a reader carries, written out once it is checked.
+int ExtractUnbounded(const Options& o, std::span<const uint8_t> image, Output& output,
+                     std::string& out, std::string& err) {
+  const std::string name = InputName(o.extract);
+  if (auto problem = m::ValidateUnboundedImage(image)) return err += JoinMessage(name, *problem), 1;
+  if (o.want_source) {
+    return err += JoinMessage(name, "carries an unbounded image, of which quire-bind writes no "
+                                    "source: --extract without --source writes the image"),
+           1;
+  }
+  return output.Write(image, out, err);
+}
+
 // The image or source carried by a reader, written out.
 int Extract(const Options& o, Output& output, std::string& out, std::string& err) {
   std::string error;
   const std::string name = InputName(o.extract);
-  auto reader = ReadWholeFile(o.extract, error);
+  auto reader = FileBytes::Open(o.extract, error);
   if (!reader) return err += JoinMessage(name, error), 1;
-  auto image = ImageOfReader(*reader, error);
+  const std::span<const uint8_t> file = reader->bytes();
+  const auto unbounded = FindUnboundedImage(file);
+  if (const auto* range = std::get_if<FileRange>(&unbounded)) {
+    return ExtractUnbounded(o, file.subspan(range->offset, range->size), output, out, err);
+  }
+  auto image = ImageOfReader(file, error);
   if (!image) return err += JoinMessage(name, error), 1;
   if (auto problem = ValidateImage(*image)) return err += JoinMessage(name, *problem), 1;
   std::vector<uint8_t> bytes = std::move(*image);
@@ -364,9 +449,35 @@ int Extract(const Options& o, Output& output, std::string& out, std::string& err
   return output.Write(bytes, out, err);
 }
 
+// An image to bind, of either kind.
+struct BoundImage {
+  std::vector<uint8_t> bytes;
+  bool unbounded = false;
+};
+
+// The unbounded image of a description, or the error that keeps it from one.
+std::optional<std::vector<uint8_t>> WriteUnbounded(const m::UnboundedDescription& d,
+                                                   const std::string& name, std::string& err) {
+  std::vector<uint8_t> image;
+  if (auto fault = m::WriteUnboundedImage(d, image)) {
+    err += Report({Diagnostic{name, static_cast<int>(fault->line), 0, fault->message, false}});
+    return std::nullopt;
+  }
+  return image;
+}
+
+// What -v tells of an unbounded manuscript that was bound.
+std::string UnboundedSummary(const m::UnboundedDescription& d, std::size_t image_size) {
+  return "quire-bind: " + Grouped(static_cast<long long>(d.lines.size())) +
+         (d.lines.size() == 1 ? " line in " : " lines in ") +
+         Grouped(static_cast<long long>(d.Sections.size())) +
+         (d.Sections.size() == 1 ? " section" : " sections") + "; the unbounded image takes " +
+         Grouped(static_cast<long long>(image_size)) + " bytes\n";
+}
+
 // The image of the FILE to bind, its messages reported; nothing when it
 // has errors (`status` then says which kind).
-std::optional<Image> ImageOfSource(const Options& o, int& status, std::string& err) {
+std::optional<BoundImage> ImageOfSource(const Options& o, int& status, std::string& err) {
   std::string error;
   status = 1;
   const std::string name = InputName(o.source);
@@ -386,12 +497,23 @@ std::optional<Image> ImageOfSource(const Options& o, int& status, std::string& e
     return std::nullopt;
   }
   Transliterator transliterator;
-  ReadResult reading =
-      ReadManuscript(text, name, {choice.format, o.label, o.margin, o.strict}, transliterator);
+  ReadResult reading = ReadManuscript(
+      text, name, {choice.format, o.label, o.margin, o.strict, o.store.value_or(StoreKind::kAuto)},
+      transliterator);
   if (o.verbose) {
     for (const std::string& note : reading.notes) err += "quire-bind: " + name + ": " + note + "\n";
+    err += "quire-bind: " + name + " is stored " + (reading.chosen == StoreKind::kUnbounded ? "unbounded: " : "classic: ") +
+           reading.store_reason + "\n";
   }
   std::vector<Diagnostic> diagnostics = std::move(reading.diagnostics);
+  if (reading.unbounded) {
+    err += Report(diagnostics);
+    auto image = WriteUnbounded(*reading.unbounded, name, err);
+    if (!image) return std::nullopt;
+    if (o.verbose) err += UnboundedSummary(*reading.unbounded, image->size());
+    status = 0;
+    return BoundImage{std::move(*image), true};
+  }
   std::optional<Image> image;
   if (reading.content) image = BuildImage(*reading.content, name, diagnostics);
   err += Report(diagnostics);
@@ -404,14 +526,14 @@ std::optional<Image> ImageOfSource(const Options& o, int& status, std::string& e
   }
   if (o.verbose) err += Summary(*reading.content);
   status = 0;
-  return image;
+  return BoundImage{std::move(*image), false};
 }
 
 // A copy of the reader program `viewer` carrying the FILE or --image.
 int Bind(const Options& o, const std::string& viewer, Output& output, std::string& out,
          std::string& err) {
   std::string error;
-  std::optional<Image> image;
+  std::optional<BoundImage> image;
   if (!o.source.empty()) {
     int status = 0;
     image = ImageOfSource(o, status, err);
@@ -420,14 +542,28 @@ int Bind(const Options& o, const std::string& viewer, Output& output, std::strin
     const std::string name = InputName(o.image);
     auto bytes = ReadWholeFile(o.image, error);
     if (!bytes) return err += JoinMessage(name, error), 1;
-    if (auto problem = ValidateImage(*bytes)) return err += JoinMessage(name, *problem), 1;
-    image = std::move(*bytes);
+    const bool unbounded = m::IsUnboundedImage(*bytes);
+    auto problem = unbounded ? m::ValidateUnboundedImage(*bytes) : ValidateImage(*bytes);
+    if (problem) return err += JoinMessage(name, *problem), 1;
+    image = BoundImage{std::move(*bytes), unbounded};
   }
   const std::string viewer_name = InputName(viewer);
-  auto reader = ReadWholeFile(viewer, error);
+  auto reader = FileBytes::Open(viewer, error);
   if (!reader) return err += JoinMessage(viewer_name, error), 1;
-  if (!PutImageIntoReader(*reader, *image, error)) return err += JoinMessage(viewer_name, error), 1;
-  return output.Write(*reader, out, err);
+  if (image->unbounded) {
+    // The reader's classic image stays as it is; the unbounded one follows
+    // the head, written from where it lies.
+    auto head = ReaderHeadForUnboundedImage(reader->bytes(), image->bytes.size());
+    if (auto* message = std::get_if<std::string>(&head)) {
+      return err += JoinMessage(viewer_name, *message), 1;
+    }
+    return output.Write(std::get<std::vector<uint8_t>>(head), out, err, image->bytes);
+  }
+  std::vector<uint8_t> bound(reader->bytes().begin(), reader->bytes().end());
+  if (!PutImageIntoReader(bound, image->bytes, error) || !DropUnboundedImage(bound, error)) {
+    return err += JoinMessage(viewer_name, error), 1;
+  }
+  return output.Write(bound, out, err);
 }
 
 // The run once the options are known to fit together.

@@ -45,8 +45,8 @@ struct StyleState {
 
 class Parser {
  public:
-  Parser(const InputText& input, std::string_view file, SourceReading& out)
-      : input_(input), file_(file), out_(out), text_(out.text) {}
+  Parser(const InputText& input, std::string_view file, std::size_t kept_lines, SourceReading& out)
+      : input_(input), file_(file), kept_lines_(kept_lines), out_(out), text_(out.text) {}
 
   void Run();
 
@@ -83,6 +83,7 @@ class Parser {
 
   const InputText& input_;
   std::string_view file_;
+  std::size_t kept_lines_;
   SourceReading& out_;
   RenderedText& text_;
   std::array<StyleState, 3> styles_{};
@@ -177,7 +178,7 @@ void Parser::TextLine(const RichText& chars, uint32_t line_start) {
       state.on = false;
     }
   }
-  if (text_.lines.size() > static_cast<std::size_t>(m::kMaxLines)) {
+  if (text_.lines.size() >= kept_lines_) {
     ++text_.more_lines;
     return;
   }
@@ -403,9 +404,9 @@ std::string OutputWord(uint8_t v) {
 
 }  // namespace
 
-SourceReading ReadSource(const InputText& input, std::string_view file) {
+SourceReading ReadSource(const InputText& input, std::string_view file, std::size_t kept_lines) {
   SourceReading reading;
-  Parser(input, file, reading).Run();
+  Parser(input, file, kept_lines, reading).Run();
   return reading;
 }
 
