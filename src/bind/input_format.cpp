@@ -279,13 +279,20 @@ ReadResult ReadManuscript(std::string_view bytes, std::string_view file, const R
   StoreOptions store{std::string(file), BaseName(file), options.strict,
                      options.format == InputFormat::kMarkdown};
   if (file == "<stdin>") store.source_name = "standard input";
-  const bool unbounded_only = options.store == StoreKind::kUnbounded;
-  RenderedText text = Render(input, file, options, transliterator, unbounded_only, result);
+  // Unless the classic store is named, the text is read as the unbounded
+  // store takes it, whole: so it shows which classic limit it passes.
+  const bool classic_only = options.store == StoreKind::kClassic;
+  RenderedText text = Render(input, file, options, transliterator, !classic_only, result);
   result.store_reason = "--store names it";
-  if (!unbounded_only) {
+  if (options.store != StoreKind::kUnbounded) {
     std::optional<std::string> why;
     if (options.store == StoreKind::kAuto) why = ClassicLimitPassed(text);
     if (!why) {
+      RenderedText unbounded_text;
+      if (!classic_only) {
+        unbounded_text = std::move(text);
+        text = Render(input, file, options, transliterator, false, result);
+      }
       StoreResult stored = Store(text, input, store, transliterator);
       if (options.store == StoreKind::kAuto && stored.replaced.empty() && stored.content)
         why = TextAreaPassed(*stored.content);
@@ -297,9 +304,9 @@ ReadResult ReadManuscript(std::string_view bytes, std::string_view file, const R
         return result;
       }
       if (!why) why = stored.replaced;
+      text = std::move(unbounded_text);
     }
     result.store_reason = *why;
-    text = Render(input, file, options, transliterator, true, result);
   }
   result.chosen = StoreKind::kUnbounded;
   UnboundedStoreResult stored = StoreUnbounded(text, input, store);

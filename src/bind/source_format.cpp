@@ -315,7 +315,8 @@ void Parser::Section(const RichText& chars, std::size_t arg, uint32_t at) {
                   std::to_string(input_.PlaceOf(pending_section_).line) + " has no lines");
     return;
   }
-  if (text_.sections.size() == static_cast<std::size_t>(m::kMaxSections)) {
+  if (kept_lines_ == kClassicKeptLines &&
+      text_.sections.size() == static_cast<std::size_t>(m::kMaxSections)) {
     // One message for all of them, given at the first, once the count is known.
     if (surplus_sections_++ == 0) first_surplus_section_ = at;
     return;
@@ -327,7 +328,7 @@ void Parser::Section(const RichText& chars, std::size_t arg, uint32_t at) {
             "sections");
       return;
     }
-    if (text_.title_count == m::kMaxTitles) {
+    if (kept_lines_ == kClassicKeptLines && text_.title_count == m::kMaxTitles) {
       if (surplus_titles_++ == 0) first_surplus_title_ = at;
       return;
     }

@@ -23,7 +23,9 @@ struct SourceReading {
 };
 
 // Reads the source for the storing step; `file` names it in messages.
-// Lines past the first `kept_lines` are only counted (RenderedText).
+// Lines past the first `kept_lines` are only counted (RenderedText); with
+// kClassicKeptLines the classic reader's caps on sections and titles hold
+// too.
 SourceReading ReadSource(const InputText& input, std::string_view file,
                          std::size_t kept_lines = kClassicKeptLines);
 
