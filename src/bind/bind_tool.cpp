@@ -107,7 +107,8 @@ bool DropUnboundedImage(std::vector<uint8_t>& reader, std::string& error) {
   return true;
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::string& error) {
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::string& error,
+                                                  std::size_t limit) {
   const bool from_stdin = path == "-";
   const int fd = from_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -115,12 +116,13 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::
     return std::nullopt;
   }
   const std::string too_big =
-      "is larger than " + std::to_string(kMaxInputSize >> 20) +
-      " MiB, the most quire-bind reads: no manuscript source, image or reader is that big";
+      "is larger than " + std::to_string(limit >> 20) + " MiB, the most quire-bind reads" +
+      (limit == kMaxTextSize ? " of a text to bind: split it into smaller ones"
+                             : ": no manuscript source, image or reader is that big");
   std::optional<std::vector<uint8_t>> bytes;
   struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-      static_cast<uintmax_t>(st.st_size) > kMaxInputSize) {
+      static_cast<uintmax_t>(st.st_size) > limit) {
     error = too_big;
   } else {
     bytes.emplace();
@@ -134,7 +136,7 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::
         break;
       }
       if (got == 0) break;
-      if (bytes->size() + static_cast<std::size_t>(got) > kMaxInputSize) {
+      if (bytes->size() + static_cast<std::size_t>(got) > limit) {
         error = too_big;
         bytes.reset();
         break;
@@ -202,16 +204,17 @@ std::string ProgramDirectory(const std::string& self_link) {
 std::string_view HelpText() {
   return "Usage:\n"
          "  quire-bind FILE -o READER [--viewer QUIRE] [--format FORMAT] [--label TEXT]\n"
-         "             [--margin N] [--strict] [-v]\n"
+         "             [--margin N] [--strict] [--store STORE] [-v]\n"
          "      Reads FILE, a manuscript source, a Markdown document or a plain text,\n"
          "      and writes READER: a copy of the reader program QUIRE carrying it.\n"
          "      QUIRE defaults to the quire beside quire-bind, then the installed one,\n"
          "      then quire on PATH.\n"
          "  quire-bind --image IMAGE -o READER [--viewer QUIRE]\n"
          "      Binds a raw image (the 36946-byte header followed by the 64512-byte text\n"
-         "      area) as it stands, after checking that a reader can show it.\n"
+         "      area, or an unbounded image) as it stands, after checking that a reader\n"
+         "      can show it.\n"
          "  quire-bind --extract READER -o IMAGE\n"
-         "      Writes the raw image carried by READER.\n"
+         "      Writes the raw image carried by READER (its unbounded one, if it has one).\n"
          "  quire-bind --extract READER --source -o SOURCE\n"
          "      Writes a source that binds back to the manuscript carried by READER.\n"
          "  quire-bind --help | --version\n"
@@ -237,7 +240,11 @@ std::string_view HelpText() {
          "                   own with @margin\n"
          "  --strict         refuse a character that the reader would show replaced\n"
          "                   (by the nearest it has, ? or the stand-in for a tilde)\n"
-         "  -v, --verbose    say which format FILE is read as and why, and what was bound\n"
+         "  --store STORE    classic (code page 437, within the classic limits) or\n"
+         "                   unbounded (UTF-8 as written, no limits). Without it, classic\n"
+         "                   when the text fits it and needs no stand-in character\n"
+         "  -v, --verbose    say which format FILE is read as and why, which store and\n"
+         "                   why, and what was bound\n"
          "  --image IMAGE    bind a raw image instead of a FILE\n"
          "  --extract FILE   read the manuscript out of a reader instead of binding\n"
          "  --source         with --extract: write a source, not an image\n"
@@ -481,7 +488,7 @@ std::optional<BoundImage> ImageOfSource(const Options& o, int& status, std::stri
   std::string error;
   status = 1;
   const std::string name = InputName(o.source);
-  auto bytes = ReadWholeFile(o.source, error);
+  auto bytes = ReadWholeFile(o.source, error, kMaxTextSize);
   if (!bytes) return err += JoinMessage(name, error), std::nullopt;
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   FormatChoice choice = ChooseFormat(o.source == "-" ? "" : o.source, text);

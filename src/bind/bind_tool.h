@@ -35,9 +35,13 @@ bool DropUnboundedImage(std::vector<uint8_t>& reader, std::string& error);
 // built with sanitizers), a source or an image far less; what goes on
 // beyond that is no manuscript (/dev/zero, say).
 inline constexpr std::size_t kMaxInputSize = std::size_t{32} << 20;
+// The most a text to bind is read to: the unbounded store holds far more
+// than a classic reader, and a text is held in memory several times over.
+inline constexpr std::size_t kMaxTextSize = std::size_t{1} << 30;
 
-// The bytes of `path`, or of standard input for "-", up to kMaxInputSize.
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::string& error);
+// The bytes of `path`, or of standard input for "-", up to `limit`.
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::string& error,
+                                                  std::size_t limit = kMaxInputSize);
 
 // The bytes of a file: mapped where it is a regular file, so that a reader
 // carrying an image of any size is read without a cap and without a copy;

@@ -811,11 +811,9 @@ TEST_F(BindCli, EndlessInputIsCutOffNamingTheLimit) {
     std::string stdin_path = {};
   };
   const Case cases[] = {
-      {{"/dev/zero", "-o", P("out"), "--viewer", PRINT_MANUSCRIPT_PATH}, "/dev/zero"},
       {{"--image", "/dev/zero", "-o", P("out"), "--viewer", PRINT_MANUSCRIPT_PATH}, "/dev/zero"},
       {{P("s.qs"), "-o", P("out"), "--viewer", "/dev/zero"}, "/dev/zero"},
       {{"--extract", "/dev/zero", "-o", P("out")}, "/dev/zero"},
-      {{"-", "-o", P("out"), "--viewer", PRINT_MANUSCRIPT_PATH}, "<stdin>", "/dev/zero"},
       {{"--image", P("huge"), "-o", P("out"), "--viewer", PRINT_MANUSCRIPT_PATH}, P("huge")},
   };
   for (const Case& c : cases) {
@@ -825,6 +823,24 @@ TEST_F(BindCli, EndlessInputIsCutOffNamingTheLimit) {
     EXPECT_FALSE(fs::exists(P("out"))) << c.named;
   }
   EXPECT_EQ(Listing(), (std::vector<std::string>{"huge", "r", "s.qs"}));
+
+  // A text to bind may run to 1 GiB: past that, by its size alone, as a
+  // file or on standard input, it is refused before it is read.
+  fs::resize_file(P("huge"), (std::uintmax_t{1} << 30) + 1);
+  const Case texts[] = {
+      {{P("huge"), "-o", P("out"), "--viewer", PRINT_MANUSCRIPT_PATH}, P("huge")},
+      {{"-", "-o", P("out"), "--viewer", PRINT_MANUSCRIPT_PATH}, "<stdin>", P("huge")},
+  };
+  for (const Case& c : texts) {
+    const Result r = Run(QUIRE_BIND_PATH, c.args, {c.stdin_path});
+    EXPECT_EQ(r.status, 1) << c.named;
+    EXPECT_EQ(r.err.rfind(c.named + ": error: is larger than 1024 MiB, the most quire-bind reads of "
+                                    "a text to bind",
+                          0),
+              0u)
+        << r.err;
+    EXPECT_FALSE(fs::exists(P("out"))) << c.named;
+  }
 }
 
 TEST_F(BindCli, TooManyLinesIsOneErrorWithTheCount) {
