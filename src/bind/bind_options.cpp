@@ -50,9 +50,12 @@ constexpr char kShortOptions[] = "-:ho:v";
 
 // What each option that takes a value needs.
 constexpr std::pair<int, std::string_view> kNeeds[] = {
-    {'o', "a file name"},        {kViewer, "a file name"},
-    {kImage, "a file name"},     {kExtract, "a file name"},
-    {kLabel, "a text"},          {kFormat, "one of source, markdown, text"},
+    {'o', "a file name"},
+    {kViewer, "a file name"},
+    {kImage, "a file name"},
+    {kExtract, "a file name"},
+    {kLabel, "a text"},
+    {kFormat, "one of source, markdown, text"},
     {kStore, "one of classic, unbounded"},
     {kMargin, "a number 0..80"},
 };

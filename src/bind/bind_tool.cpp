@@ -121,8 +121,7 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::
                              : ": no manuscript source, image or reader is that big");
   std::optional<std::vector<uint8_t>> bytes;
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-      static_cast<uintmax_t>(st.st_size) > limit) {
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uintmax_t>(st.st_size) > limit) {
     error = too_big;
   } else {
     bytes.emplace();
@@ -168,7 +167,8 @@ std::optional<FileBytes> FileBytes::Open(const std::string& path, std::string& e
     struct stat st {};
     const bool mappable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
     if (mappable) {
-      void* map = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      void* map =
+          mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
       close(fd);
       if (map == MAP_FAILED) {
         error = SystemError("cannot be mapped");
@@ -408,7 +408,8 @@ class Output {
     const std::span<const uint8_t> got = written->bytes();
     if (got.size() != bytes.size() + tail.size() ||
         !std::equal(bytes.begin(), bytes.end(), got.begin()) ||
-        !std::equal(tail.begin(), tail.end(), got.begin() + static_cast<std::ptrdiff_t>(bytes.size()))) {
+        !std::equal(tail.begin(), tail.end(),
+                    got.begin() + static_cast<std::ptrdiff_t>(bytes.size()))) {
       return err += JoinMessage(path_, "was written, but does not read back as written"), 1;
     }
     return 0;
@@ -425,8 +426,9 @@ int ExtractUnbounded(const Options& o, std::span<const uint8_t> image, Output& o
   const std::string name = InputName(o.extract);
   if (auto problem = m::ValidateUnboundedImage(image)) return err += JoinMessage(name, *problem), 1;
   if (o.want_source) {
-    return err += JoinMessage(name, "carries an unbounded image, of which quire-bind writes no "
-                                    "source: --extract without --source writes the image"),
+    return err += JoinMessage(name,
+                              "carries an unbounded image, of which quire-bind writes no "
+                              "source: --extract without --source writes the image"),
            1;
   }
   return output.Write(image, out, err);
@@ -509,7 +511,8 @@ std::optional<BoundImage> ImageOfSource(const Options& o, int& status, std::stri
       transliterator);
   if (o.verbose) {
     for (const std::string& note : reading.notes) err += "quire-bind: " + name + ": " + note + "\n";
-    err += "quire-bind: " + name + " is stored " + (reading.chosen == StoreKind::kUnbounded ? "unbounded: " : "classic: ") +
+    err += "quire-bind: " + name + " is stored " +
+           (reading.chosen == StoreKind::kUnbounded ? "unbounded: " : "classic: ") +
            reading.store_reason + "\n";
   }
   std::vector<Diagnostic> diagnostics = std::move(reading.diagnostics);

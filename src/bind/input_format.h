@@ -43,9 +43,9 @@ std::optional<StoreKind> StoreNamed(std::string_view name);
 
 struct ReadOptions {
   InputFormat format = InputFormat::kSource;
-  std::optional<std::string> label;  // instead of the one the text gives
-  std::optional<int> margin;         // Markdown and plain text; a source sets its own
-  bool strict = false;               // a replaced character is an error
+  std::optional<std::string> label;       // instead of the one the text gives
+  std::optional<int> margin;              // Markdown and plain text; a source sets its own
+  bool strict = false;                    // a replaced character is an error
   StoreKind store = StoreKind::kClassic;  // quire-bind asks for kAuto
 };
 

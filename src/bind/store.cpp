@@ -129,7 +129,7 @@ class Storer {
   bool failed_ = false;
   std::map<char32_t, Tally> tallies_;
   std::set<std::pair<uint32_t, std::string_view>> cut_told_;  // where, and what was cut
-  std::string replaced_;  // StoreResult::replaced
+  std::string replaced_;                                      // StoreResult::replaced
 };
 
 std::string StandInReason(Reason reason, const std::string& named, char32_t ch) {

@@ -18,9 +18,8 @@ namespace {
 // How many characters the classic store makes of a text: a widened
 // character (an em dash as "--") counts as the columns it takes.
 std::size_t ClassicLength(const RichText& t) {
-  return static_cast<std::size_t>(std::count_if(t.text.begin(), t.text.end(), [](char32_t ch) {
-    return !IsStyleSwitch(ch);
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(t.text.begin(), t.text.end(), [](char32_t ch) { return !IsStyleSwitch(ch); }));
 }
 
 std::string HoldsMessage(std::string_view has, std::size_t n, std::string_view what, int most) {
@@ -44,7 +43,8 @@ std::optional<std::string> LongString(const std::vector<RichText>& strings, int 
   for (const RichText& s : strings) {
     const std::size_t n = ClassicLength(s);
     if (n > static_cast<std::size_t>(capacity))
-      return std::string(what) + " is " + HoldsMessage("", n, "characters long", capacity).substr(1);
+      return std::string(what) + " is " +
+             HoldsMessage("", n, "characters long", capacity).substr(1);
   }
   return std::nullopt;
 }
@@ -134,8 +134,9 @@ void UnboundedStorer::StoreSections(m::UnboundedDescription& d) {
     const RenderedSection& s = text_.sections[k];
     if (s.first_line >= d.lines.size() ||
         (k > 0 && s.first_line <= text_.sections[k - 1].first_line)) {
-      diagnostics_.push_back({options_.file, k > 0 ? InputLineOf(text_.sections[k - 1].first_line) : 0,
-                              0, "a section has no lines: each holds at least one", false});
+      diagnostics_.push_back({options_.file,
+                              k > 0 ? InputLineOf(text_.sections[k - 1].first_line) : 0, 0,
+                              "a section has no lines: each holds at least one", false});
       failed_ = true;
       return;
     }
@@ -168,7 +169,8 @@ UnboundedStoreResult UnboundedStorer::Run() {
   const bool read_failed = std::any_of(text_.diagnostics.begin(), text_.diagnostics.end(),
                                        [](const Diagnostic& x) { return !x.warning; });
   if (d.lines.empty()) {
-    if (!read_failed) diagnostics_.push_back({options_.file, 0, 0, "the manuscript has no lines", false});
+    if (!read_failed)
+      diagnostics_.push_back({options_.file, 0, 0, "the manuscript has no lines", false});
     failed_ = true;
   } else {
     StoreSections(d);

@@ -245,8 +245,7 @@ RenderedText Reader::Run() {
 
 }  // namespace
 
-RenderedText ReadPlainText(const InputText& input, std::string_view file,
-                           std::size_t kept_lines) {
+RenderedText ReadPlainText(const InputText& input, std::string_view file, std::size_t kept_lines) {
   return Reader(input, file, kept_lines).Run();
 }
 

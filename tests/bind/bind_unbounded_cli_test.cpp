@@ -2,11 +2,10 @@
 // writes, the readers it writes it into, what it extracts from them.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -93,8 +92,8 @@ const std::string kGreek = "\xCE\xB1\xCE\xB2\xCE\xB3 ~ \xCE\xBE";
 
 TEST_F(BindUnbounded, AGreekTextIsStoredAsItsUtf8AndExtracted) {
   WriteText(P("greek.txt"), "first line\n" + kGreek + "\n");
-  const Result bound = Bind({P("greek.txt"), "-o", P("r"), "--viewer", QUIRE_UNBOUND_PATH,
-                             "--store", "unbounded"});
+  const Result bound =
+      Bind({P("greek.txt"), "-o", P("r"), "--viewer", QUIRE_UNBOUND_PATH, "--store", "unbounded"});
   ASSERT_EQ(bound.status, 0) << bound.err;
   EXPECT_EQ(bound.err, "");
   const Result extracted = Bind({"--extract", P("r"), "-o", P("image")});

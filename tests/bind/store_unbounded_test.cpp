@@ -75,8 +75,9 @@ TEST(StoreChoice, ClassicWhereItFitsUnboundedWithTheReason) {
     // --store classic is the library's default: the same result, the same
     // messages, whatever the text.
     const ReadResult classic = Read(c.text, c.format, StoreKind::kClassic);
-    const ReadResult before = ReadManuscript(
-        c.text, c.format == InputFormat::kSource ? "t.qs" : "t.txt", {c.format, {}, {}, false}, Shared());
+    const ReadResult before =
+        ReadManuscript(c.text, c.format == InputFormat::kSource ? "t.qs" : "t.txt",
+                       {c.format, {}, {}, false}, Shared());
     EXPECT_EQ(classic.chosen, StoreKind::kClassic) << c.name;
     EXPECT_EQ(Messages(classic.diagnostics), Messages(before.diagnostics)) << c.name;
     ASSERT_EQ(classic.content.has_value(), before.content.has_value()) << c.name;
@@ -113,9 +114,9 @@ TEST(StoreUnbounded, KeepsTheCharactersAndGivesTheStylesTheirCodes) {
 }
 
 TEST(StoreUnbounded, MarkdownHeadingsKeepTheirLevels) {
-  const ReadResult r = ReadManuscript("# Top\n\ntext\n\n## Below\n\nmore\n", "t.md",
-                                      {InputFormat::kMarkdown, {}, {}, false, StoreKind::kUnbounded},
-                                      Shared());
+  const ReadResult r =
+      ReadManuscript("# Top\n\ntext\n\n## Below\n\nmore\n", "t.md",
+                     {InputFormat::kMarkdown, {}, {}, false, StoreKind::kUnbounded}, Shared());
   ASSERT_TRUE(r.unbounded);
   ASSERT_EQ(r.unbounded->Sections.size(), 2u);
   EXPECT_EQ(r.unbounded->Sections[0].Level, 1);
@@ -136,8 +137,9 @@ TEST(StoreUnbounded, AllLinesAreKeptAndTheDefaultInfoCountsThem) {
 TEST(StoreUnbounded, AControlCharacterIsRefusedWhereItStands) {
   const ReadResult r = Read("fine\nbell\a\n", InputFormat::kText, StoreKind::kUnbounded);
   EXPECT_FALSE(r.unbounded);
-  EXPECT_EQ(Messages(r.diagnostics),
-            (std::vector<std::string>{"t.txt:2:5: error: control character U+0007 is not allowed"}));
+  EXPECT_EQ(
+      Messages(r.diagnostics),
+      (std::vector<std::string>{"t.txt:2:5: error: control character U+0007 is not allowed"}));
 }
 
 }  // namespace
