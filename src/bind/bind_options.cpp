@@ -20,6 +20,7 @@ enum : int {
   kExtract,
   kSource,
   kFormat,
+  kStore,
   kLabel,
   kMargin,
   kStrict,
@@ -32,6 +33,7 @@ constexpr option kLongOptions[] = {
     {"extract", required_argument, nullptr, kExtract},
     {"source", no_argument, nullptr, kSource},
     {"format", required_argument, nullptr, kFormat},
+    {"store", required_argument, nullptr, kStore},
     {"label", required_argument, nullptr, kLabel},
     {"margin", required_argument, nullptr, kMargin},
     {"strict", no_argument, nullptr, kStrict},
@@ -48,9 +50,13 @@ constexpr char kShortOptions[] = "-:ho:v";
 
 // What each option that takes a value needs.
 constexpr std::pair<int, std::string_view> kNeeds[] = {
-    {'o', "a file name"},        {kViewer, "a file name"},
-    {kImage, "a file name"},     {kExtract, "a file name"},
-    {kLabel, "a text"},          {kFormat, "one of source, markdown, text"},
+    {'o', "a file name"},
+    {kViewer, "a file name"},
+    {kImage, "a file name"},
+    {kExtract, "a file name"},
+    {kLabel, "a text"},
+    {kFormat, "one of source, markdown, text"},
+    {kStore, "one of classic, unbounded"},
     {kMargin, "a number 0..80"},
 };
 
@@ -115,6 +121,9 @@ std::optional<std::string> Take(int code, std::string_view value, Options& o) {
   } else if (code == kFormat) {
     o.format = FormatNamed(value);
     if (!o.format) return "unknown --format " + Shown(value) + ": give source, markdown or text";
+  } else if (code == kStore) {
+    o.store = StoreNamed(value);
+    if (!o.store) return "unknown --store " + Shown(value) + ": give classic or unbounded";
   } else if (code == kMargin) {
     int margin = -1;
     const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), margin);
@@ -192,6 +201,7 @@ std::optional<std::string> MismatchedOptions(const Options& o) {
   }
   if (o.source.empty()) {
     const std::pair<bool, const char*> for_sources[] = {{o.format.has_value(), "--format"},
+                                                        {o.store.has_value(), "--store"},
                                                         {o.label.has_value(), "--label"},
                                                         {o.margin.has_value(), "--margin"},
                                                         {o.strict, "--strict"}};

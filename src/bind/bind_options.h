@@ -22,6 +22,7 @@ struct Options {
   std::string viewer;   // --viewer
   bool want_source = false, help = false, version = false;
   std::optional<InputFormat> format;
+  std::optional<StoreKind> store;
   std::optional<std::string> label;
   std::optional<int> margin;
   bool strict = false, verbose = false;

@@ -1,6 +1,7 @@
 #include "bind/bind_tool.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +22,10 @@
 #include "bind/packer.h"
 #include "bind/source_format.h"
 #include "bind/transliteration.h"
+#include "manuscript/image_locator.h"
 #include "manuscript/manuscript.h"
+#include "manuscript/unbounded.h"
+#include "manuscript/unbounded_writer.h"
 
 namespace quire::bind {
 
@@ -90,7 +94,21 @@ bool PutImageIntoReader(std::vector<uint8_t>& reader, std::span<const uint8_t> i
   return true;
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::string& error) {
+bool DropUnboundedImage(std::vector<uint8_t>& reader, std::string& error) {
+  if (!std::holds_alternative<FileRange>(FindUnboundedImage(reader))) return true;
+  auto found = FindElfSection(reader, m::kLocatorSectionName);
+  if (auto* message = std::get_if<std::string>(&found)) {
+    error = *message;
+    return false;
+  }
+  const std::size_t at =
+      std::get<FileRange>(found).offset + offsetof(m::UnboundedImageLocator, image_size);
+  std::fill_n(reader.begin() + static_cast<std::ptrdiff_t>(at), sizeof(uint64_t), 0);
+  return true;
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::string& error,
+                                                  std::size_t limit) {
   const bool from_stdin = path == "-";
   const int fd = from_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -98,12 +116,12 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::
     return std::nullopt;
   }
   const std::string too_big =
-      "is larger than " + std::to_string(kMaxInputSize >> 20) +
-      " MiB, the most quire-bind reads: no manuscript source, image or reader is that big";
+      "is larger than " + std::to_string(limit >> 20) + " MiB, the most quire-bind reads" +
+      (limit == kMaxTextSize ? " of a text to bind: split it into smaller ones"
+                             : ": no manuscript source, image or reader is that big");
   std::optional<std::vector<uint8_t>> bytes;
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-      static_cast<uintmax_t>(st.st_size) > kMaxInputSize) {
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uintmax_t>(st.st_size) > limit) {
     error = too_big;
   } else {
     bytes.emplace();
@@ -117,7 +135,7 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::
         break;
       }
       if (got == 0) break;
-      if (bytes->size() + static_cast<std::size_t>(got) > kMaxInputSize) {
+      if (bytes->size() + static_cast<std::size_t>(got) > limit) {
         error = too_big;
         bytes.reset();
         break;
@@ -127,6 +145,50 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::
   }
   if (!from_stdin) close(fd);
   return bytes;
+}
+
+FileBytes::~FileBytes() {
+  if (map_ != nullptr) munmap(map_, size_);
+}
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : map_(std::exchange(other.map_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      read_(std::move(other.read_)) {}
+
+std::optional<FileBytes> FileBytes::Open(const std::string& path, std::string& error) {
+  FileBytes f;
+  if (path != "-") {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      error = SystemError("cannot open");
+      return std::nullopt;
+    }
+    struct stat st {};
+    const bool mappable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    if (mappable) {
+      void* map =
+          mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      close(fd);
+      if (map == MAP_FAILED) {
+        error = SystemError("cannot be mapped");
+        return std::nullopt;
+      }
+      f.map_ = map;
+      f.size_ = static_cast<std::size_t>(st.st_size);
+      return f;
+    }
+    close(fd);
+  }
+  auto bytes = ReadWholeFile(path, error);
+  if (!bytes) return std::nullopt;
+  f.read_ = std::move(*bytes);
+  return f;
+}
+
+std::span<const uint8_t> FileBytes::bytes() const {
+  if (map_ != nullptr) return {static_cast<const uint8_t*>(map_), size_};
+  return read_;
 }
 
 std::string ProgramDirectory(const std::string& self_link) {
@@ -142,16 +204,17 @@ std::string ProgramDirectory(const std::string& self_link) {
 std::string_view HelpText() {
   return "Usage:\n"
          "  quire-bind FILE -o READER [--viewer QUIRE] [--format FORMAT] [--label TEXT]\n"
-         "             [--margin N] [--strict] [-v]\n"
+         "             [--margin N] [--strict] [--store STORE] [-v]\n"
          "      Reads FILE, a manuscript source, a Markdown document or a plain text,\n"
          "      and writes READER: a copy of the reader program QUIRE carrying it.\n"
          "      QUIRE defaults to the quire beside quire-bind, then the installed one,\n"
          "      then quire on PATH.\n"
          "  quire-bind --image IMAGE -o READER [--viewer QUIRE]\n"
          "      Binds a raw image (the 36946-byte header followed by the 64512-byte text\n"
-         "      area) as it stands, after checking that a reader can show it.\n"
+         "      area, or an unbounded image) as it stands, after checking that a reader\n"
+         "      can show it.\n"
          "  quire-bind --extract READER -o IMAGE\n"
-         "      Writes the raw image carried by READER.\n"
+         "      Writes the raw image carried by READER (its unbounded one, if it has one).\n"
          "  quire-bind --extract READER --source -o SOURCE\n"
          "      Writes a source that binds back to the manuscript carried by READER.\n"
          "  quire-bind --help | --version\n"
@@ -177,7 +240,11 @@ std::string_view HelpText() {
          "                   own with @margin\n"
          "  --strict         refuse a character that the reader would show replaced\n"
          "                   (by the nearest it has, ? or the stand-in for a tilde)\n"
-         "  -v, --verbose    say which format FILE is read as and why, and what was bound\n"
+         "  --store STORE    classic (code page 437, within the classic limits) or\n"
+         "                   unbounded (UTF-8 as written, no limits). Without it, classic\n"
+         "                   when the text fits it and needs no stand-in character\n"
+         "  -v, --verbose    say which format FILE is read as and why, which store and\n"
+         "                   why, and what was bound\n"
          "  --image IMAGE    bind a raw image instead of a FILE\n"
          "  --extract FILE   read the manuscript out of a reader instead of binding\n"
          "  --source         with --extract: write a source, not an image\n"
@@ -320,21 +387,29 @@ class Output {
   // The whole of the output, in one step that a signal cannot cut short:
   // the temporary exists only within it, and the file is replaced whole or
   // not at all. What was written is read back before it counts as done.
-  int Write(std::span<const uint8_t> bytes, std::string& out, std::string& err) {
+  // `tail` follows `bytes` (an unbounded image after the reader's head).
+  int Write(std::span<const uint8_t> bytes, std::string& out, std::string& err,
+            std::span<const uint8_t> tail = {}) {
     if (ToStdout()) {
       out.append(bytes.begin(), bytes.end());
+      out.append(tail.begin(), tail.end());
       return 0;
     }
     {
       const base::HeldSignals held;
       if (!file_.Create(path_)) return err += JoinMessage(path_, file_.error()), 1;
       file_.Put(bytes);
+      file_.Put(tail);
       if (!file_.Commit()) return err += JoinMessage(path_, file_.error()), 1;
     }
     std::string error;
-    const auto written = ReadWholeFile(path_, error);
+    const auto written = FileBytes::Open(path_, error);
     if (!written) return err += JoinMessage(path_, "cannot be read back: " + error), 1;
-    if (!std::equal(written->begin(), written->end(), bytes.begin(), bytes.end())) {
+    const std::span<const uint8_t> got = written->bytes();
+    if (got.size() != bytes.size() + tail.size() ||
+        !std::equal(bytes.begin(), bytes.end(), got.begin()) ||
+        !std::equal(tail.begin(), tail.end(),
+                    got.begin() + static_cast<std::ptrdiff_t>(bytes.size()))) {
       return err += JoinMessage(path_, "was written, but does not read back as written"), 1;
     }
     return 0;
@@ -345,13 +420,32 @@ class Output {
   base::ReplacingFile file_;
 };
 
+// The unbounded image a reader carries, written out once it is checked.
+int ExtractUnbounded(const Options& o, std::span<const uint8_t> image, Output& output,
+                     std::string& out, std::string& err) {
+  const std::string name = InputName(o.extract);
+  if (auto problem = m::ValidateUnboundedImage(image)) return err += JoinMessage(name, *problem), 1;
+  if (o.want_source) {
+    return err += JoinMessage(name,
+                              "carries an unbounded image, of which quire-bind writes no "
+                              "source: --extract without --source writes the image"),
+           1;
+  }
+  return output.Write(image, out, err);
+}
+
 // The image or source carried by a reader, written out.
 int Extract(const Options& o, Output& output, std::string& out, std::string& err) {
   std::string error;
   const std::string name = InputName(o.extract);
-  auto reader = ReadWholeFile(o.extract, error);
+  auto reader = FileBytes::Open(o.extract, error);
   if (!reader) return err += JoinMessage(name, error), 1;
-  auto image = ImageOfReader(*reader, error);
+  const std::span<const uint8_t> file = reader->bytes();
+  const auto unbounded = FindUnboundedImage(file);
+  if (const auto* range = std::get_if<FileRange>(&unbounded)) {
+    return ExtractUnbounded(o, file.subspan(range->offset, range->size), output, out, err);
+  }
+  auto image = ImageOfReader(file, error);
   if (!image) return err += JoinMessage(name, error), 1;
   if (auto problem = ValidateImage(*image)) return err += JoinMessage(name, *problem), 1;
   std::vector<uint8_t> bytes = std::move(*image);
@@ -364,13 +458,39 @@ int Extract(const Options& o, Output& output, std::string& out, std::string& err
   return output.Write(bytes, out, err);
 }
 
+// An image to bind, of either kind.
+struct BoundImage {
+  std::vector<uint8_t> bytes;
+  bool unbounded = false;
+};
+
+// The unbounded image of a description, or the error that keeps it from one.
+std::optional<std::vector<uint8_t>> WriteUnbounded(const m::UnboundedDescription& d,
+                                                   const std::string& name, std::string& err) {
+  std::vector<uint8_t> image;
+  if (auto fault = m::WriteUnboundedImage(d, image)) {
+    err += Report({Diagnostic{name, static_cast<int>(fault->line), 0, fault->message, false}});
+    return std::nullopt;
+  }
+  return image;
+}
+
+// What -v tells of an unbounded manuscript that was bound.
+std::string UnboundedSummary(const m::UnboundedDescription& d, std::size_t image_size) {
+  return "quire-bind: " + Grouped(static_cast<long long>(d.lines.size())) +
+         (d.lines.size() == 1 ? " line in " : " lines in ") +
+         Grouped(static_cast<long long>(d.Sections.size())) +
+         (d.Sections.size() == 1 ? " section" : " sections") + "; the unbounded image takes " +
+         Grouped(static_cast<long long>(image_size)) + " bytes\n";
+}
+
 // The image of the FILE to bind, its messages reported; nothing when it
 // has errors (`status` then says which kind).
-std::optional<Image> ImageOfSource(const Options& o, int& status, std::string& err) {
+std::optional<BoundImage> ImageOfSource(const Options& o, int& status, std::string& err) {
   std::string error;
   status = 1;
   const std::string name = InputName(o.source);
-  auto bytes = ReadWholeFile(o.source, error);
+  auto bytes = ReadWholeFile(o.source, error, kMaxTextSize);
   if (!bytes) return err += JoinMessage(name, error), std::nullopt;
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   FormatChoice choice = ChooseFormat(o.source == "-" ? "" : o.source, text);
@@ -386,12 +506,24 @@ std::optional<Image> ImageOfSource(const Options& o, int& status, std::string& e
     return std::nullopt;
   }
   Transliterator transliterator;
-  ReadResult reading =
-      ReadManuscript(text, name, {choice.format, o.label, o.margin, o.strict}, transliterator);
+  ReadResult reading = ReadManuscript(
+      text, name, {choice.format, o.label, o.margin, o.strict, o.store.value_or(StoreKind::kAuto)},
+      transliterator);
   if (o.verbose) {
     for (const std::string& note : reading.notes) err += "quire-bind: " + name + ": " + note + "\n";
+    err += "quire-bind: " + name + " is stored " +
+           (reading.chosen == StoreKind::kUnbounded ? "unbounded: " : "classic: ") +
+           reading.store_reason + "\n";
   }
   std::vector<Diagnostic> diagnostics = std::move(reading.diagnostics);
+  if (reading.unbounded) {
+    err += Report(diagnostics);
+    auto image = WriteUnbounded(*reading.unbounded, name, err);
+    if (!image) return std::nullopt;
+    if (o.verbose) err += UnboundedSummary(*reading.unbounded, image->size());
+    status = 0;
+    return BoundImage{std::move(*image), true};
+  }
   std::optional<Image> image;
   if (reading.content) image = BuildImage(*reading.content, name, diagnostics);
   err += Report(diagnostics);
@@ -404,14 +536,14 @@ std::optional<Image> ImageOfSource(const Options& o, int& status, std::string& e
   }
   if (o.verbose) err += Summary(*reading.content);
   status = 0;
-  return image;
+  return BoundImage{std::move(*image), false};
 }
 
 // A copy of the reader program `viewer` carrying the FILE or --image.
 int Bind(const Options& o, const std::string& viewer, Output& output, std::string& out,
          std::string& err) {
   std::string error;
-  std::optional<Image> image;
+  std::optional<BoundImage> image;
   if (!o.source.empty()) {
     int status = 0;
     image = ImageOfSource(o, status, err);
@@ -420,14 +552,28 @@ int Bind(const Options& o, const std::string& viewer, Output& output, std::strin
     const std::string name = InputName(o.image);
     auto bytes = ReadWholeFile(o.image, error);
     if (!bytes) return err += JoinMessage(name, error), 1;
-    if (auto problem = ValidateImage(*bytes)) return err += JoinMessage(name, *problem), 1;
-    image = std::move(*bytes);
+    const bool unbounded = m::IsUnboundedImage(*bytes);
+    auto problem = unbounded ? m::ValidateUnboundedImage(*bytes) : ValidateImage(*bytes);
+    if (problem) return err += JoinMessage(name, *problem), 1;
+    image = BoundImage{std::move(*bytes), unbounded};
   }
   const std::string viewer_name = InputName(viewer);
-  auto reader = ReadWholeFile(viewer, error);
+  auto reader = FileBytes::Open(viewer, error);
   if (!reader) return err += JoinMessage(viewer_name, error), 1;
-  if (!PutImageIntoReader(*reader, *image, error)) return err += JoinMessage(viewer_name, error), 1;
-  return output.Write(*reader, out, err);
+  if (image->unbounded) {
+    // The reader's classic image stays as it is; the unbounded one follows
+    // the head, written from where it lies.
+    auto head = ReaderHeadForUnboundedImage(reader->bytes(), image->bytes.size());
+    if (auto* message = std::get_if<std::string>(&head)) {
+      return err += JoinMessage(viewer_name, *message), 1;
+    }
+    return output.Write(std::get<std::vector<uint8_t>>(head), out, err, image->bytes);
+  }
+  std::vector<uint8_t> bound(reader->bytes().begin(), reader->bytes().end());
+  if (!PutImageIntoReader(bound, image->bytes, error) || !DropUnboundedImage(bound, error)) {
+    return err += JoinMessage(viewer_name, error), 1;
+  }
+  return output.Write(bound, out, err);
 }
 
 // The run once the options are known to fit together.

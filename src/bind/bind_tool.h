@@ -26,13 +26,40 @@ std::optional<Image> ImageOfReader(std::span<const uint8_t> reader, std::string&
 bool PutImageIntoReader(std::vector<uint8_t>& reader, std::span<const uint8_t> image,
                         std::string& error);
 
+// Has a reader that carries an unbounded image show its classic one: the
+// locator's size is set to 0, which the reader takes for no image. The
+// image's bytes stay in the file, unused.
+bool DropUnboundedImage(std::vector<uint8_t>& reader, std::string& error);
+
 // The most any input is read to: a reader program is a few MiB (more when
 // built with sanitizers), a source or an image far less; what goes on
 // beyond that is no manuscript (/dev/zero, say).
 inline constexpr std::size_t kMaxInputSize = std::size_t{32} << 20;
+// The most a text to bind is read to: the unbounded store holds far more
+// than a classic reader, and a text is held in memory several times over.
+inline constexpr std::size_t kMaxTextSize = std::size_t{1} << 30;
 
-// The bytes of `path`, or of standard input for "-", up to kMaxInputSize.
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::string& error);
+// The bytes of `path`, or of standard input for "-", up to `limit`.
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::string& error,
+                                                  std::size_t limit = kMaxInputSize);
+
+// The bytes of a file: mapped where it is a regular file, so that a reader
+// carrying an image of any size is read without a cap and without a copy;
+// read up to kMaxInputSize otherwise (standard input for "-", a device).
+class FileBytes {
+ public:
+  static std::optional<FileBytes> Open(const std::string& path, std::string& error);
+  FileBytes(FileBytes&& other) noexcept;
+  FileBytes& operator=(FileBytes&&) = delete;
+  ~FileBytes();
+  std::span<const uint8_t> bytes() const;
+
+ private:
+  FileBytes() = default;
+  void* map_ = nullptr;
+  std::size_t size_ = 0;
+  std::vector<uint8_t> read_;
+};
 
 // The directory of the running program, from the link `self_link` (the
 // system's /proc/self/exe); empty when that cannot be read, so that the

@@ -5,9 +5,12 @@
 
 #include "bind/input_text.h"
 #include "bind/markdown.h"
+#include "bind/messages.h"
+#include "bind/packer.h"
 #include "bind/rendered.h"
 #include "bind/source_format.h"
 #include "bind/store.h"
+#include "bind/store_unbounded.h"
 #include "bind/text_format.h"
 #include "manuscript/manuscript.h"
 
@@ -205,30 +208,34 @@ FormatChoice ChooseFormat(std::string_view path, std::string_view bytes) {
   return {InputFormat::kText, "it holds no line that is not blank"};
 }
 
-ReadResult ReadManuscript(std::string_view bytes, std::string_view file, const ReadOptions& options,
-                          Transliterator& transliterator) {
-  const InputText input(
-      bytes, options.format == InputFormat::kMarkdown ? Tabs::kAsWritten : Tabs::kExpanded);
-  ReadResult result;
+namespace {
+
+// The text read in its format. For the unbounded store every line is kept
+// and a character takes one column, as it is stored as itself.
+RenderedText Render(const InputText& input, std::string_view file, const ReadOptions& options,
+                    Transliterator& transliterator, bool unbounded, ReadResult& result) {
+  const std::size_t kept = unbounded ? kAllLines : kClassicKeptLines;
   RenderedText text;
   switch (options.format) {
     case InputFormat::kSource: {
-      SourceReading reading = ReadSource(input, file);
+      SourceReading reading = ReadSource(input, file, kept);
       text = std::move(reading.text);
       result.plain_text_would_do = reading.plain_text_would_do;
       break;
     }
     case InputFormat::kText:
-      text = ReadPlainText(input, file);
+      text = ReadPlainText(input, file, kept);
       text.left_margin = static_cast<uint8_t>(options.margin.value_or(kTextMargin));
       break;
     case InputFormat::kMarkdown: {
       const int margin = options.margin.value_or(kMarkdownMargin);
       MarkdownOptions markdown;
       markdown.width = std::max(1, quire::manuscript::kScreenColumns - margin);
-      markdown.stored_columns = [&transliterator](char32_t ch) {
-        return StoredColumns(ch, transliterator);
-      };
+      if (!unbounded) {
+        markdown.stored_columns = [&transliterator](char32_t ch) {
+          return StoredColumns(ch, transliterator);
+        };
+      }
       text = RenderMarkdown(input, file, markdown);
       text.left_margin = static_cast<uint8_t>(margin);
       // No heading of the first level: the file's name, as for plain text.
@@ -239,12 +246,72 @@ ReadResult ReadManuscript(std::string_view bytes, std::string_view file, const R
   if (options.label) text.label = UnplacedText(*options.label);
   if (auto guessed = NoUtf8Warning(input, file))
     text.diagnostics.insert(text.diagnostics.begin(), *guessed);
+  return text;
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the packed lines pass the classic text area, as -v tells it.
+std::optional<std::string> TextAreaPassed(const ManuscriptContent& c) {
+  std::size_t bytes = 0;
+  for (const std::string& line : c.lines) bytes += PackLine(line, c.packed).size() + 1;
+  if (bytes <= quire::manuscript::kTextSize) return std::nullopt;
+  return "the text needs " + Grouped(static_cast<long long>(bytes)) +
+         " bytes; a classic reader holds " +
+         Grouped(static_cast<long long>(quire::manuscript::kTextSize));
+}
+
+}  // namespace
+
+std::optional<StoreKind> StoreNamed(std::string_view name) {
+  if (name == "classic") return StoreKind::kClassic;
+  if (name == "unbounded") return StoreKind::kUnbounded;
+  return std::nullopt;
+}
+
+ReadResult ReadManuscript(std::string_view bytes, std::string_view file, const ReadOptions& options,
+                          Transliterator& transliterator) {
+  const InputText input(
+      bytes, options.format == InputFormat::kMarkdown ? Tabs::kAsWritten : Tabs::kExpanded);
+  ReadResult result;
   StoreOptions store{std::string(file), BaseName(file), options.strict,
                      options.format == InputFormat::kMarkdown};
   if (file == "<stdin>") store.source_name = "standard input";
-  StoreResult stored = Store(text, input, store, transliterator);
+  // Unless the classic store is named, the text is read as the unbounded
+  // store takes it, whole: so it shows which classic limit it passes.
+  const bool classic_only = options.store == StoreKind::kClassic;
+  RenderedText text = Render(input, file, options, transliterator, !classic_only, result);
+  result.store_reason = "--store names it";
+  if (options.store != StoreKind::kUnbounded) {
+    std::optional<std::string> why;
+    if (options.store == StoreKind::kAuto) why = ClassicLimitPassed(text);
+    if (!why) {
+      RenderedText unbounded_text;
+      if (!classic_only) {
+        unbounded_text = std::move(text);
+        text = Render(input, file, options, transliterator, false, result);
+      }
+      StoreResult stored = Store(text, input, store, transliterator);
+      if (options.store == StoreKind::kAuto && stored.replaced.empty() && stored.content)
+        why = TextAreaPassed(*stored.content);
+      if (options.store == StoreKind::kClassic || (stored.replaced.empty() && !why)) {
+        if (options.store == StoreKind::kAuto) result.store_reason = "it fits";
+        result.notes = std::move(text.notes);
+        result.content = std::move(stored.content);
+        result.diagnostics = std::move(stored.diagnostics);
+        return result;
+      }
+      if (!why) why = stored.replaced;
+      text = std::move(unbounded_text);
+    }
+    result.store_reason = *why;
+  }
+  result.chosen = StoreKind::kUnbounded;
+  UnboundedStoreResult stored = StoreUnbounded(text, input, store);
   result.notes = std::move(text.notes);
-  result.content = std::move(stored.content);
+  result.unbounded = std::move(stored.description);
   result.diagnostics = std::move(stored.diagnostics);
   return result;
 }

@@ -10,6 +10,7 @@
 
 #include "bind/content.h"
 #include "bind/transliteration.h"
+#include "manuscript/unbounded_writer.h"
 
 namespace quire::bind {
 
@@ -33,11 +34,19 @@ struct FormatChoice {
 // image, or a heading and a list item.
 FormatChoice ChooseFormat(std::string_view path, std::string_view bytes);
 
+// Which image a text is stored in. kAuto: the classic one when the text
+// keeps within its limits and needs no stand-in character, else unbounded.
+enum class StoreKind { kAuto, kClassic, kUnbounded };
+
+// "classic", "unbounded": as --store names them.
+std::optional<StoreKind> StoreNamed(std::string_view name);
+
 struct ReadOptions {
   InputFormat format = InputFormat::kSource;
-  std::optional<std::string> label;  // instead of the one the text gives
-  std::optional<int> margin;         // Markdown and plain text; a source sets its own
-  bool strict = false;               // a replaced character is an error
+  std::optional<std::string> label;       // instead of the one the text gives
+  std::optional<int> margin;              // Markdown and plain text; a source sets its own
+  bool strict = false;                    // a replaced character is an error
+  StoreKind store = StoreKind::kClassic;  // quire-bind asks for kAuto
 };
 
 // The left margin of Markdown and plain text when none is given: Markdown
@@ -47,7 +56,11 @@ inline constexpr int kMarkdownMargin = 2;
 inline constexpr int kTextMargin = 0;
 
 struct ReadResult {
-  std::optional<ManuscriptContent> content;  // empty when there was an error
+  // One of the two when all went well, as the store chosen.
+  std::optional<ManuscriptContent> content;
+  std::optional<manuscript::UnboundedDescription> unbounded;
+  StoreKind chosen = StoreKind::kClassic;  // the store the text was put in, or failed in
+  std::string store_reason;                // why that store, for -v: "it fits"
   std::vector<Diagnostic> diagnostics;
   // A source that failed on markup or directives, which --format text
   // would take as they are.

@@ -242,7 +242,8 @@ Lines LayOutDocument(const Node& document, const std::vector<const Node*>& secti
     if (block.empty()) continue;
     if (!lines.empty()) lines.push_back({});
     if (std::find(sections.begin(), sections.end(), &n) != sections.end()) {
-      out.sections.push_back({PlainTitle(n.title), lines.size()});
+      const auto level = static_cast<uint8_t>(std::clamp(n.level, 1u, 3u));
+      out.sections.push_back({PlainTitle(n.title), lines.size(), level});
     }
     for (Line& line : block) lines.push_back(std::move(line));
   }

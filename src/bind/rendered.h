@@ -48,7 +48,14 @@ struct RichText {
 struct RenderedSection {
   RichText title;          // empty: an untitled section
   std::size_t first_line;  // index into RenderedText::lines, from 0
+  uint8_t level = 1;       // 1..3: how deep the menu of the unbounded store shows it
 };
+
+// How many lines a format keeps for the classic store: one more than a
+// reader holds, so that a message can name the first that does not fit.
+inline constexpr std::size_t kClassicKeptLines = 16800 + 1;  // manuscript::kMaxLines + 1
+// For the unbounded store, all of them.
+inline constexpr std::size_t kAllLines = SIZE_MAX;
 
 struct RenderedText {
   RichText label;                  // empty: none

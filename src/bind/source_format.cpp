@@ -45,8 +45,8 @@ struct StyleState {
 
 class Parser {
  public:
-  Parser(const InputText& input, std::string_view file, SourceReading& out)
-      : input_(input), file_(file), out_(out), text_(out.text) {}
+  Parser(const InputText& input, std::string_view file, std::size_t kept_lines, SourceReading& out)
+      : input_(input), file_(file), kept_lines_(kept_lines), out_(out), text_(out.text) {}
 
   void Run();
 
@@ -83,6 +83,7 @@ class Parser {
 
   const InputText& input_;
   std::string_view file_;
+  std::size_t kept_lines_;
   SourceReading& out_;
   RenderedText& text_;
   std::array<StyleState, 3> styles_{};
@@ -177,7 +178,7 @@ void Parser::TextLine(const RichText& chars, uint32_t line_start) {
       state.on = false;
     }
   }
-  if (text_.lines.size() > static_cast<std::size_t>(m::kMaxLines)) {
+  if (text_.lines.size() >= kept_lines_) {
     ++text_.more_lines;
     return;
   }
@@ -314,7 +315,8 @@ void Parser::Section(const RichText& chars, std::size_t arg, uint32_t at) {
                   std::to_string(input_.PlaceOf(pending_section_).line) + " has no lines");
     return;
   }
-  if (text_.sections.size() == static_cast<std::size_t>(m::kMaxSections)) {
+  if (kept_lines_ == kClassicKeptLines &&
+      text_.sections.size() == static_cast<std::size_t>(m::kMaxSections)) {
     // One message for all of them, given at the first, once the count is known.
     if (surplus_sections_++ == 0) first_surplus_section_ = at;
     return;
@@ -326,7 +328,7 @@ void Parser::Section(const RichText& chars, std::size_t arg, uint32_t at) {
             "sections");
       return;
     }
-    if (text_.title_count == m::kMaxTitles) {
+    if (kept_lines_ == kClassicKeptLines && text_.title_count == m::kMaxTitles) {
       if (surplus_titles_++ == 0) first_surplus_title_ = at;
       return;
     }
@@ -403,9 +405,9 @@ std::string OutputWord(uint8_t v) {
 
 }  // namespace
 
-SourceReading ReadSource(const InputText& input, std::string_view file) {
+SourceReading ReadSource(const InputText& input, std::string_view file, std::size_t kept_lines) {
   SourceReading reading;
-  Parser(input, file, reading).Run();
+  Parser(input, file, kept_lines, reading).Run();
   return reading;
 }
 

@@ -23,7 +23,11 @@ struct SourceReading {
 };
 
 // Reads the source for the storing step; `file` names it in messages.
-SourceReading ReadSource(const InputText& input, std::string_view file);
+// Lines past the first `kept_lines` are only counted (RenderedText); with
+// kClassicKeptLines the classic reader's caps on sections and titles hold
+// too.
+SourceReading ReadSource(const InputText& input, std::string_view file,
+                         std::size_t kept_lines = kClassicKeptLines);
 
 // The source's directive names, to tell a source from other text.
 bool IsDirectiveLine(std::string_view line);

@@ -16,7 +16,7 @@ namespace quire::bind {
 
 namespace m = quire::manuscript;
 
-namespace {
+static_assert(kClassicKeptLines == m::kMaxLines + 1);
 
 std::string CodePoint(char32_t ch) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -25,6 +25,8 @@ std::string CodePoint(char32_t ch) {
   for (int i = digits - 1; i >= 0; --i) s.push_back(kHex[(ch >> (4 * i)) & 0xF]);
   return s;
 }
+
+namespace {
 
 std::string Utf8(std::u32string_view s) {
   std::string out;
@@ -127,7 +129,20 @@ class Storer {
   bool failed_ = false;
   std::map<char32_t, Tally> tallies_;
   std::set<std::pair<uint32_t, std::string_view>> cut_told_;  // where, and what was cut
+  std::string replaced_;                                      // StoreResult::replaced
 };
+
+std::string StandInReason(Reason reason, const std::string& named, char32_t ch) {
+  switch (reason) {
+    case Reason::kTilde: return "a tilde is the section mark of code page 437 text";
+    case Reason::kLacks: return named + " has no form in code page 437";
+    case Reason::kGreek: return named + " stands in a Greek word, which is transliterated";
+    case Reason::kReserved:
+      return named + " is code " + std::to_string(*base::UnicodeToCp437(ch)) +
+             ", which a stored line reads as a control code";
+  }
+  return named;
+}
 
 StoredText Storer::Convert(const RichText& text, bool keep_styles, bool quiet) {
   StoredText out;
@@ -187,10 +202,15 @@ void Storer::Count(char32_t ch, Reason reason, ReplacementKind kind, const std::
 }
 
 void Storer::ReportReplacements() {
+  uint32_t first_replaced = kNoOrigin;
   for (const auto& [ch, t] : tallies_) {
     const bool visible = t.kind != ReplacementKind::kBlank && t.kind != ReplacementKind::kLeftOut;
     const std::string named = visible ? Utf8(std::u32string(1, ch)) + " (" + CodePoint(ch) + ")"
                                       : CodePoint(ch) + " " + CharacterName(ch);
+    if (replaced_.empty() || t.first < first_replaced) {
+      first_replaced = t.first;
+      replaced_ = StandInReason(t.reason, named, ch);
+    }
     std::string became;
     switch (t.kind) {
       case ReplacementKind::kShown: became = "shown as " + Utf8(t.shown); break;
@@ -417,14 +437,9 @@ void Storer::DefaultInfo(ManuscriptContent& c) {
   c.info_lines.push_back(fit(c.bar_label.empty() ? Convert(name, false, true).bytes : c.bar_label));
   c.info_lines.emplace_back();
   c.info_lines.push_back(fit("Bound by quire-bind from " + Convert(name, false, true).bytes));
-  const std::size_t lines = c.lines.size(), sections = c.section_starts.size();
-  std::string counts = Grouped(static_cast<long long>(lines)) + (lines == 1 ? " line" : " lines");
-  if (sections > 0)
-    counts += " in " + Grouped(static_cast<long long>(sections)) +
-              (sections == 1 ? " section" : " sections");
-  c.info_lines.push_back(fit(counts));
+  c.info_lines.push_back(fit(LineCountText(c.lines.size(), c.section_starts.size())));
   c.info_lines.emplace_back();
-  c.info_lines.emplace_back("Press any key to close this box.");
+  c.info_lines.emplace_back(kInfoClosing);
 }
 
 StoreResult Storer::Run() {
@@ -474,6 +489,7 @@ StoreResult Storer::Run() {
   ReportReplacements();
 
   StoreResult result;
+  result.replaced = replaced_;
   result.diagnostics = text_.diagnostics;
   failed_ = failed_ || read_failed;
   result.diagnostics.insert(result.diagnostics.end(), diagnostics_.begin(), diagnostics_.end());
@@ -488,6 +504,14 @@ StoreResult Storer::Run() {
 }
 
 }  // namespace
+
+std::string LineCountText(std::size_t lines, std::size_t sections) {
+  std::string counts = Grouped(static_cast<long long>(lines)) + (lines == 1 ? " line" : " lines");
+  if (sections > 0)
+    counts += " in " + Grouped(static_cast<long long>(sections)) +
+              (sections == 1 ? " section" : " sections");
+  return counts;
+}
 
 RichText UnplacedText(std::string_view utf8) {
   RichText text;

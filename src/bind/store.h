@@ -31,7 +31,17 @@ struct StoreResult {
   // The text's own messages and the storing step's, in the order of the
   // lines they name.
   std::vector<Diagnostic> diagnostics;
+  // Why the first character that was replaced could not be stored as it
+  // is ("ξ (U+03BE) has no form in code page 437"); empty when none was.
+  std::string replaced;
 };
+
+// "U+03BE": a character as messages name it.
+std::string CodePoint(char32_t ch);
+
+// The default Info box's line of counts: "1,234 lines in 5 sections".
+std::string LineCountText(std::size_t lines, std::size_t sections);
+inline constexpr std::string_view kInfoClosing = "Press any key to close this box.";
 
 // UTF-8 that quire-bind was given or made up, with no place in the input
 // (a --label, a file name): bytes that are no UTF-8 become U+FFFD.

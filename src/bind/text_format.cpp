@@ -36,7 +36,8 @@ RichText Trimmed(const RichText& text) {
 
 class Reader {
  public:
-  Reader(const InputText& input, std::string_view file) : input_(input), file_(file) {}
+  Reader(const InputText& input, std::string_view file, std::size_t kept_lines)
+      : input_(input), file_(file), kept_lines_(kept_lines) {}
 
   RenderedText Run();
 
@@ -57,6 +58,7 @@ class Reader {
 
   const InputText& input_;
   std::string_view file_;
+  std::size_t kept_lines_;
   RenderedText text_;
   bool first_page_ = true;
   bool page_pending_ = false;  // a form feed waits for a line that is not blank
@@ -192,7 +194,7 @@ void Reader::Line(RichText line, uint32_t at) {
     StartSection(Trimmed(line), text_.lines.size());
     page_pending_ = false;
   }
-  if (text_.lines.size() > static_cast<std::size_t>(m::kMaxLines)) {
+  if (text_.lines.size() >= kept_lines_) {
     ++text_.more_lines;
     return;
   }
@@ -243,8 +245,8 @@ RenderedText Reader::Run() {
 
 }  // namespace
 
-RenderedText ReadPlainText(const InputText& input, std::string_view file) {
-  return Reader(input, file).Run();
+RenderedText ReadPlainText(const InputText& input, std::string_view file, std::size_t kept_lines) {
+  return Reader(input, file, kept_lines).Run();
 }
 
 }  // namespace quire::bind

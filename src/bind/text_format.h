@@ -14,6 +14,8 @@ namespace quire::bind {
 
 // `file` names the text in messages; without its directories it is the
 // label and the first section's title.
-RenderedText ReadPlainText(const InputText& input, std::string_view file);
+// Lines past the first `kept_lines` are only counted (RenderedText).
+RenderedText ReadPlainText(const InputText& input, std::string_view file,
+                           std::size_t kept_lines = kClassicKeptLines);
 
 }  // namespace quire::bind

@@ -175,8 +175,8 @@ TEST_F(BindCli, TheDefaultViewerIsTheQuireBesideTheTool) {
 TEST_F(BindCli, AnErrorNamesLineAndColumnAndWritesNothing) {
   WriteText(P("bad.qs"), "fine\nab~c\n");
   WriteText(P("reader"), "old");
-  const Result r =
-      Bind({P("bad.qs"), "-o", P("reader"), "--viewer", PRINT_MANUSCRIPT_PATH, "--strict"});
+  const Result r = Bind({P("bad.qs"), "-o", P("reader"), "--viewer", PRINT_MANUSCRIPT_PATH,
+                         "--store", "classic", "--strict"});
   EXPECT_NE(r.status, 0);
   EXPECT_EQ(r.err,
             P("bad.qs") +
@@ -331,7 +331,8 @@ TEST_F(BindCli, AWindows1252TextIsBoundAsItReads) {
   WriteText(P("prices.txt"),
             "Price: 5\x80 net\n\x93"
             "a\x94\tb\n");
-  const Result r = Bind({P("prices.txt"), "-o", P("r"), "--viewer", PRINT_MANUSCRIPT_PATH});
+  const Result r = Bind(
+      {P("prices.txt"), "-o", P("r"), "--viewer", PRINT_MANUSCRIPT_PATH, "--store", "classic"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Run(P("r"), {}).out, "Price: 5EUR net\n\"a\"     b\n");
   EXPECT_EQ(r.err,
@@ -349,7 +350,8 @@ TEST_F(BindCli, AWindows1252TextIsBoundAsItReads) {
 // names no character warns, where it once failed the whole run.
 TEST_F(BindCli, MarkdownCharacterReferencesAreStoredAsTheirCharacters) {
   WriteText(P("refs.md"), "caf&eacute; &Auml; &frac12; &alpha; &rarr; &#9;foo &#0;\n");
-  const Result r = Bind({P("refs.md"), "-o", P("r"), "--viewer", PRINT_MANUSCRIPT_PATH});
+  const Result r =
+      Bind({P("refs.md"), "-o", P("r"), "--viewer", PRINT_MANUSCRIPT_PATH, "--store", "classic"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Run(P("r"), {}).out, "caf\x82 \x8E \xAB \xE0 \x1A  foo ?\n");
   EXPECT_EQ(r.err,
@@ -382,7 +384,8 @@ TEST_F(BindCli, BytesThatAreNoUtf8ReadAsWindows1252InEveryFormat) {
   };
   for (const Case& c : cases) {
     WriteText(P(c.name), c.text);
-    const Result r = Bind({P(c.name), "-o", P("r"), "--viewer", PRINT_MANUSCRIPT_PATH});
+    const Result r =
+        Bind({P(c.name), "-o", P("r"), "--viewer", PRINT_MANUSCRIPT_PATH, "--store", "classic"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), P(c.name) + c.warning);
     EXPECT_EQ(r.err.find("U+FFFD"), std::string::npos) << r.err;
@@ -727,8 +730,9 @@ TEST_F(BindCli, DashIsStandardInputAndOutput) {
   }
   // A source from standard input is named so in its messages.
   WriteText(P("bad.qs"), "fine\nab~c\n");
-  const Result bad =
-      Run(QUIRE_BIND_PATH, {"-", "-o", P("out"), "--viewer", kPrint, "--strict"}, {P("bad.qs")});
+  const Result bad = Run(
+      QUIRE_BIND_PATH, {"-", "-o", P("out"), "--viewer", kPrint, "--strict", "--store", "classic"},
+      {P("bad.qs")});
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err,
             "<stdin>:2:3: error: a tilde cannot be shown by the reader (without --strict: shown as "
@@ -810,11 +814,9 @@ TEST_F(BindCli, EndlessInputIsCutOffNamingTheLimit) {
     std::string stdin_path = {};
   };
   const Case cases[] = {
-      {{"/dev/zero", "-o", P("out"), "--viewer", PRINT_MANUSCRIPT_PATH}, "/dev/zero"},
       {{"--image", "/dev/zero", "-o", P("out"), "--viewer", PRINT_MANUSCRIPT_PATH}, "/dev/zero"},
       {{P("s.qs"), "-o", P("out"), "--viewer", "/dev/zero"}, "/dev/zero"},
       {{"--extract", "/dev/zero", "-o", P("out")}, "/dev/zero"},
-      {{"-", "-o", P("out"), "--viewer", PRINT_MANUSCRIPT_PATH}, "<stdin>", "/dev/zero"},
       {{"--image", P("huge"), "-o", P("out"), "--viewer", PRINT_MANUSCRIPT_PATH}, P("huge")},
   };
   for (const Case& c : cases) {
@@ -824,13 +826,33 @@ TEST_F(BindCli, EndlessInputIsCutOffNamingTheLimit) {
     EXPECT_FALSE(fs::exists(P("out"))) << c.named;
   }
   EXPECT_EQ(Listing(), (std::vector<std::string>{"huge", "r", "s.qs"}));
+
+  // A text to bind may run to 1 GiB: past that, by its size alone, as a
+  // file or on standard input, it is refused before it is read.
+  fs::resize_file(P("huge"), (std::uintmax_t{1} << 30) + 1);
+  const Case texts[] = {
+      {{P("huge"), "-o", P("out"), "--viewer", PRINT_MANUSCRIPT_PATH}, P("huge")},
+      {{"-", "-o", P("out"), "--viewer", PRINT_MANUSCRIPT_PATH}, "<stdin>", P("huge")},
+  };
+  for (const Case& c : texts) {
+    const Result r = Run(QUIRE_BIND_PATH, c.args, {c.stdin_path});
+    EXPECT_EQ(r.status, 1) << c.named;
+    EXPECT_EQ(
+        r.err.rfind(c.named + ": error: is larger than 1024 MiB, the most quire-bind reads of "
+                              "a text to bind",
+                    0),
+        0u)
+        << r.err;
+    EXPECT_FALSE(fs::exists(P("out"))) << c.named;
+  }
 }
 
 TEST_F(BindCli, TooManyLinesIsOneErrorWithTheCount) {
   std::string text;
   for (int i = 0; i < 17000; ++i) text += "a line\n";
   WriteText(P("big.qs"), text);
-  const Result r = Bind({P("big.qs"), "-o", P("out"), "--viewer", PRINT_MANUSCRIPT_PATH});
+  const Result r =
+      Bind({P("big.qs"), "-o", P("out"), "--viewer", PRINT_MANUSCRIPT_PATH, "--store", "classic"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             P("big.qs") +
@@ -878,7 +900,7 @@ TEST_F(BindCli, AFailedRunEndsWithItsErrorAndWhatWasNotWritten) {
     int warnings = 0;        // lines of warnings, before any error
   };
   const Case cases[] = {
-      {{P("big.txt"), "-o", P("r"), "--viewer", kPrint},
+      {{P("big.txt"), "-o", P("r"), "--viewer", kPrint, "--store", "classic"},
        1,
        P("big.txt") + ":",
        ": error: the text needs ",
@@ -1307,7 +1329,8 @@ TEST_P(RealFiles, BindWithTheirSectionsAndRoundTripThroughTheirSource) {
   const RealFile& file = GetParam();
   const std::string path = Unpacked(file.path);
   if (path.empty()) GTEST_SKIP() << file.path << " is not on this system";
-  const Result bound = Bind({path, "-o", P("reader"), "--viewer", PRINT_MANUSCRIPT_PATH});
+  const Result bound =
+      Bind({path, "-o", P("reader"), "--viewer", PRINT_MANUSCRIPT_PATH, "--store", "classic"});
   if (!file.fits) {
     EXPECT_EQ(bound.status, 1);
     EXPECT_NE(bound.err.find(": the text needs "), std::string::npos) << bound.err;

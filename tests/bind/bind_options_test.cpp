@@ -73,7 +73,7 @@ TEST(ParseOptions, ReadsValuesJoinedOrApartAndOptionsAnywhere) {
       {{"-vor", "t"}, "FILE=t -o=r -v"},
       {{"--strict", "--verbose", "t"}, "FILE=t --strict -v"},
       // Names shortened while they name one option.
-      {{"--verb", "--vi", "v", "--marg=0", "--st", "--form", "source", "t"},
+      {{"--verb", "--vi", "v", "--marg=0", "--str", "--form", "source", "t"},
        "FILE=t --viewer=v --format=the manuscript source format --margin=0 --strict -v"},
       {{"--he"}, "--help"},
       {{"--vers"}, "--version"},
@@ -96,7 +96,7 @@ TEST(ParseOptions, AMistakeNamesTheOptionAndTheValue) {
       {{"--\x1B[2J"}, "error: unknown option --\\e[2J"},
       {{"--ver"}, "error: --ver is ambiguous: it may be --verbose or --version"},
       {{"--v", "t"}, "error: --v is ambiguous: it may be --viewer, --verbose or --version"},
-      {{"--s=1"}, "error: --s=1 is ambiguous: it may be --source or --strict"},
+      {{"--s=1"}, "error: --s=1 is ambiguous: it may be --source, --store or --strict"},
       {{"--strict=yes", "t"}, "error: --strict takes no value (--strict=yes)"},
       {{"--help=x"}, "error: --help takes no value (--help=x)"},
       {{"t", "-o"}, "error: -o needs a file name"},

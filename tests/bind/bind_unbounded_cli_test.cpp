@@ -1,0 +1,189 @@
+// quire-bind run as a program on texts for the unbounded store: the image it
+// writes, the readers it writes it into, what it extracts from them.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "manuscript/manuscript.h"
+#include "manuscript/unbounded.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace m = quire::manuscript;
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteText(const fs::path& p, std::string_view text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+class BindUnbounded : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("quire-bind-unbounded-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string P(const std::string& name) const { return (dir_ / name).string(); }
+
+  Result Run(const std::string& program, const std::vector<std::string>& args) {
+    const std::string out = P(".stdout"), err = P(".stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    Result r;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    r.out = ReadText(out);
+    r.err = ReadText(err);
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+  }
+  Result Bind(const std::vector<std::string>& args) { return Run(QUIRE_BIND_PATH, args); }
+
+  fs::path dir_;
+};
+
+std::span<const uint8_t> Bytes(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+// "αβγ ~ ξ": Greek and a tilde, which the classic store would replace.
+const std::string kGreek = "\xCE\xB1\xCE\xB2\xCE\xB3 ~ \xCE\xBE";
+
+TEST_F(BindUnbounded, AGreekTextIsStoredAsItsUtf8AndExtracted) {
+  WriteText(P("greek.txt"), "first line\n" + kGreek + "\n");
+  const Result bound =
+      Bind({P("greek.txt"), "-o", P("r"), "--viewer", QUIRE_UNBOUND_PATH, "--store", "unbounded"});
+  ASSERT_EQ(bound.status, 0) << bound.err;
+  EXPECT_EQ(bound.err, "");
+  const Result extracted = Bind({"--extract", P("r"), "-o", P("image")});
+  ASSERT_EQ(extracted.status, 0) << extracted.err;
+  const std::string image = ReadText(P("image"));
+  ASSERT_EQ(m::ValidateUnboundedImage(Bytes(image)), std::nullopt);
+  std::string error;
+  auto ms = m::UnboundedManuscript::Open(Bytes(image), error);
+  ASSERT_TRUE(ms) << error;
+  ASSERT_EQ(ms->LineCount(), 2u);
+  EXPECT_EQ(ms->Line(1), "first line");
+  EXPECT_EQ(ms->Line(2), kGreek);
+  EXPECT_EQ(ms->BarLabel(), "greek.txt");
+
+  // The copied reader's own classic image rides along untouched.
+  const std::string reader = ReadText(QUIRE_UNBOUND_PATH), copy = ReadText(P("r"));
+  ASSERT_EQ(Bind({"--extract", QUIRE_UNBOUND_PATH, "-o", P("classic-before")}).status, 0);
+  EXPECT_NE(copy.find(ReadText(P("classic-before"))), std::string::npos);
+}
+
+// Without --store, -v says which store and why.
+TEST_F(BindUnbounded, VerboseSaysWhichStoreAndWhy) {
+  struct Case {
+    std::string text, said;
+  };
+  const Case cases[] = {
+      {"plain words\n", "is stored classic: it fits"},
+      {"a \xCE\xBE b\n", "is stored unbounded: \xCE\xBE (U+03BE) has no form in code page 437"},
+      {kGreek + "\n",
+       "is stored unbounded: \xCE\xB1 (U+03B1) stands in a Greek word, which is transliterated"},
+      {"a~b\n", "is stored unbounded: a tilde is the section mark of code page 437 text"},
+  };
+  for (const Case& c : cases) {
+    WriteText(P("t.txt"), c.text);
+    const Result r = Bind({P("t.txt"), "-o", P("r"), "--viewer", QUIRE_UNBOUND_PATH, "-v"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(P("t.txt") + " " + c.said + "\n"), std::string::npos) << r.err;
+    fs::remove(P("r"));
+  }
+}
+
+// The running stand-in shows which image it found: an unbounded one, then
+// none once a classic text is bound over it.
+TEST_F(BindUnbounded, ClassicOverUnboundedDropsTheUnboundedImage) {
+  WriteText(P("greek.txt"), kGreek + "\n");
+  WriteText(P("plain.txt"), "plain\n");
+  ASSERT_EQ(Bind({P("greek.txt"), "-o", P("r1"), "--viewer", PRINT_UNBOUNDED_IMAGE_PATH}).status,
+            0);
+  ASSERT_EQ(Bind({"--extract", P("r1"), "-o", P("image")}).status, 0);
+  const std::string size = std::to_string(ReadText(P("image")).size());
+  const Result first = Run(P("r1"), {});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out.substr(0, first.out.find(' ')), size) << first.out;
+
+  const Result rebound = Bind({P("plain.txt"), "-o", P("r2"), "--viewer", P("r1")});
+  ASSERT_EQ(rebound.status, 0) << rebound.err;
+  const Result second = Run(P("r2"), {});
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.out.substr(0, 2), "0 ") << second.out;
+  // --extract now finds the classic image that was bound.
+  ASSERT_EQ(Bind({"--extract", P("r2"), "--source", "-o", P("back.qs")}).status, 0);
+  EXPECT_NE(ReadText(P("back.qs")).find("\nplain\n"), std::string::npos) << ReadText(P("back.qs"));
+}
+
+TEST_F(BindUnbounded, AnUnboundedImageBindsAsItStands) {
+  WriteText(P("greek.txt"), kGreek + "\n");
+  ASSERT_EQ(Bind({P("greek.txt"), "-o", P("r1"), "--viewer", QUIRE_UNBOUND_PATH}).status, 0);
+  ASSERT_EQ(Bind({"--extract", P("r1"), "-o", P("image")}).status, 0);
+  const Result r = Bind({"--image", P("image"), "-o", P("r2"), "--viewer", QUIRE_UNBOUND_PATH});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(Bind({"--extract", P("r2"), "-o", P("image2")}).status, 0);
+  EXPECT_EQ(ReadText(P("image2")), ReadText(P("image")));
+
+  // One byte of a line changed: the full check refuses it, nothing written.
+  std::string bad = ReadText(P("image"));
+  bad[bad.find("\xCE\xBE")] = '\x1F';
+  WriteText(P("bad"), bad);
+  const Result refused = Bind({"--image", P("bad"), "-o", P("r3"), "--viewer", QUIRE_UNBOUND_PATH});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err.rfind(P("bad") + ": error: ", 0), 0u) << refused.err;
+  EXPECT_FALSE(fs::exists(P("r3")));
+}
+
+TEST_F(BindUnbounded, NoSourceIsMadeUpForAnUnboundedImage) {
+  WriteText(P("greek.txt"), kGreek + "\n");
+  ASSERT_EQ(Bind({P("greek.txt"), "-o", P("r"), "--viewer", QUIRE_UNBOUND_PATH}).status, 0);
+  const Result r = Bind({"--extract", P("r"), "--source", "-o", P("back.qs")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("--extract without --source writes the image"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(P("back.qs")));
+}
+
+}  // namespace
