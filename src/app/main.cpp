@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "console/curses/exit_chain.h"
 #include "console/curses/tty_terminal.h"
 #include "manuscript/embedded.h"
+#include "manuscript/unbounded.h"
 #include "output/plain_text.h"
 #include "output/printer_device.h"
 
@@ -79,6 +81,22 @@ std::optional<int> AnswerCommandLine(const app::CommandLine& line, const char* p
     case app::CommandLine::Action::kRead: break;
   }
   return std::nullopt;
+}
+
+// The unbounded image bound into this reader, if any, opened in place: its
+// header, strings and sections are checked, which costs nothing that grows
+// with the text (a line is checked when it is read). False, said on
+// standard error, when the image is damaged; the terminal is then never
+// touched.
+bool OpenBoundImage(std::optional<manuscript::UnboundedManuscript>& bound, const char* program) {
+  const std::span<const uint8_t> image = manuscript::EmbeddedUnboundedImage();
+  if (image.empty()) return true;
+  std::string error;
+  bound = manuscript::UnboundedManuscript::Open(image, error);
+  if (bound) return true;
+  std::fprintf(stderr, "%s: the manuscript bound into this reader is damaged: %s\n", program,
+               error.c_str());
+  return false;
 }
 
 // The manuscript as plain text on a standard output that is no terminal,
@@ -157,6 +175,8 @@ int main(int argc, char** argv) {
   for (const std::string& problem : settings.problems)
     std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
   if (!settings.problems.empty()) return kUsageError;
+  std::optional<manuscript::UnboundedManuscript> bound;
+  if (!OpenBoundImage(bound, program)) return 1;
   if (!isatty(STDOUT_FILENO)) return WritePlainText(program);
   return ReadOnTerminal(line, settings, program);
 }
