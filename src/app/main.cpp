@@ -62,6 +62,8 @@ constexpr const char* kUsage =
     "When standard output is no terminal (quire | less, quire > notes.txt), the\n"
     "whole text is written there as plain UTF-8 text instead of shown.\n";
 
+constexpr const char* kDamaged = "the manuscript bound into this reader is damaged: ";
+
 // What the command line alone answers: the exit status, or nothing when
 // the reader is to run.
 std::optional<int> AnswerCommandLine(const app::CommandLine& line, const char* program) {
@@ -94,8 +96,7 @@ bool OpenBoundImage(std::optional<manuscript::UnboundedManuscript>& bound, const
   std::string error;
   bound = manuscript::UnboundedManuscript::Open(image, error);
   if (bound) return true;
-  std::fprintf(stderr, "%s: the manuscript bound into this reader is damaged: %s\n", program,
-               error.c_str());
+  std::fprintf(stderr, "%s: %s%s\n", program, kDamaged, error.c_str());
   return false;
 }
 
@@ -113,9 +114,39 @@ int WritePlainText(const char* program) {
   return 1;
 }
 
+// The unbounded manuscript so: each line's characters (tabs as blanks, no
+// style codes or section marks) after the margin's blanks, in UTF-8 with
+// LF line ends, a piece at a time.
+int WriteUnboundedPlainText(const manuscript::UnboundedManuscript& m, const char* program) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  int error = 0;
+  const output::TextSink sink = output::DescriptorSink(STDOUT_FILENO, error);
+  const std::string margin(m.LeftMargin(), ' ');
+  std::string line, piece;
+  for (uint64_t n = 1; n <= m.LineCount(); ++n) {
+    if (!manuscript::PlainLine(m, n, false, line)) {
+      if (!piece.empty()) sink(piece);
+      std::fprintf(stderr, "%s: %s%s\n", program, kDamaged, m.LineFault(n).c_str());
+      return 1;
+    }
+    piece += margin;
+    piece += line;
+    piece += '\n';
+    if (piece.size() >= output::kPlainTextPiece || n == m.LineCount()) {
+      if (!sink(piece)) {
+        std::fprintf(stderr, "%s: cannot write the text to standard output: %s\n", program,
+                     std::strerror(error));
+        return 1;
+      }
+      piece.clear();
+    }
+  }
+  return 0;
+}
+
 // The manuscript full-screen on the terminal, until the reader quits.
 int ReadOnTerminal(const app::CommandLine& line, const app::Settings& settings,
-                   const char* program) {
+                   const manuscript::UnboundedManuscript* bound, const char* program) {
 #ifdef QUIRE_TEST_HOOKS
   app::InstallTestFault(std::getenv("QUIRE_TEST_FAULT"));
 #endif
@@ -142,12 +173,16 @@ int ReadOnTerminal(const app::CommandLine& line, const app::Settings& settings,
   printer.WatchChild(console::ExitChain::SetChildGroup);
 
   int signal_number = 0;
+  std::string damage;  // said once the terminal is restored
   {
     console::Console console(*terminal);
     manuscript::Manuscript manuscript = manuscript::EmbeddedManuscript();
     app::Reader reader(console, manuscript, printer, settings.encoding);
+    if (bound != nullptr) reader.ShowUnbounded(*bound);
     try {
       reader.Run(line.scheme);
+    } catch (const viewer::DamagedLine& e) {
+      damage = e.fault;
     } catch (const console::Interrupted& e) {
       signal_number = e.signal_number;
     } catch (const console::InputEnded&) {
@@ -158,6 +193,10 @@ int ReadOnTerminal(const app::CommandLine& line, const app::Settings& settings,
   chain.RunAll();
   if (!fallback_notice.empty()) std::fprintf(stderr, "%s: %s\n", program, fallback_notice.c_str());
   if (signal_number != 0) console::ExitChain::EndBySignal(signal_number);
+  if (!damage.empty()) {
+    std::fprintf(stderr, "%s: %s%s\n", program, kDamaged, damage.c_str());
+    return 1;
+  }
   return 0;
 }
 
@@ -177,6 +216,7 @@ int main(int argc, char** argv) {
   if (!settings.problems.empty()) return kUsageError;
   std::optional<manuscript::UnboundedManuscript> bound;
   if (!OpenBoundImage(bound, program)) return 1;
-  if (!isatty(STDOUT_FILENO)) return WritePlainText(program);
-  return ReadOnTerminal(line, settings, program);
+  if (!isatty(STDOUT_FILENO) && !bound) return WritePlainText(program);
+  if (!isatty(STDOUT_FILENO) && bound) return WriteUnboundedPlainText(*bound, program);
+  return ReadOnTerminal(line, settings, bound ? &*bound : nullptr, program);
 }

@@ -121,6 +121,20 @@ std::vector<dialogs::MenuEntry> ClassicMenuEntries(manuscript::Manuscript& m,
   return entries;
 }
 
+// The commands that work over an unbounded manuscript: all but the menu,
+// the Info box, the search and the output, which read the classic store.
+bool OfferedOverUnbounded(KeyAction action) {
+  switch (action) {
+    case KeyAction::kFind:
+    case KeyAction::kRepeat:
+    case KeyAction::kInfo:
+    case KeyAction::kMenu:
+    case KeyAction::kPrint:
+    case KeyAction::kToFile: return false;
+    default: return true;
+  }
+}
+
 // The menu over the whole screen; the view moves to the section chosen and
 // the screen is the text's again.
 void ShowSectionMenu(viewer::Viewer& viewer, dialogs::SectionMenu& menu) {
@@ -149,6 +163,12 @@ Reader::Reader(console::Console& console, manuscript::Manuscript& manuscript,
       file_sender_(viewer_, prompts_, scope_, encoding),
       printing_(viewer_, prompts_, scope_, printer) {}
 
+void Reader::ShowUnbounded(const manuscript::UnboundedManuscript& m) {
+  viewer_.ShowUnbounded(m);
+  // The scheme in force is kept in the classic header, which Alt-C steps.
+  manuscript_.SetColourScheme(m.ColourScheme());
+}
+
 void Reader::Run(std::optional<uint8_t> scheme) {
   StartUp(scheme);
   KeyLoop();
@@ -170,7 +190,9 @@ void Reader::StartUp(std::optional<uint8_t> scheme) {
   viewer::ApplyScheme(s.palette, colour || scheme ? manuscript_.ColourScheme() : 0);
 
   s.SavedAttr = console_.OutputAttr();
-  s.view.LineCount = manuscript_.LineCount();
+  const manuscript::UnboundedManuscript* unbounded = viewer_.unbounded();
+  s.view.LineCount =
+      unbounded != nullptr ? static_cast<int64_t>(unbounded->LineCount()) : manuscript_.LineCount();
   s.view.ColumnOffset = 0;
   prompts_.ResetOutputAttr();
   s.palette.FoundColour =
@@ -182,11 +204,11 @@ void Reader::StartUp(std::optional<uint8_t> scheme) {
   console_.HideCursor();
   viewer_.MoveTo(1);
   menu_.state().MenuChoice = 1;
-  s.MarginString = console::Console::StringOfChar(
-      ' ', std::min<int>(manuscript_.LeftMargin(), console::kColumns));
-  s.TitleWidth = manuscript::NormaliseTitles(manuscript_);
+  const int margin = unbounded != nullptr ? unbounded->LeftMargin() : manuscript_.LeftMargin();
+  s.MarginString = console::Console::StringOfChar(' ', std::min(margin, console::kColumns));
+  if (unbounded == nullptr) s.TitleWidth = manuscript::NormaliseTitles(manuscript_);
 
-  if (manuscript_.TitleCount() > 1) {
+  if (unbounded == nullptr && manuscript_.TitleCount() > 1) {
     ShowSectionMenu(viewer_, menu_);
   } else {
     viewer_.DrawBars();
@@ -262,6 +284,7 @@ bool Reader::HandleKey(console::Key key) {
 }
 
 bool Reader::Perform(KeyAction action) {
+  if (viewer_.unbounded() != nullptr && !OfferedOverUnbounded(action)) return true;
   switch (action) {
     case KeyAction::kNone: break;
     case KeyAction::kLineUp: viewer_.Move(viewer::ViewMove::kLineUp); break;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/utf8.h"
 #include "bind/elf_section.h"
 #include "manuscript/unbounded.h"
 #include "manuscript/unbounded_writer.h"
@@ -31,8 +33,7 @@ std::string BindImage(const TempDir& dir, const std::vector<uint8_t>& image) {
   EXPECT_FALSE(unbound.empty());
   const std::vector<uint8_t> reader(unbound.begin(), unbound.end());
   auto bound = bind::WriteReaderWithUnboundedImage(reader, image);
-  EXPECT_TRUE(std::holds_alternative<std::vector<uint8_t>>(bound))
-      << std::get<std::string>(bound);
+  EXPECT_TRUE(std::holds_alternative<std::vector<uint8_t>>(bound)) << std::get<std::string>(bound);
   if (!std::holds_alternative<std::vector<uint8_t>>(bound)) return {};
   const auto& bytes = std::get<std::vector<uint8_t>>(bound);
   const fs::path path = dir.Path() / "reader";
@@ -86,6 +87,157 @@ TEST(ReaderUnboundedImage, AnImageDamagedAtItsHeaderStopsTheReaderBeforeTheTermi
     EXPECT_NE(said.find(kDamaged), std::string::npos) << said;
     EXPECT_GT(said.size(), said.find(kDamaged) + kDamaged.size() + 1) << "names no fault";
     EXPECT_EQ(t->BytesWritten(), 0u) << t->Output();
+  }
+}
+
+std::string Utf8(std::u32string_view chars) {
+  std::string s;
+  for (const char32_t c : chars) base::AppendUtf8(s, c);
+  return s;
+}
+
+constexpr int kLines = 60;
+
+// Line n of a script's text: its words, a blank and n.
+std::vector<std::string> NumberedLines(const std::string& words) {
+  std::vector<std::string> lines;
+  for (int n = 1; n <= kLines; ++n) lines.push_back(words + " " + std::to_string(n));
+  return lines;
+}
+
+struct CellCase {
+  int column;
+  std::u32string chars;
+  int width;
+};
+
+struct ScriptCase {
+  const char* name;
+  std::string words;
+  int columns;  // the columns the words take
+  std::vector<CellCase> cells;
+};
+
+const ScriptCase kScripts[] = {
+    {"Greek",
+     "Καλημέρα κόσμε",
+     14,
+     {{1, U"\u039A", 1}, {2, U"\u03B1", 1}, {8, U"\u03B1", 1}, {9, U" ", 1}, {14, U"\u03B5", 1}}},
+    {"Russian",
+     "Привет, мир",
+     11,
+     {{1, U"\u041F", 1}, {6, U"\u0442", 1}, {7, U",", 1}, {9, U"\u043C", 1}, {11, U"\u0440", 1}}},
+    {"Japanese",
+     "日本語のテキスト",
+     16,
+     {{1, U"\u65E5", 2},
+      {3, U"\u672C", 2},
+      {5, U"\u8A9E", 2},
+      {7, U"\u306E", 2},
+      {15, U"\u30C8", 2}}},
+    {"emoji",
+     "😀 ok 🎉 e\u0301!",
+     11,
+     {{1, U"\U0001F600", 2},
+      {3, U" ", 1},
+      {4, U"o", 1},
+      {7, U"\U0001F389", 2},
+      {9, U" ", 1},
+      {10, U"e\u0301", 1},
+      {11, U"!", 1}}},
+};
+
+// Whether `row` shows line n of the script: its cells one by one, then n.
+::testing::AssertionResult ShowsLine(PtyTerminal& t, const ScriptCase& c, int row, int n) {
+  for (const CellCase& want : c.cells) {
+    const ScreenCell cell = t.CellAt(want.column, row);
+    if (cell.chars != want.chars || cell.width != want.width) {
+      return ::testing::AssertionFailure()
+             << "column " << want.column << ", row " << row << ": " << Utf8(cell.chars) << " ("
+             << cell.width << " wide), not " << Utf8(want.chars) << "\n"
+             << t.ScreenText();
+    }
+  }
+  const std::string number = " " + std::to_string(n) + " ";
+  const std::string shown = t.CellsText(c.columns + 1, row, static_cast<int>(number.size()));
+  if (shown != number) {
+    return ::testing::AssertionFailure() << "row " << row << " shows " << shown << " after the "
+                                         << "words, not line " << n << "\n"
+                                         << t.ScreenText();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Each script's text, bound unbounded, shown cell by cell on the first
+// page, after PgDn and after End, with its label on the top bar.
+TEST(ReaderUnboundedImage, ShowsEachScriptCellByCellThroughPgDnAndEnd) {
+  for (const ScriptCase& c : kScripts) {
+    SCOPED_TRACE(c.name);
+    manuscript::UnboundedDescription d;
+    d.BarLabel = c.words;
+    d.lines = NumberedLines(c.words);
+    const TempDir dir;
+    auto t = StartAndSettle(ReaderOptions(BindImage(dir, ImageOf(d))));
+    for (const CellCase& want : c.cells) {
+      EXPECT_EQ(Utf8(t->CellAt(want.column, 1).chars), Utf8(want.chars)) << "top bar";
+    }
+    EXPECT_TRUE(ShowsLine(*t, c, 2, 1));
+    EXPECT_TRUE(ShowsLine(*t, c, 24, 23));
+    t->SendKey(VTERM_KEY_PAGEDOWN);
+    EXPECT_TRUE(t->WaitUntilIdle());
+    EXPECT_TRUE(ShowsLine(*t, c, 2, 23));
+    t->SendKey(VTERM_KEY_END);
+    EXPECT_TRUE(t->WaitUntilIdle());
+    EXPECT_TRUE(ShowsLine(*t, c, 24, kLines));
+    EXPECT_TRUE(t->RowText(25).find(std::to_string(kLines)) != std::string::npos) << t->RowText(25);
+    t->Send("q");
+    EXPECT_TRUE(EndedWithZero(*t));
+  }
+}
+
+// The image with entry `entry` of its line index set to `value`.
+void SetIndexEntry(std::vector<uint8_t>& image, uint64_t entry, uint64_t value) {
+  uint64_t index = 0;
+  for (int i = 7; i >= 0; --i) {
+    index = index << 8 | image[manuscript::unbounded::offset::kLineIndexOffset + i];
+  }
+  for (int i = 0; i < 8; ++i) image[index + entry * 8 + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// A line that fails its checks when it comes into view ends the reader
+// through its normal exit: the terminal as it was found, the fault named,
+// status 1.
+TEST(ReaderUnboundedImage, ADamagedLineEndsTheReaderWithTheTerminalRestored) {
+  manuscript::UnboundedDescription d;
+  d.BarLabel = "damaged";
+  d.lines = NumberedLines("line");
+  d.lines[29] = "BROKEN";  // line 30
+  std::vector<uint8_t> not_utf8 = ImageOf(d);
+  const std::string marker = "BROKEN";
+  const auto at = std::search(not_utf8.begin(), not_utf8.end(), marker.begin(), marker.end());
+  ASSERT_NE(at, not_utf8.end());
+  *at = 0xFF;
+  std::vector<uint8_t> past_text = ImageOf(d);
+  SetIndexEntry(past_text, 30, uint64_t{1} << 40);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> image;
+  } cases[] = {{"a line that is not UTF-8", not_utf8}, {"an index past the text", past_text}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    PtyOptions options = ReaderOptions(BindImage(dir, c.image));
+    options.capture_stderr = true;
+    auto t = StartAndSettle(options);
+    EXPECT_TRUE(t->RowStartsWith(2, "line 1 "));
+    t->SendKey(VTERM_KEY_PAGEDOWN);
+    EXPECT_TRUE(EndedWith(*t, 1));
+    EXPECT_FALSE(t->AlternateScreen());
+    EXPECT_TRUE(t->CursorVisible());
+    EXPECT_EQ(t->Modes().c_lflag, t->ModesAtStart().c_lflag);
+    const std::string said = t->ErrorOutput();
+    EXPECT_NE(said.find(kDamaged), std::string::npos) << said;
+    EXPECT_NE(said.find("30"), std::string::npos) << "names no line: " << said;
   }
 }
 
