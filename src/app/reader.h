@@ -33,9 +33,9 @@ class Reader {
          output::TextEncoding encoding = output::TextEncoding::kCp437);
 
   // Shows the unbounded manuscript `m` instead of the classic one, from
-  // StartUp on; `m` outlives the reader. Its text, moves and bars are
-  // shown; the menu, the Info box, the search and the output commands
-  // are not offered over it.
+  // StartUp on; `m` outlives the reader. Its text, moves, bars and
+  // section menu are shown; the Info box, the search and the output
+  // commands are not offered over it.
   void ShowUnbounded(const manuscript::UnboundedManuscript& m);
 
   // The whole run: StartUp, KeyLoop, ShutDown. `scheme` is the colour

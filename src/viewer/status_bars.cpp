@@ -102,8 +102,14 @@ void Viewer::DrawBars() {
         1, 1, bar,
         CutWithEllipsis(WithoutTrailingBlanks(manuscript_.BarLabel()), fields.label_columns));
   }
+  // The Info box is not offered over the unbounded store.
+  const bool menu =
+      unbounded_ != nullptr ? unbounded_->SectionCount() > 1 : manuscript_.TitleCount() >= 1;
+  const bool info = unbounded_ == nullptr;
   console_.PutString(kTopBarTextColumns + 1, 1, bar,
-                     manuscript_.TitleCount() >= 1 ? " <I>nfo, <M>enu " : "         <I>nfo ");
+                     !info  ? (menu ? "         <M>enu " : "                ")
+                     : menu ? " <I>nfo, <M>enu "
+                            : "         <I>nfo ");
 
   std::string bottom = " L: ";
   bottom += console::Console::StringOfChar(' ', 10);

@@ -2,6 +2,7 @@
 // of the build's quire-unbound, in a real terminal.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -195,6 +196,66 @@ TEST(ReaderUnboundedImage, ShowsEachScriptCellByCellThroughPgDnAndEnd) {
   }
 }
 
+// Three hundred sections on three levels, with Greek titles: the reader
+// opens on the menu's scrolling list, indented by level, and Enter jumps
+// to the first line of the section chosen.
+TEST(ReaderUnboundedImage, AMenuOfThreeHundredSectionsOnThreeLevels) {
+  const char* const kTitles[] = {"Μέρος", "Κεφάλαιο", "Ενότητα"};
+  manuscript::UnboundedDescription d;
+  d.BarLabel = "Sections";
+  for (int k = 1; k <= 300; ++k) {
+    const auto level = static_cast<uint8_t>(1 + (k - 1) % 3);
+    d.Sections.push_back(
+        {d.lines.size() + 1, level, std::string(kTitles[level - 1]) + " " + std::to_string(k)});
+    d.lines.push_back("section " + std::to_string(k) + " line 1");
+    d.lines.push_back("section " + std::to_string(k) + " line 2");
+  }
+  const TempDir dir;
+  auto t =
+      StartAndSettle(ReaderOptions(BindImage(dir, ImageOf(d))), "Use arrow keys or type letters: ");
+  EXPECT_TRUE(t->RowStartsWith(3, "│ Μέρος 1 ")) << t->ScreenText();
+  EXPECT_TRUE(t->RowStartsWith(4, "│   Κεφάλαιο 2 ")) << t->ScreenText();
+  EXPECT_TRUE(t->RowStartsWith(5, "│     Ενότητα 3 ")) << t->ScreenText();
+  EXPECT_EQ(t->CellsText(80, 22, 1), "↓") << "more below";
+  t->SendKey(VTERM_KEY_END);
+  ASSERT_TRUE(t->WaitFor([&] { return t->RowStartsWith(22, "│     Ενότητα 300 "); }))
+      << t->ScreenText();
+  t->SendKey(VTERM_KEY_UP);
+  t->Send("\r");
+  ASSERT_TRUE(t->WaitFor([&] { return t->RowStartsWith(2, "section 299 line 1"); }))
+      << t->ScreenText();
+  EXPECT_TRUE(t->RowStartsWith(3, "section 299 line 2"));
+  EXPECT_TRUE(t->RowStartsWith(4, "section 300 line 1"));
+  EXPECT_EQ(t->CellsText(65, 1, 16), "         <M>enu ") << "no Info box offered";
+  t->Send("q");
+  EXPECT_TRUE(EndedWithZero(*t));
+}
+
+// With standard output no terminal, the text goes there as UTF-8 lines:
+// the margin's blanks first, tabs as eight blanks, no style code or
+// section mark; a damaged line stops it with the fault named.
+TEST(ReaderUnboundedImage, WritesItsTextPlainlyToAPipe) {
+  manuscript::UnboundedDescription d;
+  d.LeftMargin = 2;
+  d.lines = {"Καλημέρα \x01κόσμε\x02", "日本\tx\x1e~", ""};
+  const TempDir dir;
+  const PipedRun run = RunPiped(ReaderOptions(BindImage(dir, ImageOf(d))));
+  ASSERT_TRUE(run.status);
+  EXPECT_TRUE(WIFEXITED(*run.status) && WEXITSTATUS(*run.status) == 0) << run.err;
+  EXPECT_EQ(run.out, "  Καλημέρα κόσμε\n  日本        x~\n  \n");
+
+  d.lines[1] = "BROKEN";
+  std::vector<uint8_t> image = ImageOf(d);
+  const std::string marker = "BROKEN";
+  *std::search(image.begin(), image.end(), marker.begin(), marker.end()) = 0xFF;
+  const TempDir damaged_dir;
+  const PipedRun damaged = RunPiped(ReaderOptions(BindImage(damaged_dir, image)));
+  ASSERT_TRUE(damaged.status);
+  EXPECT_TRUE(WIFEXITED(*damaged.status) && WEXITSTATUS(*damaged.status) == 1);
+  EXPECT_EQ(damaged.out, "  Καλημέρα κόσμε\n");
+  EXPECT_NE(damaged.err.find(kDamaged), std::string::npos) << damaged.err;
+}
+
 // The image with entry `entry` of its line index set to `value`.
 void SetIndexEntry(std::vector<uint8_t>& image, uint64_t entry, uint64_t value) {
   uint64_t index = 0;
@@ -232,9 +293,7 @@ TEST(ReaderUnboundedImage, ADamagedLineEndsTheReaderWithTheTerminalRestored) {
     EXPECT_TRUE(t->RowStartsWith(2, "line 1 "));
     t->SendKey(VTERM_KEY_PAGEDOWN);
     EXPECT_TRUE(EndedWith(*t, 1));
-    EXPECT_FALSE(t->AlternateScreen());
-    EXPECT_TRUE(t->CursorVisible());
-    EXPECT_EQ(t->Modes().c_lflag, t->ModesAtStart().c_lflag);
+    EXPECT_TRUE(TerminalRestored(*t));
     const std::string said = t->ErrorOutput();
     EXPECT_NE(said.find(kDamaged), std::string::npos) << said;
     EXPECT_NE(said.find("30"), std::string::npos) << "names no line: " << said;
