@@ -86,7 +86,11 @@ std::u32string CutWithEllipsis(std::string_view cp437_text, int columns) {
 }
 
 int Viewer::TitleTextLength() const {
-  if (unbounded_ != nullptr) return 0;
+  // Unbounded titles are not padded to one width: the title takes the
+  // whole field, so the label's columns stay put as the sections change.
+  if (unbounded_ != nullptr) {
+    return unbounded_->SectionCount() >= 1 ? kTitleFieldRight - kTitleFieldLeft + 1 : 0;
+  }
   return manuscript_.TitleCount() >= 1 ? 2 + state_.TitleWidth : 0;
 }
 
@@ -151,7 +155,7 @@ void Viewer::DrawPosition() {
   console_.PutString(4, v.ScreenRows, bar,
                      std::string_view(counter, static_cast<std::size_t>(end)));
 
-  if (unbounded_ != nullptr) return;
+  if (unbounded_ != nullptr) return DrawUnboundedTitle();
   const int n = manuscript_.TitleCount();
   if (n == 0) return;
   int k = n;
@@ -170,6 +174,30 @@ void Viewer::DrawPosition() {
   std::u32string shown = CutWithEllipsis(WithoutTrailingBlanks(title), fields.title_columns);
   shown.resize(static_cast<std::size_t>(fields.title_columns), U' ');
   console_.PutText(fields.title_start, 1, bar, shown);
+}
+
+void Viewer::DrawUnboundedTitle() {
+  const uint64_t n = unbounded_->SectionCount();
+  if (n == 0) return;
+  const uint8_t bar = state_.palette.BarColour;
+  const TopBarFields fields = TopBarLayout(TitleTextLength());
+  console_.PutString(fields.title_start, 1, bar,
+                     console::Console::StringOfChar(' ', fields.title_columns));
+  // The last section that starts at or above the first text row, found in
+  // the table, which lists the sections in the order of their lines.
+  const auto current = static_cast<uint64_t>(state_.view.CurrentLine);
+  if (unbounded_->Section(1).FirstLine > current) return;  // before the first: none
+  uint64_t low = 1, high = n;
+  while (low < high) {
+    const uint64_t mid = low + (high - low + 1) / 2;
+    if (unbounded_->Section(mid).FirstLine <= current) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  const std::string title = "\u00A7-" + std::string(unbounded_->Section(low).Title);
+  PutUtf8WithEllipsis(console_, fields.title_start, 1, bar, title, fields.title_columns);
 }
 
 void Viewer::DrawSchemeNotice() {

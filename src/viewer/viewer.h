@@ -182,6 +182,8 @@ class Viewer {
   void ShiftSideways(int columns);
 
   void RenderUnboundedLine(int64_t n, uint8_t row);
+  // The top bar's title of the unbounded section the view is in.
+  void DrawUnboundedTitle();
 
   console::Console& console_;
   manuscript::Manuscript& manuscript_;

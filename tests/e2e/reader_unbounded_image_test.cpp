@@ -207,6 +207,7 @@ TEST(ReaderUnboundedImage, AMenuOfThreeHundredSectionsOnThreeLevels) {
     const auto level = static_cast<uint8_t>(1 + (k - 1) % 3);
     d.Sections.push_back(
         {d.lines.size() + 1, level, std::string(kTitles[level - 1]) + " " + std::to_string(k)});
+    if (k == 299) d.Sections.back().Title += " " + std::string(40 * 2, 'x');
     d.lines.push_back("section " + std::to_string(k) + " line 1");
     d.lines.push_back("section " + std::to_string(k) + " line 2");
   }
@@ -227,6 +228,13 @@ TEST(ReaderUnboundedImage, AMenuOfThreeHundredSectionsOnThreeLevels) {
   EXPECT_TRUE(t->RowStartsWith(3, "section 299 line 2"));
   EXPECT_TRUE(t->RowStartsWith(4, "section 300 line 1"));
   EXPECT_EQ(t->CellsText(65, 1, 16), "         <M>enu ") << "no Info box offered";
+  // The title of the section shown, cut by columns to its field.
+  EXPECT_EQ(t->CellsText(1, 1, 9), "Sections ");
+  EXPECT_EQ(t->CellsText(23, 1, 14), "§-Κεφάλαιο 299") << t->RowText(1);
+  EXPECT_EQ(t->CellsText(63, 1, 2), "x…") << t->RowText(1);
+  t->SendKey(VTERM_KEY_UP);
+  ASSERT_TRUE(t->WaitFor([&] { return t->RowStartsWith(2, "section 298 line 2"); }));
+  EXPECT_EQ(t->CellsText(23, 1, 42), "§-Μέρος 298" + std::string(31, ' ')) << t->RowText(1);
   t->Send("q");
   EXPECT_TRUE(EndedWithZero(*t));
 }
