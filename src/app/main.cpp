@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "console/curses/exit_chain.h"
 #include "console/curses/tty_terminal.h"
 #include "manuscript/embedded.h"
+#include "manuscript/unbounded.h"
 #include "output/plain_text.h"
 #include "output/printer_device.h"
 
@@ -60,6 +62,8 @@ constexpr const char* kUsage =
     "When standard output is no terminal (quire | less, quire > notes.txt), the\n"
     "whole text is written there as plain UTF-8 text instead of shown.\n";
 
+constexpr const char* kDamaged = "the manuscript bound into this reader is damaged: ";
+
 // What the command line alone answers: the exit status, or nothing when
 // the reader is to run.
 std::optional<int> AnswerCommandLine(const app::CommandLine& line, const char* program) {
@@ -81,6 +85,21 @@ std::optional<int> AnswerCommandLine(const app::CommandLine& line, const char* p
   return std::nullopt;
 }
 
+// The unbounded image bound into this reader, if any, opened in place: its
+// header, strings and sections are checked, which costs nothing that grows
+// with the text (a line is checked when it is read). False, said on
+// standard error, when the image is damaged; the terminal is then never
+// touched.
+bool OpenBoundImage(std::optional<manuscript::UnboundedManuscript>& bound, const char* program) {
+  const std::span<const uint8_t> image = manuscript::EmbeddedUnboundedImage();
+  if (image.empty()) return true;
+  std::string error;
+  bound = manuscript::UnboundedManuscript::Open(image, error);
+  if (bound) return true;
+  std::fprintf(stderr, "%s: %s%s\n", program, kDamaged, error.c_str());
+  return false;
+}
+
 // The manuscript as plain text on a standard output that is no terminal,
 // as man does; the terminal is never touched.
 int WritePlainText(const char* program) {
@@ -95,9 +114,39 @@ int WritePlainText(const char* program) {
   return 1;
 }
 
+// The unbounded manuscript so: each line's characters (tabs as blanks, no
+// style codes or section marks) after the margin's blanks, in UTF-8 with
+// LF line ends, a piece at a time.
+int WriteUnboundedPlainText(const manuscript::UnboundedManuscript& m, const char* program) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  int error = 0;
+  const output::TextSink sink = output::DescriptorSink(STDOUT_FILENO, error);
+  const std::string margin(m.LeftMargin(), ' ');
+  std::string line, piece;
+  for (uint64_t n = 1; n <= m.LineCount(); ++n) {
+    if (!manuscript::PlainLine(m, n, false, line)) {
+      if (!piece.empty()) sink(piece);
+      std::fprintf(stderr, "%s: %s%s\n", program, kDamaged, m.LineFault(n).c_str());
+      return 1;
+    }
+    piece += margin;
+    piece += line;
+    piece += '\n';
+    if (piece.size() >= output::kPlainTextPiece || n == m.LineCount()) {
+      if (!sink(piece)) {
+        std::fprintf(stderr, "%s: cannot write the text to standard output: %s\n", program,
+                     std::strerror(error));
+        return 1;
+      }
+      piece.clear();
+    }
+  }
+  return 0;
+}
+
 // The manuscript full-screen on the terminal, until the reader quits.
 int ReadOnTerminal(const app::CommandLine& line, const app::Settings& settings,
-                   const char* program) {
+                   const manuscript::UnboundedManuscript* bound, const char* program) {
 #ifdef QUIRE_TEST_HOOKS
   app::InstallTestFault(std::getenv("QUIRE_TEST_FAULT"));
 #endif
@@ -124,12 +173,16 @@ int ReadOnTerminal(const app::CommandLine& line, const app::Settings& settings,
   printer.WatchChild(console::ExitChain::SetChildGroup);
 
   int signal_number = 0;
+  std::string damage;  // said once the terminal is restored
   {
     console::Console console(*terminal);
     manuscript::Manuscript manuscript = manuscript::EmbeddedManuscript();
     app::Reader reader(console, manuscript, printer, settings.encoding);
+    if (bound != nullptr) reader.ShowUnbounded(*bound);
     try {
       reader.Run(line.scheme);
+    } catch (const viewer::DamagedLine& e) {
+      damage = e.fault;
     } catch (const console::Interrupted& e) {
       signal_number = e.signal_number;
     } catch (const console::InputEnded&) {
@@ -140,6 +193,10 @@ int ReadOnTerminal(const app::CommandLine& line, const app::Settings& settings,
   chain.RunAll();
   if (!fallback_notice.empty()) std::fprintf(stderr, "%s: %s\n", program, fallback_notice.c_str());
   if (signal_number != 0) console::ExitChain::EndBySignal(signal_number);
+  if (!damage.empty()) {
+    std::fprintf(stderr, "%s: %s%s\n", program, kDamaged, damage.c_str());
+    return 1;
+  }
   return 0;
 }
 
@@ -157,6 +214,9 @@ int main(int argc, char** argv) {
   for (const std::string& problem : settings.problems)
     std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
   if (!settings.problems.empty()) return kUsageError;
-  if (!isatty(STDOUT_FILENO)) return WritePlainText(program);
-  return ReadOnTerminal(line, settings, program);
+  std::optional<manuscript::UnboundedManuscript> bound;
+  if (!OpenBoundImage(bound, program)) return 1;
+  if (!isatty(STDOUT_FILENO) && !bound) return WritePlainText(program);
+  if (!isatty(STDOUT_FILENO) && bound) return WriteUnboundedPlainText(*bound, program);
+  return ReadOnTerminal(line, settings, bound ? &*bound : nullptr, program);
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.h"
 #include "console/keys.h"
 #include "manuscript/sections.h"
 
@@ -121,13 +122,53 @@ std::vector<dialogs::MenuEntry> ClassicMenuEntries(manuscript::Manuscript& m,
   return entries;
 }
 
+// The commands that work over an unbounded manuscript: all but the Info
+// box, the search and the output, which read the classic store.
+bool OfferedOverUnbounded(KeyAction action) {
+  switch (action) {
+    case KeyAction::kFind:
+    case KeyAction::kRepeat:
+    case KeyAction::kInfo:
+    case KeyAction::kPrint:
+    case KeyAction::kToFile: return false;
+    default: return true;
+  }
+}
+
+// The unbounded manuscript's sections as the menu lists them, each with
+// its level.
+std::vector<dialogs::MenuEntry> UnboundedMenuEntries(const manuscript::UnboundedManuscript& m) {
+  std::vector<dialogs::MenuEntry> entries;
+  entries.reserve(m.SectionCount());
+  for (uint64_t k = 1; k <= m.SectionCount(); ++k) {
+    const manuscript::UnboundedSection s = m.Section(k);
+    dialogs::MenuEntry& e = entries.emplace_back();
+    for (std::size_t at = 0; at < s.Title.size();) e.title += base::DecodeUtf8At(s.Title, at);
+    e.level = s.Level;
+  }
+  return entries;
+}
+
+// Whether the manuscript shown has the sections the menu lists.
+bool HasMenu(const viewer::Viewer& viewer, const manuscript::Manuscript& m) {
+  const manuscript::UnboundedManuscript* unbounded = viewer.unbounded();
+  return unbounded != nullptr ? unbounded->SectionCount() > 1 : m.TitleCount() > 1;
+}
+
 // The menu over the whole screen; the view moves to the section chosen and
 // the screen is the text's again.
 void ShowSectionMenu(viewer::Viewer& viewer, dialogs::SectionMenu& menu) {
   manuscript::Manuscript& m = viewer.manuscript();
-  const std::vector<dialogs::MenuEntry> entries = ClassicMenuEntries(m, viewer.state());
-  if (const std::optional<int> chosen = menu.ShowSectionMenu(entries)) {
-    viewer.MoveTo(m.SectionStart(*chosen));
+  if (const manuscript::UnboundedManuscript* unbounded = viewer.unbounded()) {
+    if (const std::optional<int> chosen = menu.ShowSectionMenu(UnboundedMenuEntries(*unbounded))) {
+      viewer.MoveTo(
+          static_cast<int64_t>(unbounded->Section(static_cast<uint64_t>(*chosen)).FirstLine));
+    }
+  } else {
+    const std::vector<dialogs::MenuEntry> entries = ClassicMenuEntries(m, viewer.state());
+    if (const std::optional<int> chosen = menu.ShowSectionMenu(entries)) {
+      viewer.MoveTo(m.SectionStart(*chosen));
+    }
   }
   viewer.DrawBars();
   viewer.RedrawText();
@@ -148,6 +189,12 @@ Reader::Reader(console::Console& console, manuscript::Manuscript& manuscript,
       scope_(viewer_, prompts_),
       file_sender_(viewer_, prompts_, scope_, encoding),
       printing_(viewer_, prompts_, scope_, printer) {}
+
+void Reader::ShowUnbounded(const manuscript::UnboundedManuscript& m) {
+  viewer_.ShowUnbounded(m);
+  // The scheme in force is kept in the classic header, which Alt-C steps.
+  manuscript_.SetColourScheme(m.ColourScheme());
+}
 
 void Reader::Run(std::optional<uint8_t> scheme) {
   StartUp(scheme);
@@ -170,7 +217,9 @@ void Reader::StartUp(std::optional<uint8_t> scheme) {
   viewer::ApplyScheme(s.palette, colour || scheme ? manuscript_.ColourScheme() : 0);
 
   s.SavedAttr = console_.OutputAttr();
-  s.view.LineCount = manuscript_.LineCount();
+  const manuscript::UnboundedManuscript* unbounded = viewer_.unbounded();
+  s.view.LineCount =
+      unbounded != nullptr ? static_cast<int64_t>(unbounded->LineCount()) : manuscript_.LineCount();
   s.view.ColumnOffset = 0;
   prompts_.ResetOutputAttr();
   s.palette.FoundColour =
@@ -182,11 +231,11 @@ void Reader::StartUp(std::optional<uint8_t> scheme) {
   console_.HideCursor();
   viewer_.MoveTo(1);
   menu_.state().MenuChoice = 1;
-  s.MarginString = console::Console::StringOfChar(
-      ' ', std::min<int>(manuscript_.LeftMargin(), console::kColumns));
-  s.TitleWidth = manuscript::NormaliseTitles(manuscript_);
+  const int margin = unbounded != nullptr ? unbounded->LeftMargin() : manuscript_.LeftMargin();
+  s.MarginString = console::Console::StringOfChar(' ', std::min(margin, console::kColumns));
+  if (unbounded == nullptr) s.TitleWidth = manuscript::NormaliseTitles(manuscript_);
 
-  if (manuscript_.TitleCount() > 1) {
+  if (HasMenu(viewer_, manuscript_)) {
     ShowSectionMenu(viewer_, menu_);
   } else {
     viewer_.DrawBars();
@@ -262,6 +311,7 @@ bool Reader::HandleKey(console::Key key) {
 }
 
 bool Reader::Perform(KeyAction action) {
+  if (viewer_.unbounded() != nullptr && !OfferedOverUnbounded(action)) return true;
   switch (action) {
     case KeyAction::kNone: break;
     case KeyAction::kLineUp: viewer_.Move(viewer::ViewMove::kLineUp); break;
@@ -288,7 +338,7 @@ bool Reader::Perform(KeyAction action) {
     case KeyAction::kInfo: info_.ShowInfo(); break;
     case KeyAction::kHelp: help_.ShowHelp(); break;
     case KeyAction::kMenu:
-      if (manuscript_.TitleCount() > 1) ShowSectionMenu(viewer_, menu_);
+      if (HasMenu(viewer_, manuscript_)) ShowSectionMenu(viewer_, menu_);
       break;
     case KeyAction::kPrint:
       if (manuscript_.OffersPrinting()) printing_.PrintText();

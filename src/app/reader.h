@@ -12,6 +12,7 @@
 #include "dialogs/prompts.h"
 #include "dialogs/section_menu.h"
 #include "manuscript/manuscript.h"
+#include "manuscript/unbounded.h"
 #include "output/output_scope.h"
 #include "output/printer_device.h"
 #include "output/printing.h"
@@ -30,6 +31,12 @@ class Reader {
   Reader(console::Console& console, manuscript::Manuscript& manuscript,
          output::PrinterPort& printer,
          output::TextEncoding encoding = output::TextEncoding::kCp437);
+
+  // Shows the unbounded manuscript `m` instead of the classic one, from
+  // StartUp on; `m` outlives the reader. Its text, moves, bars and
+  // section menu are shown; the Info box, the search and the output
+  // commands are not offered over it.
+  void ShowUnbounded(const manuscript::UnboundedManuscript& m);
 
   // The whole run: StartUp, KeyLoop, ShutDown. `scheme` is the colour
   // scheme the command line named, already checked to lie in 0..18.

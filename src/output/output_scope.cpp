@@ -17,12 +17,14 @@ void OutputScope::ChooseOutputScope() {
     if (answer == 'S' && m.StartCount() == 0) answer = 'W';
     const viewer::ViewState& v = viewer_.view();
     switch (answer) {
-      case 'W': state_.OutputRange = {1, v.LineCount}; break;
-      case 'S': state_.OutputRange = manuscript::SectionRange(m, v.CurrentLine); break;
+      // The classic store's lines, which its 16-bit numbers hold.
+      case 'W': state_.OutputRange = {1, static_cast<uint16_t>(v.LineCount)}; break;
+      case 'S':
+        state_.OutputRange = manuscript::SectionRange(m, static_cast<uint16_t>(v.CurrentLine));
+        break;
       default:  // 'C': exactly the lines on the text rows
-        state_.OutputRange = {
-            static_cast<uint16_t>(v.TopLine + 1),
-            static_cast<uint16_t>(std::min(v.LastLineOnScreen(), static_cast<int>(v.LineCount)))};
+        state_.OutputRange = {static_cast<uint16_t>(v.TopLine + 1),
+                              static_cast<uint16_t>(std::min(v.LastLineOnScreen(), v.LineCount))};
         break;
     }
   }

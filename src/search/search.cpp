@@ -44,9 +44,11 @@ void Search::Find() {
   viewer_.DrawBars();
 
   const viewer::ViewState& v = viewer_.view();
-  state_.range = state_.GlobalSearch
-                     ? manuscript::LineRange{1, v.LineCount}
-                     : manuscript::SectionRange(viewer_.manuscript(), v.CurrentLine);
+  state_.range =
+      state_.GlobalSearch
+          ? manuscript::LineRange{1, static_cast<uint16_t>(v.LineCount)}
+          // The classic store's lines, which its 16-bit numbers hold.
+          : manuscript::SectionRange(viewer_.manuscript(), static_cast<uint16_t>(v.CurrentLine));
   if (prompts_.PromptExitKey() == dialogs::kCancelled) {
     viewer_.DrawBars();
     return;

@@ -15,7 +15,7 @@ Viewer::Viewer(console::Console& console, manuscript::Manuscript& manuscript)
   state_.view.LineCount = manuscript_.LineCount();
 }
 
-void Viewer::MoveTo(uint16_t current_line) {
+void Viewer::MoveTo(int64_t current_line) {
   state_.view.CurrentLine = current_line;
   state_.view.TopLine = current_line - 1;
 }
@@ -37,7 +37,7 @@ void Viewer::StepDown() {
   ScrollText(ScrollDirection::kUp);
   ++v.CurrentLine;
   ++v.TopLine;
-  RenderLine(static_cast<uint16_t>(v.LastLineOnScreen()), static_cast<uint8_t>(v.ScreenRows - 1));
+  RenderLine(v.LastLineOnScreen(), static_cast<uint8_t>(v.ScreenRows - 1));
 }
 
 void Viewer::StepUp() {
@@ -46,14 +46,15 @@ void Viewer::StepUp() {
   ScrollText(ScrollDirection::kDown);
   --v.CurrentLine;
   --v.TopLine;
-  RenderLine(static_cast<uint16_t>(v.TopLine + 1), 2);
+  RenderLine(v.TopLine + 1, 2);
 }
 
-void Viewer::ShowFrom(uint16_t current_line) {
-  const int moved = current_line - state_.view.CurrentLine;
+void Viewer::ShowFrom(int64_t current_line) {
+  const int64_t moved = current_line - state_.view.CurrentLine;
   // The lines still in view move with the text rows; the terminal then
   // scrolls them where that costs less than writing them again.
-  if (moved != 0 && std::abs(moved) < state_.view.TextRows()) ScrollTextBy(-moved);
+  if (moved != 0 && std::abs(moved) < state_.view.TextRows())
+    ScrollTextBy(static_cast<int>(-moved));
   MoveTo(current_line);
   RedrawText();
 }
@@ -83,18 +84,17 @@ void Viewer::Move(ViewMove move) {
     case ViewMove::kPageDown:
       // No partial move to the end: the last page is reached with End.
       if (v.CurrentLine + v.PageStep() < v.LineCount) {
-        ShowFrom(static_cast<uint16_t>(v.CurrentLine + v.PageStep()));
+        ShowFrom(v.CurrentLine + v.PageStep());
       }
       break;
     case ViewMove::kPageUp:
       if (v.TopLine > 0) {
-        ShowFrom(
-            v.CurrentLine < v.TextRows() ? 1 : static_cast<uint16_t>(v.CurrentLine - v.PageStep()));
+        ShowFrom(v.CurrentLine < v.TextRows() ? 1 : v.CurrentLine - v.PageStep());
       }
       break;
     case ViewMove::kHome: ShowFrom(1); break;
     case ViewMove::kEnd:
-      if (v.TextRows() < v.LineCount) ShowFrom(static_cast<uint16_t>(v.LineCount - v.PageStep()));
+      if (v.TextRows() < v.LineCount) ShowFrom(v.LineCount - v.PageStep());
       break;
   }
 }

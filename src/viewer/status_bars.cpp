@@ -7,6 +7,8 @@
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/cp437.h"
 #include "viewer/viewer.h"
@@ -39,6 +41,21 @@ std::string_view WithoutTrailingBlanks(std::string_view s) {
   return s;
 }
 
+// UTF-8 `text` from (x, y) in `columns` cells: whole when it fits, else
+// its start, cut by columns (a wide character that would straddle the cut
+// is left out), and an ellipsis.
+void PutUtf8WithEllipsis(console::Console& console, int x, int y, uint8_t attr,
+                         std::string_view text, int columns) {
+  if (columns <= 0) return;
+  std::vector<console::Cell> cells = console.LayOutUtf8(text, attr, 0, 0, columns + 1);
+  if (static_cast<int>(cells.size()) > columns) {
+    cells = console.LayOutUtf8(text, attr, 0, 0, columns - 1);
+    while (!cells.empty() && cells.back().ch == U' ') cells.pop_back();
+    cells.push_back(console::Cell{kEllipsis, attr, 0});
+  }
+  console.PutCells(x, y, cells);
+}
+
 }  // namespace
 
 TopBarFields TopBarLayout(int title_length) {
@@ -69,6 +86,11 @@ std::u32string CutWithEllipsis(std::string_view cp437_text, int columns) {
 }
 
 int Viewer::TitleTextLength() const {
+  // Unbounded titles are not padded to one width: the title takes the
+  // whole field, so the label's columns stay put as the sections change.
+  if (unbounded_ != nullptr) {
+    return unbounded_->SectionCount() >= 1 ? kTitleFieldRight - kTitleFieldLeft + 1 : 0;
+  }
   return manuscript_.TitleCount() >= 1 ? 2 + state_.TitleWidth : 0;
 }
 
@@ -76,11 +98,22 @@ void Viewer::DrawBars() {
   const uint8_t bar = state_.palette.BarColour;
   const TopBarFields fields = TopBarLayout(TitleTextLength());
   console_.PutString(1, 1, bar, console::Console::StringOfChar(' ', kTopBarTextColumns));
-  console_.PutText(
-      1, 1, bar,
-      CutWithEllipsis(WithoutTrailingBlanks(manuscript_.BarLabel()), fields.label_columns));
+  if (unbounded_ != nullptr) {
+    PutUtf8WithEllipsis(console_, 1, 1, bar, WithoutTrailingBlanks(unbounded_->BarLabel()),
+                        fields.label_columns);
+  } else {
+    console_.PutText(
+        1, 1, bar,
+        CutWithEllipsis(WithoutTrailingBlanks(manuscript_.BarLabel()), fields.label_columns));
+  }
+  // The Info box is not offered over the unbounded store.
+  const bool menu =
+      unbounded_ != nullptr ? unbounded_->SectionCount() > 1 : manuscript_.TitleCount() >= 1;
+  const bool info = unbounded_ == nullptr;
   console_.PutString(kTopBarTextColumns + 1, 1, bar,
-                     manuscript_.TitleCount() >= 1 ? " <I>nfo, <M>enu " : "         <I>nfo ");
+                     !info  ? (menu ? "         <M>enu " : "                ")
+                     : menu ? " <I>nfo, <M>enu "
+                            : "         <I>nfo ");
 
   std::string bottom = " L: ";
   bottom += console::Console::StringOfChar(' ', 10);
@@ -98,12 +131,13 @@ void Viewer::DrawBars() {
 void Viewer::DrawPosition() {
   const ViewState& v = state_.view;
   const uint8_t bar = state_.palette.BarColour;
-  int last = v.LastLineOnScreen();
-  if (last > v.LineCount) last = v.LineCount;
+  const int64_t last = std::min(v.LastLineOnScreen(), v.LineCount);
   // A manuscript without lines cannot be bound, but one met anyway shows
   // 100 % rather than dividing by zero.
   const long percent =
-      v.LineCount == 0 ? 100 : std::lround(static_cast<double>(last) / v.LineCount * 100.0);
+      v.LineCount == 0
+          ? 100
+          : std::lround(static_cast<double>(last) / static_cast<double>(v.LineCount) * 100.0);
   // "%5d%4ld%%", put together by hand: this runs after every key.
   char counter[32];
   std::fill(std::begin(counter), std::end(counter), ' ');
@@ -121,6 +155,7 @@ void Viewer::DrawPosition() {
   console_.PutString(4, v.ScreenRows, bar,
                      std::string_view(counter, static_cast<std::size_t>(end)));
 
+  if (unbounded_ != nullptr) return DrawUnboundedTitle();
   const int n = manuscript_.TitleCount();
   if (n == 0) return;
   int k = n;
@@ -139,6 +174,30 @@ void Viewer::DrawPosition() {
   std::u32string shown = CutWithEllipsis(WithoutTrailingBlanks(title), fields.title_columns);
   shown.resize(static_cast<std::size_t>(fields.title_columns), U' ');
   console_.PutText(fields.title_start, 1, bar, shown);
+}
+
+void Viewer::DrawUnboundedTitle() {
+  const uint64_t n = unbounded_->SectionCount();
+  if (n == 0) return;
+  const uint8_t bar = state_.palette.BarColour;
+  const TopBarFields fields = TopBarLayout(TitleTextLength());
+  console_.PutString(fields.title_start, 1, bar,
+                     console::Console::StringOfChar(' ', fields.title_columns));
+  // The last section that starts at or above the first text row, found in
+  // the table, which lists the sections in the order of their lines.
+  const auto current = static_cast<uint64_t>(state_.view.CurrentLine);
+  if (unbounded_->Section(1).FirstLine > current) return;  // before the first: none
+  uint64_t low = 1, high = n;
+  while (low < high) {
+    const uint64_t mid = low + (high - low + 1) / 2;
+    if (unbounded_->Section(mid).FirstLine <= current) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  const std::string title = "\u00A7-" + std::string(unbounded_->Section(low).Title);
+  PutUtf8WithEllipsis(console_, fields.title_start, 1, bar, title, fields.title_columns);
 }
 
 void Viewer::DrawSchemeNotice() {

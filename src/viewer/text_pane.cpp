@@ -2,9 +2,13 @@
 // margin, horizontal scrolling and the emphasis colour of the style codes.
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "viewer/line_layout.h"
+#include "viewer/unbounded_line.h"
 #include "viewer/viewer.h"
 
 namespace quire::viewer {
@@ -55,15 +59,16 @@ void ForEachShownCharacter(const manuscript::Manuscript& m, int offset, int n, i
 
 }  // namespace
 
-void Viewer::RenderLine(uint16_t n, uint8_t row) {
+void Viewer::RenderLine(int64_t n, uint8_t row) {
   const Palette& p = state_.palette;
   // Every cell of the row is written, so no remains of a former line stay.
   console_.PutString(1, row, p.NormalColour, kBlankRow);
-  if (n == 0 || n > state_.view.LineCount) return;
+  if (n <= 0 || n > state_.view.LineCount) return;
+  if (unbounded_ != nullptr) return RenderUnboundedLine(n, row);
 
   uint8_t attr = p.NormalColour;
   const int end = LayoutLine(
-      manuscript_, state_.view.ColumnOffset, n,
+      manuscript_, state_.view.ColumnOffset, static_cast<int>(n),
       [&](const Element& e, int col, int cells, int skipped) {
         if (col == 0) return;  // left of the view: not even its style counts
         switch (e.kind) {
@@ -93,11 +98,30 @@ void Viewer::RenderLine(uint16_t n, uint8_t row) {
   }
 }
 
+void Viewer::RenderUnboundedLine(int64_t n, uint8_t row) {
+  const auto number = static_cast<uint64_t>(n);
+  const std::optional<std::string_view> line = unbounded_->Line(number);
+  if (!line) throw DamagedLine{unbounded_->LineFault(number)};
+  // The margin's blanks, then the line, scrolled sideways together.
+  const int margin = static_cast<int>(state_.MarginString.size());
+  const int offset = state_.view.ColumnOffset;
+  const int start = std::max(margin - offset, 0);  // columns of margin shown
+  int columns = 0;
+  const std::vector<console::Cell> cells =
+      UnboundedLineCells(console_, state_.palette, *line, std::max(offset - margin, 0),
+                         console::kColumns - start, columns);
+  console_.PutCells(1 + start, row, cells);
+}
+
+void Viewer::ShowUnbounded(const manuscript::UnboundedManuscript& m) {
+  unbounded_ = &m;
+  state_.view.LineCount = static_cast<int64_t>(m.LineCount());
+}
+
 void Viewer::RedrawText() {
   const ViewState& v = state_.view;
   for (int row = 2; row <= v.ScreenRows - 1; ++row) {
-    const int line = v.TopLine + row - 1;
-    RenderLine(static_cast<uint16_t>(std::min(line, 0xFFFF)), static_cast<uint8_t>(row));
+    RenderLine(v.TopLine + row - 1, static_cast<uint8_t>(row));
   }
 }
 

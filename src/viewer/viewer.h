@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "manuscript/manuscript.h"
+#include "manuscript/unbounded.h"
 #include "viewer/colour_schemes.h"
 
 namespace quire::viewer {
@@ -18,14 +19,15 @@ namespace quire::viewer {
 // n - TopLine + 1), row ScreenRows the bottom bar.
 struct ViewState {
   uint8_t ScreenRows = 25;
-  uint16_t LineCount = 0;
-  uint16_t TopLine = 0;      // lines above the first text row
-  uint16_t CurrentLine = 1;  // the line on the first text row: always TopLine + 1
+  // Wide enough for an unbounded manuscript's count.
+  int64_t LineCount = 0;
+  int64_t TopLine = 0;       // lines above the first text row
+  int64_t CurrentLine = 1;   // the line on the first text row: always TopLine + 1
   uint8_t ColumnOffset = 0;  // display columns hidden at the left edge, 0..193
 
   int TextRows() const { return ScreenRows - 2; }
   int PageStep() const { return ScreenRows - 3; }
-  int LastLineOnScreen() const { return TopLine + ScreenRows - 2; }
+  int64_t LastLineOnScreen() const { return TopLine + ScreenRows - 2; }
 };
 
 // The sideways limit: single-column moves stop at 186, eight-column moves
@@ -84,6 +86,12 @@ struct ViewerState {
   uint8_t TitleWidth = 0;    // the common length of the section titles
 };
 
+// A line of the unbounded manuscript that failed its checks as it was read:
+// the reader ends through its normal exit path and names the fault.
+struct DamagedLine {
+  std::string fault;
+};
+
 enum class ScrollDirection { kDown, kUp };
 
 // The moves of the view that keys ask for.
@@ -111,8 +119,15 @@ class Viewer {
   ViewState& view() { return state_.view; }
   Palette& palette() { return state_.palette; }
 
-  // Text pane.
-  void RenderLine(uint16_t n, uint8_t row);
+  // Shows `m` instead of the classic manuscript from now on: the text
+  // pane, the moves and the bars work over its lines. `m` outlives the
+  // viewer.
+  void ShowUnbounded(const manuscript::UnboundedManuscript& m);
+  const manuscript::UnboundedManuscript* unbounded() const { return unbounded_; }
+
+  // Text pane. A line of the unbounded manuscript that fails its checks
+  // when it is read throws DamagedLine.
+  void RenderLine(int64_t n, uint8_t row);
   void RedrawText();
   // Re-colours the cells of row `row` that show characters first..first +
   // count - 1 (from 0) of line n's plain text: nothing for characters that
@@ -149,7 +164,7 @@ class Viewer {
   void Move(ViewMove move);
   void StepDown();
   void ScrollText(ScrollDirection direction);
-  void MoveTo(uint16_t current_line);  // CurrentLine and TopLine together
+  void MoveTo(int64_t current_line);  // CurrentLine and TopLine together
 
   // Colour cycling (Alt-C): steps the header's scheme and repaints; false
   // on a monochrome display, where nothing changes.
@@ -163,11 +178,16 @@ class Viewer {
   void ScrollTextBy(int lines);
   // The view from `current_line` on, redrawn; the lines it keeps on the
   // screen scroll there.
-  void ShowFrom(uint16_t current_line);
+  void ShowFrom(int64_t current_line);
   void ShiftSideways(int columns);
+
+  void RenderUnboundedLine(int64_t n, uint8_t row);
+  // The top bar's title of the unbounded section the view is in.
+  void DrawUnboundedTitle();
 
   console::Console& console_;
   manuscript::Manuscript& manuscript_;
+  const manuscript::UnboundedManuscript* unbounded_ = nullptr;
   ViewerState state_;
 };
 

@@ -36,7 +36,7 @@ void ExpectLaidOut(ReaderFixture& f, int rows, int current_line) {
   EXPECT_EQ(f.view().TopLine, current_line - 1);
   EXPECT_TRUE(StartsWith(f.Row(2), "Line " + std::to_string(current_line) + " "))
       << Screen(f.console);
-  const int last = std::min<int>(current_line + rows - 3, f.view().LineCount);
+  const int last = std::min<int>(current_line + rows - 3, static_cast<int>(f.view().LineCount));
   EXPECT_TRUE(StartsWith(f.Row(last - current_line + 2), "Line " + std::to_string(last) + " "))
       << Screen(f.console);
   EXPECT_NE(f.Row(rows).find("<Q>uit"), std::string::npos) << Screen(f.console);
