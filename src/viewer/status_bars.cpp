@@ -120,8 +120,13 @@ void Viewer::DrawBars() {
   bottom += kUpArrow;
   bottom += '/';
   bottom += kDownArrow;
-  bottom += ", PgUp/Dn,Hm,End, <F>ind, <R>epeat, ";
-  bottom += OutputCommandsText(manuscript_.OutputOptions());
+  bottom += ", PgUp/Dn,Hm,End";
+  std::string commands = ", <F>ind, <R>epeat, " + OutputCommandsText(manuscript_.OutputOptions());
+  // Over the unbounded store the search and the output are not offered: the
+  // bar names no key that does nothing, and keeps its width, so the counter
+  // stays in its place.
+  if (unbounded_ != nullptr) commands.assign(commands.size(), ' ');
+  bottom += commands;
   bottom += " <Q>uit ";
   CentreWriteAttr(1, console::kColumns, state_.view.ScreenRows, bar, bottom);
 
