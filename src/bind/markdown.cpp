@@ -205,13 +205,13 @@ std::vector<RichText> InfoLines(const FrontMatter& fm, const Warn& warn) {
   return out;
 }
 
-// A tab in running text is blank space, as a browser shows it; a code or
-// HTML block keeps its tabs for the layout to place.
+// A tab in running text is blank space, as a browser shows it; a code
+// block keeps its tabs for the layout to place.
 void BlankTabs(Node& n) {
   const auto blank = [](Cells& cells) {
     for (Cell& c : cells) c.ch = c.ch == U'\t' ? U' ' : c.ch;
   };
-  if (n.kind != Kind::kCode && n.kind != Kind::kHtml) blank(n.text);
+  if (n.kind != Kind::kCode) blank(n.text);
   blank(n.title);
   for (Node& child : n.children) BlankTabs(child);
 }

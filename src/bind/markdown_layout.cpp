@@ -142,8 +142,7 @@ Lines Layout::Block(const Node& n, std::size_t width) {
   switch (n.kind) {
     case Kind::kParagraph: return Wrap(n.text, width);
     case Kind::kHeading: return Wrap(WithStyle(n.text, kBold), width);
-    case Kind::kCode:
-    case Kind::kHtml: return Literal(n);
+    case Kind::kCode: return Literal(n);
     case Kind::kRule: {
       Line rule;
       AppendMade(rule.cells, std::u32string(width, U'─'));
@@ -155,6 +154,9 @@ Lines Layout::Block(const Node& n, std::size_t width) {
     case Kind::kTable: return Table(n, width);
     case Kind::kDocument:
     case Kind::kItem: return Blocks(n.children, width, true);
+    // An HTML block becomes the nodes of what it holds once it is read;
+    // rows and cells are laid out by their table.
+    case Kind::kHtml:
     case Kind::kRow:
     case Kind::kCell: break;
   }
