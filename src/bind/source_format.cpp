@@ -631,7 +631,9 @@ std::optional<std::u32string> UnboundedItems(std::string_view line) {
       ++at;
     } else {
       const base::Utf8Decoded d = base::DecodeUtf8(line.substr(at));
-      if (d.status != base::Utf8Decoded::Status::kCharacter) return std::nullopt;
+      // The characters that stand for switches in a RichText: none of
+      // them reads back from a source as itself.
+      if (d.status != base::Utf8Decoded::Status::kCharacter || !Writable(d.ch)) return std::nullopt;
       items.push_back(d.ch);
       at += d.length;
     }
