@@ -90,8 +90,7 @@ TEST(ReaderMarkdownUnbounded, ThreeHundredHeadingsOnThreeLevelsAndTheirStyles) {
   // Enter jumps to the heading of the section chosen, in the heading's look.
   t->SendKey(VTERM_KEY_UP);
   t->Send("\r");
-  ASSERT_TRUE(t->WaitFor([&] { return t->RowStartsWith(2, "  Chapter 299"); }))
-      << t->ScreenText();
+  ASSERT_TRUE(t->WaitFor([&] { return t->RowStartsWith(2, "  Chapter 299"); })) << t->ScreenText();
   EXPECT_TRUE(ShowsInLook(*t, 3, 2, U"Chapter 299", TextStyle::kHeading));
   EXPECT_TRUE(t->RowStartsWith(4, "  Text of 299.")) << t->ScreenText();
   EXPECT_TRUE(t->RowStartsWith(6, "  Section 300")) << t->ScreenText();
