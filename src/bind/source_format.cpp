@@ -88,6 +88,9 @@ class Parser {
   }
 
   void TextLine(const RichText& chars, uint32_t line_start);
+  // What a backslash and `letter` give `line`: a character, a switch, or
+  // an error.
+  void Escape(char32_t letter, uint32_t at, RichText& line);
   // Styles that markup left on end here, with a warning naming where each
   // was switched on.
   void EndCarriedStyles(std::string_view where);
@@ -136,6 +139,39 @@ void Parser::EndCarriedStyles(std::string_view where) {
   }
 }
 
+void Parser::Escape(char32_t letter, uint32_t at, RichText& line) {
+  const auto set = [&](std::size_t s, bool value) {
+    styles_[s].on = value;
+    styles_[s].carried = false;
+    line.Append(StyleSwitch(value ? kStyles[s].on : kStyles[s].off), at);
+  };
+  switch (letter) {
+    case U'\\':
+    case U'*':
+    case U'_':
+    case U'@': line.Append(letter, at); break;
+    case U'B': set(0, true); break;
+    case U'b': set(0, false); break;
+    case U'I': set(1, true); break;
+    case U'i': set(1, false); break;
+    case U'U': set(2, true); break;
+    case U'u': set(2, false); break;
+    case U't': line.Append(U'\t', at); break;
+    case U'M': line.Append(StyleSwitch(style_codes::kSectionMark), at); break;
+    case 0:
+      Error(at, "a backslash at the end of a line escapes nothing (write \\\\ for a backslash)");
+      break;
+    default:
+      if (auto code = EscapedSwitch(letter)) {
+        line.Append(StyleSwitch(*code), at);
+      } else {
+        Error(at,
+              "unknown escape: a backslash goes before \\, *, _ or @, or is one of \\B \\b "
+              "\\I \\i \\U \\u \\C \\c \\H \\h \\X \\x \\L \\l \\M \\t");
+      }
+  }
+}
+
 void Parser::TextLine(const RichText& chars, uint32_t line_start) {
   RichText line;
   for (std::size_t s = 0; s < kStyles.size(); ++s)
@@ -146,11 +182,6 @@ void Parser::TextLine(const RichText& chars, uint32_t line_start) {
     state.carried = state.on;
     if (state.on) state.opened = at;
     line.Append(StyleSwitch(state.on ? kStyles[s].on : kStyles[s].off), at);
-  };
-  const auto set = [&](std::size_t s, bool value, uint32_t at) {
-    styles_[s].on = value;
-    styles_[s].carried = false;
-    line.Append(StyleSwitch(value ? kStyles[s].on : kStyles[s].off), at);
   };
   const std::u32string& c = chars.text;
   for (std::size_t i = 0; i < c.size(); ++i) {
@@ -167,32 +198,7 @@ void Parser::TextLine(const RichText& chars, uint32_t line_start) {
       ++i;
     } else if (ch == U'\\') {
       ++i;
-      switch (next) {
-        case U'\\':
-        case U'*':
-        case U'_':
-        case U'@': line.Append(next, at); break;
-        case U'B': set(0, true, at); break;
-        case U'b': set(0, false, at); break;
-        case U'I': set(1, true, at); break;
-        case U'i': set(1, false, at); break;
-        case U'U': set(2, true, at); break;
-        case U'u': set(2, false, at); break;
-        case U't': line.Append(U'\t', at); break;
-        case U'M': line.Append(StyleSwitch(style_codes::kSectionMark), at); break;
-        case 0:
-          Error(at,
-                "a backslash at the end of a line escapes nothing (write \\\\ for a backslash)");
-          break;
-        default:
-          if (auto code = EscapedSwitch(next)) {
-            line.Append(StyleSwitch(*code), at);
-          } else {
-            Error(at,
-                  "unknown escape: a backslash goes before \\, *, _ or @, or is one of \\B \\b "
-                  "\\I \\i \\U \\u \\C \\c \\H \\h \\X \\x \\L \\l \\M \\t");
-          }
-      }
+      Escape(next, at, line);
     } else if (ch == U'\f') {
       Error(at, "a form feed has no meaning in a source (a section begins with @section)");
     } else {
