@@ -862,7 +862,8 @@ bool InlineHtml::Open(const HtmlSource& source, Cells& out, Node* heading, uint8
     case Role::kLink:
       open.link = gumbo_get_attribute(&e.attributes, "href") != nullptr;
       if (open.link) open.address = AttributeText(e, "href", source);
-      if (!open.link) ++dropped_.anchors;
+      // An anchor leads nowhere: no link to style.
+      if (!open.link) ++dropped_.anchors, open.style = 0;
       open.from = out.size();
       break;
     case Role::kScript:

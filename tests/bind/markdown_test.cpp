@@ -612,6 +612,9 @@ TEST(RenderMarkdown, EachStyleForTheUnboundedStoreAndAsTheClassicShowsIt) {
        "<u>d</u> c t <https://x.org> <u>u</u>"},
       {"html_block", "<p><s>s</s> <kbd>k</kbd></p>\n", "<s>s</s> <code>k</code>", "<u>s</u> k"},
       {"html_pre", "<pre>pre</pre>\n", "  <code>pre</code>", "  pre"},
+      {"html_anchor", "a <a name=\"n\">t</a> <a href=\"https://x.org\">u</a>\n",
+       "a t <a>u <https://x.org></a>", "a t u <https://x.org>"},
+      {"html_block_anchor", "<p><a name=\"n\">t</a></p>\n", "t", "t"},
   };
   MarkdownOptions unbounded;
   unbounded.unbounded = true;
