@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 #include "manuscript/manuscript.h"
 #include "manuscript/unbounded.h"
@@ -19,7 +18,6 @@
 namespace quire::bind {
 
 struct StyleCodes {
-  std::string_view name;                // as messages name it
   uint8_t on, off;                      // the switches in a RichText
   uint8_t unbounded_on, unbounded_off;  // in a line of the unbounded image
   uint8_t classic_on, classic_off;      // what the classic store shows it as; 0: nothing
@@ -37,17 +35,23 @@ inline constexpr uint8_t kSectionMark = 30;
 
 // In the order of Markdown's style bits (markdown_cells.h), bold first.
 inline constexpr std::array<StyleCodes, 7> kStyles = {{
-    {"bold", m::kBoldOn, m::kBoldOff, u::kBoldOn, u::kBoldOff, m::kBoldOn, m::kBoldOff},
-    {"italic", m::kItalicOn, m::kItalicOff, u::kItalicOn, u::kItalicOff, m::kItalicOn,
-     m::kItalicOff},
-    {"underline", m::kUnderlineOn, m::kUnderlineOff, u::kUnderlineOn, u::kUnderlineOff,
-     m::kUnderlineOn, m::kUnderlineOff},
-    {"code", kCodeOn, kCodeOff, u::kCodeOn, u::kCodeOff, 0, 0},
-    {"heading", kHeadingOn, kHeadingOff, u::kHeadingOn, u::kHeadingOff, m::kBoldOn, m::kBoldOff},
-    {"strikethrough", kStrikeOn, kStrikeOff, u::kStrikeOn, u::kStrikeOff, m::kUnderlineOn,
+    {m::kBoldOn, m::kBoldOff, u::kBoldOn, u::kBoldOff, m::kBoldOn, m::kBoldOff},
+    {m::kItalicOn, m::kItalicOff, u::kItalicOn, u::kItalicOff, m::kItalicOn, m::kItalicOff},
+    {m::kUnderlineOn, m::kUnderlineOff, u::kUnderlineOn, u::kUnderlineOff, m::kUnderlineOn,
      m::kUnderlineOff},
-    {"link", kLinkOn, kLinkOff, u::kLinkOn, u::kLinkOff, 0, 0},
+    {kCodeOn, kCodeOff, u::kCodeOn, u::kCodeOff, 0, 0},  // code: plain
+    {kHeadingOn, kHeadingOff, u::kHeadingOn, u::kHeadingOff, m::kBoldOn,
+     m::kBoldOff},  // heading: bold
+    {kStrikeOn, kStrikeOff, u::kStrikeOn, u::kStrikeOff, m::kUnderlineOn,
+     m::kUnderlineOff},                                  // strikethrough: underlined
+    {kLinkOn, kLinkOff, u::kLinkOn, u::kLinkOff, 0, 0},  // link: plain
 }};
+static_assert(!m::IsStyleCode(kCodeOn) && !m::IsStyleCode(kCodeOff) &&
+                  !m::IsStyleCode(kHeadingOn) && !m::IsStyleCode(kHeadingOff) &&
+                  !m::IsStyleCode(kStrikeOn) && !m::IsStyleCode(kStrikeOff) &&
+                  !m::IsStyleCode(kLinkOn) && !m::IsStyleCode(kLinkOff) &&
+                  !m::IsStyleCode(kSectionMark) && kSectionMark < 32,
+              "a switch of its own for each: the classic codes pass the classic store as they are");
 }  // namespace style_codes
 
 // The style a switch code of a RichText turns on or off (`on` says which);
