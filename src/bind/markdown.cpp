@@ -49,20 +49,24 @@ RichText StoredLine(const Line& line, std::vector<uint8_t>& order, bool unbounde
         open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
       }
     }
-    std::vector<uint8_t> preference = order;
-    for (std::size_t k = 0; k < style_codes::kStyles.size(); ++k) {
-      preference.push_back(static_cast<uint8_t>(1u << k));
-    }
-    for (uint8_t bit : preference) {
+    const auto open_bit = [&](uint8_t bit) {
       if ((want & bit) != 0 && std::find(open.begin(), open.end(), bit) == open.end()) {
         out.Append(StyleSwitch(on(bit)));
         open.push_back(bit);
       }
+    };
+    for (uint8_t bit : order) open_bit(bit);
+    for (std::size_t k = 0; k < style_codes::kStyles.size(); ++k) {
+      open_bit(static_cast<uint8_t>(1u << k));
     }
   };
+  // Once switched to, a style is exactly what is open: only a change of
+  // style switches anything.
+  uint8_t current = 0;
   for (std::size_t i = 0; i < end; ++i) {
     const uint8_t style = unbounded ? line.cells[i].style : ClassicStyle(line.cells[i].style);
-    if (style != 0 || !open.empty()) switch_to(style);
+    if (style != current) switch_to(style);
+    current = style;
     out.Append(line.cells[i].ch, line.cells[i].origin);
   }
   order = open;
@@ -250,11 +254,16 @@ Lines LayOutDocument(const Node& document, const std::vector<const Node*>& secti
                      std::size_t width, LayoutNotes& notes, RenderedText& out) {
   Layout layout(width, notes);
   Lines lines;
+  // The sections' headings come in the document's order: the next one to
+  // reach is the only one to look for, however many there are.
+  std::size_t next = 0;
   for (const Node& n : document.children) {
+    const bool starts = next < sections.size() && sections[next] == &n;
+    if (starts) ++next;
     Lines block = layout.Block(n, width);
     if (block.empty()) continue;
     if (!lines.empty()) lines.push_back({});
-    if (std::find(sections.begin(), sections.end(), &n) != sections.end()) {
+    if (starts) {
       const auto level = static_cast<uint8_t>(std::clamp(n.level, 1u, 3u));
       out.sections.push_back({PlainTitle(n.title), lines.size(), level});
     }
