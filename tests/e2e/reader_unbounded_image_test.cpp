@@ -230,7 +230,7 @@ TEST(ReaderUnboundedImage, AMenuOfThreeHundredSectionsOnThreeLevels) {
       << t->ScreenText();
   EXPECT_TRUE(t->RowStartsWith(3, "section 299 line 2"));
   EXPECT_TRUE(t->RowStartsWith(4, "section 300 line 1"));
-  EXPECT_EQ(t->CellsText(65, 1, 16), "         <M>enu ") << "no Info box offered";
+  EXPECT_EQ(t->CellsText(65, 1, 16), " <I>nfo, <M>enu ") << "the Info box offered";
   // The title of the section shown, cut by columns to its field.
   EXPECT_EQ(t->CellsText(1, 1, 9), "Sections ");
   EXPECT_EQ(t->CellsText(23, 1, 14), "§-Κεφάλαιο 299") << t->RowText(1);
