@@ -227,7 +227,8 @@ void SectionMenu::ChooseColours() {
   }
   manuscript::Manuscript& m = viewer_.manuscript();
   if (m.MenuStyle() < 1 || m.MenuStyle() > 3) m.SetMenuStyle(1);
-  switch (m.MenuStyle()) {
+  const manuscript::UnboundedManuscript* unbounded = viewer_.unbounded();
+  switch (unbounded != nullptr ? unbounded->MenuStyle() : m.MenuStyle()) {
     case 2:
       state_.MenuColour = Console::MakeAttr(7, 0);
       state_.MenuHighlight = Console::MakeAttr(0, 3);
@@ -343,8 +344,7 @@ void SectionMenu::ChooseInGrid(const std::vector<MenuEntry>& entries) {
 // highlight in view, the pages a list's height long.
 void SectionMenu::ChooseInList(const std::vector<MenuEntry>& entries) {
   const int n = static_cast<int>(entries.size());
-  const int headings = std::min<int>(viewer_.manuscript().HeadingCount(), manuscript::kMaxHeadings);
-  const ListLayout layout = ComputeListLayout(viewer_.view().ScreenRows, headings);
+  const ListLayout layout = ComputeListLayout(viewer_.view().ScreenRows, HeadingsShown());
   const int page = layout.rows;
   int& first = state_.ListFirst;
   first = ListFirstShown(n, page, state_.MenuChoice, first);
@@ -422,10 +422,28 @@ void SectionMenu::DrawFrame() {
   const uint8_t colour = state_.MenuColour;
   const int fg = colour & 0x0F, bg = colour >> 4;
   console_.DrawBox(1, 1, console::kColumns, rows, fg, bg, 1);
-  for (int k = 1; k <= std::min<int>(m.HeadingCount(), manuscript::kMaxHeadings); ++k) {
-    console_.CentreColoured(1, console::kColumns, k, 14, bg, m.MenuHeading(k));
+  const manuscript::UnboundedManuscript* unbounded = viewer_.unbounded();
+  for (int k = 1; k <= HeadingsShown(); ++k) {
+    if (unbounded == nullptr) {
+      console_.CentreColoured(1, console::kColumns, k, 14, bg, m.MenuHeading(k));
+      continue;
+    }
+    // Centred by the columns it takes, cut to the row.
+    const std::vector<console::Cell> cells =
+        viewer::FitUtf8(console_, unbounded->MenuHeading(static_cast<uint64_t>(k)),
+                        console::Console::MakeAttr(14, bg), console::kColumns);
+    console_.PutCells(1 + (console::kColumns - static_cast<int>(cells.size())) / 2, k, cells);
   }
   console_.CentreColoured(1, console::kColumns, rows, fg, bg, kMenuKeys);
+}
+
+// The menu has rows for as many headings as the classic header holds; an
+// unbounded header's further ones are not shown.
+int SectionMenu::HeadingsShown() const {
+  const manuscript::UnboundedManuscript* unbounded = viewer_.unbounded();
+  const uint64_t count =
+      unbounded != nullptr ? unbounded->HeadingCount() : viewer_.manuscript().HeadingCount();
+  return static_cast<int>(std::min<uint64_t>(count, manuscript::kMaxHeadings));
 }
 
 void SectionMenu::EraseLetter() {

@@ -39,7 +39,9 @@ const Cp437Case kCp437Cases[] = {
      "\xCE\xB1\xCE\xB2\xCE\xB3 \xCE\xA3\xCE\xA9 \xCF\x80", "\xE0?? \xE4\xEA \xE3"},
     {"Russian has none of it", "\xD0\x9C\xD0\xB8\xD1\x80", "???"},
     {"Japanese: wide, so two stand-ins each", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "??????"},
-    {"an emoji is wide", "ok \xF0\x9F\x91\x8D!", "ok ?" "?!"},
+    {"an emoji is wide", "ok \xF0\x9F\x91\x8D!",
+     "ok ?"
+     "?!"},
     {"a family of emoji is one cluster of two columns",
      "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", "??"},
     {"a combining mark is dropped from its letter", "e\xCC\x81t\xC3\xA9", "et\x82"},
@@ -100,8 +102,16 @@ const StoredLine kLines[] = {
      "b\x02\x03i\x04\x05u\x06\x07"
      "c\x08\x0Bh\x0C\x0Es\x0F\x10l\x11",
      "biuchsl", "biuchsl",
-     "\x1B" "Eb\x1B" "F\x1B" "4i\x1B" "5" + kEpsonUnderlineOn + "u" + kEpsonUnderlineOff +
-         "c\x1B" "Eh\x1B" "Fs" + kEpsonUnderlineOn + "l" + kEpsonUnderlineOff,
+     "\x1B"
+     "Eb\x1B"
+     "F\x1B"
+     "4i\x1B"
+     "5" +
+         kEpsonUnderlineOn + "u" + kEpsonUnderlineOff +
+         "c\x1B"
+         "Eh\x1B"
+         "Fs" +
+         kEpsonUnderlineOn + "l" + kEpsonUnderlineOff,
      "\x1B(s5Bb\x1B(s0B\x1B(s1Si\x1B(s0S\x1B&dDu\x1B&d@c\x1B(s5Bh\x1B(s0Bs\x1B&dDl\x1B&d@"},
     {"the section mark dropped, the tilde kept",
      "\x1E"
@@ -120,7 +130,8 @@ manuscript::UnboundedDescription EachKindOfLine(uint8_t margin = 2) {
 std::string ExpectedFile(TextEncoding encoding, const std::string& margin) {
   const std::string end = encoding == TextEncoding::kUtf8 ? "\n" : "\r\n";
   std::string file = end + end;
-  for (const StoredLine& l : kLines) file += margin + (encoding == TextEncoding::kUtf8 ? l.utf8 : l.cp437) + end;
+  for (const StoredLine& l : kLines)
+    file += margin + (encoding == TextEncoding::kUtf8 ? l.utf8 : l.cp437) + end;
   return file;
 }
 
@@ -185,8 +196,7 @@ struct UnboundedSend {
   explicit UnboundedSend(const manuscript::UnboundedDescription& d, TextEncoding encoding,
                          base::FileOps& ops = base::SystemFileOps(),
                          std::string_view start_keys = "")
-      : u(d),
-        sender(u.f.reader.viewer(), u.f.reader.prompts(), u.f.reader.scope(), encoding, ops) {
+      : u(d), sender(u.f.reader.viewer(), u.f.reader.prompts(), u.f.reader.scope(), encoding, ops) {
     u.f.terminal.PushText(start_keys);
     u.f.Start();
   }
@@ -341,21 +351,52 @@ const output::PrinterFamily kHp = output::PrinterFamily::kHp;
 
 const PrintLineCase kPrintLineCases[] = {
     {"plain ASCII", "text ~1", kEpson, "text ~1"},
-    {"bold", "\x01" "b\x02" "n", kEpson, "\x1B" "Eb\x1B" "Fn"},
-    {"italic", "\x03i\x04", kEpson, "\x1B" "4i\x1B" "5"},
+    {"bold",
+     "\x01"
+     "b\x02"
+     "n",
+     kEpson,
+     "\x1B"
+     "Eb\x1B"
+     "Fn"},
+    {"italic", "\x03i\x04", kEpson,
+     "\x1B"
+     "4i\x1B"
+     "5"},
     {"underline", "\x05u\x06", kEpson, kEpsonUnderlineOn + "u" + kEpsonUnderlineOff},
-    {"a heading is bold", "\x0Bh\x0C", kEpson, "\x1B" "Eh\x1B" "F"},
+    {"a heading is bold", "\x0Bh\x0C", kEpson,
+     "\x1B"
+     "Eh\x1B"
+     "F"},
     {"a link is underlined", "\x10l\x11", kEpson, kEpsonUnderlineOn + "l" + kEpsonUnderlineOff},
-    {"code prints plain", "\x07" "c\x08", kEpson, "c"},
+    {"code prints plain",
+     "\x07"
+     "c\x08",
+     kEpson, "c"},
     {"strikethrough prints plain", "\x0Es\x0F", kEpson, "s"},
-    {"a heading inside bold switches nothing", "\x01" "a\x0B" "b\x0C" "c\x02", kEpson,
-     "\x1B" "Eabc\x1B" "F"},
+    {"a heading inside bold switches nothing",
+     "\x01"
+     "a\x0B"
+     "b\x0C"
+     "c\x02",
+     kEpson,
+     "\x1B"
+     "Eabc\x1B"
+     "F"},
     {"a style left on is switched off at the line's end", "\x03it", kEpson,
-     "\x1B" "4it\x1B" "5"},
+     "\x1B"
+     "4it\x1B"
+     "5"},
     {"HP: a heading is bold", "\x0Bh\x0C", kHp, "\x1B(s5Bh\x1B(s0B"},
     {"HP: a link is underlined", "\x10l\x11", kHp, "\x1B&dDl\x1B&d@"},
-    {"wide characters in italic", "\x03\xE6\x97\xA5\x04", kEpson, "\x1B" "4??\x1B" "5"},
-    {"Greek, an emoji and a mark", "\xCE\xB1\xF0\x9F\x98\x80" "e\xCC\x81", kHp, "\xE0??e"},
+    {"wide characters in italic", "\x03\xE6\x97\xA5\x04", kEpson,
+     "\x1B"
+     "4??\x1B"
+     "5"},
+    {"Greek, an emoji and a mark",
+     "\xCE\xB1\xF0\x9F\x98\x80"
+     "e\xCC\x81",
+     kHp, "\xE0??e"},
     {"a glyph of a control code as its stand-in", "\xE2\x86\x90", kHp, "<"},
 };
 
@@ -373,7 +414,13 @@ TEST(MapUnboundedPrintLine, CodePage437AndTheStylesThePrinterHas) {
 
 // The whole stream of a print of every kind of line, from the P key on.
 TEST(UnboundedPrinting, NoByteOfUtf8ReachesEitherFamily) {
-  const std::string epson_start = std::string("\x1B" "C") + '\x42' + "\x1B" "t" "\x01";
+  const std::string epson_start = std::string(
+                                      "\x1B"
+                                      "C") +
+                                  '\x42' +
+                                  "\x1B"
+                                  "t"
+                                  "\x01";
   const std::string hp_start = "\x1B&l66P\x1B&l7.8806C\x1B&l1E\x1B&l66F\x1B(10U";
   const std::string header = std::string(72, ' ') + "1.\r\n\r\n\r\n\r\n\r\n\r\n";
   for (const bool hp : {false, true}) {
@@ -388,7 +435,9 @@ TEST(UnboundedPrinting, NoByteOfUtf8ReachesEitherFamily) {
       const std::string& printed = hp ? l.hp : l.epson;
       expected += " " + (printed.empty() ? l.cp437 : printed) + "\r\n";
     }
-    expected += hp ? "\x0C\x1B" "E" : "\x0C";
+    expected += hp ? "\x0C\x1B"
+                     "E"
+                   : "\x0C";
     EXPECT_EQ(printer.bytes, expected) << hp;
     EXPECT_FALSE(HoldsUtf8Sequence(printer.bytes)) << hp;
     for (const char c : printer.bytes) {
@@ -410,7 +459,13 @@ TEST(UnboundedPrinting, PagesAsTheClassicHasThem) {
   u.f.Start();
   u.f.terminal.PushText("EW13\rN");  // one text line a page
   u.f.PressPlain('P');
-  std::string expected = std::string("\x1B" "C") + '\x0D' + "\x1B" "t" "\x01";
+  std::string expected = std::string(
+                             "\x1B"
+                             "C") +
+                         '\x0D' +
+                         "\x1B"
+                         "t"
+                         "\x01";
   for (int page = 1; page <= 3; ++page) {
     const std::string number = std::to_string(page);
     expected += std::string(73 - number.size(), ' ') + number + ".";
