@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/cp437.h"
+#include "base/unicode.h"
 #include "console/keys.h"
 #include "manuscript/sections.h"
 
@@ -29,8 +30,13 @@ constexpr char kMoreAbove = 24;  // an up arrow in code page 437
 constexpr char kMoreBelow = 25;
 constexpr char kFrameSide = '\xB3';
 
-// The one place that knows how wide a character shows.
-int CharColumns(char32_t) { return 1; }
+// The columns a grapheme cluster of a title takes, as the console lays it
+// out: two for a wide character, none for a mark on the one before; a
+// control character, shown as U+FFFD, one.
+int ClusterColumns(std::u32string_view cluster) {
+  const int width = base::ClusterWidth(cluster);
+  return width < 0 ? 1 : width;
+}
 
 // A title comes from whatever store the caller reads; a control character
 // in it would reach a UTF-8 terminal as a control, so it shows as the
@@ -50,7 +56,11 @@ MenuEntry Cp437MenuEntry(std::string_view cp437_title) {
 
 int TitleColumns(std::u32string_view title) {
   int columns = 0;
-  for (const char32_t ch : title) columns += CharColumns(ch);
+  for (std::size_t at = 0; at < title.size();) {
+    const std::size_t end = base::GraphemeEnd(title, at);
+    columns += ClusterColumns(title.substr(at, end - at));
+    at = end;
+  }
   return columns;
 }
 
@@ -59,10 +69,14 @@ std::u32string FitTitle(std::u32string_view title, int columns) {
   if (cut && columns <= 0) return {};
   std::size_t kept = title.size();
   if (cut) {
+    // Whole clusters: a wide character that would straddle the cut, or a
+    // letter without its mark, is left out.
     kept = 0;
-    for (int used = 0; kept < title.size(); ++kept) {
-      used += CharColumns(title[kept]);
+    for (int used = 0; kept < title.size();) {
+      const std::size_t end = base::GraphemeEnd(title, kept);
+      used += ClusterColumns(title.substr(kept, end - kept));
       if (used > columns - 1) break;
+      kept = end;
     }
     // "Information…", not "Information …".
     while (kept > 0 && title[kept - 1] == U' ') --kept;
@@ -403,7 +417,8 @@ void SectionMenu::DrawList(const std::vector<MenuEntry>& entries, const ListLayo
       text.assign(static_cast<std::size_t>(indent), U' ');
       text += FitTitle(e.title, width - indent);
     }
-    text.resize(static_cast<std::size_t>(width), U' ');
+    // Blanks to the row's end, by columns: a wide character takes two.
+    text.append(static_cast<std::size_t>(std::max(width - TitleColumns(text), 0)), U' ');
     const uint8_t attr = k == state_.MenuChoice ? state_.MenuHighlight : state_.MenuColour;
     console_.PutText(kListLeft, layout.top + row, attr, text);
   }

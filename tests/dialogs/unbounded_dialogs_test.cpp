@@ -229,3 +229,44 @@ TEST(UnboundedMenu, NoMoreHeadingsThanTheClassicHasRowsFor) {
 
 }  // namespace
 }  // namespace quire::testing
+
+namespace quire::testing {
+namespace {
+
+std::string Repeated(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// A title of wide characters takes two columns a character: the grid
+// centres it by its columns, and the list cuts it to its row.
+TEST(UnboundedMenu, WideTitlesAreLaidOutByTheirColumns) {
+  manuscript::UnboundedDescription grid = WithSections(3);
+  grid.Sections[1].Title = Repeated("\xE6\x97\xA5", 30);  // 60 columns
+  UnboundedReaderFixture g(grid);
+  g.f.terminal.Push(Plain(27));
+  g.f.Start();
+  const int start = 41 - 60 / 2;
+  const int row = dialogs::ComputeMenuLayout(3, 60, 25).RowOf(2);
+  EXPECT_EQ(ShownAt(g.f, 0, start, row), U"\u65E5") << g.f.terminal.PresentedUnicode(0, row - 1);
+  EXPECT_EQ(ShownAt(g.f, 0, start + 58, row), U"\u65E5");
+  EXPECT_EQ(ShownAt(g.f, 0, start - 1, row), U" ");
+  EXPECT_EQ(ShownAt(g.f, 0, 80, row), U"\u2502") << "the frame kept";
+
+  manuscript::UnboundedDescription list = WithSections(60);
+  list.Sections[1].Title = Repeated("\xE6\x97\xA5", 50);  // 100 columns
+  UnboundedReaderFixture l(list);
+  l.f.terminal.Push(Plain(27));
+  l.f.Start();
+  // Row 4 in the list's 76 columns from column 3: 37 characters and the
+  // ellipsis, the rest of the row blank, the frame and the next row kept.
+  EXPECT_EQ(ShownAt(l.f, 0, 3, 4), U"\u65E5");
+  EXPECT_EQ(ShownAt(l.f, 0, 3 + 72, 4), U"\u65E5");
+  EXPECT_EQ(ShownAt(l.f, 0, 3 + 74, 4), U"\u2026");
+  EXPECT_EQ(ShownAt(l.f, 0, 80, 4), U"\u2502");
+  EXPECT_EQ(l.f.terminal.PresentedUnicode(0, 4).substr(0, 14), "\u2502 Section 3 ");
+}
+
+}  // namespace
+}  // namespace quire::testing
