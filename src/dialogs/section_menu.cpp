@@ -30,9 +30,9 @@ constexpr char kMoreAbove = 24;  // an up arrow in code page 437
 constexpr char kMoreBelow = 25;
 constexpr char kFrameSide = '\xB3';
 
-// The columns a grapheme cluster of a title takes, as the console lays it
-// out: two for a wide character, none for a mark on the one before; a
-// control character, shown as U+FFFD, one.
+// The columns one cell's cluster of a title takes (base::CellClusterEnd),
+// as the console lays it out: two for a wide character, none for a mark on
+// the one before; a control character, shown as U+FFFD, one.
 int ClusterColumns(std::u32string_view cluster) {
   const int width = base::ClusterWidth(cluster);
   return width < 0 ? 1 : width;
@@ -57,7 +57,7 @@ MenuEntry Cp437MenuEntry(std::string_view cp437_title) {
 int TitleColumns(std::u32string_view title) {
   int columns = 0;
   for (std::size_t at = 0; at < title.size();) {
-    const std::size_t end = base::GraphemeEnd(title, at);
+    const std::size_t end = base::CellClusterEnd(title, at);
     columns += ClusterColumns(title.substr(at, end - at));
     at = end;
   }
@@ -73,7 +73,7 @@ std::u32string FitTitle(std::u32string_view title, int columns) {
     // letter without its mark, is left out.
     kept = 0;
     for (int used = 0; kept < title.size();) {
-      const std::size_t end = base::GraphemeEnd(title, kept);
+      const std::size_t end = base::CellClusterEnd(title, kept);
       used += ClusterColumns(title.substr(kept, end - kept));
       if (used > columns - 1) break;
       kept = end;

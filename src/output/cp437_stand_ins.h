@@ -12,11 +12,13 @@ namespace quire::output {
 // character takes, so that what lines up on the screen lines up on paper.
 inline constexpr char kCp437StandIn = '?';
 
-// Appends UTF-8 `text`, grapheme cluster by cluster: a cluster of one
-// column whose first character code page 437 has becomes that code (a
-// combining mark on it is dropped: "e" and U+0301 give "e"); any other
-// takes one kCp437StandIn per column (a wide character "??", a mark with
-// nothing to join one). A code below 32 or 127, which would act as a
+// Appends UTF-8 `text` cluster by cluster as the screen lays it out
+// (base::CellClusterEnd: a grapheme cluster, split where terminals give a
+// character inside it columns of its own): a cluster of one column whose
+// first character code page 437 has becomes that code (a combining mark
+// on it is dropped: "e" and U+0301 give "e"); any other takes one
+// kCp437StandIn per column (a wide character "??", a mark with nothing to
+// join one). A code below 32 or 127, which would act as a
 // control byte on whatever shows or prints it, goes as its ASCII stand-in
 // (base::AsciiStandIn), as the classic store's file and printer write it.
 // No byte of the UTF-8 reaches `out`.

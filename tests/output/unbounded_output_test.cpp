@@ -42,10 +42,20 @@ const Cp437Case kCp437Cases[] = {
     {"an emoji is wide", "ok \xF0\x9F\x91\x8D!",
      "ok ?"
      "?!"},
-    {"a family of emoji is one cluster of two columns",
-     "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", "??"},
+    // As the screen lays them out: terminals give each emoji after a
+    // joiner, and a skin tone, columns of their own.
+    {"a family of emoji takes the screen's six columns",
+     "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", "??????"},
+    {"a skin tone takes columns of its own", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "????"},
     {"a combining mark is dropped from its letter", "e\xCC\x81t\xC3\xA9", "et\x82"},
     {"a mark with nothing to join takes a column", "\xCC\x81x", "?x"},
+    {"a mark inside ASCII stays with its letter", "ab e\xCC\x81\xCC\x81 cd", "ab e cd"},
+    {"ASCII around a letter of another script",
+     "ab\xCE\xB1"
+     "cd \xE6\x97\xA5!",
+     "ab\xE0"
+     "cd ?"
+     "?!"},
     {"accented letters and frames", "\xC3\xBC\xE2\x95\x94\xE2\x95\x90", "\x81\xC9\xCD"},
     {"a glyph of a code below 32 goes as its ASCII stand-in", "\xE2\x98\xBA\xE2\x86\x90",
      "\x01\x1B"},
@@ -474,6 +484,22 @@ TEST(UnboundedPrinting, PagesAsTheClassicHasThem) {
     expected += "\x0C";
   }
   EXPECT_EQ(printer.bytes, expected);
+}
+
+TEST(UnboundedPrinting, ADamagedLineEndsTheReaderAndCancelsTheJob) {
+  MemoryPrinter printer;
+  manuscript::UnboundedDescription d;
+  d.lines = {"good", "bad!"};
+  UnboundedReaderFixture u(d, &printer);
+  u.f.Start();  // line 2 drawn while it was whole
+  std::vector<uint8_t>& bytes = u.image.bytes();
+  const std::string_view two = *u.image.Get().Line(2);
+  bytes[static_cast<std::size_t>(reinterpret_cast<const uint8_t*>(two.data()) - bytes.data()) + 3] =
+      0xFF;
+  u.f.terminal.PushText("EW\rN");
+  EXPECT_THROW(u.f.reader.printing().PrintText(), viewer::DamagedLine);
+  EXPECT_EQ(printer.jobs_cancelled, 1);
+  EXPECT_EQ(printer.bytes.find("bad"), std::string::npos);
 }
 
 // --- The keys and the bar -------------------------------------------------------
