@@ -122,15 +122,12 @@ std::vector<dialogs::MenuEntry> ClassicMenuEntries(manuscript::Manuscript& m,
   return entries;
 }
 
-// The commands that work over an unbounded manuscript: all but the Info
-// box, the search and the output, which read the classic store.
+// The commands that work over an unbounded manuscript: all but the
+// search, which reads the classic store.
 bool OfferedOverUnbounded(KeyAction action) {
   switch (action) {
     case KeyAction::kFind:
-    case KeyAction::kRepeat:
-    case KeyAction::kInfo:
-    case KeyAction::kPrint:
-    case KeyAction::kToFile: return false;
+    case KeyAction::kRepeat: return false;
     default: return true;
   }
 }
@@ -147,6 +144,18 @@ std::vector<dialogs::MenuEntry> UnboundedMenuEntries(const manuscript::Unbounded
     e.level = s.Level;
   }
   return entries;
+}
+
+// The output options of the manuscript shown: the unbounded header has
+// its own.
+bool OffersPrinting(const viewer::Viewer& viewer, const manuscript::Manuscript& m) {
+  const manuscript::UnboundedManuscript* unbounded = viewer.unbounded();
+  return unbounded != nullptr ? unbounded->OffersPrinting() : m.OffersPrinting();
+}
+
+bool OffersFile(const viewer::Viewer& viewer, const manuscript::Manuscript& m) {
+  const manuscript::UnboundedManuscript* unbounded = viewer.unbounded();
+  return unbounded != nullptr ? unbounded->OffersFile() : m.OffersFile();
 }
 
 // Whether the manuscript shown has the sections the menu lists.
@@ -233,7 +242,8 @@ void Reader::StartUp(std::optional<uint8_t> scheme) {
   menu_.state().MenuChoice = 1;
   const int margin = unbounded != nullptr ? unbounded->LeftMargin() : manuscript_.LeftMargin();
   s.MarginString = console::Console::StringOfChar(' ', std::min(margin, console::kColumns));
-  if (unbounded == nullptr) s.TitleWidth = manuscript::NormaliseTitles(manuscript_);
+  s.TitleWidth = unbounded != nullptr ? viewer::UnboundedTitleWidth(console_, *unbounded)
+                                      : manuscript::NormaliseTitles(manuscript_);
 
   if (HasMenu(viewer_, manuscript_)) {
     ShowSectionMenu(viewer_, menu_);
@@ -341,10 +351,10 @@ bool Reader::Perform(KeyAction action) {
       if (HasMenu(viewer_, manuscript_)) ShowSectionMenu(viewer_, menu_);
       break;
     case KeyAction::kPrint:
-      if (manuscript_.OffersPrinting()) printing_.PrintText();
+      if (OffersPrinting(viewer_, manuscript_)) printing_.PrintText();
       break;
     case KeyAction::kToFile:
-      if (manuscript_.OffersFile()) file_sender_.SendToFile();
+      if (OffersFile(viewer_, manuscript_)) file_sender_.SendToFile();
       break;
   }
   return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/cp437.h"
+#include "base/unicode.h"
 #include "console/keys.h"
 #include "manuscript/sections.h"
 
@@ -29,8 +30,13 @@ constexpr char kMoreAbove = 24;  // an up arrow in code page 437
 constexpr char kMoreBelow = 25;
 constexpr char kFrameSide = '\xB3';
 
-// The one place that knows how wide a character shows.
-int CharColumns(char32_t) { return 1; }
+// The columns one cell's cluster of a title takes (base::CellClusterEnd),
+// as the console lays it out: two for a wide character, none for a mark on
+// the one before; a control character, shown as U+FFFD, one.
+int ClusterColumns(std::u32string_view cluster) {
+  const int width = base::ClusterWidth(cluster);
+  return width < 0 ? 1 : width;
+}
 
 // A title comes from whatever store the caller reads; a control character
 // in it would reach a UTF-8 terminal as a control, so it shows as the
@@ -50,7 +56,11 @@ MenuEntry Cp437MenuEntry(std::string_view cp437_title) {
 
 int TitleColumns(std::u32string_view title) {
   int columns = 0;
-  for (const char32_t ch : title) columns += CharColumns(ch);
+  for (std::size_t at = 0; at < title.size();) {
+    const std::size_t end = base::CellClusterEnd(title, at);
+    columns += ClusterColumns(title.substr(at, end - at));
+    at = end;
+  }
   return columns;
 }
 
@@ -59,10 +69,14 @@ std::u32string FitTitle(std::u32string_view title, int columns) {
   if (cut && columns <= 0) return {};
   std::size_t kept = title.size();
   if (cut) {
+    // Whole clusters: a wide character that would straddle the cut, or a
+    // letter without its mark, is left out.
     kept = 0;
-    for (int used = 0; kept < title.size(); ++kept) {
-      used += CharColumns(title[kept]);
+    for (int used = 0; kept < title.size();) {
+      const std::size_t end = base::CellClusterEnd(title, kept);
+      used += ClusterColumns(title.substr(kept, end - kept));
       if (used > columns - 1) break;
+      kept = end;
     }
     // "Information…", not "Information …".
     while (kept > 0 && title[kept - 1] == U' ') --kept;
@@ -227,7 +241,8 @@ void SectionMenu::ChooseColours() {
   }
   manuscript::Manuscript& m = viewer_.manuscript();
   if (m.MenuStyle() < 1 || m.MenuStyle() > 3) m.SetMenuStyle(1);
-  switch (m.MenuStyle()) {
+  const manuscript::UnboundedManuscript* unbounded = viewer_.unbounded();
+  switch (unbounded != nullptr ? unbounded->MenuStyle() : m.MenuStyle()) {
     case 2:
       state_.MenuColour = Console::MakeAttr(7, 0);
       state_.MenuHighlight = Console::MakeAttr(0, 3);
@@ -343,8 +358,7 @@ void SectionMenu::ChooseInGrid(const std::vector<MenuEntry>& entries) {
 // highlight in view, the pages a list's height long.
 void SectionMenu::ChooseInList(const std::vector<MenuEntry>& entries) {
   const int n = static_cast<int>(entries.size());
-  const int headings = std::min<int>(viewer_.manuscript().HeadingCount(), manuscript::kMaxHeadings);
-  const ListLayout layout = ComputeListLayout(viewer_.view().ScreenRows, headings);
+  const ListLayout layout = ComputeListLayout(viewer_.view().ScreenRows, HeadingsShown());
   const int page = layout.rows;
   int& first = state_.ListFirst;
   first = ListFirstShown(n, page, state_.MenuChoice, first);
@@ -403,7 +417,8 @@ void SectionMenu::DrawList(const std::vector<MenuEntry>& entries, const ListLayo
       text.assign(static_cast<std::size_t>(indent), U' ');
       text += FitTitle(e.title, width - indent);
     }
-    text.resize(static_cast<std::size_t>(width), U' ');
+    // Blanks to the row's end, by columns: a wide character takes two.
+    text.append(static_cast<std::size_t>(std::max(width - TitleColumns(text), 0)), U' ');
     const uint8_t attr = k == state_.MenuChoice ? state_.MenuHighlight : state_.MenuColour;
     console_.PutText(kListLeft, layout.top + row, attr, text);
   }
@@ -422,10 +437,28 @@ void SectionMenu::DrawFrame() {
   const uint8_t colour = state_.MenuColour;
   const int fg = colour & 0x0F, bg = colour >> 4;
   console_.DrawBox(1, 1, console::kColumns, rows, fg, bg, 1);
-  for (int k = 1; k <= std::min<int>(m.HeadingCount(), manuscript::kMaxHeadings); ++k) {
-    console_.CentreColoured(1, console::kColumns, k, 14, bg, m.MenuHeading(k));
+  const manuscript::UnboundedManuscript* unbounded = viewer_.unbounded();
+  for (int k = 1; k <= HeadingsShown(); ++k) {
+    if (unbounded == nullptr) {
+      console_.CentreColoured(1, console::kColumns, k, 14, bg, m.MenuHeading(k));
+      continue;
+    }
+    // Centred by the columns it takes, cut to the row.
+    const std::vector<console::Cell> cells =
+        viewer::FitUtf8(console_, unbounded->MenuHeading(static_cast<uint64_t>(k)),
+                        console::Console::MakeAttr(14, bg), console::kColumns);
+    console_.PutCells(1 + (console::kColumns - static_cast<int>(cells.size())) / 2, k, cells);
   }
   console_.CentreColoured(1, console::kColumns, rows, fg, bg, kMenuKeys);
+}
+
+// The menu has rows for as many headings as the classic header holds; an
+// unbounded header's further ones are not shown.
+int SectionMenu::HeadingsShown() const {
+  const manuscript::UnboundedManuscript* unbounded = viewer_.unbounded();
+  const uint64_t count =
+      unbounded != nullptr ? unbounded->HeadingCount() : viewer_.manuscript().HeadingCount();
+  return static_cast<int>(std::min<uint64_t>(count, manuscript::kMaxHeadings));
 }
 
 void SectionMenu::EraseLetter() {

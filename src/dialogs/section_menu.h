@@ -125,6 +125,7 @@ class SectionMenu {
   void DrawList(const std::vector<MenuEntry>& entries, const ListLayout& layout);
   void EraseLetter();
   void DrawFrame();
+  int HeadingsShown() const;
 
   viewer::Viewer& viewer_;
   Prompts& prompts_;

@@ -5,6 +5,8 @@
 
 #include "base/cp437.h"
 #include "manuscript/line_decoder.h"
+#include "manuscript/unbounded.h"
+#include "output/cp437_stand_ins.h"
 #include "output/keyboard_watch.h"
 #include "output/message_fit.h"
 
@@ -78,7 +80,80 @@ class JobScope {
   PrinterPort& port_;
 };
 
+// The styles of the unbounded store, one bit each, by their codes.
+namespace ub = manuscript::unbounded;
+enum StoredStyle : uint8_t {
+  kBold = 1,
+  kItalic = 2,
+  kUnderline = 4,
+  kCode = 8,
+  kHeading = 16,
+  kStrike = 32,
+  kLink = 64,
+};
+struct StoredSwitch {
+  uint8_t on, off;
+  uint8_t style;
+};
+constexpr StoredSwitch kStoredSwitches[] = {
+    {ub::kBoldOn, ub::kBoldOff, kBold},
+    {ub::kItalicOn, ub::kItalicOff, kItalic},
+    {ub::kUnderlineOn, ub::kUnderlineOff, kUnderline},
+    {ub::kCodeOn, ub::kCodeOff, kCode},
+    {ub::kHeadingOn, ub::kHeadingOff, kHeading},
+    {ub::kStrikeOn, ub::kStrikeOff, kStrike},
+    {ub::kLinkOn, ub::kLinkOff, kLink},
+};
+
+// What the printers have, and which stored styles each one shows. Code
+// and strikethrough have no sequence on either family that would not
+// change the font or the pitch, and so print plain.
+struct PaperStyle {
+  uint8_t shown_for;
+  PrinterCode on, off;
+};
+constexpr PaperStyle kPaperStyles[] = {
+    {kBold | kHeading, kBoldOnCode, kBoldOffCode},
+    {kItalic, kItalicOnCode, kItalicOffCode},
+    {kUnderline | kLink, kUnderlineOnCode, kUnderlineOffCode},
+};
+
+uint8_t SwitchStyle(uint8_t styles, uint8_t code) {
+  for (const StoredSwitch& s : kStoredSwitches) {
+    if (code == s.on) return styles | s.style;
+    if (code == s.off) return styles & static_cast<uint8_t>(~s.style);
+  }
+  return styles;
+}
+
+void SendStyleChanges(uint8_t before, uint8_t after,
+                      const std::array<std::string, kPrinterCodeCount>& codes, std::string& out) {
+  for (const PaperStyle& p : kPaperStyles) {
+    const bool was = (before & p.shown_for) != 0;
+    const bool is = (after & p.shown_for) != 0;
+    if (was != is) out += codes[is ? p.on : p.off];
+  }
+}
+
 }  // namespace
+
+void MapUnboundedPrintLine(std::string_view line,
+                           const std::array<std::string, kPrinterCodeCount>& codes,
+                           std::string& out) {
+  uint8_t styles = 0;
+  std::size_t run = 0;  // where the characters not yet sent start
+  for (std::size_t at = 0; at <= line.size(); ++at) {
+    const bool end = at == line.size();
+    const auto b = end ? uint8_t{0} : static_cast<uint8_t>(line[at]);
+    if (!end && b >= 0x20) continue;
+    AppendAsCp437(line.substr(run, at - run), out);
+    run = at + 1;
+    // PlainLine leaves no byte below 32 but the style codes.
+    const uint8_t after = end ? 0 : SwitchStyle(styles, b);
+    SendStyleChanges(styles, after, codes, out);
+    styles = after;
+  }
+}
 
 const std::array<std::string_view, kPrinterCodeCount>& CodesFor(PrinterFamily kind) {
   return kind == PrinterFamily::kHp ? kHpCodes : kEpsonCodes;
@@ -294,14 +369,12 @@ void Printing::SendStream() {
   state_.LinesOnPage = 0;
   PrintPageHeader();
 
-  const manuscript::Manuscript& m = viewer_.manuscript();
-  const std::string& margin = viewer_.state().MarginString;
-  const manuscript::LineRange range = scope_.range();
+  const OutputLines range = scope_.lines();
   const int text_lines = state_.PageLength - kPageMarginLines;
   bool finished = true;  // false when the reader stopped at a pause
   std::string line;
   std::string plain;
-  for (uint32_t n = range.FirstLine; n <= range.LastLine; ++n) {
+  for (uint64_t n = range.FirstLine; n <= range.LastLine; ++n) {
     if (!Flush()) break;
     if (console_.KeyPressed() && console_.ReadKeyCode() == console::kEsc) {
       state_.status = JobStatus::kCancelled;
@@ -329,12 +402,7 @@ void Printing::SendStream() {
       PrintPageHeader();
       state_.LinesOnPage = 0;
     }
-    manuscript::PlainLine(m, static_cast<int>(n), true, plain);
-    line = margin;
-    line += plain;
-    if (line.size() > manuscript::kMaxPlainLine) line.resize(manuscript::kMaxPlainLine);
-    for (char c : line) PrintChar(static_cast<uint8_t>(c));
-    PrintChar(manuscript::kCarriageReturn);
+    PrintLine(n, plain, line);
     ++state_.LinesOnPage;
   }
   if (state_.status == JobStatus::kOk) {
@@ -356,6 +424,22 @@ void Printing::SendStream() {
       return;
   }
   viewer_.DrawBars();
+}
+
+void Printing::PrintLine(uint64_t n, std::string& plain, std::string& line) {
+  line = viewer_.state().MarginString;
+  if (const manuscript::UnboundedManuscript* m = viewer_.unbounded()) {
+    // The job is cancelled on the way out.
+    if (!manuscript::PlainLine(*m, n, true, plain)) throw viewer::DamagedLine{m->LineFault(n)};
+    line += plain;
+    MapUnboundedPrintLine(line, state_.PrinterCodes, state_.pending);
+  } else {
+    manuscript::PlainLine(viewer_.manuscript(), static_cast<int>(n), true, plain);
+    line += plain;
+    if (line.size() > manuscript::kMaxPlainLine) line.resize(manuscript::kMaxPlainLine);
+    for (char c : line) PrintChar(static_cast<uint8_t>(c));
+  }
+  PrintChar(manuscript::kCarriageReturn);
 }
 
 }  // namespace quire::output

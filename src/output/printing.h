@@ -2,7 +2,8 @@
 // The P command: prints a run of manuscript lines on an HP PCL laser or an
 // Epson ESC/P dot-matrix printer, in pages of a fixed layout (a header with
 // the page number, PageLength - 12 text lines, a bottom margin), the style
-// codes turned into the printer family's escape sequences.
+// codes turned into the printer family's escape sequences. Both families
+// are sent code page 437, an unbounded manuscript's text too.
 //
 // The stream is collected line by line and handed to a PrinterPort, which
 // is the real printer channel in the reader and a memory buffer in tests.
@@ -77,6 +78,18 @@ std::optional<int16_t> ParsePageLength(std::string_view answer);
 void MapPrintByte(uint8_t byte, const std::array<std::string, kPrinterCodeCount>& codes,
                   std::string& out);
 
+// Appends what one line of an unbounded manuscript becomes on the printer,
+// `line` being the margin and the line's PlainLine with its style codes:
+// every character in code page 437 (AppendAsCp437: no byte of UTF-8 goes
+// out), and the styles as the printer has them: bold, italic and underline
+// as themselves, a heading bold, a link underlined, code and strikethrough
+// plain. A sequence goes out only where what the paper shows changes, and
+// whatever is on is switched off at the line's end, since every line of an
+// unbounded manuscript starts plain. No line end.
+void MapUnboundedPrintLine(std::string_view line,
+                           const std::array<std::string, kPrinterCodeCount>& codes,
+                           std::string& out);
+
 class Printing {
  public:
   Printing(viewer::Viewer& viewer, dialogs::Prompts& prompts, OutputScope& scope,
@@ -116,6 +129,8 @@ class Printing {
   // when the reader pressed Esc.
   bool WaitForPrinter(int fd, console::Readiness readiness, int milliseconds);
   void SendStream();
+  // Line n of the manuscript shown, its margin in front, and its line end.
+  void PrintLine(uint64_t n, std::string& plain, std::string& line);
 
   viewer::Viewer& viewer_;
   console::Console& console_;

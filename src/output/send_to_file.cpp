@@ -6,11 +6,16 @@
 
 #include "base/cp437.h"
 #include "manuscript/line_decoder.h"
+#include "output/cp437_stand_ins.h"
 #include "output/keyboard_watch.h"
 #include "output/message_fit.h"
 
 namespace quire::output {
 namespace {
+
+// An unbounded text of any length is written a piece at a time: Esc is
+// looked for between pieces, not between lines, which may be millions.
+constexpr std::size_t kUnboundedPiece = 64 * 1024;
 
 void AppendChar(uint8_t byte, TextEncoding encoding, std::string& out) {
   // Below 32 and at 127 the PC shows glyphs, which is what a reader of the
@@ -62,6 +67,26 @@ std::string FileLine(std::string_view margin, std::string_view plain_line, TextE
   std::string out;
   AppendFileLine(margin, plain_line, encoding, out);
   return out;
+}
+
+std::string_view FileLineEnd(TextEncoding encoding) {
+  return encoding == TextEncoding::kUtf8 ? "\n" : "\r\n";
+}
+
+std::string UnboundedFileStart(TextEncoding encoding) {
+  const std::string_view end = FileLineEnd(encoding);
+  return std::string(end) + std::string(end);
+}
+
+void AppendUnboundedFileLine(std::string_view margin, std::string_view plain_line,
+                             TextEncoding encoding, std::string& out) {
+  out += margin;
+  if (encoding == TextEncoding::kUtf8) {
+    out += plain_line;
+  } else {
+    AppendAsCp437(plain_line, out);
+  }
+  out += FileLineEnd(encoding);
 }
 
 std::string FileErrorReason(int error_number) {
@@ -172,23 +197,59 @@ void FileSender::SendToFile() {
   console_.PutString(1, vs.view.ScreenRows, vs.palette.PromptColour,
                      " . . . sending text to " + console::Console::UpperCase(name) + " ");
 
-  file.Put(kFileStart);
+  const manuscript::UnboundedManuscript* unbounded = viewer_.unbounded();
+  file.Put(unbounded != nullptr ? UnboundedFileStart(encoding_) : std::string(kFileStart));
   if (file.failed()) return Fail(file);
+  if (!(unbounded != nullptr ? WriteUnboundedLines(file, *unbounded) : WriteClassicLines(file)))
+    return;
 
+  if (!file.Commit()) return Fail(file);
+  viewer_.DrawBars();
+}
+
+bool FileSender::WriteClassicLines(base::ReplacingFile& file) {
   const manuscript::LineRange range = scope_.range();
   std::string plain;
   std::string bytes;
   for (int n = range.FirstLine; n <= range.LastLine; ++n) {
     manuscript::PlainLine(viewer_.manuscript(), n, true, plain);
     bytes.clear();
-    AppendFileLine(vs.MarginString, plain, encoding_, bytes);
+    AppendFileLine(viewer_.state().MarginString, plain, encoding_, bytes);
     file.Put(bytes);
-    if (!file.cancelled() && EscPressed()) return Cancel(file);
-    if (file.failed()) return Fail(file);
+    if (!file.cancelled() && EscPressed()) {
+      Cancel(file);
+      return false;
+    }
+    if (file.failed()) {
+      Fail(file);
+      return false;
+    }
   }
+  return true;
+}
 
-  if (!file.Commit()) return Fail(file);
-  viewer_.DrawBars();
+bool FileSender::WriteUnboundedLines(base::ReplacingFile& file,
+                                     const manuscript::UnboundedManuscript& m) {
+  const OutputLines range = scope_.lines();
+  std::string plain;
+  std::string piece;
+  for (uint64_t n = range.FirstLine; n <= range.LastLine; ++n) {
+    // The file, not yet committed, is abandoned on the way out.
+    if (!manuscript::PlainLine(m, n, false, plain)) throw viewer::DamagedLine{m.LineFault(n)};
+    AppendUnboundedFileLine(viewer_.state().MarginString, plain, encoding_, piece);
+    if (piece.size() < kUnboundedPiece && n < range.LastLine) continue;
+    file.Put(piece);
+    piece.clear();
+    if (!file.cancelled() && EscPressed()) {
+      Cancel(file);
+      return false;
+    }
+    if (file.failed()) {
+      Fail(file);
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace quire::output

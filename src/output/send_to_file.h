@@ -2,6 +2,8 @@
 // The T command: writes a run of manuscript lines to a plain-text file the
 // reader names. Each line is the decoded text behind the left margin, the
 // emphasis marked with "<" and ">", CR LF at its end, after two empty lines.
+// A line of an unbounded manuscript goes without style markers, in UTF-8
+// with LF ends or in code page 437 (see AppendUnboundedFileLine).
 //
 // The file is replaced only when it is complete: an existing file under the
 // name survives Esc and write failures unchanged (see base/replacing_file.h).
@@ -42,6 +44,20 @@ void AppendFileLine(std::string_view margin, std::string_view plain_line, TextEn
                     std::string& out);
 std::string FileLine(std::string_view margin, std::string_view plain_line, TextEncoding encoding);
 
+// A file of an unbounded manuscript has the same shape, but in UTF-8 its
+// line ends are LF, as every UTF-8 tool expects; in code page 437 they stay
+// CR LF, as the classic file has them.
+std::string_view FileLineEnd(TextEncoding encoding);
+// The two empty lines that open it.
+std::string UnboundedFileStart(TextEncoding encoding);
+// Appends the bytes one line of an unbounded manuscript becomes: the margin
+// and the line (its PlainLine without style codes: no section mark, a tab
+// as eight blanks), whole however long, then the line end. UTF-8 is
+// written as stored; code page 437 through AppendAsCp437, a stand-in for
+// each character the code page lacks.
+void AppendUnboundedFileLine(std::string_view margin, std::string_view plain_line,
+                             TextEncoding encoding, std::string& out);
+
 // Why a file could not be made or written, in short words for the message:
 // "no such directory", "permission denied", "disk full"; strerror's words
 // for the errors without such.
@@ -77,6 +93,10 @@ class FileSender {
   bool EscPressed();
   // How a write in place waits for the device or FIFO: false on Esc.
   bool WaitToWrite(int fd, int milliseconds);
+  // The lines of the range chosen; false, with the file cancelled or failed
+  // and said so, when they could not all be written.
+  bool WriteClassicLines(base::ReplacingFile& file);
+  bool WriteUnboundedLines(base::ReplacingFile& file, const manuscript::UnboundedManuscript& m);
   // After Esc: nothing more is written and the screen is restored.
   void Cancel(base::ReplacingFile& file);
   void Fail(base::ReplacingFile& file);

@@ -41,22 +41,37 @@ std::string_view WithoutTrailingBlanks(std::string_view s) {
   return s;
 }
 
-// UTF-8 `text` from (x, y) in `columns` cells: whole when it fits, else
-// its start, cut by columns (a wide character that would straddle the cut
-// is left out), and an ellipsis.
 void PutUtf8WithEllipsis(console::Console& console, int x, int y, uint8_t attr,
                          std::string_view text, int columns) {
-  if (columns <= 0) return;
+  console.PutCells(x, y, FitUtf8(console, text, attr, columns));
+}
+
+}  // namespace
+
+std::vector<console::Cell> FitUtf8(console::Console& console, std::string_view text, uint8_t attr,
+                                   int columns) {
+  if (columns <= 0) return {};
   std::vector<console::Cell> cells = console.LayOutUtf8(text, attr, 0, 0, columns + 1);
   if (static_cast<int>(cells.size()) > columns) {
     cells = console.LayOutUtf8(text, attr, 0, 0, columns - 1);
     while (!cells.empty() && cells.back().ch == U' ') cells.pop_back();
     cells.push_back(console::Cell{kEllipsis, attr, 0});
   }
-  console.PutCells(x, y, cells);
+  return cells;
 }
 
-}  // namespace
+uint8_t UnboundedTitleWidth(console::Console& console, const manuscript::UnboundedManuscript& m) {
+  const int most = kTitleFieldRight - kTitleFieldLeft + 1 - 2;
+  int widest = 0;
+  // Titles are laid out no further than the field: once one fills it, no
+  // other can be wider, and the rest of a long table is not read.
+  for (uint64_t k = 1; k <= m.SectionCount() && widest < most; ++k) {
+    const auto columns =
+        static_cast<int>(console.LayOutUtf8(m.Section(k).Title, 0, 0, 0, most).size());
+    widest = std::max(widest, columns);
+  }
+  return static_cast<uint8_t>(widest);
+}
 
 TopBarFields TopBarLayout(int title_length) {
   TopBarFields f;
@@ -86,12 +101,12 @@ std::u32string CutWithEllipsis(std::string_view cp437_text, int columns) {
 }
 
 int Viewer::TitleTextLength() const {
-  // Unbounded titles are not padded to one width: the title takes the
-  // whole field, so the label's columns stay put as the sections change.
-  if (unbounded_ != nullptr) {
-    return unbounded_->SectionCount() >= 1 ? kTitleFieldRight - kTitleFieldLeft + 1 : 0;
-  }
-  return manuscript_.TitleCount() >= 1 ? 2 + state_.TitleWidth : 0;
+  // Unbounded titles are not padded, but the field is as wide as the
+  // widest of them (TitleWidth, in columns), so the label's columns stay
+  // put as the sections change.
+  const bool titles =
+      unbounded_ != nullptr ? unbounded_->SectionCount() >= 1 : manuscript_.TitleCount() >= 1;
+  return titles ? 2 + state_.TitleWidth : 0;
 }
 
 void Viewer::DrawBars() {
@@ -106,14 +121,10 @@ void Viewer::DrawBars() {
         1, 1, bar,
         CutWithEllipsis(WithoutTrailingBlanks(manuscript_.BarLabel()), fields.label_columns));
   }
-  // The Info box is not offered over the unbounded store.
   const bool menu =
       unbounded_ != nullptr ? unbounded_->SectionCount() > 1 : manuscript_.TitleCount() >= 1;
-  const bool info = unbounded_ == nullptr;
   console_.PutString(kTopBarTextColumns + 1, 1, bar,
-                     !info  ? (menu ? "         <M>enu " : "                ")
-                     : menu ? " <I>nfo, <M>enu "
-                            : "         <I>nfo ");
+                     menu ? " <I>nfo, <M>enu " : "         <I>nfo ");
 
   std::string bottom = " L: ";
   bottom += console::Console::StringOfChar(' ', 10);
@@ -121,12 +132,14 @@ void Viewer::DrawBars() {
   bottom += '/';
   bottom += kDownArrow;
   bottom += ", PgUp/Dn,Hm,End";
-  std::string commands = ", <F>ind, <R>epeat, " + OutputCommandsText(manuscript_.OutputOptions());
-  // Over the unbounded store the search and the output are not offered: the
-  // bar names no key that does nothing, and keeps its width, so the counter
-  // stays in its place.
-  if (unbounded_ != nullptr) commands.assign(commands.size(), ' ');
-  bottom += commands;
+  std::string search = ", <F>ind, <R>epeat, ";
+  // Over the unbounded store the search is not offered: the bar names no
+  // key that does nothing, and keeps its width, so the counter stays in its
+  // place.
+  if (unbounded_ != nullptr) search.assign(search.size(), ' ');
+  bottom += search;
+  bottom += OutputCommandsText(unbounded_ != nullptr ? unbounded_->OutputOptions()
+                                                     : manuscript_.OutputOptions());
   bottom += " <Q>uit ";
   CentreWriteAttr(1, console::kColumns, state_.view.ScreenRows, bar, bottom);
 

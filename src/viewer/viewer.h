@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "manuscript/manuscript.h"
@@ -72,6 +73,12 @@ TopBarFields TopBarLayout(int title_length);
 // ellipsis.
 std::u32string CutWithEllipsis(std::string_view cp437_text, int columns);
 
+// The cells of UTF-8 `text` in at most `columns` cells: whole when it fits,
+// else its start, cut by columns (a wide character that would straddle the
+// cut is left out), and an ellipsis.
+std::vector<console::Cell> FitUtf8(console::Console& console, std::string_view text, uint8_t attr,
+                                   int columns);
+
 // Display kinds, as the blink control understands them.
 inline constexpr uint8_t kMonochrome = 1;
 inline constexpr uint8_t kCga = 2;
@@ -83,8 +90,14 @@ struct ViewerState {
   uint8_t AdapterKind = kEgaOrVga;
   uint8_t SavedAttr = 0x07;  // OutputAttr as found at start-up
   std::string MarginString;  // LeftMargin blanks
-  uint8_t TitleWidth = 0;    // the common length of the section titles
+  // The common length of the section titles; over an unbounded manuscript
+  // the columns of the widest (UnboundedTitleWidth).
+  uint8_t TitleWidth = 0;
 };
+
+// The columns of the widest section title of `m`, as far as the top bar's
+// field can show it (its 42 columns less the "§-").
+uint8_t UnboundedTitleWidth(console::Console& console, const manuscript::UnboundedManuscript& m);
 
 // A line of the unbounded manuscript that failed its checks as it was read:
 // the reader ends through its normal exit path and names the fault.

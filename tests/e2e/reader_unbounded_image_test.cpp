@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "bind/elf_section.h"
+#include "bind_unbounded.h"
 #include "manuscript/unbounded.h"
 #include "manuscript/unbounded_writer.h"
 #include "pty_terminal.h"
@@ -27,30 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kDamaged = "the manuscript bound into this reader is damaged: ";
-
-// A copy of quire-unbound in `dir` with `image` bound into it, as its path.
-std::string BindImage(const TempDir& dir, const std::vector<uint8_t>& image) {
-  const std::string unbound = ReadBytes(BuiltProgram("quire-unbound"));
-  EXPECT_FALSE(unbound.empty());
-  const std::vector<uint8_t> reader(unbound.begin(), unbound.end());
-  auto bound = bind::WriteReaderWithUnboundedImage(reader, image);
-  EXPECT_TRUE(std::holds_alternative<std::vector<uint8_t>>(bound)) << std::get<std::string>(bound);
-  if (!std::holds_alternative<std::vector<uint8_t>>(bound)) return {};
-  const auto& bytes = std::get<std::vector<uint8_t>>(bound);
-  const fs::path path = dir.Path() / "reader";
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  fs::permissions(path, fs::perms::owner_all);
-  return path.string();
-}
-
-std::vector<uint8_t> ImageOf(const manuscript::UnboundedDescription& d) {
-  std::vector<uint8_t> image;
-  const auto fault = manuscript::WriteUnboundedImage(d, image);
-  EXPECT_FALSE(fault) << fault->message;
-  return image;
-}
 
 std::vector<uint8_t> SmallImage() {
   manuscript::UnboundedDescription d;
@@ -230,7 +206,7 @@ TEST(ReaderUnboundedImage, AMenuOfThreeHundredSectionsOnThreeLevels) {
       << t->ScreenText();
   EXPECT_TRUE(t->RowStartsWith(3, "section 299 line 2"));
   EXPECT_TRUE(t->RowStartsWith(4, "section 300 line 1"));
-  EXPECT_EQ(t->CellsText(65, 1, 16), "         <M>enu ") << "no Info box offered";
+  EXPECT_EQ(t->CellsText(65, 1, 16), " <I>nfo, <M>enu ") << "the Info box offered";
   // The title of the section shown, cut by columns to its field.
   EXPECT_EQ(t->CellsText(1, 1, 9), "Sections ");
   EXPECT_EQ(t->CellsText(23, 1, 14), "§-Κεφάλαιο 299") << t->RowText(1);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "file_test_support.h"
+#include "memory_printer.h"
 #include "output/printing.h"
 #include "reader_fixture.h"
 #include "test_spooler.h"
@@ -25,48 +26,6 @@ using console::Extended;
 using console::Plain;
 using output::JobStatus;
 using output::Printing;
-
-// The printer as tests see it: bytes collected in memory, readiness and
-// failures set by the test.
-class MemoryPrinter : public output::PrinterPort {
- public:
-  bool Ready() override { return ready; }
-  std::string NotReadyCause() const override { return cause; }
-  bool BeginJob() override {
-    ++jobs_begun;
-    in_job = true;
-    return can_begin;
-  }
-  JobStatus Write(std::string_view data, const output::PrinterWait&) override {
-    EXPECT_TRUE(in_job) << "written outside a job";
-    ++writes;
-    if (fail_at_write && writes >= *fail_at_write) return JobStatus::kFailed;
-    bytes += data;
-    return JobStatus::kOk;
-  }
-  JobStatus EndJob(const output::PrinterWait&) override {
-    ++jobs_ended;
-    in_job = false;
-    const bool failed = fail_at_end || (fail_at_write && writes >= *fail_at_write);
-    return failed ? JobStatus::kFailed : JobStatus::kOk;
-  }
-  void CancelJob() override {
-    if (in_job) ++jobs_cancelled;
-    in_job = false;
-  }
-
-  bool ready = true;
-  std::string cause;  // what the ready test found wrong
-  bool can_begin = true;
-  std::optional<int> fail_at_write;  // this write and all later ones fail
-  bool fail_at_end = false;          // as a spooler that exits with a failure
-  std::string bytes;
-  int writes = 0;
-  int jobs_begun = 0;
-  int jobs_ended = 0;
-  int jobs_cancelled = 0;
-  bool in_job = false;
-};
 
 // A reader on a headless console whose printer is `port`, or a memory one.
 struct PrintFixture {

@@ -104,6 +104,12 @@ class TestSpooler {
     return std::getline(comm, name) && name == "sleep";
   }
 
+  // What a spooler that reads all has read so far.
+  std::string Spooled() const {
+    std::ifstream in(dir_ / "spooled", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
   // Whether no process has this id any more: ended and reaped. A zombie
   // still counts as there, since its parent has not reaped it.
   static bool Gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
