@@ -56,8 +56,10 @@ constexpr const char* kUsage =
     "Settings: QUIRE_PRINTER names the printer: a device (default /dev/lp0), an\n"
     "existing file to append to, or |COMMAND to pipe to, e.g. '|lp -d QUEUE -o raw'\n"
     "(a URI such as ipp://host/queue is none). QUIRE_TEXT_ENCODING is utf-8 (or\n"
-    "utf8) to write files in UTF-8, or cp437 (also ibm437 or 437; the default) for\n"
-    "code page 437. A value not understood stops the reader before it starts.\n"
+    "utf8) to write files in UTF-8, or cp437 (also ibm437 or 437) for code page\n"
+    "437; unset, a text of the classic store is written in code page 437 and one\n"
+    "of the unbounded store in UTF-8. A value not understood stops the reader\n"
+    "before it starts.\n"
     "\n"
     "When standard output is no terminal (quire | less, quire > notes.txt), the\n"
     "whole text is written there as plain UTF-8 text instead of shown.\n";
@@ -177,7 +179,10 @@ int ReadOnTerminal(const app::CommandLine& line, const app::Settings& settings,
   {
     console::Console console(*terminal);
     manuscript::Manuscript manuscript = manuscript::EmbeddedManuscript();
-    app::Reader reader(console, manuscript, printer, settings.encoding);
+    const output::TextEncoding encoding = bound != nullptr && !settings.encoding_given
+                                              ? output::TextEncoding::kUtf8
+                                              : settings.encoding;
+    app::Reader reader(console, manuscript, printer, encoding);
     if (bound != nullptr) reader.ShowUnbounded(*bound);
     try {
       reader.Run(line.scheme);

@@ -31,6 +31,7 @@ Settings ReadSettings(const char* text_encoding, const char* printer) {
   if (const std::optional<output::TextEncoding> encoding =
           output::TextEncodingFromSetting(text_encoding)) {
     settings.encoding = *encoding;
+    settings.encoding_given = text_encoding != nullptr && *text_encoding != '\0';
   } else {
     settings.problems.push_back("QUIRE_TEXT_ENCODING=" + base::ShownValue(text_encoding) +
                                 " is not known; use utf-8 or cp437, or leave it unset");

@@ -13,6 +13,9 @@ namespace quire::app {
 
 struct Settings {
   output::TextEncoding encoding = output::TextEncoding::kCp437;  // QUIRE_TEXT_ENCODING
+  // Whether QUIRE_TEXT_ENCODING has a value: unset or empty, a classic
+  // manuscript goes out in code page 437 and an unbounded one in UTF-8.
+  bool encoding_given = false;
   std::string printer;  // QUIRE_PRINTER as given; empty: the default printer
   // What is wrong with the values, one message each (no program name, no
   // line end); empty when the reader may start.

@@ -72,7 +72,9 @@ struct FileCase {
 TEST(ReaderUnboundedOutput, SendsAJapaneseTextToAFileByteForByte) {
   const FileCase cases[] = {
       {"utf-8", "utf-8", true},
-      {"code page 437 when unset", std::nullopt, false},
+      {"utf-8 when unset", std::nullopt, true},
+      {"utf-8 when empty", "", true},
+      {"code page 437 when asked for", "cp437", false},
   };
   for (const FileCase& c : cases) {
     const TempDir dir;
