@@ -123,11 +123,9 @@ std::vector<dialogs::MenuEntry> ClassicMenuEntries(manuscript::Manuscript& m,
 }
 
 // The commands that work over an unbounded manuscript: all but the Info
-// box, the search and the output, which read the classic store.
+// box and the output, which read the classic store.
 bool OfferedOverUnbounded(KeyAction action) {
   switch (action) {
-    case KeyAction::kFind:
-    case KeyAction::kRepeat:
     case KeyAction::kInfo:
     case KeyAction::kPrint:
     case KeyAction::kToFile: return false;

@@ -193,7 +193,7 @@ TEST(ReaderUnboundedImage, ShowsEachScriptCellByCellThroughPgDnAndEnd) {
     EXPECT_TRUE(t->RowText(25).find(std::to_string(kLines)) != std::string::npos) << t->RowText(25);
     // The bar offers only the keys that act over this store.
     EXPECT_TRUE(t->RowText(25).find("<Q>uit") != std::string::npos) << t->RowText(25);
-    EXPECT_EQ(t->RowText(25).find("<F>ind"), std::string::npos) << t->RowText(25);
+    EXPECT_NE(t->RowText(25).find("<F>ind, <R>epeat"), std::string::npos) << t->RowText(25);
     t->Send("q");
     EXPECT_TRUE(EndedWithZero(*t));
   }
