@@ -16,18 +16,37 @@ namespace ub = manuscript::unbounded;
 
 constexpr std::size_t kTabBlanks = 8;  // as PlainLine gives a tab
 
-bool IsPrintableAscii(char c) {
-  return static_cast<uint8_t>(static_cast<uint8_t>(c) - 0x20) < 0x5F;
-}
+// ASCII from the blank on: none of it is a code of a line, and it folds
+// byte for byte.
+bool IsPlainAscii(char c) { return static_cast<uint8_t>(static_cast<uint8_t>(c) - 0x20) < 0x60; }
 
-// Lower-cases ASCII letters in place; written without a branch so that the
-// compiler does it many bytes at a time, since most text is such runs.
-void LowerAscii(char* s, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto b = static_cast<uint8_t>(s[i]);
-    const bool upper = static_cast<uint8_t>(b - 'A') < 26;
-    s[i] = static_cast<char>(b | (upper ? 0x20 : 0));
+// `in` lower-cased into `out` (as long), and whether every byte was
+// plain ASCII, which folds so and no other way. Most lines of most texts
+// are such and a search reads every line, so eight bytes are taken at a
+// time: the sums below stay inside each byte, whose top bit then tells
+// the test of its low seven.
+bool LowerPlainAscii(const char* in, char* out, std::size_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101, kTops = kOnes * 0x80;
+  uint64_t other = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, in + i, 8);
+    const uint64_t low = word & ~kTops;
+    const uint64_t ascii = ~word & kTops;
+    const uint64_t from_blank = low + kOnes * (0x80 - 0x20);
+    other |= (ascii & from_blank) ^ kTops;  // the bytes that are not plain ASCII
+    const uint64_t from_a = low + kOnes * (0x80 - 'A');
+    const uint64_t past_z = low + kOnes * (0x80 - 'Z' - 1);
+    word |= (ascii & from_a & ~past_z & kTops) >> 2;  // 0x80 >> 2 is 'a' - 'A'
+    std::memcpy(out + i, &word, 8);
   }
+  for (; i < n; ++i) {
+    const auto b = static_cast<uint8_t>(in[i]);
+    other |= !IsPlainAscii(in[i]);
+    out[i] = static_cast<char>(b | (static_cast<uint8_t>(b - 'A') < 26 ? 0x20 : 0));
+  }
+  return other == 0;
 }
 
 }  // namespace
@@ -35,14 +54,20 @@ void LowerAscii(char* s, std::size_t n) {
 void FoldedLineMatcher::SetText(std::string_view text) { text_ = base::CaseFold(text); }
 
 const std::string& FoldedLineMatcher::Fold(std::string_view line) {
+  // Most lines are plain ASCII through and through: folded in one go.
+  if (folded_.size() < line.size()) folded_.resize(line.size());
+  if (LowerPlainAscii(line.data(), folded_.data(), line.size())) {
+    folded_.resize(line.size());
+    return folded_;
+  }
   folded_.clear();
   for (std::size_t at = 0; at < line.size();) {
     const std::size_t run = at;
-    while (at < line.size() && IsPrintableAscii(line[at])) ++at;
+    while (at < line.size() && IsPlainAscii(line[at])) ++at;
     if (at > run) {
       const std::size_t old = folded_.size();
-      folded_.append(line, run, at - run);
-      LowerAscii(folded_.data() + old, at - run);
+      folded_.resize(old + (at - run));
+      LowerPlainAscii(line.data() + run, folded_.data() + old, at - run);
       continue;
     }
     const auto b = static_cast<uint8_t>(line[at]);

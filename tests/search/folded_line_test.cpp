@@ -35,7 +35,11 @@ const FindCase kFindCases[] = {
     {"after wide characters", "\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8 needle", "NEEDLE",
      PlainRange{25, 6}},
     {"after an emoji", "ok \U0001F600 yes", "YES", PlainRange{8, 3}},
-    {"across style codes", "a \x01" "bo\x02" "ld", "bold", PlainRange{2, 4}},
+    {"across style codes",
+     "a \x01"
+     "bo\x02"
+     "ld",
+     "bold", PlainRange{2, 4}},
     {"across the section mark", "x\x1ey", "xy", PlainRange{0, 2}},
     {"the tilde is a character", "a~b", "~B", PlainRange{1, 2}},
     {"a tab is eight blanks", "a\tb", "a        b", PlainRange{0, 10}},
@@ -60,11 +64,9 @@ TEST(FoldedLineMatcher, FindsTheLeftmostMatchInThePlainTextWhateverItsCase) {
 // holds, so that a match is what a search of PlainLine would find.
 TEST(FoldedLineMatcher, FoldsALineAsCaseFoldFoldsItsPlainLine) {
   manuscript::UnboundedDescription d;
-  d.lines = {"Die STRASSE und die Stra\u00DFe",
-             "\x01\u039F\u0394\u038C\u03A3\x02\tlast\x1e",
+  d.lines = {"Die STRASSE und die Stra\u00DFe", "\x01\u039F\u0394\u038C\u03A3\x02\tlast\x1e",
              "\t\t\x07\u65E5\u672C\x08 \U0001F600 e\u0301 \u212A \u0130 \uFB01",
-             "~plain ASCII, 0123 @[]`{}",
-             ""};
+             "~plain ASCII, 0123 @[]`{}", ""};
   std::vector<uint8_t> image;
   ASSERT_FALSE(manuscript::WriteUnboundedImage(d, image));
   std::string error;
@@ -75,6 +77,32 @@ TEST(FoldedLineMatcher, FoldsALineAsCaseFoldFoldsItsPlainLine) {
   for (uint64_t n = 1; n <= m->LineCount(); ++n) {
     ASSERT_TRUE(manuscript::PlainLine(*m, n, /*keep_styles=*/false, plain));
     EXPECT_EQ(matcher.Fold(*m->Line(n)), base::CaseFold(plain)) << "line " << n;
+  }
+}
+
+// Lines of printable ASCII fold eight bytes at a time: any other byte, at
+// any place of a line, has to take the line off that way, and the letters
+// next to the bounds of A..Z must stay as they are.
+TEST(FoldedLineMatcher, FoldsEveryKindOfByteAtEveryPlaceOfALine) {
+  const std::string kinds[] = {"@", "[", "`",  "{",    "A",    "Z",      "a",      "z",
+                               " ", "~", "\t", "\x01", "\x1e", "\u00C9", "\u65E5", "\U0001F600"};
+  const std::string base = "The QUICK brown fox jumps!";
+  manuscript::UnboundedDescription d;
+  for (const std::string& kind : kinds) {
+    for (std::size_t at = 0; at <= base.size(); ++at) {
+      d.lines.push_back(base.substr(0, at) + kind + base.substr(at));
+    }
+  }
+  std::vector<uint8_t> image;
+  ASSERT_FALSE(manuscript::WriteUnboundedImage(d, image));
+  std::string error;
+  const auto m = manuscript::UnboundedManuscript::Open(image, error);
+  ASSERT_TRUE(m) << error;
+  FoldedLineMatcher matcher;
+  std::string plain;
+  for (uint64_t n = 1; n <= m->LineCount(); ++n) {
+    ASSERT_TRUE(manuscript::PlainLine(*m, n, /*keep_styles=*/false, plain));
+    ASSERT_EQ(matcher.Fold(*m->Line(n)), base::CaseFold(plain)) << d.lines[n - 1];
   }
 }
 

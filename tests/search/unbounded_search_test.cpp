@@ -83,11 +83,15 @@ const MatchCase kMatchCases[] = {
      Span(5, 5), 0},
     {"capitals find a sharp s", "Die Stra\u00DFe", "STRASSE", 0, 0, Span(5, 10), 0},
     {"a sharp s finds two capitals", "STRASSE", "\u00DF", 0, 0, Span(5, 6), 0},
-    {"after wide characters",
-     "\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8 needle", "NEEDLE", 0, 0, Span(18, 23), 0},
+    {"after wide characters", "\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8 needle", "NEEDLE",
+     0, 0, Span(18, 23), 0},
     {"after an emoji", "\U0001F600 needle", "needle", 0, 0, Span(4, 9), 0},
     {"a letter and its combining mark", "cafe\u0301 noir", "CAFE", 0, 0, Span(1, 4), 0},
-    {"across style codes", "a \x01" "bo\x02" "ld", "bold", 0, 0, Span(3, 6), 0},
+    {"across style codes",
+     "a \x01"
+     "bo\x02"
+     "ld",
+     "bold", 0, 0, Span(3, 6), 0},
     {"over a tab", "ab\tc", "b        c", 0, 0, Span(2, 9), 0},
     {"behind the margin", "word here", "word", 3, 0, Span(4, 7), 0},
     {"on a row scrolled sideways", "0123456789 needle", "needle", 0, 5, Span(7, 12), 5},
@@ -151,8 +155,8 @@ TEST(UnboundedFind, SaysSoWhenNothingMatches) {
   d.lines = NumberedLines(40);
   UnboundedSearch s(d);
   s.Find("\u03A3");
-  EXPECT_EQ(s.BottomMessage(), std::string(25, ' ') + "- Global search unsuccessful -" +
-                                   std::string(25, ' '));
+  EXPECT_EQ(s.BottomMessage(),
+            std::string(25, ' ') + "- Global search unsuccessful -" + std::string(25, ' '));
   EXPECT_EQ(s.u.f.terminal.total_delay_ms(), 1500);
   EXPECT_EQ(s.u.f.Row(25).substr(0, 4), " L: ") << "bars back afterwards";
 }
