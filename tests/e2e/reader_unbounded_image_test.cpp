@@ -6,51 +6,22 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "base/utf8.h"
-#include "bind/elf_section.h"
 #include "manuscript/unbounded.h"
 #include "manuscript/unbounded_writer.h"
 #include "pty_terminal.h"
 #include "reader_session.h"
 #include "temp_dir.h"
 #include "test_readers.h"
+#include "unbounded_images.h"
 
 namespace quire::e2e {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr std::string_view kDamaged = "the manuscript bound into this reader is damaged: ";
-
-// A copy of quire-unbound in `dir` with `image` bound into it, as its path.
-std::string BindImage(const TempDir& dir, const std::vector<uint8_t>& image) {
-  const std::string unbound = ReadBytes(BuiltProgram("quire-unbound"));
-  EXPECT_FALSE(unbound.empty());
-  const std::vector<uint8_t> reader(unbound.begin(), unbound.end());
-  auto bound = bind::WriteReaderWithUnboundedImage(reader, image);
-  EXPECT_TRUE(std::holds_alternative<std::vector<uint8_t>>(bound)) << std::get<std::string>(bound);
-  if (!std::holds_alternative<std::vector<uint8_t>>(bound)) return {};
-  const auto& bytes = std::get<std::vector<uint8_t>>(bound);
-  const fs::path path = dir.Path() / "reader";
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  fs::permissions(path, fs::perms::owner_all);
-  return path.string();
-}
-
-std::vector<uint8_t> ImageOf(const manuscript::UnboundedDescription& d) {
-  std::vector<uint8_t> image;
-  const auto fault = manuscript::WriteUnboundedImage(d, image);
-  EXPECT_FALSE(fault) << fault->message;
-  return image;
-}
 
 std::vector<uint8_t> SmallImage() {
   manuscript::UnboundedDescription d;
