@@ -53,42 +53,82 @@ bool LowerPlainAscii(const char* in, char* out, std::size_t n) {
 
 void FoldedLineMatcher::SetText(std::string_view text) { text_ = base::CaseFold(text); }
 
-const std::string& FoldedLineMatcher::Fold(std::string_view line) {
+std::string_view FoldedLineMatcher::Fold(std::string_view line) {
   // Most lines are plain ASCII through and through: folded in one go.
-  if (folded_.size() < line.size()) folded_.resize(line.size());
-  if (LowerPlainAscii(line.data(), folded_.data(), line.size())) {
-    folded_.resize(line.size());
-    return folded_;
-  }
-  folded_.clear();
+  Reserve(0, line.size());
+  if (LowerPlainAscii(line.data(), folded_.data(), line.size()))
+    return {folded_.data(), line.size()};
+  std::size_t end = 0;  // of the fold so far
   for (std::size_t at = 0; at < line.size();) {
     const std::size_t run = at;
     while (at < line.size() && IsPlainAscii(line[at])) ++at;
     if (at > run) {
-      const std::size_t old = folded_.size();
-      folded_.resize(old + (at - run));
-      LowerPlainAscii(line.data() + run, folded_.data() + old, at - run);
+      Reserve(end, at - run);
+      LowerPlainAscii(line.data() + run, folded_.data() + end, at - run);
+      end += at - run;
       continue;
     }
     const auto b = static_cast<uint8_t>(line[at]);
     if (b == ub::kTabByte) {
-      folded_.append(kTabBlanks, ' ');
+      Reserve(end, kTabBlanks);
+      std::memset(folded_.data() + end, ' ', kTabBlanks);
+      end += kTabBlanks;
       ++at;
     } else if (b < 0x20) {
       ++at;  // a style code or the section mark: no character
     } else {
-      base::AppendCaseFold(folded_, base::DecodeUtf8At(line, at));
+      end = FoldCharacter(line, at, end);
     }
   }
-  return folded_;
+  return {folded_.data(), end};
+}
+
+void FoldedLineMatcher::Reserve(std::size_t end, std::size_t more) {
+  // A known fold is copied whole, KnownFold::folded and all.
+  const std::size_t wanted = end + std::max(more, sizeof(KnownFold::folded));
+  if (folded_.size() < wanted) folded_.resize(std::max(wanted, 2 * folded_.size()));
+}
+
+std::size_t FoldedLineMatcher::FoldCharacter(std::string_view line, std::size_t& at,
+                                             std::size_t end) {
+  // The bytes a lead byte begins: a key to the folds met before, which a
+  // checked line's characters always fill.
+  const auto lead = static_cast<uint8_t>(line[at]);
+  const std::size_t length = std::min<std::size_t>(lead >= 0xF0   ? 4
+                                                   : lead >= 0xE0 ? 3
+                                                                  : 2,
+                                                   line.size() - at);
+  uint32_t bytes = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    bytes |= uint32_t{static_cast<uint8_t>(line[at + i])} << (8 * i);
+  }
+  Reserve(end, 0);
+  KnownFold& fold = folds_[(bytes * 2654435761u) >> 20 & (kFolds - 1)];
+  if (fold.bytes == bytes) {
+    std::memcpy(folded_.data() + end, fold.folded.data(), fold.folded.size());
+    at += length;
+    return end + fold.length;
+  }
+  const std::size_t start = at;
+  character_.clear();
+  base::AppendCaseFold(character_, base::DecodeUtf8At(line, at));
+  Reserve(end, character_.size());
+  std::memcpy(folded_.data() + end, character_.data(), character_.size());
+  // Only a whole character is kept, never a byte that began none.
+  if (at - start == length && character_.size() <= fold.folded.size()) {
+    fold.bytes = bytes;
+    fold.length = static_cast<uint8_t>(character_.size());
+    std::memcpy(fold.folded.data(), character_.data(), character_.size());
+  }
+  return end + character_.size();
 }
 
 std::optional<PlainRange> FoldedLineMatcher::Find(std::string_view line) {
   if (text_.empty()) return std::nullopt;
-  Fold(line);
-  const void* hit = memmem(folded_.data(), folded_.size(), text_.data(), text_.size());
+  const std::string_view folded = Fold(line);
+  const void* hit = memmem(folded.data(), folded.size(), text_.data(), text_.size());
   if (hit == nullptr) return std::nullopt;
-  const auto from = static_cast<std::size_t>(static_cast<const char*>(hit) - folded_.data());
+  const auto from = static_cast<std::size_t>(static_cast<const char*>(hit) - folded.data());
   return PlainRangeOf(line, from, from + text_.size());
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/unicode.h"
+#include "base/utf8.h"
 #include "manuscript/unbounded.h"
 #include "manuscript/unbounded_writer.h"
 
@@ -63,10 +64,20 @@ TEST(FoldedLineMatcher, FindsTheLeftmostMatchInThePlainTextWhateverItsCase) {
 // The fold of a line is CaseFold of its plain text, whatever the line
 // holds, so that a match is what a search of PlainLine would find.
 TEST(FoldedLineMatcher, FoldsALineAsCaseFoldFoldsItsPlainLine) {
+  // More characters than the matcher keeps the folds of, twice: Greek and
+  // Cyrillic in both cases, then thousands of ideographs, then the same.
+  std::string many;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (char32_t ch = 0x370; ch < 0x530; ++ch) base::AppendUtf8(many, ch);
+    for (char32_t ch = 0x4E00; ch < 0x6200; ++ch) base::AppendUtf8(many, ch);
+  }
   manuscript::UnboundedDescription d;
-  d.lines = {"Die STRASSE und die Stra\u00DFe", "\x01\u039F\u0394\u038C\u03A3\x02\tlast\x1e",
+  d.lines = {many,
+             "Die STRASSE und die Stra\u00DFe",
+             "\x01\u039F\u0394\u038C\u03A3\x02\tlast\x1e",
              "\t\t\x07\u65E5\u672C\x08 \U0001F600 e\u0301 \u212A \u0130 \uFB01",
-             "~plain ASCII, 0123 @[]`{}", ""};
+             "~plain ASCII, 0123 @[]`{}",
+             ""};
   std::vector<uint8_t> image;
   ASSERT_FALSE(manuscript::WriteUnboundedImage(d, image));
   std::string error;
