@@ -7,6 +7,7 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "manuscript/unbounded.h"
+#include "search/find_substring.h"
 
 namespace quire::search {
 
@@ -125,10 +126,8 @@ std::size_t FoldedLineMatcher::FoldCharacter(std::string_view line, std::size_t&
 
 std::optional<PlainRange> FoldedLineMatcher::Find(std::string_view line) {
   if (text_.empty()) return std::nullopt;
-  const std::string_view folded = Fold(line);
-  const void* hit = memmem(folded.data(), folded.size(), text_.data(), text_.size());
-  if (hit == nullptr) return std::nullopt;
-  const auto from = static_cast<std::size_t>(static_cast<const char*>(hit) - folded.data());
+  const std::size_t from = FindBytes(Fold(line), text_);
+  if (from == std::string_view::npos) return std::nullopt;
   return PlainRangeOf(line, from, from + text_.size());
 }
 
