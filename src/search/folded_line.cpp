@@ -54,6 +54,10 @@ bool LowerPlainAscii(const char* in, char* out, std::size_t n) {
 
 void FoldedLineMatcher::SetText(std::string_view text) { text_ = base::CaseFold(text); }
 
+void FoldedLineMatcher::ReleaseRoom() {
+  if (folded_.capacity() > kKeptRoom) std::string().swap(folded_);
+}
+
 std::string_view FoldedLineMatcher::Fold(std::string_view line) {
   // Most lines are plain ASCII through and through: folded in one go.
   Reserve(0, line.size());

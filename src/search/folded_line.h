@@ -34,6 +34,14 @@ class FoldedLineMatcher {
   // only while lines grow longer than any before.
   std::optional<PlainRange> Find(std::string_view line);
 
+  // Gives back the room of the folded line when it has grown past
+  // kKeptRoom: a scan keeps it from line to line, but a text of a few
+  // long lines would otherwise hold its longest fold on the heap for as
+  // long as the reader runs.
+  void ReleaseRoom();
+  static constexpr std::size_t kKeptRoom = std::size_t{1} << 20;
+  std::size_t room() const { return folded_.capacity(); }
+
   // The folded text, and `line` folded as Find folds it (valid until the
   // next line is folded).
   const std::string& folded_text() const { return text_; }

@@ -164,7 +164,10 @@ void Search::RunUnboundedSearch(const manuscript::UnboundedManuscript& m) {
   for (; line <= last; ++line) {
     // An unbounded line may be long: the keyboard is polled by bytes too.
     if (line % kProgressInterval == 0 || unpolled >= kPollBytes) {
-      if (!ScanGoesOn(pacer, line, first, last)) return;
+      if (!ScanGoesOn(pacer, line, first, last)) {
+        matcher_.ReleaseRoom();
+        return;
+      }
       unpolled = 0;
     }
     const std::optional<std::string_view> bytes = m.Line(static_cast<uint64_t>(line));
@@ -172,6 +175,7 @@ void Search::RunUnboundedSearch(const manuscript::UnboundedManuscript& m) {
     unpolled += bytes->size();
     if ((match = matcher_.Find(*bytes))) break;
   }
+  matcher_.ReleaseRoom();
   if (match) {
     ShowUnboundedMatch(line, *match);
   } else {

@@ -91,6 +91,21 @@ TEST(FoldedLineMatcher, FoldsALineAsCaseFoldFoldsItsPlainLine) {
   }
 }
 
+// The room a long line took is given back when asked, that of short ones
+// kept for the next scan.
+TEST(FoldedLineMatcher, GivesBackTheRoomOfALongLine) {
+  FoldedLineMatcher matcher;
+  matcher.SetText("x");
+  EXPECT_FALSE(matcher.Find(std::string(100, 'a')));
+  matcher.ReleaseRoom();
+  EXPECT_GE(matcher.room(), 100u) << "kept";
+  EXPECT_TRUE(matcher.Find(std::string(4 << 20, 'a') + "\tX"));
+  EXPECT_GT(matcher.room(), FoldedLineMatcher::kKeptRoom);
+  matcher.ReleaseRoom();
+  EXPECT_LE(matcher.room(), FoldedLineMatcher::kKeptRoom);
+  EXPECT_EQ(matcher.Find("a\u00DFx"), (PlainRange{3, 1})) << "and works on";
+}
+
 // Lines of printable ASCII fold eight bytes at a time: any other byte, at
 // any place of a line, has to take the line off that way, and the letters
 // next to the bounds of A..Z must stay as they are.
