@@ -1,6 +1,7 @@
 // Any bytes as either kind of image. As an unbounded image: the view opened
 // over the bytes in place, every string and section, every line read
-// through it and in its plain form, and the full check, which must pass
+// through it, in its plain form, folded and searched as Find does and laid
+// out in columns as the pane does, and the full check, which must pass
 // exactly when the view opens, every line reads and no byte trails the
 // image. An input that is one (by its signature) goes no further: the
 // classic check refuses it, and a reader never hands it to the classic store.
@@ -38,10 +39,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/reader.h"
+#include "base/unicode.h"
+#include "base/utf8.h"
 #include "console/console.h"
 #include "console/testing/headless_terminal.h"
 #include "dialogs/section_menu.h"
@@ -52,6 +56,8 @@
 #include "manuscript/sections.h"
 #include "manuscript/unbounded.h"
 #include "output/send_to_file.h"
+#include "search/folded_line.h"
+#include "viewer/unbounded_line.h"
 
 namespace {
 
@@ -229,6 +235,29 @@ void ReadUnboundedHeader(const manuscript::UnboundedManuscript& m, std::span<con
                 "a section outside the table");
 }
 
+// A line of an unbounded image as the search and the pane take it: its
+// fold is that of its plain text; a stretch of that text is found at or
+// before where it stands; the cells of the whole plain text lie inside the
+// line's columns.
+void SearchAndLayOut(search::FoldedLineMatcher& matcher, std::string_view line,
+                     const std::string& plain) {
+  fuzz::Require(matcher.Fold(line) == base::CaseFold(plain), "a line folded unlike its plain text");
+  std::size_t from = plain.size() / 3;
+  while (from > 0 && (static_cast<uint8_t>(plain[from]) & 0xC0) == 0x80) --from;
+  if (from < plain.size()) {
+    std::size_t to = from;
+    for (int k = 0; k < 3 && to < plain.size(); ++k) base::DecodeUtf8At(plain, to);
+    matcher.SetText(std::string_view(plain).substr(from, to - from));
+    const std::optional<search::PlainRange> found = matcher.Find(line);
+    fuzz::Require(found && found->first <= from && found->first + found->length <= plain.size(),
+                  "a stretch of a line not found in it");
+  }
+  const int64_t columns = viewer::UnboundedLineColumns(line);
+  if (const auto cells = viewer::UnboundedPlainColumns(line, 0, plain.size())) {
+    fuzz::Require(cells->first >= 0 && cells->last < columns, "cells outside the line");
+  }
+}
+
 // The bytes as an unbounded image. Lines are read, in order, until they
 // have taken a few times the input: an index whose entries go back and
 // forth makes each line up to the whole text, which the reader, reading
@@ -249,6 +278,7 @@ void ReadUnbounded(std::span<const uint8_t> bytes) {
   std::size_t budget = 8 * bytes.size() + 4096;
   bool every_line = true;
   std::string plain;
+  search::FoldedLineMatcher matcher;
   for (uint64_t n = 0; n <= m->LineCount() + 1; ++n) {
     const std::optional<std::string_view> line = m->Line(n);
     const bool is_line = n >= 1 && n <= m->LineCount();
@@ -266,6 +296,7 @@ void ReadUnbounded(std::span<const uint8_t> bytes) {
         "a line outside the image");
     fuzz::Require(manuscript::PlainLine(*m, n, false, plain) && plain.size() <= 8 * line->size(),
                   "a line read but not its plain text");
+    SearchAndLayOut(matcher, *line, plain);
     if (line->size() >= budget) return;  // the work of the input is spent
     budget -= line->size();
   }

@@ -122,16 +122,6 @@ std::vector<dialogs::MenuEntry> ClassicMenuEntries(manuscript::Manuscript& m,
   return entries;
 }
 
-// The commands that work over an unbounded manuscript: all but the
-// search, which reads the classic store.
-bool OfferedOverUnbounded(KeyAction action) {
-  switch (action) {
-    case KeyAction::kFind:
-    case KeyAction::kRepeat: return false;
-    default: return true;
-  }
-}
-
 // The unbounded manuscript's sections as the menu lists them, each with
 // its level.
 std::vector<dialogs::MenuEntry> UnboundedMenuEntries(const manuscript::UnboundedManuscript& m) {
@@ -321,7 +311,6 @@ bool Reader::HandleKey(console::Key key) {
 }
 
 bool Reader::Perform(KeyAction action) {
-  if (viewer_.unbounded() != nullptr && !OfferedOverUnbounded(action)) return true;
   switch (action) {
     case KeyAction::kNone: break;
     case KeyAction::kLineUp: viewer_.Move(viewer::ViewMove::kLineUp); break;

@@ -2,8 +2,7 @@
 
 #include <utf8proc.h>
 
-#include <cstdlib>
-#include <memory>
+#include <array>
 
 #include "base/utf8.h"
 
@@ -107,18 +106,32 @@ bool WidthVaries(std::u32string_view cluster) {
 
 std::string CaseFold(std::string_view text) {
   // Through the one decoder, so that bad bytes read as they do elsewhere
-  // and utf8proc sees valid UTF-8 only.
-  std::string valid;
-  valid.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) AppendUtf8(valid, DecodeUtf8At(text, at));
-  utf8proc_uint8_t* folded = nullptr;
-  const utf8proc_ssize_t n =
-      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(valid.data()),
-                   static_cast<utf8proc_ssize_t>(valid.size()), &folded,
-                   static_cast<utf8proc_option_t>(UTF8PROC_CASEFOLD | UTF8PROC_STABLE));
-  const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(folded, &std::free);
-  if (n < 0) return valid;  // out of memory: the text unfolded
-  return std::string(reinterpret_cast<const char*>(folded), static_cast<std::size_t>(n));
+  // and utf8proc sees valid characters only.
+  std::string folded;
+  folded.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) AppendCaseFold(folded, DecodeUtf8At(text, at));
+  return folded;
+}
+
+void AppendCaseFold(std::string& out, char32_t ch) {
+  if (ch < 0x80) {
+    out += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + ('a' - 'A') : ch);
+    return;
+  }
+  // Full case folding gives at most three characters; utf8proc writes
+  // nothing beyond the buffer and says how many it would need.
+  std::array<utf8proc_int32_t, 8> folded{};
+  int boundclass = 0;
+  const utf8proc_ssize_t n = utf8proc_decompose_char(
+      static_cast<utf8proc_int32_t>(ch), folded.data(),
+      static_cast<utf8proc_ssize_t>(folded.size()), UTF8PROC_CASEFOLD, &boundclass);
+  if (n < 1 || n > static_cast<utf8proc_ssize_t>(folded.size())) {
+    AppendUtf8(out, ch);
+    return;
+  }
+  for (utf8proc_ssize_t i = 0; i < n; ++i) {
+    AppendUtf8(out, static_cast<char32_t>(folded[static_cast<std::size_t>(i)]));
+  }
 }
 
 }  // namespace quire::base

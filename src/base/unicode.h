@@ -74,4 +74,9 @@ bool IsSpacingMark(char32_t ch);
 // U+FFFD first, as everywhere else.
 std::string CaseFold(std::string_view text);
 
+// `ch` case-folded as CaseFold folds it, appended to `out` as UTF-8: one
+// character may fold to several ("ß" to "ss"), and a character never folds
+// together with its neighbours, so a text folds character by character.
+void AppendCaseFold(std::string& out, char32_t ch);
+
 }  // namespace quire::base

@@ -1,6 +1,9 @@
 #include "search/find_substring.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace quire::search {
 
@@ -39,6 +42,37 @@ int SubstringFinder::Find(std::string_view text) const {
 
 int FindSubstring(std::string_view pattern, std::string_view text) {
   return SubstringFinder(pattern).Find(text);
+}
+
+std::size_t FindBytes(std::string_view text, std::string_view pattern) {
+  const std::size_t m = pattern.size(), n = text.size();
+  if (m == 0 || m > n) return std::string_view::npos;
+  if (m == 1) return text.find(pattern[0]);
+  const char* h = text.data();
+  const auto matches = [&](std::size_t at) { return std::memcmp(h + at, pattern.data(), m) == 0; };
+  std::size_t at = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // A byte of `x ^ spread` is 0 where the text has the byte spread; the
+    // test below sets the top bit of every such byte (and may set it of a
+    // byte above one, which the comparison then turns down).
+    constexpr uint64_t kOnes = 0x0101010101010101, kTops = kOnes * 0x80;
+    const uint64_t first = kOnes * static_cast<uint8_t>(pattern.front());
+    const uint64_t last = kOnes * static_cast<uint8_t>(pattern.back());
+    const auto zeros = [&](uint64_t x) { return (x - kOnes) & ~x & kTops; };
+    for (; at + m - 1 + 8 <= n; at += 8) {
+      uint64_t a = 0, b = 0;
+      std::memcpy(&a, h + at, 8);
+      std::memcpy(&b, h + at + m - 1, 8);
+      for (uint64_t both = zeros(a ^ first) & zeros(b ^ last); both != 0; both &= both - 1) {
+        const std::size_t candidate = at + static_cast<std::size_t>(std::countr_zero(both)) / 8;
+        if (matches(candidate)) return candidate;
+      }
+    }
+  }
+  for (; at + m <= n; ++at) {
+    if (h[at] == pattern.front() && matches(at)) return at;
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace quire::search

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,5 +28,11 @@ class SubstringFinder {
 
 // The same for a single search.
 int FindSubstring(std::string_view pattern, std::string_view text);
+
+// Where `pattern` first occurs in `text`, byte for byte, from 0; npos when
+// it does not or is empty. Of any length, and with nothing to build per
+// pattern: it looks at eight places at a time for the pattern's first and
+// last bytes, so that a scan of many short lines costs little per line.
+std::size_t FindBytes(std::string_view text, std::string_view pattern);
 
 }  // namespace quire::search

@@ -3,8 +3,10 @@
 // stretch of a line, and colour cycling.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
+#include "viewer/unbounded_line.h"
 #include "viewer/viewer.h"
 
 namespace quire::viewer {
@@ -61,9 +63,21 @@ void Viewer::ShowFrom(int64_t current_line) {
 
 void Viewer::ShiftSideways(int columns) {
   ViewState& v = state_.view;
-  v.ColumnOffset =
-      static_cast<uint8_t>(std::clamp(v.ColumnOffset + columns, 0, int{kMaxColumnOffset}));
+  // Over the unbounded store the limit is the moves' own (SidewaysLimit).
+  const int64_t highest = unbounded_ != nullptr ? INT64_MAX - 8 : int64_t{kMaxColumnOffset};
+  v.ColumnOffset = std::clamp<int64_t>(v.ColumnOffset + columns, 0, highest);
   RedrawText();
+}
+
+int64_t Viewer::SidewaysLimit() const {
+  if (unbounded_ == nullptr) return kMaxColumnStep + 1;
+  const ViewState& v = state_.view;
+  int64_t widest = 0;
+  for (int64_t n = v.TopLine + 1; n <= std::min(v.LastLineOnScreen(), v.LineCount); ++n) {
+    widest = std::max(widest, UnboundedLineColumns(UnboundedLine(n)));
+  }
+  const auto margin = static_cast<int64_t>(state_.MarginString.size());
+  return std::max<int64_t>(margin + widest - console::kColumns, 0);
 }
 
 void Viewer::Move(ViewMove move) {
@@ -75,11 +89,11 @@ void Viewer::Move(ViewMove move) {
       if (v.ColumnOffset > 0) ShiftSideways(-1);
       break;
     case ViewMove::kColumnRight:
-      if (v.ColumnOffset <= kMaxColumnStep) ShiftSideways(+1);
+      if (v.ColumnOffset < SidewaysLimit()) ShiftSideways(+1);
       break;
     case ViewMove::kTabLeft: ShiftSideways(-8); break;
     case ViewMove::kTabRight:
-      if (v.ColumnOffset <= kMaxColumnStep) ShiftSideways(+8);
+      if (v.ColumnOffset < SidewaysLimit()) ShiftSideways(+8);
       break;
     case ViewMove::kPageDown:
       // No partial move to the end: the last page is reached with End.
@@ -100,19 +114,33 @@ void Viewer::Move(ViewMove move) {
 }
 
 uint8_t ColumnOffsetToShow(ColumnSpan span, uint8_t offset) {
+  return static_cast<uint8_t>(ColumnOffsetToShow(span, int64_t{offset}, kMaxColumnOffset));
+}
+
+int64_t ColumnOffsetToShow(ColumnSpan span, int64_t offset, int64_t highest_offset) {
   // A row scrolled sideways shows text from column 2 on: the offsets from
   // lowest to highest that keep the context free on the right and the left.
-  const int lowest = span.last - (console::kColumns - kSidewaysContext);
-  const int highest = span.first - (2 + kSidewaysContext);
-  const int wanted = lowest <= highest ? std::clamp<int>(offset, lowest, highest) : highest;
-  return static_cast<uint8_t>(std::clamp<int>(wanted, 0, kMaxColumnOffset));
+  const int64_t lowest = span.last - (console::kColumns - kSidewaysContext);
+  const int64_t highest = span.first - (2 + kSidewaysContext);
+  const int64_t wanted = lowest <= highest ? std::clamp(offset, lowest, highest) : highest;
+  return std::clamp<int64_t>(wanted, 0, highest_offset);
 }
 
 void Viewer::ScrollToShowPlainRange(uint16_t n, int first, int count) {
   if (PlainRangeShown(n, first, count)) return;
   if (const std::optional<ColumnSpan> span = PlainRangeColumns(n, first, count)) {
-    state_.view.ColumnOffset = ColumnOffsetToShow(*span, state_.view.ColumnOffset);
+    state_.view.ColumnOffset =
+        ColumnOffsetToShow(*span, static_cast<uint8_t>(state_.view.ColumnOffset));
   }
+}
+
+void Viewer::ScrollToShowUnboundedRange(int64_t n, std::size_t first, std::size_t count) {
+  const std::optional<ColumnSpan> span = UnboundedRangeColumns(n, first, count);
+  if (!span) return;
+  // The unbounded pane shows text from column 1 on, scrolled or not.
+  const int64_t offset = state_.view.ColumnOffset;
+  if (span->first - offset >= 1 && span->last - offset <= console::kColumns) return;
+  state_.view.ColumnOffset = ColumnOffsetToShow(*span, offset, INT64_MAX);
 }
 
 bool Viewer::CycleColours() {

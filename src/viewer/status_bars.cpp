@@ -132,12 +132,7 @@ void Viewer::DrawBars() {
   bottom += '/';
   bottom += kDownArrow;
   bottom += ", PgUp/Dn,Hm,End";
-  std::string search = ", <F>ind, <R>epeat, ";
-  // Over the unbounded store the search is not offered: the bar names no
-  // key that does nothing, and keeps its width, so the counter stays in its
-  // place.
-  if (unbounded_ != nullptr) search.assign(search.size(), ' ');
-  bottom += search;
+  bottom += ", <F>ind, <R>epeat, ";
   bottom += OutputCommandsText(unbounded_ != nullptr ? unbounded_->OutputOptions()
                                                      : manuscript_.OutputOptions());
   bottom += " <Q>uit ";
@@ -194,6 +189,23 @@ void Viewer::DrawPosition() {
   console_.PutText(fields.title_start, 1, bar, shown);
 }
 
+uint64_t UnboundedSectionAt(const manuscript::UnboundedManuscript& m, int64_t line) {
+  // The table lists the sections in the order of their lines.
+  const uint64_t n = m.SectionCount();
+  const auto current = static_cast<uint64_t>(std::max<int64_t>(line, 0));
+  if (n == 0 || m.Section(1).FirstLine > current) return 0;
+  uint64_t low = 1, high = n;
+  while (low < high) {
+    const uint64_t mid = low + (high - low + 1) / 2;
+    if (m.Section(mid).FirstLine <= current) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  return low;
+}
+
 void Viewer::DrawUnboundedTitle() {
   const uint64_t n = unbounded_->SectionCount();
   if (n == 0) return;
@@ -201,20 +213,10 @@ void Viewer::DrawUnboundedTitle() {
   const TopBarFields fields = TopBarLayout(TitleTextLength());
   console_.PutString(fields.title_start, 1, bar,
                      console::Console::StringOfChar(' ', fields.title_columns));
-  // The last section that starts at or above the first text row, found in
-  // the table, which lists the sections in the order of their lines.
-  const auto current = static_cast<uint64_t>(state_.view.CurrentLine);
-  if (unbounded_->Section(1).FirstLine > current) return;  // before the first: none
-  uint64_t low = 1, high = n;
-  while (low < high) {
-    const uint64_t mid = low + (high - low + 1) / 2;
-    if (unbounded_->Section(mid).FirstLine <= current) {
-      low = mid;
-    } else {
-      high = mid - 1;
-    }
-  }
-  const std::string title = "\u00A7-" + std::string(unbounded_->Section(low).Title);
+  // The section of the first text row; before the first, none.
+  const uint64_t k = UnboundedSectionAt(*unbounded_, state_.view.CurrentLine);
+  if (k == 0) return;
+  const std::string title = "\u00A7-" + std::string(unbounded_->Section(k).Title);
   PutUtf8WithEllipsis(console_, fields.title_start, 1, bar, title, fields.title_columns);
 }
 

@@ -68,7 +68,7 @@ void Viewer::RenderLine(int64_t n, uint8_t row) {
 
   uint8_t attr = p.NormalColour;
   const int end = LayoutLine(
-      manuscript_, state_.view.ColumnOffset, static_cast<int>(n),
+      manuscript_, static_cast<int>(state_.view.ColumnOffset), static_cast<int>(n),
       [&](const Element& e, int col, int cells, int skipped) {
         if (col == 0) return;  // left of the view: not even its style counts
         switch (e.kind) {
@@ -98,18 +98,26 @@ void Viewer::RenderLine(int64_t n, uint8_t row) {
   }
 }
 
-void Viewer::RenderUnboundedLine(int64_t n, uint8_t row) {
+std::string_view Viewer::UnboundedLine(int64_t n) const {
   const auto number = static_cast<uint64_t>(n);
   const std::optional<std::string_view> line = unbounded_->Line(number);
   if (!line) throw DamagedLine{unbounded_->LineFault(number)};
+  return *line;
+}
+
+void Viewer::RenderUnboundedLine(int64_t n, uint8_t row) {
+  const std::string_view line = UnboundedLine(n);
   // The margin's blanks, then the line, scrolled sideways together.
-  const int margin = static_cast<int>(state_.MarginString.size());
-  const int offset = state_.view.ColumnOffset;
-  const int start = std::max(margin - offset, 0);  // columns of margin shown
+  const int64_t margin = static_cast<int64_t>(state_.MarginString.size());
+  const int64_t offset = state_.view.ColumnOffset;
+  const int start = static_cast<int>(std::max<int64_t>(margin - offset, 0));  // margin shown
+  // A line narrower than the offset shows nothing, and its first column
+  // passed to the layout has to fit the layout's int.
+  const int64_t first = std::max<int64_t>(offset - margin, 0);
+  if (first > INT32_MAX - console::kColumns) return;
   int columns = 0;
-  const std::vector<console::Cell> cells =
-      UnboundedLineCells(console_, state_.palette, *line, std::max(offset - margin, 0),
-                         console::kColumns - start, columns);
+  const std::vector<console::Cell> cells = UnboundedLineCells(
+      console_, state_.palette, line, static_cast<int>(first), console::kColumns - start, columns);
   console_.PutCells(1 + start, row, cells);
 }
 
@@ -128,8 +136,8 @@ void Viewer::RedrawText() {
 void Viewer::HighlightPlainRange(uint16_t n, uint8_t row, int first, int count, uint8_t attr) {
   if (n == 0 || n > state_.view.LineCount || count <= 0) return;
   const int last = first + count;  // one past the last highlighted character
-  ForEachShownCharacter(manuscript_, state_.view.ColumnOffset, n, console::kColumns,
-                        [&](int index, int col) {
+  ForEachShownCharacter(manuscript_, static_cast<int>(state_.view.ColumnOffset), n,
+                        console::kColumns, [&](int index, int col) {
                           if (index >= first && index < last) console_.PutAttrs(col, row, attr, 1);
                         });
 }
@@ -155,11 +163,33 @@ bool Viewer::PlainRangeShown(uint16_t n, int first, int count) const {
   ForEachShownCharacter(manuscript_, 0, n, kNoRightEdge, [&](int index, int) {
     if (index >= first && index < last) ++wanted;
   });
-  ForEachShownCharacter(manuscript_, state_.view.ColumnOffset, n, console::kColumns,
-                        [&](int index, int) {
+  ForEachShownCharacter(manuscript_, static_cast<int>(state_.view.ColumnOffset), n,
+                        console::kColumns, [&](int index, int) {
                           if (index >= first && index < last) ++shown;
                         });
   return shown == wanted;
+}
+
+std::optional<ColumnSpan> Viewer::UnboundedRangeColumns(int64_t n, std::size_t first,
+                                                        std::size_t count) const {
+  if (unbounded_ == nullptr || n <= 0 || n > state_.view.LineCount) return std::nullopt;
+  const std::optional<LineColumns> cells = UnboundedPlainColumns(UnboundedLine(n), first, count);
+  if (!cells) return std::nullopt;
+  // Virtual columns, as the classic pane's: from 1, behind the margin.
+  const auto before = static_cast<int64_t>(1 + state_.MarginString.size());
+  return ColumnSpan{before + cells->first, before + cells->last};
+}
+
+void Viewer::HighlightUnboundedRange(int64_t n, uint8_t row, std::size_t first, std::size_t count,
+                                     uint8_t attr) {
+  const std::optional<ColumnSpan> span = UnboundedRangeColumns(n, first, count);
+  if (!span) return;
+  // On the row a virtual column stands ColumnOffset to the left.
+  const int64_t offset = state_.view.ColumnOffset;
+  const int64_t from = std::max<int64_t>(span->first - offset, 1);
+  const int64_t to = std::min<int64_t>(span->last - offset, console::kColumns);
+  if (from > to) return;
+  console_.PutAttrs(static_cast<int>(from), row, attr, static_cast<int>(to - from + 1));
 }
 
 }  // namespace quire::viewer

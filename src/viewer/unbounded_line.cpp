@@ -1,7 +1,10 @@
 #include "viewer/unbounded_line.h"
 
+#include <algorithm>
 #include <cstdint>
 
+#include "base/unicode.h"
+#include "base/utf8.h"
 #include "manuscript/unbounded.h"
 #include "viewer/style_colours.h"
 
@@ -86,6 +89,94 @@ std::vector<console::Cell> UnboundedLineCells(console::Console& console, const P
   }
   columns = static_cast<int>(column);
   return cells;
+}
+
+bool UnboundedLineWalker::Next(UnboundedPiece& piece) {
+  while (run_at_ >= run_.size()) {
+    if (at_ >= line_.size()) return false;
+    const auto b = static_cast<uint8_t>(line_[at_]);
+    if (b == ub::kTabByte) {
+      const int64_t next = (column_ / kTabStop + 1) * kTabStop;
+      piece = UnboundedPiece{true, plain_, kTabStop, column_, static_cast<int>(next - column_)};
+      plain_ += kTabStop;
+      column_ = next;
+      ++at_;
+      return true;
+    }
+    if (IsCode(b)) {
+      ++at_;
+      continue;
+    }
+    // The run up to the next code, decoded as LayOutUtf8 decodes it.
+    run_.clear();
+    bytes_.clear();
+    run_at_ = 0;
+    while (at_ < line_.size() && !IsCode(static_cast<uint8_t>(line_[at_]))) {
+      const std::size_t start = at_;
+      run_.push_back(base::DecodeUtf8At(line_, at_));
+      bytes_.push_back(static_cast<uint8_t>(at_ - start));
+    }
+  }
+  const std::size_t end = base::GraphemeEnd(run_, run_at_);
+  std::size_t length = 0;
+  for (std::size_t i = run_at_; i < end; ++i) length += bytes_[i];
+  // As a cell counts its columns: two for a wide cluster, one for the rest
+  // (a stand-in, a mark drawn on a blank).
+  const std::u32string_view cluster(run_.data() + run_at_, end - run_at_);
+  const int columns = base::ClusterWidth(cluster) == 2 ? 2 : 1;
+  piece = UnboundedPiece{false, plain_, length, column_, columns};
+  plain_ += length;
+  column_ += columns;
+  run_at_ = end;
+  return true;
+}
+
+int64_t UnboundedLineColumns(std::string_view line) {
+  UnboundedLineWalker walker(line);
+  UnboundedPiece piece;
+  while (walker.Next(piece)) {
+  }
+  return walker.column();
+}
+
+namespace {
+
+// The cells of a tab that stand for its blanks lo..hi - 1 (of 0..7).
+LineColumns TabColumns(const UnboundedPiece& tab, std::size_t lo, std::size_t hi) {
+  const int64_t cells = tab.columns;
+  const auto blanks = static_cast<int64_t>(hi - lo);
+  int64_t first = 0, last = cells - 1;
+  if (lo > 0 && hi == kTabStop) {
+    first = cells - std::min(blanks, cells);  // the range begins inside the tab
+  } else if (lo == 0 && hi < kTabStop) {
+    last = std::min(blanks, cells) - 1;  // it ends inside
+  } else if (lo > 0) {
+    first = std::min<int64_t>(static_cast<int64_t>(lo), cells - 1);
+    last = std::min<int64_t>(static_cast<int64_t>(hi) - 1, cells - 1);
+  }
+  return {tab.column + first, tab.column + last};
+}
+
+}  // namespace
+
+std::optional<LineColumns> UnboundedPlainColumns(std::string_view line, std::size_t first,
+                                                 std::size_t count) {
+  if (count == 0) return std::nullopt;
+  const std::size_t end = first + count;
+  std::optional<LineColumns> span;
+  UnboundedLineWalker walker(line);
+  UnboundedPiece piece;
+  while (walker.Next(piece) && piece.plain < end) {
+    const std::size_t lo = std::max(first, piece.plain) - piece.plain;
+    const std::size_t hi = std::min(end, piece.plain + piece.plain_length) - piece.plain;
+    if (piece.plain + piece.plain_length <= first || lo >= hi) continue;
+    const LineColumns cells = piece.tab
+                                  ? TabColumns(piece, lo, hi)
+                                  : LineColumns{piece.column, piece.column + piece.columns - 1};
+    if (!span) span = cells;
+    span->last = cells.last;
+  }
+  return span;
 }
 
 }  // namespace quire::viewer

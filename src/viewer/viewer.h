@@ -3,6 +3,7 @@
 // between the two bars, and the bars themselves. The dialogs, the search and
 // the output commands draw through it.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,9 +23,11 @@ struct ViewState {
   uint8_t ScreenRows = 25;
   // Wide enough for an unbounded manuscript's count.
   int64_t LineCount = 0;
-  int64_t TopLine = 0;       // lines above the first text row
-  int64_t CurrentLine = 1;   // the line on the first text row: always TopLine + 1
-  uint8_t ColumnOffset = 0;  // display columns hidden at the left edge, 0..193
+  int64_t TopLine = 0;      // lines above the first text row
+  int64_t CurrentLine = 1;  // the line on the first text row: always TopLine + 1
+  // Display columns hidden at the left edge: 0..193 over the classic
+  // store, as far as its lines reach over the unbounded one.
+  int64_t ColumnOffset = 0;
 
   int TextRows() const { return ScreenRows - 2; }
   int PageStep() const { return ScreenRows - 3; }
@@ -39,8 +42,8 @@ inline constexpr uint8_t kMaxColumnStep = 185;  // the last offset a move right 
 // Columns of a stretch of a line before any sideways scroll (its virtual
 // columns, see LayoutLine): where its first and its last cell stand.
 struct ColumnSpan {
-  int first = 0;
-  int last = 0;
+  int64_t first = 0;
+  int64_t last = 0;
   friend bool operator==(const ColumnSpan&, const ColumnSpan&) = default;
 };
 
@@ -52,6 +55,8 @@ inline constexpr int kSidewaysContext = 8;
 // that, the one that shows its start. Kept within 0..kMaxColumnOffset, so a
 // stretch further right than the view can go shows only in part.
 uint8_t ColumnOffsetToShow(ColumnSpan span, uint8_t offset);
+// The same kept within 0..`highest`.
+int64_t ColumnOffsetToShow(ColumnSpan span, int64_t offset, int64_t highest);
 
 // Where the top bar's label and section title stand. The title ("§-" and
 // the title, all titles padded to one width) keeps its place, centred
@@ -78,6 +83,10 @@ std::u32string CutWithEllipsis(std::string_view cp437_text, int columns);
 // cut is left out), and an ellipsis.
 std::vector<console::Cell> FitUtf8(console::Console& console, std::string_view text, uint8_t attr,
                                    int columns);
+
+// The section of the unbounded manuscript that `line` is in: the last one
+// that starts at or above it, 0 for a line before the first section.
+uint64_t UnboundedSectionAt(const manuscript::UnboundedManuscript& m, int64_t line);
 
 // Display kinds, as the blink control understands them.
 inline constexpr uint8_t kMonochrome = 1;
@@ -155,6 +164,14 @@ class Viewer {
   // Scrolls sideways, if they do not all show, just far enough that they
   // do (ColumnOffsetToShow). Nothing is redrawn; callers redraw.
   void ScrollToShowPlainRange(uint16_t n, int first, int count);
+  // The same three over the unbounded manuscript, for bytes first..first +
+  // count - 1 of line n's plain text (manuscript::PlainLine's, a tab eight
+  // blanks): the cells of every cluster they touch (UnboundedPlainColumns).
+  void HighlightUnboundedRange(int64_t n, uint8_t row, std::size_t first, std::size_t count,
+                               uint8_t attr);
+  std::optional<ColumnSpan> UnboundedRangeColumns(int64_t n, std::size_t first,
+                                                  std::size_t count) const;
+  void ScrollToShowUnboundedRange(int64_t n, std::size_t first, std::size_t count);
 
   // Bars.
   void DrawBars();
@@ -171,13 +188,19 @@ class Viewer {
 
   // Moves. Move makes one within its limits and redraws what it changes:
   // a line up or down scrolls the text rows by one and draws the line that
-  // comes in; sideways by a column or by eight, up to kMaxColumnOffset; a
-  // page down stops short of the end (End reaches the last page), a page up
-  // stops at the first line.
+  // comes in; sideways by a column or by eight while the offset is below
+  // SidewaysLimit; a page down stops short of the end (End reaches the last
+  // page), a page up stops at the first line.
   void Move(ViewMove move);
   void StepDown();
   void ScrollText(ScrollDirection direction);
   void MoveTo(int64_t current_line);  // CurrentLine and TopLine together
+  // The offset a move right stops at, and that a move by eight starts from
+  // last: 186 over the classic store (so eight-column moves reach 193);
+  // over the unbounded one the offset that brings the end of the widest
+  // line on the screen to column 80, found from the lines shown, since the
+  // widest line of the whole text would take reading all of it.
+  int64_t SidewaysLimit() const;
 
   // Colour cycling (Alt-C): steps the header's scheme and repaints; false
   // on a monochrome display, where nothing changes.
@@ -195,6 +218,8 @@ class Viewer {
   void ShiftSideways(int columns);
 
   void RenderUnboundedLine(int64_t n, uint8_t row);
+  // Line n's stored bytes; a line that fails its checks throws DamagedLine.
+  std::string_view UnboundedLine(int64_t n) const;
   // The top bar's title of the unbounded section the view is in.
   void DrawUnboundedTitle();
 

@@ -156,5 +156,37 @@ TEST(Unicode, CaseFold) {
   for (const auto& c : cases) EXPECT_EQ(CaseFold(c.text), c.folded) << c.text;
 }
 
+// Full case folding, character by character: what a search over a line
+// folded piece by piece depends on.
+TEST(Unicode, AppendCaseFoldFoldsEachCharacterAsCaseFoldDoes) {
+  const struct {
+    char32_t ch;
+    std::string_view folded;
+  } cases[] = {
+      {U'A', "a"},
+      {U'z', "z"},
+      {U'~', "~"},
+      {U'\u00DF', "ss"},                    // ß
+      {U'\u1E9E', "ss"},                    // ẞ, capital sharp s
+      {U'\u03A3', "\xCF\x83"},              // Σ to σ
+      {U'\u03C2', "\xCF\x83"},              // final ς to σ
+      {U'\u212A', "k"},                     // the Kelvin sign
+      {U'\u017F', "s"},                     // long s
+      {U'\uFB01', "fi"},                    // the ligature fi
+      {U'\u0130', "i\xCC\x87"},             // İ to i and a combining dot
+      {U'\u0301', "\xCC\x81"},              // a combining mark stays
+      {U'\u65E5', "\xE6\x97\xA5"},          // 日 has no case
+      {U'\U0001F600', "\xF0\x9F\x98\x80"},  // nor an emoji
+  };
+  for (const auto& c : cases) {
+    std::string out = "x";
+    AppendCaseFold(out, c.ch);
+    EXPECT_EQ(out, "x" + std::string(c.folded)) << static_cast<uint32_t>(c.ch);
+    std::string utf8;
+    AppendUtf8(utf8, c.ch);
+    EXPECT_EQ(CaseFold(utf8), c.folded) << static_cast<uint32_t>(c.ch);
+  }
+}
+
 }  // namespace
 }  // namespace quire::base

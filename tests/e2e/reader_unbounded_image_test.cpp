@@ -6,25 +6,20 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "base/utf8.h"
-#include "bind_unbounded.h"
 #include "manuscript/unbounded.h"
 #include "manuscript/unbounded_writer.h"
 #include "pty_terminal.h"
 #include "reader_session.h"
 #include "temp_dir.h"
 #include "test_readers.h"
+#include "unbounded_images.h"
 
 namespace quire::e2e {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::string_view kDamaged = "the manuscript bound into this reader is damaged: ";
 
@@ -169,7 +164,7 @@ TEST(ReaderUnboundedImage, ShowsEachScriptCellByCellThroughPgDnAndEnd) {
     EXPECT_TRUE(t->RowText(25).find(std::to_string(kLines)) != std::string::npos) << t->RowText(25);
     // The bar offers only the keys that act over this store.
     EXPECT_TRUE(t->RowText(25).find("<Q>uit") != std::string::npos) << t->RowText(25);
-    EXPECT_EQ(t->RowText(25).find("<F>ind"), std::string::npos) << t->RowText(25);
+    EXPECT_NE(t->RowText(25).find("<F>ind, <R>epeat"), std::string::npos) << t->RowText(25);
     t->Send("q");
     EXPECT_TRUE(EndedWithZero(*t));
   }

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "bind_unbounded.h"
 #include "manuscript/unbounded_writer.h"
 #include "printing_steps.h"
 #include "pty_terminal.h"
 #include "reader_session.h"
 #include "temp_dir.h"
 #include "test_readers.h"
+#include "unbounded_images.h"
 
 namespace quire::e2e {
 namespace {

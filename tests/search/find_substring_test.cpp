@@ -54,5 +54,54 @@ TEST(FindSubstring, AgreesWithANaiveSearch) {
   }
 }
 
+struct BytesCase {
+  std::string text, pattern;
+  std::size_t at;
+};
+
+const BytesCase kBytesCases[] = {
+    {"AAAAB", "AAB", 2},
+    {"XABABA", "ABA", 1},
+    {"AABAB", "B", 2},
+    {"AABAB", "X", std::string_view::npos},
+    {"ABC", "ABCDEF", std::string_view::npos},
+    {"ABC", "", std::string_view::npos},
+    {"", "ABC", std::string_view::npos},
+    {"abcdefgh-needle", "needle", 9},
+    {"needle", "needle", 0},
+    {std::string(300, 'n') + "needle", "needle", 300},
+    {"\xCF\x83\xCF\x82 \xCF\x83", "\xCF\x83 ", std::string_view::npos},
+    {std::string("\x01\x80\xFF\x00\x01\x80\xFF", 7), std::string("\x00\x01\x80", 3), 3},
+};
+
+TEST(FindBytes, LeftmostOccurrence) {
+  for (const BytesCase& c : kBytesCases) {
+    EXPECT_EQ(FindBytes(c.text, c.pattern), c.at) << "\"" << c.pattern << "\" in \"" << c.text;
+  }
+}
+
+// Eight places are looked at together: at every place of texts of every
+// length up to a few words, a pattern of every length is found exactly where
+// std::string_view::find finds it, among bytes (0, 1, 0x80, 0xFF) that the
+// test of eight at a time could take for another.
+TEST(FindBytes, AgreesWithFindAtEveryPlaceAndLength) {
+  const std::string alphabet = {'a', 'b', '\0', '\x01', '\x80', '\xFF'};
+  for (std::size_t n = 0; n <= 27; ++n) {
+    std::string text(n, 'a');
+    for (std::size_t i = 0; i < n; ++i) text[i] = alphabet[(i * 7 + n) % alphabet.size()];
+    for (std::size_t from = 0; from < n; ++from) {
+      for (std::size_t m = 1; from + m <= n && m <= 11; ++m) {
+        const std::string pattern = text.substr(from, m);
+        EXPECT_EQ(FindBytes(text, pattern), std::string_view(text).find(pattern))
+            << n << " " << from << " " << m;
+        std::string missing = pattern;
+        missing.back() = 'z';
+        EXPECT_EQ(FindBytes(text, missing), std::string_view(text).find(missing))
+            << n << " " << from << " " << m;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quire::search

@@ -44,9 +44,22 @@ struct UnboundedReaderFixture {
     f.reader.ShowUnbounded(image.Get());
   }
 
+  // The stored bytes of line n; the image holds them whole.
+  std::string_view Line(uint64_t n) const { return *image.Get().Line(n); }
+
   UnboundedImage image;
   TestManuscript classic;
   ReaderFixture f;
+};
+
+// The same reader started: with sections it opens on the menu, which Esc
+// leaves.
+struct StartedUnboundedReader : UnboundedReaderFixture {
+  explicit StartedUnboundedReader(const manuscript::UnboundedDescription& d, int rows = 25)
+      : UnboundedReaderFixture(d, nullptr, rows) {
+    if (image.Get().SectionCount() > 1) f.terminal.Push(console::Plain(27));
+    f.Start();
+  }
 };
 
 }  // namespace quire::testing

@@ -1,0 +1,175 @@
+#include "search/folded_line.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "base/unicode.h"
+#include "base/utf8.h"
+#include "manuscript/unbounded.h"
+#include "search/find_substring.h"
+
+namespace quire::search {
+
+namespace {
+
+namespace ub = manuscript::unbounded;
+
+constexpr std::size_t kTabBlanks = 8;  // as PlainLine gives a tab
+
+// ASCII from the blank on: none of it is a code of a line, and it folds
+// byte for byte.
+bool IsPlainAscii(char c) { return static_cast<uint8_t>(static_cast<uint8_t>(c) - 0x20) < 0x60; }
+
+// `in` lower-cased into `out` (as long), and whether every byte was
+// plain ASCII, which folds so and no other way. Most lines of most texts
+// are such and a search reads every line, so eight bytes are taken at a
+// time: the sums below stay inside each byte, whose top bit then tells
+// the test of its low seven.
+bool LowerPlainAscii(const char* in, char* out, std::size_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101, kTops = kOnes * 0x80;
+  uint64_t other = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, in + i, 8);
+    const uint64_t low = word & ~kTops;
+    const uint64_t ascii = ~word & kTops;
+    const uint64_t from_blank = low + kOnes * (0x80 - 0x20);
+    other |= (ascii & from_blank) ^ kTops;  // the bytes that are not plain ASCII
+    const uint64_t from_a = low + kOnes * (0x80 - 'A');
+    const uint64_t past_z = low + kOnes * (0x80 - 'Z' - 1);
+    word |= (ascii & from_a & ~past_z & kTops) >> 2;  // 0x80 >> 2 is 'a' - 'A'
+    std::memcpy(out + i, &word, 8);
+  }
+  for (; i < n; ++i) {
+    const auto b = static_cast<uint8_t>(in[i]);
+    other |= !IsPlainAscii(in[i]);
+    out[i] = static_cast<char>(b | (static_cast<uint8_t>(b - 'A') < 26 ? 0x20 : 0));
+  }
+  return other == 0;
+}
+
+}  // namespace
+
+void FoldedLineMatcher::SetText(std::string_view text) { text_ = base::CaseFold(text); }
+
+void FoldedLineMatcher::ReleaseRoom() {
+  if (folded_.capacity() > kKeptRoom) std::string().swap(folded_);
+}
+
+std::string_view FoldedLineMatcher::Fold(std::string_view line) {
+  // Most lines are plain ASCII through and through: folded in one go.
+  Reserve(0, line.size());
+  if (LowerPlainAscii(line.data(), folded_.data(), line.size()))
+    return {folded_.data(), line.size()};
+  std::size_t end = 0;  // of the fold so far
+  for (std::size_t at = 0; at < line.size();) {
+    const std::size_t run = at;
+    while (at < line.size() && IsPlainAscii(line[at])) ++at;
+    if (at > run) {
+      Reserve(end, at - run);
+      LowerPlainAscii(line.data() + run, folded_.data() + end, at - run);
+      end += at - run;
+      continue;
+    }
+    const auto b = static_cast<uint8_t>(line[at]);
+    if (b == ub::kTabByte) {
+      Reserve(end, kTabBlanks);
+      std::memset(folded_.data() + end, ' ', kTabBlanks);
+      end += kTabBlanks;
+      ++at;
+    } else if (b < 0x20) {
+      ++at;  // a style code or the section mark: no character
+    } else {
+      end = FoldCharacter(line, at, end);
+    }
+  }
+  return {folded_.data(), end};
+}
+
+void FoldedLineMatcher::Reserve(std::size_t end, std::size_t more) {
+  // A known fold is copied whole, KnownFold::folded and all.
+  const std::size_t wanted = end + std::max(more, sizeof(KnownFold::folded));
+  if (folded_.size() < wanted) folded_.resize(std::max(wanted, 2 * folded_.size()));
+}
+
+std::size_t FoldedLineMatcher::FoldCharacter(std::string_view line, std::size_t& at,
+                                             std::size_t end) {
+  // The bytes a lead byte begins: a key to the folds met before, which a
+  // checked line's characters always fill.
+  const auto lead = static_cast<uint8_t>(line[at]);
+  const std::size_t length = std::min<std::size_t>(lead >= 0xF0   ? 4
+                                                   : lead >= 0xE0 ? 3
+                                                                  : 2,
+                                                   line.size() - at);
+  uint32_t bytes = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    bytes |= uint32_t{static_cast<uint8_t>(line[at + i])} << (8 * i);
+  }
+  Reserve(end, 0);
+  KnownFold& fold = folds_[(bytes * 2654435761u) >> 20 & (kFolds - 1)];
+  if (fold.bytes == bytes) {
+    std::memcpy(folded_.data() + end, fold.folded.data(), fold.folded.size());
+    at += length;
+    return end + fold.length;
+  }
+  const std::size_t start = at;
+  character_.clear();
+  base::AppendCaseFold(character_, base::DecodeUtf8At(line, at));
+  Reserve(end, character_.size());
+  std::memcpy(folded_.data() + end, character_.data(), character_.size());
+  // Only a whole character is kept, never a byte that began none.
+  if (at - start == length && character_.size() <= fold.folded.size()) {
+    fold.bytes = bytes;
+    fold.length = static_cast<uint8_t>(character_.size());
+    std::memcpy(fold.folded.data(), character_.data(), character_.size());
+  }
+  return end + character_.size();
+}
+
+std::optional<PlainRange> FoldedLineMatcher::Find(std::string_view line) {
+  if (text_.empty()) return std::nullopt;
+  const std::size_t from = FindBytes(Fold(line), text_);
+  if (from == std::string_view::npos) return std::nullopt;
+  return PlainRangeOf(line, from, from + text_.size());
+}
+
+// Walks the line again, beside its fold: each character's plain bytes and
+// the bytes of its fold, until the fold passes `to`.
+PlainRange FoldedLineMatcher::PlainRangeOf(std::string_view line, std::size_t from,
+                                           std::size_t to) {
+  std::size_t plain = 0, folded = 0;  // where the piece at `at` starts in each
+  std::optional<std::size_t> first;
+  std::size_t end = 0;
+  const auto cover = [&](std::size_t plain_from, std::size_t plain_to) {
+    if (!first) first = plain_from;
+    end = plain_to;
+  };
+  for (std::size_t at = 0; at < line.size() && folded < to;) {
+    const auto b = static_cast<uint8_t>(line[at]);
+    if (b == ub::kTabByte) {
+      // Each blank folds to itself: the ones inside the match are covered.
+      const std::size_t lo = std::max(from, folded), hi = std::min(to, folded + kTabBlanks);
+      if (lo < hi) cover(plain + (lo - folded), plain + (hi - folded));
+      plain += kTabBlanks;
+      folded += kTabBlanks;
+      ++at;
+      continue;
+    }
+    if (b < 0x20) {
+      ++at;
+      continue;
+    }
+    const std::size_t start = at;
+    character_.clear();
+    base::AppendCaseFold(character_, base::DecodeUtf8At(line, at));
+    const std::size_t length = at - start;
+    if (folded + character_.size() > from) cover(plain, plain + length);
+    plain += length;
+    folded += character_.size();
+  }
+  return PlainRange{first.value_or(0), end - first.value_or(0)};
+}
+
+}  // namespace quire::search
