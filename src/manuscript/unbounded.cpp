@@ -242,16 +242,17 @@ std::optional<std::string> UnboundedManuscript::CheckLine(uint64_t n, bool with_
     return "line " + Number(n) + " is outside 1..LineCount " + Number(line_count_);
   const uint64_t start = Get64(image_, index_ + kIndexEntrySize * (n - 1));
   const uint64_t end = Get64(image_, index_ + kIndexEntrySize * n);
-  const std::string name = "line " + Number(n);
+  // Made only for a message: this runs for every line read.
+  const auto name = [n] { return "line " + Number(n); };
   if (end > text_size_)
-    return name + " ends at " + Number(end) + " (LineIndex entry " + Number(n) +
+    return name() + " ends at " + Number(end) + " (LineIndex entry " + Number(n) +
            "), past TextSize " + Number(text_size_);
   if (start > end)
-    return name + " starts at " + Number(start) + " (LineIndex entry " + Number(n - 1) +
+    return name() + " starts at " + Number(start) + " (LineIndex entry " + Number(n - 1) +
            ") but ends at " + Number(end) + ": the entries are out of order";
   bytes = {reinterpret_cast<const char*>(image_.data() + text_ + start), end - start};
   if (!with_bytes) return std::nullopt;
-  if (auto fault = LineBytesFault(bytes)) return name + ": " + *fault;
+  if (auto fault = LineBytesFault(bytes)) return name() + ": " + *fault;
   return std::nullopt;
 }
 

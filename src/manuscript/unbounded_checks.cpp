@@ -1,5 +1,7 @@
 #include "manuscript/unbounded_checks.h"
 
+#include <cstring>
+
 #include "base/utf8.h"
 #include "manuscript/manuscript.h"
 #include "manuscript/unbounded.h"
@@ -29,8 +31,24 @@ std::string At(std::size_t at, uint8_t byte) {
 // Each ASCII byte is a printable character or, where `codes_allowed`, a tab,
 // a style code or the section mark; each other byte starts a UTF-8
 // character that is no C1 control.
+// Whether the eight bytes at `p` are all printable ASCII (0x20..0x7E), the
+// bytes of nearly every line of a Latin text, tested at once.
+bool EightPrintable(const char* p) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+  uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  const uint64_t below_blank = (x - 0x20 * kOnes) & ~x;  // high bit: a byte under 0x20
+  const uint64_t del = x ^ (0x7F * kOnes);
+  const uint64_t is_del = (del - kOnes) & ~del;  // high bit: a byte that is 0x7F
+  return ((x | below_blank | is_del) & kHighs) == 0;
+}
+
 std::optional<std::string> BytesFault(std::string_view bytes, bool codes_allowed) {
   for (std::size_t at = 0; at < bytes.size();) {
+    if (bytes.size() - at >= 8 && EightPrintable(bytes.data() + at)) {
+      at += 8;
+      continue;
+    }
     const auto b = static_cast<uint8_t>(bytes[at]);
     if (b < 0x80) {
       const bool code = b == kTabByte || b == kSectionMark || IsStyleCode(b);

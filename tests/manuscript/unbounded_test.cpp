@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "manuscript/image_writer.h"
+#include "manuscript/unbounded_checks.h"
 #include "manuscript/unbounded_writer.h"
 
 namespace quire::manuscript {
@@ -349,6 +350,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusedCase>& param_info) {
       return std::string(param_info.param.name);
     });
+
+// A line is checked eight printable bytes at a time: a bad byte is found at
+// every place, whichever of the eight it is and whatever stands around it.
+TEST(UnboundedLineBytes, ABadByteIsFoundAtEveryPlace) {
+  const struct {
+    char byte;
+    std::string_view why;
+  } bad[] = {
+      {'\x00', "is a control character that is no code of a line"},
+      {'\x1F', "is a control character that is no code of a line"},
+      {'\x7F', "is a control character that is no code of a line"},
+      {'\x80', "begins no UTF-8 character"},
+      {'\xFF', "begins no UTF-8 character"},
+  };
+  for (const auto& b : bad) {
+    for (std::size_t at = 0; at < 24; ++at) {
+      std::string line(24, '~');
+      line[at] = b.byte;
+      const std::optional<std::string> fault = u::LineBytesFault(line);
+      ASSERT_TRUE(fault) << at;
+      EXPECT_NE(fault->find("byte " + std::to_string(at + 1) + " "), std::string::npos) << *fault;
+      EXPECT_NE(fault->find(b.why), std::string::npos) << *fault;
+    }
+  }
+  EXPECT_FALSE(u::LineBytesFault(std::string(24, ' ') + "\x01"
+                                                        "b\x02 ~\xCE\xB1"));
+}
 
 // The small image whose layout is pinned above: lines "a", "bb", "ccc" at
 // text offset 288, the index at 256, sections at 224 (level at 232, 248),
