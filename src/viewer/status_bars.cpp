@@ -19,6 +19,25 @@ namespace {
 
 constexpr char kUpArrow = 24;
 constexpr char kDownArrow = 25;
+
+// The bottom bar's line number, as wide as a classic manuscript's needs.
+constexpr int kLineNumberColumns = 5;
+// The keys that move, as the bottom bar names them in at most `columns`
+// (padded to them): shorter forms for the room a long line number leaves.
+constexpr int kMoveKeysColumns = 19;
+std::string MoveKeysHint(int columns) {
+  const std::string arrows{kUpArrow, '/', kDownArrow};
+  const std::string forms[] = {arrows + ", PgUp/Dn,Hm,End", arrows + ",PgUp/Dn,Hm,End",
+                               std::string{kUpArrow, kDownArrow} + ",PgUp/Dn,Hm,End",
+                               std::string{kUpArrow, kDownArrow} + ",PgUp/Dn,End"};
+  for (const std::string& form : forms) {
+    if (static_cast<int>(form.size()) <= columns) {
+      return form +
+             std::string(static_cast<std::size_t>(columns - static_cast<int>(form.size())), ' ');
+    }
+  }
+  return std::string(static_cast<std::size_t>(std::max(columns, 0)), ' ');
+}
 constexpr char kSectionSign = 21;
 constexpr char32_t kEllipsis = U'\u2026';
 constexpr int kTitleFieldRight = 64;
@@ -126,12 +145,12 @@ void Viewer::DrawBars() {
   console_.PutString(kTopBarTextColumns + 1, 1, bar,
                      menu ? " <I>nfo, <M>enu " : "         <I>nfo ");
 
+  // A line number longer than five digits takes its columns from the keys'
+  // hint, which is written shorter to make room.
+  const int more = LineNumberColumns() - kLineNumberColumns;
   std::string bottom = " L: ";
-  bottom += console::Console::StringOfChar(' ', 10);
-  bottom += kUpArrow;
-  bottom += '/';
-  bottom += kDownArrow;
-  bottom += ", PgUp/Dn,Hm,End";
+  bottom += console::Console::StringOfChar(' ', 10 + more);
+  bottom += MoveKeysHint(kMoveKeysColumns - more);
   bottom += ", <F>ind, <R>epeat, ";
   bottom += OutputCommandsText(unbounded_ != nullptr ? unbounded_->OutputOptions()
                                                      : manuscript_.OutputOptions());
@@ -139,6 +158,13 @@ void Viewer::DrawBars() {
   CentreWriteAttr(1, console::kColumns, state_.view.ScreenRows, bar, bottom);
 
   DrawPosition();
+}
+
+int Viewer::LineNumberColumns() const {
+  if (unbounded_ == nullptr) return kLineNumberColumns;
+  int digits = 1;
+  for (uint64_t n = unbounded_->LineCount(); n >= 10; n /= 10) ++digits;
+  return std::max(digits, kLineNumberColumns);
 }
 
 void Viewer::DrawPosition() {
@@ -163,7 +189,7 @@ void Viewer::DrawPosition() {
     std::copy(static_cast<const char*>(digits), stop, at);
     return static_cast<int>(at - counter) + length;
   };
-  int end = put(percent, put(last, 0, 5), 4);
+  int end = put(percent, put(last, 0, LineNumberColumns()), 4);
   counter[end++] = '%';
   console_.PutString(4, v.ScreenRows, bar,
                      std::string_view(counter, static_cast<std::size_t>(end)));

@@ -179,6 +179,9 @@ class Viewer {
   // The length of the top bar's title text, "§-" and the padded title; 0
   // for a manuscript without titles.
   int TitleTextLength() const;
+  // The columns the bottom bar's line number takes: five, or as many as
+  // the last line number of an unbounded manuscript has digits.
+  int LineNumberColumns() const;
   void CentreWriteAttr(int left, int right, int row, uint8_t attr, std::string_view text);
   void ClearBottomRow();
   // Blanks the whole bottom row in `attr`: every question, field, message

@@ -40,5 +40,30 @@ TEST(UnboundedTopBar, TheTitleFieldIsAsWideAsTheWidestTitle) {
   }
 }
 
+// A line number of more than five digits takes its columns from the keys'
+// hint, which shortens: the number never runs over the hint.
+TEST(UnboundedBottomBar, ALongLineNumberTakesItsColumnsFromTheHint) {
+  const struct {
+    uint64_t lines;
+    std::string first, last;  // columns 1..33 at the top and at End
+  } cases[] = {
+      {99999, " L:   23   0% \x18/\x19, PgUp/Dn,Hm,End", " L:99999 100% \x18/\x19, PgUp/Dn,Hm,End"},
+      {123456, " L:    23   0% \x18/\x19,PgUp/Dn,Hm,End",
+       " L:123456 100% \x18/\x19,PgUp/Dn,Hm,End"},
+      {1234567, " L:     23   0% \x18\x19,PgUp/Dn,Hm,End",
+       " L:1234567 100% \x18\x19,PgUp/Dn,Hm,End"},
+  };
+  for (const auto& c : cases) {
+    manuscript::UnboundedDescription d;
+    d.lines.assign(c.lines, "x");
+    UnboundedReaderFixture u(d);
+    u.f.Start();
+    EXPECT_EQ(u.f.Row(25).substr(0, 33), c.first) << c.lines;
+    EXPECT_NE(u.f.Row(25).find(", <F>ind, <R>epeat, "), std::string::npos) << u.f.Row(25);
+    u.f.PressExtended(console::kEnd);
+    EXPECT_EQ(u.f.Row(25).substr(0, 33), c.last) << c.lines;
+  }
+}
+
 }  // namespace
 }  // namespace quire::testing
