@@ -65,6 +65,15 @@ class RichLines {
   }
 
   void push_back(const RichText& line);
+  // Room for `lines` lines of `bytes` bytes in all, as a format that knows
+  // them ahead gives; growing as they come would copy them on the way.
+  void reserve(std::size_t lines, std::size_t bytes) {
+    lines_.reserve(lines);
+    runs_.reserve(lines);
+    bytes_.reserve(bytes);
+  }
+  // The bytes the lines take here: no fewer than they take stored.
+  std::size_t ByteSize() const { return bytes_.size(); }
   std::size_t size() const { return lines_.size(); }
   bool empty() const { return lines_.empty(); }
   RichText operator[](std::size_t i) const;

@@ -164,7 +164,7 @@ UnboundedStoreResult UnboundedStorer::Run() {
   d.BarLabel = Plain(text_.label);
   for (const RichText& h : text_.headings) d.MenuHeadings.push_back(Plain(h));
   for (const RichText& i : text_.info_lines) d.InfoLines.push_back(Plain(i));
-  d.lines.reserve(text_.lines.size());
+  d.lines.reserve(text_.lines.size(), text_.lines.ByteSize());
   for (const RichText& line : text_.lines) d.lines.push_back(Line(line));
   const bool read_failed = std::any_of(text_.diagnostics.begin(), text_.diagnostics.end(),
                                        [](const Diagnostic& x) { return !x.warning; });
