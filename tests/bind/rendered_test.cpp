@@ -21,7 +21,7 @@ RichText Text(std::u32string text, std::vector<uint32_t> origin) {
 struct LineCase {
   const char* name;
   RichText line;
-  std::size_t shown;     // characters that are no style switch
+  std::size_t shown;  // characters that are no style switch
   uint32_t first_origin;
 };
 
@@ -33,9 +33,8 @@ const std::vector<LineCase>& LineCases() {
       {"made_text_then_written", Text(U"\u2022 ab", {kNoOrigin, kNoOrigin, 7, 8}), 4, 7},
       // Origins that follow no rule: backwards, repeated, far apart.
       {"no_runs", Text(U"abcde", {9, 3, 3, 4000000000u, 0}), 5, 9},
-      {"switches", Text(std::u32string{StyleSwitch(1), U'x', StyleSwitch(2), kWidening},
-                        {5, 5, 6, 6}),
-       2, 5},
+      {"switches",
+       Text(std::u32string{StyleSwitch(1), U'x', StyleSwitch(2), kWidening}, {5, 5, 6, 6}), 2, 5},
       // An origin one byte on after a character of three: no run either.
       {"replacement_for_a_byte", Text(U"\uFFFDb", {0, 1}), 2, 0},
       {"surrogate_kept", Text(std::u32string{0xD800, U'q'}, {1, 4}), 2, 1},
