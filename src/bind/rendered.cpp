@@ -36,19 +36,28 @@ bool Continues(uint32_t run_at, uint32_t run_origin, uint64_t bytes, uint32_t or
 
 void RichLines::push_back(const RichText& line) {
   const std::size_t start = bytes_.size();
-  const std::size_t first_run = runs_.size();
+  // So many runs would take more memory than any text they could come from.
+  if (runs_.size() > UINT32_MAX) throw std::length_error("too many runs to hold");
+  Line entry{0, kNoOrigin, static_cast<uint32_t>(runs_.size())};
+  Run run{0, kNoOrigin};  // the one the characters carry on
   for (std::size_t i = 0; i < line.text.size(); ++i) {
     const uint64_t at = bytes_.size() - start;
     // A line of four gigabytes would take more memory than any text it
     // could come from.
     if (at > UINT32_MAX) throw std::length_error("a line too long to hold");
     const uint32_t origin = i < line.origin.size() ? line.origin[i] : kNoOrigin;
-    if (runs_.size() == first_run || !Continues(runs_.back().at, runs_.back().origin, at, origin))
-      runs_.push_back({static_cast<uint32_t>(at), origin});
+    if (i == 0) {
+      entry.origin = origin;
+      run = {0, origin};
+    } else if (!Continues(run.at, run.origin, at, origin)) {
+      run = {static_cast<uint32_t>(at), origin};
+      runs_.push_back(run);
+    }
     const char32_t ch = line.text[i];
     base::AppendUtf8(bytes_, ch <= kLargest ? ch : base::kReplacementCharacter);
   }
-  lines_.push_back({bytes_.size(), first_run});
+  entry.end = bytes_.size();
+  lines_.push_back(entry);
 }
 
 std::string_view RichLines::Bytes(std::size_t i) const {
@@ -58,16 +67,16 @@ std::string_view RichLines::Bytes(std::size_t i) const {
 
 RichText RichLines::operator[](std::size_t i) const {
   const std::string_view bytes = Bytes(i);
-  const std::size_t last_run = i + 1 < lines_.size() ? lines_[i + 1].first_run : runs_.size();
+  const std::size_t last = MoreEnd(i);
   RichText out;
   out.text.reserve(bytes.size());
   out.origin.reserve(bytes.size());
-  std::size_t run = lines_[i].first_run;
+  Run run{0, lines_[i].origin};
+  std::size_t next = lines_[i].more;
   for (std::size_t at = 0; at < bytes.size();) {
-    while (run + 1 < last_run && runs_[run + 1].at <= at) ++run;
-    const Run& r = runs_[run];
+    while (next < last && runs_[next].at <= at) run = runs_[next++];
     const uint32_t origin =
-        r.origin == kNoOrigin ? kNoOrigin : static_cast<uint32_t>(r.origin + (at - r.at));
+        run.origin == kNoOrigin ? kNoOrigin : static_cast<uint32_t>(run.origin + (at - run.at));
     out.Append(ReadBack(bytes, at), origin);
   }
   return out;
@@ -88,8 +97,8 @@ std::size_t RichLines::ShownLength(std::size_t i) const {
 }
 
 uint32_t RichLines::FirstOrigin(std::size_t i) const {
-  const std::size_t last_run = i + 1 < lines_.size() ? lines_[i + 1].first_run : runs_.size();
-  for (std::size_t run = lines_[i].first_run; run < last_run; ++run)
+  if (Bytes(i).empty() || lines_[i].origin != kNoOrigin) return lines_[i].origin;
+  for (std::size_t run = lines_[i].more; run < MoreEnd(i); ++run)
     if (runs_[run].origin != kNoOrigin) return runs_[run].origin;
   return kNoOrigin;
 }

@@ -69,7 +69,6 @@ class RichLines {
   // them ahead gives; growing as they come would copy them on the way.
   void reserve(std::size_t lines, std::size_t bytes) {
     lines_.reserve(lines);
-    runs_.reserve(lines);
     bytes_.reserve(bytes);
   }
   // The bytes the lines take here: no fewer than they take stored.
@@ -109,15 +108,23 @@ class RichLines {
   explicit operator std::vector<RichText>() const { return {begin(), end()}; }
 
  private:
+  // A line's first run starts with it, at `origin`; only the runs after
+  // it are kept in runs_, from `more` up to the next line's `more`, so
+  // that a line as written takes no run at all.
   struct Line {
-    uint64_t end;        // in bytes_
-    uint64_t first_run;  // in runs_
+    uint64_t end;  // in bytes_
+    uint32_t origin;
+    uint32_t more;
   };
   struct Run {
     uint32_t at;  // bytes into the line
     uint32_t origin;
   };
   std::string_view Bytes(std::size_t i) const;
+  // The runs of line `i` after its first: [first, last) of runs_.
+  std::size_t MoreEnd(std::size_t i) const {
+    return i + 1 < lines_.size() ? lines_[i + 1].more : runs_.size();
+  }
 
   std::string bytes_;
   std::vector<Line> lines_;
