@@ -56,7 +56,9 @@ struct RichText {
 // characters of a line read as written stand, so that such a line is one
 // run; made text (kNoOrigin) is a run of its own. Any origins at all are
 // kept exactly, at the cost of a run where they break the rule. A line
-// comes back as the RichText it was.
+// comes back as the RichText it was, read out anew as a value on each
+// call: `lines[i].text.begin()` and `lines[i].text.end()` are of two
+// copies, so a line used more than once is held in a variable.
 class RichLines {
  public:
   RichLines() = default;
@@ -103,9 +105,6 @@ class RichLines {
   };
   Iterator begin() const { return {this, 0}; }
   Iterator end() const { return {this, size()}; }
-
-  // Every line as a RichText: for a test, never for a text of any size.
-  explicit operator std::vector<RichText>() const { return {begin(), end()}; }
 
  private:
   // A line's first run starts with it, at `origin`; only the runs after
