@@ -11,13 +11,31 @@ namespace quire::base {
 
 namespace {
 
-constexpr char32_t kEmojiPresentation = U'\uFE0F';
+constexpr char32_t kZeroWidthJoiner = U'\u200D';
 
 bool IsRegionalIndicator(char32_t ch) { return ch >= 0x1F1E6 && ch <= 0x1F1FF; }
 
-bool IsMark(utf8proc_category_t category) {
-  return category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_MC ||
-         category == UTF8PROC_CATEGORY_ME;
+// Unicode's Emoji_Modifier characters, the five skin tones: a block that
+// the standard fixes, not a table of ours.
+bool IsEmojiModifier(char32_t ch) { return ch >= 0x1F3FB && ch <= 0x1F3FF; }
+
+bool IsVariationSelector(char32_t ch) {
+  return (ch >= 0xFE00 && ch <= 0xFE0F) || (ch >= 0xE0100 && ch <= 0xE01EF);
+}
+
+utf8proc_category_t CategoryOf(char32_t ch) {
+  return utf8proc_category(static_cast<utf8proc_int32_t>(ch));
+}
+
+bool IsMark(char32_t ch) { return IsNonspacingMark(ch) || IsSpacingMark(ch); }
+
+// Whether a terminal that places characters one by one starts a new cell
+// at `text[at]`, inside a grapheme cluster.
+bool StartsOwnCell(std::u32string_view text, std::size_t at) {
+  const char32_t ch = text[at];
+  if (ch < 0x300) return false;
+  if (IsEmojiModifier(ch) || IsSpacingMark(ch)) return true;
+  return text[at - 1] == kZeroWidthJoiner && CharWidth(ch) == 2;
 }
 
 }  // namespace
@@ -48,19 +66,43 @@ std::size_t GraphemeEnd(std::u32string_view text, std::size_t at) {
   return end;
 }
 
+std::size_t CellClusterEnd(std::u32string_view text, std::size_t at) {
+  const std::size_t end = GraphemeEnd(text, at);
+  for (std::size_t k = at + 1; k < end; ++k) {
+    if (StartsOwnCell(text, k)) return k;
+  }
+  return end;
+}
+
+bool IsSpacingMark(char32_t ch) { return ch >= 0x300 && CategoryOf(ch) == UTF8PROC_CATEGORY_MC; }
+
+bool IsNonspacingMark(char32_t ch) {
+  if (ch < 0x300) return false;
+  const utf8proc_category_t category = CategoryOf(ch);
+  return category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_ME;
+}
+
 int ClusterWidth(std::u32string_view cluster) {
   if (cluster.empty()) return 0;
   const char32_t first = cluster.front();
   if (IsControlOrInvalid(first)) return -1;
-  if (IsMark(utf8proc_category(static_cast<utf8proc_int32_t>(first)))) return 1;
+  if (IsMark(first)) return 1;
   if (cluster.size() >= 2 && IsRegionalIndicator(first) && IsRegionalIndicator(cluster[1])) {
     return 2;
   }
   const int width = CharWidth(first);
-  if (width == 1 && cluster.size() >= 2 && cluster[1] == kEmojiPresentation && first >= 0x80) {
-    return 2;
-  }
   return width == 0 ? 1 : width;
+}
+
+bool WidthVaries(std::u32string_view cluster) {
+  for (const char32_t ch : cluster) {
+    if (ch < 0x300) continue;
+    if (ch == kZeroWidthJoiner || IsVariationSelector(ch) || IsEmojiModifier(ch) ||
+        IsRegionalIndicator(ch) || IsSpacingMark(ch)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string CaseFold(std::string_view text) {

@@ -458,13 +458,14 @@ int ExtractUnbounded(const Options& o, std::span<const uint8_t> image, Output& o
                      std::string& out, std::string& err) {
   const std::string name = InputName(o.extract);
   if (auto problem = m::ValidateUnboundedImage(image)) return err += JoinMessage(name, *problem), 1;
-  if (o.want_source) {
-    return err += JoinMessage(name,
-                              "carries an unbounded image, of which quire-bind writes no "
-                              "source: --extract without --source writes the image"),
-           1;
-  }
-  return output.Write({image}, out, err);
+  if (!o.want_source) return output.Write({image}, out, err);
+  std::string error;
+  const auto opened = m::UnboundedManuscript::Open(image, error);
+  std::optional<std::string> source;
+  if (opened) source = WriteUnboundedSource(*opened, error);
+  if (!source) return err += JoinMessage(name, error), 1;
+  return output.Write({{reinterpret_cast<const uint8_t*>(source->data()), source->size()}}, out,
+                      err);
 }
 
 // The image or source carried by a reader, written out.

@@ -342,6 +342,20 @@ std::variant<Elf64_Phdr, std::string> ImageHeader(const ProgramHeaders& p, std::
   return ph;
 }
 
+// The loaded segment of an image whose locator was set to none, found by
+// the image's section, which still names it.
+std::optional<std::size_t> SetAsideImageSegment(const ProgramHeaders& p, const SectionHeaders& s) {
+  if (!s.image) return std::nullopt;
+  const Elf64_Shdr& section = s.entries[*s.image];
+  for (std::size_t i = 0; i < p.entries.size(); ++i) {
+    const Elf64_Phdr& ph = p.entries[i];
+    if (ph.p_type == PT_LOAD && ph.p_offset == section.sh_offset && ph.p_vaddr == section.sh_addr &&
+        ph.p_filesz == section.sh_size && ph.p_filesz != 0)
+      return i;
+  }
+  return std::nullopt;
+}
+
 // The reader without the image it carries: what lay after the image (the
 // section names and headers of a reader stripped after binding) moves down
 // by whole pages, so that every alignment holds, and the headers that point
@@ -406,13 +420,19 @@ std::variant<std::vector<uint8_t>, std::string> ReaderHeadForUnboundedImage(
   if (auto* message = std::get_if<std::string>(&located)) return *message;
   Locator& l = std::get<Locator>(located);
 
-  const bool rebinding = l.value.image_size != 0;
-  auto taken = rebinding ? ImageSegment(p, l) : NoteToTake(reader, p);
-  if (auto* message = std::get_if<std::string>(&taken)) return *message;
-  const std::size_t index = std::get<std::size_t>(taken);
   auto sections_read = ReadSectionHeaders(reader, p.eh);
   if (auto* message = std::get_if<std::string>(&sections_read)) return *message;
   SectionHeaders& sections = std::get<SectionHeaders>(sections_read);
+  // An image a classic bind set aside (its locator's size 0) still holds
+  // the segment that was the note: it is replaced, as a carried one is.
+  const std::optional<std::size_t> set_aside =
+      l.value.image_size == 0 ? SetAsideImageSegment(p, sections) : std::nullopt;
+  const bool rebinding = l.value.image_size != 0 || set_aside;
+  auto taken = l.value.image_size != 0 ? ImageSegment(p, l)
+               : set_aside             ? std::variant<std::size_t, std::string>(*set_aside)
+                                       : NoteToTake(reader, p);
+  if (auto* message = std::get_if<std::string>(&taken)) return *message;
+  const std::size_t index = std::get<std::size_t>(taken);
   auto contents = rebinding ? ContentsWithoutImage(reader, p, sections, index)
                             : std::vector<uint8_t>(reader.begin(), reader.end());
   if (auto* message = std::get_if<std::string>(&contents)) return *message;

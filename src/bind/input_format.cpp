@@ -231,6 +231,7 @@ RenderedText Render(const InputText& input, std::string_view file, const ReadOpt
       const int margin = options.margin.value_or(kMarkdownMargin);
       MarkdownOptions markdown;
       markdown.width = std::max(1, quire::manuscript::kScreenColumns - margin);
+      markdown.unbounded = unbounded;
       if (!unbounded) {
         markdown.stored_columns = [&transliterator](char32_t ch) {
           return StoredColumns(ch, transliterator);
@@ -271,6 +272,31 @@ std::optional<StoreKind> StoreNamed(std::string_view name) {
   return std::nullopt;
 }
 
+namespace {
+
+// Why the text needs the unbounded store, if it does: `whole` is the text
+// as that store takes it, which shows the limits it passes; a text that
+// keeps within them is made for the classic store too and judged as it
+// comes out there (for Markdown, whose sections differ between the two,
+// only that one counts them). `classic` gets what the classic store made.
+std::optional<std::string> UnboundedReason(const RenderedText& whole, const InputText& input,
+                                           std::string_view file, const ReadOptions& options,
+                                           Transliterator& transliterator,
+                                           const StoreOptions& store, ReadResult& result,
+                                           std::optional<StoreResult>& classic) {
+  if (auto why = ClassicLimitPassed(whole, options.format != InputFormat::kMarkdown)) return why;
+  const RenderedText text = Render(input, file, options, transliterator, false, result);
+  if (auto why = ClassicLimitPassed(text)) return why;
+  if (!text.lost_to_classic.empty()) return text.lost_to_classic;
+  classic = Store(text, input, store, transliterator);
+  result.notes = text.notes;
+  if (!classic->replaced.empty()) return classic->replaced;
+  if (classic->content) return TextAreaPassed(*classic->content);
+  return std::nullopt;
+}
+
+}  // namespace
+
 ReadResult ReadManuscript(std::string_view bytes, std::string_view file, const ReadOptions& options,
                           Transliterator& transliterator) {
   const InputText input(
@@ -279,34 +305,25 @@ ReadResult ReadManuscript(std::string_view bytes, std::string_view file, const R
   StoreOptions store{std::string(file), BaseName(file), options.strict,
                      options.format == InputFormat::kMarkdown};
   if (file == "<stdin>") store.source_name = "standard input";
+  const bool classic_only = options.store == StoreKind::kClassic;
   // Unless the classic store is named, the text is read as the unbounded
   // store takes it, whole: so it shows which classic limit it passes.
-  const bool classic_only = options.store == StoreKind::kClassic;
   RenderedText text = Render(input, file, options, transliterator, !classic_only, result);
   result.store_reason = "--store names it";
-  if (options.store != StoreKind::kUnbounded) {
-    std::optional<std::string> why;
-    if (options.store == StoreKind::kAuto) why = ClassicLimitPassed(text);
-    if (!why) {
-      RenderedText unbounded_text;
-      if (!classic_only) {
-        unbounded_text = std::move(text);
-        text = Render(input, file, options, transliterator, false, result);
-      }
-      StoreResult stored = Store(text, input, store, transliterator);
-      if (options.store == StoreKind::kAuto && stored.replaced.empty() && stored.content)
-        why = TextAreaPassed(*stored.content);
-      if (options.store == StoreKind::kClassic || (stored.replaced.empty() && !why)) {
-        if (options.store == StoreKind::kAuto) result.store_reason = "it fits";
-        result.notes = std::move(text.notes);
-        result.content = std::move(stored.content);
-        result.diagnostics = std::move(stored.diagnostics);
-        return result;
-      }
-      if (!why) why = stored.replaced;
-      text = std::move(unbounded_text);
-    }
-    result.store_reason = *why;
+  std::optional<StoreResult> classic;
+  if (classic_only) {
+    classic = Store(text, input, store, transliterator);
+    result.notes = std::move(text.notes);
+  } else if (options.store == StoreKind::kAuto) {
+    const std::optional<std::string> why =
+        UnboundedReason(text, input, file, options, transliterator, store, result, classic);
+    result.store_reason = why.value_or("it fits");
+    if (why) classic.reset();
+  }
+  if (classic) {
+    result.content = std::move(classic->content);
+    result.diagnostics = std::move(classic->diagnostics);
+    return result;
   }
   result.chosen = StoreKind::kUnbounded;
   UnboundedStoreResult stored = StoreUnbounded(text, input, store);

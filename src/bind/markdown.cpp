@@ -1,6 +1,7 @@
 #include "bind/markdown.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "bind/markdown_html.h"
 #include "bind/markdown_layout.h"
 #include "bind/markdown_tree.h"
+#include "bind/style_codes.h"
 #include "manuscript/manuscript.h"
 
 namespace quire::bind {
@@ -28,18 +30,18 @@ namespace m = quire::manuscript;
 // A line as it is stored: its trailing blanks dropped, a switch wherever
 // the style changes, and every style closed at its end. `order` is the
 // order in which the styles open, so that what runs over from one line to
-// the next reopens nested as it was.
-RichText StoredLine(const Line& line, std::vector<uint8_t>& order) {
+// the next reopens nested as it was. For the classic store the styles are
+// first brought onto its three, so that a heading's bold is one style.
+RichText StoredLine(const Line& line, std::vector<uint8_t>& order, bool unbounded) {
   std::size_t end = line.cells.size();
   while (end > 0 && line.cells[end - 1].ch == U' ') --end;
   RichText out;
   std::vector<uint8_t> open;
-  const auto on = [](uint8_t bit) {
-    return bit == kBold ? m::kBoldOn : bit == kItalic ? m::kItalicOn : m::kUnderlineOn;
+  const auto index = [](uint8_t bit) {
+    return static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(bit)));
   };
-  const auto off = [](uint8_t bit) {
-    return bit == kBold ? m::kBoldOff : bit == kItalic ? m::kItalicOff : m::kUnderlineOff;
-  };
+  const auto on = [&](uint8_t bit) { return style_codes::kStyles[index(bit)].on; };
+  const auto off = [&](uint8_t bit) { return style_codes::kStyles[index(bit)].off; };
   const auto switch_to = [&](uint8_t want) {
     for (std::size_t i = open.size(); i-- > 0;) {
       if ((want & open[i]) == 0) {
@@ -47,17 +49,24 @@ RichText StoredLine(const Line& line, std::vector<uint8_t>& order) {
         open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
       }
     }
-    std::vector<uint8_t> preference = order;
-    for (uint8_t bit : {kBold, kItalic, kUnderline}) preference.push_back(bit);
-    for (uint8_t bit : preference) {
+    const auto open_bit = [&](uint8_t bit) {
       if ((want & bit) != 0 && std::find(open.begin(), open.end(), bit) == open.end()) {
         out.Append(StyleSwitch(on(bit)));
         open.push_back(bit);
       }
+    };
+    for (uint8_t bit : order) open_bit(bit);
+    for (std::size_t k = 0; k < style_codes::kStyles.size(); ++k) {
+      open_bit(static_cast<uint8_t>(1u << k));
     }
   };
+  // Once switched to, a style is exactly what is open: only a change of
+  // style switches anything.
+  uint8_t current = 0;
   for (std::size_t i = 0; i < end; ++i) {
-    if (line.cells[i].style != 0 || !open.empty()) switch_to(line.cells[i].style);
+    const uint8_t style = unbounded ? line.cells[i].style : ClassicStyle(line.cells[i].style);
+    if (style != current) switch_to(style);
+    current = style;
     out.Append(line.cells[i].ch, line.cells[i].origin);
   }
   order = open;
@@ -87,24 +96,29 @@ std::size_t Columns(const RichText& line) {
                                                 [](char32_t ch) { return !IsStyleSwitch(ch); }));
 }
 
-// The headings that start sections: those of the first two levels, while
-// the menu holds them all; past that the second level gives way first.
-// An introduction takes the first place in the menu.
-std::vector<const Node*> SectionHeadings(const Node& document, bool intro, const Warn& warn) {
+// The headings that start sections. For the unbounded store, all those of
+// the first three levels. For the classic one, those of the first two,
+// while the menu holds them all; past that the second level gives way
+// first, and `lost` says why. An introduction takes the first place in the
+// menu.
+std::vector<const Node*> SectionHeadings(const Node& document, bool intro, bool unbounded,
+                                         const Warn& warn, std::string* lost = nullptr) {
   std::vector<const Node*> first, second, both;
   for (const Node& n : document.children) {
-    if (n.kind != Kind::kHeading || n.level > 2 || PlainTitle(n.title).empty()) continue;
+    const unsigned deepest = unbounded ? 3 : 2;
+    if (n.kind != Kind::kHeading || n.level > deepest || PlainTitle(n.title).empty()) continue;
     (n.level == 1 ? first : second).push_back(&n);
     both.push_back(&n);
   }
   const std::size_t menu = m::kMaxTitles - (intro ? 1 : 0);
-  if (both.size() <= menu) return both;
+  if (unbounded || both.size() <= menu) return both;
 
   const std::vector<const Node*>& kept = first.empty() ? second : first;
   const std::string why = "the document has " + Count(both.size(), "heading", "headings") +
                           " of levels 1 and 2, and a reader's menu holds " +
                           std::to_string(m::kMaxTitles) + " sections" +
                           (intro ? ", the first of them the text before the first heading" : "");
+  if (lost != nullptr) *lost = why;
   const auto shown_bold = [](std::size_t n) {
     return n == 1 ? " is shown as a bold line, not as a section"
                   : " are shown as bold lines, not as sections";
@@ -149,16 +163,19 @@ bool TextBefore(const Node& document, const Node* heading, std::size_t width) {
 struct Sections {
   std::vector<const Node*> headings;
   bool intro = false;  // the text before the first of them is a section too
+  std::string lost;    // why some headings are no sections, for RenderedText::lost_to_classic
 };
 
 // The sections' headings, and whether the text before the first of them is
 // a section. Giving the introduction its place in the menu can only turn
 // headings into bold lines, so the text before the first one stays.
-Sections PickSections(const Node& document, std::size_t width, const Warn& warn) {
+Sections PickSections(const Node& document, std::size_t width, bool unbounded, const Warn& warn) {
   const Warn quiet = [](uint32_t, std::string) {};
-  const std::vector<const Node*> all = SectionHeadings(document, false, quiet);
+  const std::vector<const Node*> all = SectionHeadings(document, false, unbounded, quiet);
   const bool intro = !all.empty() && TextBefore(document, all.front(), width);
-  return {SectionHeadings(document, intro, warn), intro};
+  Sections picked{{}, intro, {}};
+  picked.headings = SectionHeadings(document, intro, unbounded, warn, &picked.lost);
+  return picked;
 }
 
 // The label a document gives itself: the front matter's title, else the
@@ -198,7 +215,7 @@ std::vector<RichText> InfoLines(const FrontMatter& fm, const Warn& warn) {
       wrapped.resize(room);
     }
     std::vector<uint8_t> order;
-    for (const Line& line : wrapped) out.push_back(StoredLine(line, order));
+    for (const Line& line : wrapped) out.push_back(StoredLine(line, order, false));
   }
   if (!fm.author.empty()) out.push_back(fm.author);
   if (!fm.date.empty()) out.push_back(fm.date);
@@ -237,13 +254,14 @@ void Widen(Node& n, const std::function<std::size_t(char32_t)>& columns) {
 // says it scrolls to them: the storing step refuses them.
 class LineStorer {
  public:
-  LineStorer(std::size_t width, RenderedText& out)
+  LineStorer(std::size_t width, bool unbounded, RenderedText& out)
       : width_(width),
         reach_(width + static_cast<std::size_t>(m::kMaxPlainLine - m::kScreenColumns)),
+        unbounded_(unbounded),
         out_(out) {}
 
   void Add(const Line& line) {
-    RichText stored = StoredLine(line, order_);
+    RichText stored = StoredLine(line, order_, unbounded_);
     const auto kind = static_cast<std::size_t>(line.from);
     const std::size_t columns = Columns(stored);
     if (columns > width_ && columns <= reach_ && wide_[kind]++ == 0) {
@@ -255,6 +273,7 @@ class LineStorer {
 
  private:
   std::size_t width_, reach_;
+  bool unbounded_;
   RenderedText& out_;
   std::size_t wide_[3] = {};
   uint32_t first_wide_[3] = {kNoOrigin, kNoOrigin, kNoOrigin};
@@ -290,11 +309,16 @@ void LineStorer::Warn(const LayoutNotes& notes, const markdown::Warn& warn) cons
 void LayOutDocument(Node& document, const std::vector<const Node*>& sections, std::size_t width,
                     LayoutNotes& notes, LineStorer& storer, RenderedText& out) {
   Layout layout(width, notes);
+  // The sections' headings come in the document's order: the next one to
+  // reach is the only one to look for, however many there are.
+  std::size_t next = 0;
   for (Node& n : document.children) {
+    const bool starts = next < sections.size() && sections[next] == &n;
+    if (starts) ++next;
     const Lines block = layout.Block(n, width);
     if (!block.empty()) {
       if (!out.lines.empty()) storer.Add({});
-      if (std::find(sections.begin(), sections.end(), &n) != sections.end()) {
+      if (starts) {
         const auto level = static_cast<uint8_t>(std::clamp(n.level, 1u, 3u));
         out.sections.push_back({PlainTitle(n.title), out.lines.size(), level});
       }
@@ -335,11 +359,12 @@ RenderedText RenderMarkdown(const InputText& text, std::string_view file_name,
   md::GatherNotes(document, input, footnotes, std::move(written), md::NotesLevel(document), warn);
   md::BlankTabs(document);
   if (options.stored_columns) md::Widen(document, options.stored_columns);
-  const md::Sections sections = md::PickSections(document, width, warn);
+  const md::Sections sections = md::PickSections(document, width, options.unbounded, warn);
+  out.lost_to_classic = sections.lost;
   out.label = md::DocumentLabel(fm, sections.headings);
 
   md::LayoutNotes notes;
-  md::LineStorer storer(width, out);
+  md::LineStorer storer(width, options.unbounded, out);
   md::LayOutDocument(document, sections.headings, width, notes, storer, out);
   // The introduction is titled as the reader's bar names the whole text:
   // by the label, which the file's name stands in for where there is none.

@@ -1,8 +1,9 @@
 #pragma once
 // Markdown (CommonMark with GitHub's tables, strikethrough, task lists and
 // footnotes) laid out for the reader's screen: paragraphs wrapped to the
-// width, lists, quotes and tables drawn with characters, the headings of
-// the first two levels as the sections. The result still holds every
+// width, lists, quotes and tables drawn with characters, the headings as
+// the sections (of the first two levels, as many as the classic menu holds;
+// of the first three, all of them, for the unbounded store). The result still holds every
 // character as the Unicode it is; the storing step brings it into code
 // page 437.
 // The parts: markdown_front_matter finds the YAML block at the top,
@@ -27,6 +28,12 @@ struct MarkdownOptions {
   // shows it as more than one ("--" for an em dash); unset: one each. The
   // layout measures by it, and each column past the first is a kWidening.
   std::function<std::size_t(char32_t)> stored_columns = nullptr;
+  // For the unbounded store: every style as its own (code, heading,
+  // strikethrough, link), every heading of the first three levels a section
+  // and the whole description in the Info box. Otherwise the text is made
+  // for the classic store, and says in RenderedText::lost_to_classic what
+  // that cost it.
+  bool unbounded = false;
 };
 
 // `input` is read with its tabs as written (Tabs::kAsWritten), which

@@ -13,8 +13,19 @@
 namespace quire::bind::markdown {
 
 // A character's styles, as bits; a line is stored with switches between
-// them only where they change.
+// them only where they change. Bit k is style_codes::kStyles[k]
+// (style_codes.h); the classic store shows the last four as it can.
 constexpr uint8_t kBold = 1, kItalic = 2, kUnderline = 4;
+constexpr uint8_t kCodeStyle = 8, kHeadingStyle = 16, kStrikeStyle = 32, kLinkStyle = 64;
+constexpr uint8_t kClassicStyles = kBold | kItalic | kUnderline;
+
+// The styles as the classic store shows them: a heading bold, a
+// strikethrough underlined, code and links as the text around them.
+constexpr uint8_t ClassicStyle(uint8_t style) {
+  return static_cast<uint8_t>((style & kClassicStyles) |
+                              ((style & kHeadingStyle) != 0 ? kBold : 0) |
+                              ((style & kStrikeStyle) != 0 ? kUnderline : 0));
+}
 
 struct Cell {
   char32_t ch;

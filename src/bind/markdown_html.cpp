@@ -46,10 +46,10 @@ struct TagRole {
   uint8_t style;
 };
 
-// Strikethrough is underlined, as Markdown's ~~ is: the reader has no other
-// way to set text apart.
+// Strikethrough and code as Markdown's ~~ and backticks are (the classic
+// store shows them underlined and plain).
 constexpr TagRole kTagRoles[] = {
-    {"a", Role::kLink, 0},
+    {"a", Role::kLink, kLinkStyle},
     {"address", Role::kBlock, 0},
     {"article", Role::kBlock, 0},
     {"aside", Role::kBlock, 0},
@@ -58,8 +58,9 @@ constexpr TagRole kTagRoles[] = {
     {"br", Role::kBreak, 0},
     {"caption", Role::kBlock, 0},
     {"center", Role::kBlock, 0},
+    {"code", Role::kText, kCodeStyle},
     {"dd", Role::kBlock, 0},
-    {"del", Role::kText, kUnderline},
+    {"del", Role::kText, kStrikeStyle},
     {"details", Role::kBlock, 0},
     {"dialog", Role::kBlock, 0},
     {"dir", Role::kList, 0},
@@ -72,12 +73,12 @@ constexpr TagRole kTagRoles[] = {
     {"figure", Role::kBlock, 0},
     {"footer", Role::kBlock, 0},
     {"form", Role::kBlock, 0},
-    {"h1", Role::kHeading, kBold},
-    {"h2", Role::kHeading, kBold},
-    {"h3", Role::kHeading, kBold},
-    {"h4", Role::kHeading, kBold},
-    {"h5", Role::kHeading, kBold},
-    {"h6", Role::kHeading, kBold},
+    {"h1", Role::kHeading, kHeadingStyle},
+    {"h2", Role::kHeading, kHeadingStyle},
+    {"h3", Role::kHeading, kHeadingStyle},
+    {"h4", Role::kHeading, kHeadingStyle},
+    {"h5", Role::kHeading, kHeadingStyle},
+    {"h6", Role::kHeading, kHeadingStyle},
     {"header", Role::kBlock, 0},
     {"hgroup", Role::kBlock, 0},
     {"hr", Role::kRule, 0},
@@ -85,6 +86,7 @@ constexpr TagRole kTagRoles[] = {
     {"image", Role::kImage, 0},
     {"img", Role::kImage, 0},
     {"ins", Role::kText, kUnderline},
+    {"kbd", Role::kText, kCodeStyle},
     {"legend", Role::kBlock, 0},
     {"li", Role::kItem, 0},
     {"listing", Role::kPre, 0},
@@ -96,10 +98,11 @@ constexpr TagRole kTagRoles[] = {
     {"picture", Role::kPicture, 0},
     {"plaintext", Role::kPre, 0},
     {"pre", Role::kPre, 0},
-    {"s", Role::kText, kUnderline},
+    {"s", Role::kText, kStrikeStyle},
+    {"samp", Role::kText, kCodeStyle},
     {"script", Role::kScript, 0},
     {"section", Role::kBlock, 0},
-    {"strike", Role::kText, kUnderline},
+    {"strike", Role::kText, kStrikeStyle},
     {"strong", Role::kText, kBold},
     {"style", Role::kStyleSheet, 0},
     {"summary", Role::kBlock, kBold},
@@ -109,6 +112,7 @@ constexpr TagRole kTagRoles[] = {
     {"th", Role::kCell, 0},
     {"title", Role::kHidden, 0},
     {"tr", Role::kRow, 0},
+    {"tt", Role::kText, kCodeStyle},
     {"u", Role::kText, kUnderline},
     {"ul", Role::kList, 0},
     {"xmp", Role::kPre, 0},
@@ -616,15 +620,18 @@ void BlockReader::Link(const GumboNode& n) {
   }
   const Cells address = AttributeText(e, "href", source_);
   const std::size_t from = state_.text.size();
+  const uint8_t was = style_;
+  style_ |= kLinkStyle;
   Children(n);
-  // A heading is a title: where its link leads is no part of it.
-  if (heading_ != nullptr) return;
   std::size_t shown = from;
   while (shown < state_.text.size() && state_.text[shown].ch == U' ') ++shown;
-  if (!ShowsAddress(state_.text, shown, address)) return;
-  PutMade(U" <");
-  for (const Cell& c : address) Put({c.ch, c.origin, style_});
-  PutMade(U">");
+  // A heading is a title: where its link leads is no part of it.
+  if (heading_ == nullptr && ShowsAddress(state_.text, shown, address)) {
+    PutMade(U" <");
+    for (const Cell& c : address) Put({c.ch, c.origin, style_});
+    PutMade(U">");
+  }
+  style_ = was;
 }
 
 std::vector<Node> BlockReader::BlocksOf(const std::function<void()>& read) {
@@ -855,7 +862,8 @@ bool InlineHtml::Open(const HtmlSource& source, Cells& out, Node* heading, uint8
     case Role::kLink:
       open.link = gumbo_get_attribute(&e.attributes, "href") != nullptr;
       if (open.link) open.address = AttributeText(e, "href", source);
-      if (!open.link) ++dropped_.anchors;
+      // An anchor leads nowhere: no link to style.
+      if (!open.link) ++dropped_.anchors, open.style = 0;
       open.from = out.size();
       break;
     case Role::kScript:
@@ -905,9 +913,10 @@ void InlineHtml::Finish(const OpenTag& tag, Cells* out, Node* heading, uint8_t s
   std::size_t from = std::min(tag.from, out->size());
   while (from < out->size() && (*out)[from].ch == U' ') ++from;
   if (!ShowsAddress(*out, from, tag.address)) return;
-  AppendMade(*out, U" <", style);
-  for (const Cell& c : tag.address) out->push_back({c.ch, c.origin, style});
-  AppendMade(*out, U">", style);
+  const auto link = static_cast<uint8_t>(style | kLinkStyle);
+  AppendMade(*out, U" <", link);
+  for (const Cell& c : tag.address) out->push_back({c.ch, c.origin, link});
+  AppendMade(*out, U">", link);
 }
 
 bool InlineHtml::Image(const Cells& alt, Cells& out, Node* heading, uint8_t style) {

@@ -141,7 +141,7 @@ Layout::Layout(std::size_t width, LayoutNotes& notes)
 Lines Layout::Block(const Node& n, std::size_t width) {
   switch (n.kind) {
     case Kind::kParagraph: return Wrap(n.text, width);
-    case Kind::kHeading: return Wrap(WithStyle(n.text, kBold), width);
+    case Kind::kHeading: return Wrap(WithStyle(n.text, kHeadingStyle), width);
     case Kind::kCode: return Literal(n);
     case Kind::kRule: {
       Line rule;
@@ -174,7 +174,7 @@ Lines Layout::Blocks(const std::vector<Node>& blocks, std::size_t width, bool bl
   return out;
 }
 
-// A code or HTML block: each line as written, two columns in, a tab
+// A code block: each line as written, in the code style, two columns in, a tab
 // going to the next stop of eight counted from the start of the code line,
 // as the author's editor and the reader's own tabs place it.
 Lines Layout::Literal(const Node& n) {
@@ -190,9 +190,10 @@ Lines Layout::Literal(const Node& n) {
       AppendMade(line.cells, kIndent);
     } else if (c.ch == U'\t') {
       const std::size_t column = line.cells.size() - kIndent.size();
-      line.cells.insert(line.cells.end(), kStop - column % kStop, Cell{U' ', c.origin, c.style});
+      line.cells.insert(line.cells.end(), kStop - column % kStop,
+                        Cell{U' ', c.origin, static_cast<uint8_t>(c.style | kCodeStyle)});
     } else if (c.ch != U'\r') {
-      line.cells.push_back(c);
+      line.cells.push_back({c.ch, c.origin, static_cast<uint8_t>(c.style | kCodeStyle)});
     }
   }
   out.push_back(std::move(line));

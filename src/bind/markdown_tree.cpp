@@ -51,7 +51,9 @@ class TreeBuilder {
   }
   uint8_t Style() const {
     return static_cast<uint8_t>((strong_ > 0 ? kBold : 0) | (emphasis_ > 0 ? kItalic : 0) |
-                                (struck_ > 0 ? kUnderline : 0) | html_.Style());
+                                (struck_ > 0 ? kStrikeStyle : 0) |
+                                (underlined_ > 0 ? kUnderline : 0) | (code_ > 0 ? kCodeStyle : 0) |
+                                (links_.empty() ? 0 : kLinkStyle) | html_.Style());
   }
   void Open(Kind kind);
   // A quote, list or item nested deeper than the tree goes.
@@ -98,7 +100,7 @@ class TreeBuilder {
   int deep_items_ = 0;
   bool deep_tight_ = true;
   bool in_header_ = false;
-  int strong_ = 0, emphasis_ = 0, struck_ = 0;
+  int strong_ = 0, emphasis_ = 0, struck_ = 0, underlined_ = 0, code_ = 0;
   struct OpenLink {
     std::size_t from;  // where the link's text starts in Inline()
     Cells address;
@@ -313,8 +315,9 @@ int TreeBuilder::EnterSpan(MD_SPANTYPE type, void* detail) {
   switch (type) {
     case MD_SPAN_EM: ++emphasis_; break;
     case MD_SPAN_STRONG: ++strong_; break;
-    case MD_SPAN_DEL:
-    case MD_SPAN_U: ++struck_; break;
+    case MD_SPAN_DEL: ++struck_; break;
+    case MD_SPAN_U: ++underlined_; break;
+    case MD_SPAN_CODE: ++code_; break;
     case MD_SPAN_A: {
       OpenLink link{Inline().size(), {}, {}};
       unplaced_ = &link.unplaced;
@@ -352,8 +355,9 @@ int TreeBuilder::LeaveSpan(MD_SPANTYPE type) {
   switch (type) {
     case MD_SPAN_EM: --emphasis_; break;
     case MD_SPAN_STRONG: --strong_; break;
-    case MD_SPAN_DEL:
-    case MD_SPAN_U: --struck_; break;
+    case MD_SPAN_DEL: --struck_; break;
+    case MD_SPAN_U: --underlined_; break;
+    case MD_SPAN_CODE: --code_; break;
     case MD_SPAN_A: {
       if (links_.empty()) break;
       const OpenLink link = std::move(links_.back());
@@ -364,7 +368,7 @@ int TreeBuilder::LeaveSpan(MD_SPANTYPE type) {
       for (const auto& [entity, fault] : link.unplaced) CountFault(entity, fault, at);
       // A heading is a title: where its link leads is no part of it.
       if (!InHeading() && ShowsAddress(text, link.from, link.address)) {
-        const uint8_t style = Style();
+        const auto style = static_cast<uint8_t>(Style() | kLinkStyle);
         AppendMade(text, U" <", style);
         for (Cell c : link.address) text.push_back({c.ch, c.origin, style});
         AppendMade(text, U">", style);

@@ -167,6 +167,9 @@ struct RenderedText {
   std::vector<Diagnostic> diagnostics;  // what reading the input found, in order
   // What -v tells of the reading, a sentence each ("dropped 3 HTML comments").
   std::vector<std::string> notes;
+  // What a text made for the classic store gave up to fit it, as -v tells
+  // it ("the document has 60 headings ..."); empty when nothing.
+  std::string lost_to_classic;
 };
 
 }  // namespace quire::bind

@@ -6,7 +6,9 @@
 #include <cstdint>
 
 #include "base/cp437.h"
+#include "base/utf8.h"
 #include "bind/store.h"
+#include "bind/style_codes.h"
 #include "bind/transliteration.h"
 #include "manuscript/manuscript.h"
 
@@ -18,9 +20,9 @@ using base::Cp437ToUnicode;
 
 namespace {
 
-constexpr std::array<std::string_view, 11> kDirectives = {
+constexpr std::array<std::string_view, 12> kDirectives = {
     "label", "colours", "colors",  "margin",  "menu-style", "heading",
-    "info",  "output",  "packing", "section", "#"};
+    "info",  "output",  "packing", "section", "level",      "#"};
 
 // The three styles that markup switches, in the order a line reopens them.
 struct StyleMarkup {
@@ -33,6 +35,28 @@ constexpr std::array<StyleMarkup, 3> kStyles = {{
     {"italic", "*", m::kItalicOn, m::kItalicOff},
     {"underline", "__", m::kUnderlineOn, m::kUnderlineOff},
 }};
+
+// The styles that only escapes switch, the classic store showing them as
+// it can (style_codes.h): a letter each, upper case on, lower case off.
+struct StyleEscape {
+  char32_t letter;
+  uint8_t on, off;
+};
+constexpr std::array<StyleEscape, 4> kStyleEscapes = {{
+    {U'C', style_codes::kCodeOn, style_codes::kCodeOff},
+    {U'H', style_codes::kHeadingOn, style_codes::kHeadingOff},
+    {U'X', style_codes::kStrikeOn, style_codes::kStrikeOff},
+    {U'L', style_codes::kLinkOn, style_codes::kLinkOff},
+}};
+
+// The switch an escape's letter stands for among kStyleEscapes.
+std::optional<uint8_t> EscapedSwitch(char32_t letter) {
+  for (const StyleEscape& e : kStyleEscapes) {
+    if (letter == e.letter) return e.on;
+    if (letter == e.letter + (U'a' - U'A')) return e.off;
+  }
+  return std::nullopt;
+}
 
 // One style as the text so far has left it. A style that markup switched on
 // stays on into the following lines (carried); one switched on explicitly
@@ -64,6 +88,9 @@ class Parser {
   }
 
   void TextLine(const RichText& chars, uint32_t line_start);
+  // What a backslash and `letter` give `line`: a character, a switch, or
+  // an error.
+  void Escape(char32_t letter, uint32_t at, RichText& line);
   // Styles that markup left on end here, with a warning naming where each
   // was switched on.
   void EndCarriedStyles(std::string_view where);
@@ -89,6 +116,7 @@ class Parser {
   std::array<StyleState, 3> styles_{};
   std::vector<std::string> seen_;
   bool untitled_seen_ = false;
+  uint8_t level_ = 1;             // of the sections from here on (@level)
   bool section_pending_ = false;  // an @section waits for its first text line
   uint32_t pending_section_ = 0;  // where that @section stands
   int surplus_sections_ = 0;      // @section lines past the most a reader holds
@@ -111,6 +139,39 @@ void Parser::EndCarriedStyles(std::string_view where) {
   }
 }
 
+void Parser::Escape(char32_t letter, uint32_t at, RichText& line) {
+  const auto set = [&](std::size_t s, bool value) {
+    styles_[s].on = value;
+    styles_[s].carried = false;
+    line.Append(StyleSwitch(value ? kStyles[s].on : kStyles[s].off), at);
+  };
+  switch (letter) {
+    case U'\\':
+    case U'*':
+    case U'_':
+    case U'@': line.Append(letter, at); break;
+    case U'B': set(0, true); break;
+    case U'b': set(0, false); break;
+    case U'I': set(1, true); break;
+    case U'i': set(1, false); break;
+    case U'U': set(2, true); break;
+    case U'u': set(2, false); break;
+    case U't': line.Append(U'\t', at); break;
+    case U'M': line.Append(StyleSwitch(style_codes::kSectionMark), at); break;
+    case 0:
+      Error(at, "a backslash at the end of a line escapes nothing (write \\\\ for a backslash)");
+      break;
+    default:
+      if (auto code = EscapedSwitch(letter)) {
+        line.Append(StyleSwitch(*code), at);
+      } else {
+        Error(at,
+              "unknown escape: a backslash goes before \\, *, _ or @, or is one of \\B \\b "
+              "\\I \\i \\U \\u \\C \\c \\H \\h \\X \\x \\L \\l \\M \\t");
+      }
+  }
+}
+
 void Parser::TextLine(const RichText& chars, uint32_t line_start) {
   RichText line;
   for (std::size_t s = 0; s < kStyles.size(); ++s)
@@ -121,11 +182,6 @@ void Parser::TextLine(const RichText& chars, uint32_t line_start) {
     state.carried = state.on;
     if (state.on) state.opened = at;
     line.Append(StyleSwitch(state.on ? kStyles[s].on : kStyles[s].off), at);
-  };
-  const auto set = [&](std::size_t s, bool value, uint32_t at) {
-    styles_[s].on = value;
-    styles_[s].carried = false;
-    line.Append(StyleSwitch(value ? kStyles[s].on : kStyles[s].off), at);
   };
   const std::u32string& c = chars.text;
   for (std::size_t i = 0; i < c.size(); ++i) {
@@ -142,26 +198,7 @@ void Parser::TextLine(const RichText& chars, uint32_t line_start) {
       ++i;
     } else if (ch == U'\\') {
       ++i;
-      switch (next) {
-        case U'\\':
-        case U'*':
-        case U'_':
-        case U'@': line.Append(next, at); break;
-        case U'B': set(0, true, at); break;
-        case U'b': set(0, false, at); break;
-        case U'I': set(1, true, at); break;
-        case U'i': set(1, false, at); break;
-        case U'U': set(2, true, at); break;
-        case U'u': set(2, false, at); break;
-        case 0:
-          Error(at,
-                "a backslash at the end of a line escapes nothing (write \\\\ for a backslash)");
-          break;
-        default:
-          Error(at,
-                "unknown escape: a backslash goes before \\, *, _ or @, or is one of \\B \\b \\I "
-                "\\i \\U \\u");
-      }
+      Escape(next, at, line);
     } else if (ch == U'\f') {
       Error(at, "a form feed has no meaning in a source (a section begins with @section)");
     } else {
@@ -250,6 +287,10 @@ void Parser::Directive(const RichText& chars, uint32_t line_start) {
   const uint32_t at = line_start;  // the @
   if (name == "section") {
     Section(chars, arg, at);
+  } else if (name == "level") {
+    if (auto v = NumberArgument(chars, arg, 1, manuscript::unbounded::kMaxLevel)) {
+      level_ = static_cast<uint8_t>(*v);
+    }
   } else if (name == "heading" || name == "info") {
     ListLine(name, chars, arg, at);
   } else if (!Setting(name, chars, arg, at)) {
@@ -301,7 +342,9 @@ void Parser::ListLine(const std::string& name, const RichText& chars, std::size_
                       uint32_t at) {
   const bool heading = name == "heading";
   std::vector<RichText>& lines = heading ? text_.headings : text_.info_lines;
-  if (lines.size() == static_cast<std::size_t>(heading ? m::kMaxHeadings : m::kMaxInfoLines)) {
+  // The unbounded store holds any number of them.
+  if (kept_lines_ == kClassicKeptLines &&
+      lines.size() == static_cast<std::size_t>(heading ? m::kMaxHeadings : m::kMaxInfoLines)) {
     Error(at, heading ? "too many menu headings: at most 3" : "too many Info lines: at most 10");
     return;
   }
@@ -333,10 +376,10 @@ void Parser::Section(const RichText& chars, std::size_t arg, uint32_t at) {
       return;
     }
     ++text_.title_count;
-    text_.sections.push_back({TextArgument(chars, arg), text_.lines.size()});
+    text_.sections.push_back({TextArgument(chars, arg), text_.lines.size(), level_});
   } else {
     untitled_seen_ = true;
-    text_.sections.push_back({RichText{}, text_.lines.size()});
+    text_.sections.push_back({RichText{}, text_.lines.size(), level_});
   }
   section_pending_ = true;
   pending_section_ = at;
@@ -430,7 +473,19 @@ ParseResult ParseSource(std::string_view source, std::string_view file) {
   return {std::move(stored.content), std::move(stored.diagnostics)};
 }
 
-std::optional<std::string> EscapeLine(std::string_view text) {
+namespace {
+
+// Whether a source line can hold `ch` as the character itself: no control
+// character (a tab is written \t) and none that reading turns into U+FFFD.
+bool Writable(char32_t ch) {
+  return ch >= 0x20 && !(ch >= 0x7F && ch < 0xA0) && !IsStyleSwitch(ch) && ch != kWidening;
+}
+
+// One line, as characters and RichText switches, in the source's markup,
+// so that it parses back to exactly `text` and leaves no style on for the
+// next line; nullopt for a character the format cannot say.
+std::optional<std::string> EscapeItems(std::u32string_view text) {
+  const auto is = [](char32_t ch, uint8_t code) { return ch == StyleSwitch(code); };
   std::string out;
   bool bold = false, italic = false, underline = false;
   // After a lone "*" another "*" would join it into the bold switch, so the
@@ -441,10 +496,9 @@ std::optional<std::string> EscapeLine(std::string_view text) {
   // line, when it is "on", is written explicitly.
   std::size_t last_bold = text.size(), last_italic = text.size(), last_underline = text.size();
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto code = static_cast<uint8_t>(text[i]);
-    if (code == m::kBoldOn || code == m::kBoldOff) last_bold = i;
-    if (code == m::kItalicOn || code == m::kItalicOff) last_italic = i;
-    if (code == m::kUnderlineOn || code == m::kUnderlineOff) last_underline = i;
+    if (is(text[i], m::kBoldOn) || is(text[i], m::kBoldOff)) last_bold = i;
+    if (is(text[i], m::kItalicOn) || is(text[i], m::kItalicOff)) last_italic = i;
+    if (is(text[i], m::kUnderlineOn) || is(text[i], m::kUnderlineOff)) last_underline = i;
   }
   const auto style = [&](bool& state, bool on, bool last, std::string_view toggle,
                          std::string_view explicit_code) {
@@ -454,33 +508,68 @@ std::optional<std::string> EscapeLine(std::string_view text) {
     state = on;
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto code = static_cast<uint8_t>(text[i]);
-    const uint8_t next = i + 1 < text.size() ? static_cast<uint8_t>(text[i + 1]) : 0;
-    switch (code) {
-      case m::kBoldOn: style(bold, true, i == last_bold, "**", "\\B"); continue;
-      case m::kBoldOff: style(bold, false, i == last_bold, "**", "\\b"); continue;
-      case m::kItalicOn: style(italic, true, i == last_italic, "*", "\\I"); continue;
-      case m::kItalicOff: style(italic, false, i == last_italic, "*", "\\i"); continue;
-      case m::kUnderlineOn: style(underline, true, i == last_underline, "__", "\\U"); continue;
-      case m::kUnderlineOff: style(underline, false, i == last_underline, "__", "\\u"); continue;
-      default: break;
+    const char32_t ch = text[i];
+    const char32_t next = i + 1 < text.size() ? text[i + 1] : 0;
+    if (IsStyleSwitch(ch)) {
+      const uint8_t code = StyleCodeOf(ch);
+      switch (code) {
+        case m::kBoldOn: style(bold, true, i == last_bold, "**", "\\B"); continue;
+        case m::kBoldOff: style(bold, false, i == last_bold, "**", "\\b"); continue;
+        case m::kItalicOn: style(italic, true, i == last_italic, "*", "\\I"); continue;
+        case m::kItalicOff: style(italic, false, i == last_italic, "*", "\\i"); continue;
+        case m::kUnderlineOn: style(underline, true, i == last_underline, "__", "\\U"); continue;
+        case m::kUnderlineOff: style(underline, false, i == last_underline, "__", "\\u"); continue;
+        default: break;
+      }
+      lone_star = false;
+      if (code == style_codes::kSectionMark) {
+        out += "\\M";
+        continue;
+      }
+      const auto escape =
+          std::find_if(kStyleEscapes.begin(), kStyleEscapes.end(),
+                       [&](const StyleEscape& e) { return code == e.on || code == e.off; });
+      if (escape == kStyleEscapes.end()) return std::nullopt;
+      out.push_back('\\');
+      AppendUtf8(out, code == escape->on ? escape->letter : escape->letter + (U'a' - U'A'));
+      continue;
     }
     lone_star = false;
-    if (IsReservedCode(code)) return std::nullopt;
-    if (code == '\\' || code == '*') {
+    if (ch == U'\t') {
+      out += "\\t";
+    } else if (!Writable(ch)) {
+      return std::nullopt;
+    } else if (ch == U'\\' || ch == U'*') {
       out.push_back('\\');
-      out.push_back(static_cast<char>(code));
-    } else if (code == '@' && i == 0) {
+      out.push_back(static_cast<char>(ch));
+    } else if (ch == U'@' && i == 0) {
       out += "\\@";
-    } else if (code == '_' &&
-               (next == '_' || next == m::kUnderlineOn || next == m::kUnderlineOff)) {
+    } else if (ch == U'_' &&
+               (next == U'_' || is(next, m::kUnderlineOn) || is(next, m::kUnderlineOff))) {
       // Two underscores in a row would read as the underline switch.
       out += "\\_";
     } else {
-      AppendUtf8(out, Cp437ToUnicode(code));
+      AppendUtf8(out, ch);
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<std::string> EscapeLine(std::string_view text) {
+  std::u32string items;
+  for (char ch : text) {
+    const auto code = static_cast<uint8_t>(ch);
+    if (m::IsStyleCode(code)) {
+      items.push_back(StyleSwitch(code));
+    } else if (IsReservedCode(code)) {
+      return std::nullopt;
+    } else {
+      items.push_back(Cp437ToUnicode(code));
+    }
+  }
+  return EscapeItems(items);
 }
 
 std::optional<std::string> WriteSource(const ManuscriptContent& c, std::string& error) {
@@ -526,6 +615,98 @@ std::optional<std::string> WriteSource(const ManuscriptContent& c, std::string& 
   if (section != c.section_starts.size()) {
     error = "the section starts are not ascending line numbers";
     return std::nullopt;
+  }
+  return out;
+}
+
+namespace {
+
+// A line of an unbounded image as characters and RichText switches;
+// nullopt for a byte that is neither (which a checked image has none of).
+std::optional<std::u32string> UnboundedItems(std::string_view line) {
+  std::u32string items;
+  for (std::size_t at = 0; at < line.size();) {
+    const auto byte = static_cast<uint8_t>(line[at]);
+    if (byte == manuscript::unbounded::kTabByte) {
+      items.push_back(U'\t');
+      ++at;
+    } else if (byte < 0x20) {
+      const std::optional<uint8_t> code = SwitchOfUnboundedCode(byte);
+      if (!code) return std::nullopt;
+      items.push_back(StyleSwitch(*code));
+      ++at;
+    } else {
+      const base::Utf8Decoded d = base::DecodeUtf8(line.substr(at));
+      // The characters that stand for switches in a RichText: none of
+      // them reads back from a source as itself.
+      if (d.status != base::Utf8Decoded::Status::kCharacter || !Writable(d.ch)) return std::nullopt;
+      items.push_back(d.ch);
+      at += d.length;
+    }
+  }
+  return items;
+}
+
+// A directive's argument for a string of an unbounded image: its UTF-8 as
+// it is, in quotes where its blanks or quotes would be lost otherwise.
+std::optional<std::string> Utf8Argument(std::string_view s) {
+  std::u32string chars;
+  for (std::size_t at = 0; at < s.size();) {
+    const char32_t ch = base::DecodeUtf8At(s, at);
+    if (!Writable(ch) || ch == base::kReplacementCharacter) return std::nullopt;
+    chars.push_back(ch);
+  }
+  const bool quote = chars.empty() || chars.front() == U' ' || chars.back() == U' ' ||
+                     (chars.size() >= 2 && chars.front() == U'"' && chars.back() == U'"');
+  const std::string body(s);
+  return quote ? "\"" + body + "\"" : body;
+}
+
+}  // namespace
+
+std::optional<std::string> WriteUnboundedSource(const manuscript::UnboundedManuscript& u,
+                                                std::string& error) {
+  std::string out;
+  const auto text = [&](std::string_view directive, std::string_view value,
+                        const std::string& what) {
+    auto s = Utf8Argument(value);
+    if (!s) {
+      error = what + " holds a character the source format cannot write";
+      return false;
+    }
+    out += "@" + std::string(directive) + " " + *s + "\n";
+    return true;
+  };
+  if (!text("label", u.BarLabel(), "the bar label")) return std::nullopt;
+  out += "@colours " + std::to_string(u.ColourScheme()) + "\n";
+  out += "@margin " + std::to_string(u.LeftMargin()) + "\n";
+  out += "@menu-style " + std::to_string(u.MenuStyle()) + "\n";
+  for (uint64_t i = 1; i <= u.HeadingCount(); ++i)
+    if (!text("heading", u.MenuHeading(i), "menu heading " + std::to_string(i)))
+      return std::nullopt;
+  for (uint64_t i = 1; i <= u.InfoCount(); ++i)
+    if (!text("info", u.InfoLine(i), "Info line " + std::to_string(i))) return std::nullopt;
+  out += "@output " + OutputWord(u.OutputOptions()) + "\n";
+  uint64_t section = 1;
+  uint8_t level = 1;
+  for (uint64_t n = 1; n <= u.LineCount(); ++n) {
+    for (; section <= u.SectionCount() && u.Section(section).FirstLine == n; ++section) {
+      const manuscript::UnboundedSection s = u.Section(section);
+      if (s.Level != level) out += "@level " + std::to_string(s.Level) + "\n";
+      level = s.Level;
+      if (!text("section", s.Title, "section title " + std::to_string(section)))
+        return std::nullopt;
+    }
+    const std::optional<std::string_view> bytes = u.Line(n);
+    std::optional<std::u32string> items;
+    if (bytes) items = UnboundedItems(*bytes);
+    std::optional<std::string> line;
+    if (items) line = EscapeItems(*items);
+    if (!line) {
+      error = "line " + std::to_string(n) + " holds a character the source format cannot write";
+      return std::nullopt;
+    }
+    out += *line + "\n";
   }
   return out;
 }

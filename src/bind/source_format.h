@@ -12,6 +12,7 @@
 #include "bind/content.h"
 #include "bind/input_text.h"
 #include "bind/rendered.h"
+#include "manuscript/unbounded.h"
 
 namespace quire::bind {
 
@@ -44,6 +45,15 @@ ParseResult ParseSource(std::string_view source, std::string_view file);
 // for what the format cannot say (a byte 0 in a line, a string holding a
 // character that lines give another meaning).
 std::optional<std::string> WriteSource(const ManuscriptContent& content, std::string& error);
+
+// The same for an unbounded image, which the caller has checked in full:
+// its UTF-8 as it is, its styles, tabs and section marks as escapes and its
+// sections' levels as @level, so that binding it with --store unbounded
+// gives the image again byte for byte. Fails, naming the place, for a
+// character that reading a source would not give back (U+F700..U+F720,
+// which quire-bind keeps for its own use).
+std::optional<std::string> WriteUnboundedSource(const manuscript::UnboundedManuscript& image,
+                                                std::string& error);
 
 // One line's text written in the source's markup, so that it parses back to
 // exactly `text` (CP437 characters and style codes) and leaves no style on

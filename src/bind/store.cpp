@@ -9,6 +9,7 @@
 #include "base/cp437.h"
 #include "base/utf8.h"
 #include "bind/messages.h"
+#include "bind/style_codes.h"
 #include "manuscript/manuscript.h"
 #include "manuscript/sections.h"
 
@@ -146,16 +147,25 @@ std::string StandInReason(Reason reason, const std::string& named, char32_t ch) 
 
 StoredText Storer::Convert(const RichText& text, bool keep_styles, bool quiet) {
   StoredText out;
+  ClassicStyleFold fold;
   const std::u32string& s = text.text;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const std::size_t start = i;
     const uint32_t from = i < text.origin.size() ? text.origin[i] : kNoOrigin;
     char32_t ch = s[i];
-    if (IsStyleSwitch(ch) && m::IsStyleCode(StyleCodeOf(ch))) {
-      if (keep_styles) out.Put(StyleCodeOf(ch), from);
+    // The section mark and the styles this store lacks show nothing here.
+    if (IsStyleSwitch(ch)) {
+      const std::optional<uint8_t> code = fold.Next(StyleCodeOf(ch));
+      if (keep_styles && code) out.Put(*code, from);
       continue;
     }
     if (ch == kWidening) continue;  // the replacement before it fills it
+    // A tab kept as a tab (a source's \t) reads as the eight blanks a
+    // classic line's tab byte stands for.
+    if (ch == U'\t') {
+      for (int k = 0; k < 8; ++k) out.Put(' ', from);
+      continue;
+    }
     if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) {
       if (!quiet) Add(from, "control character " + CodePoint(ch) + " is not allowed", false);
       continue;

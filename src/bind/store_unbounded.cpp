@@ -5,6 +5,7 @@
 
 #include "base/utf8.h"
 #include "bind/messages.h"
+#include "bind/style_codes.h"
 #include "manuscript/manuscript.h"
 #include "manuscript/unbounded.h"
 
@@ -49,19 +50,6 @@ std::optional<std::string> LongString(const std::vector<RichText>& strings, int 
   return std::nullopt;
 }
 
-// Unbounded style codes for the classic ones the formats switch with.
-std::optional<uint8_t> UnboundedCode(uint8_t classic) {
-  switch (classic) {
-    case m::kBoldOn: return u::kBoldOn;
-    case m::kBoldOff: return u::kBoldOff;
-    case m::kItalicOn: return u::kItalicOn;
-    case m::kItalicOff: return u::kItalicOff;
-    case m::kUnderlineOn: return u::kUnderlineOn;
-    case m::kUnderlineOff: return u::kUnderlineOff;
-    default: return std::nullopt;
-  }
-}
-
 class UnboundedStorer {
  public:
   UnboundedStorer(const RenderedText& text, const InputText& input, const StoreOptions& options)
@@ -95,7 +83,7 @@ std::string UnboundedStorer::Line(const RichText& line) {
   for (std::size_t i = 0; i < line.text.size(); ++i) {
     const char32_t ch = line.text[i];
     if (IsStyleSwitch(ch)) {
-      if (auto code = UnboundedCode(StyleCodeOf(ch))) out.push_back(static_cast<char>(*code));
+      if (auto code = UnboundedCodeOf(StyleCodeOf(ch))) out.push_back(static_cast<char>(*code));
     } else if (ch == kWidening) {
       continue;
     } else if (ch == U'\t') {
@@ -188,12 +176,8 @@ UnboundedStoreResult UnboundedStorer::Run() {
   return result;
 }
 
-}  // namespace
-
-std::optional<std::string> ClassicLimitPassed(const RenderedText& text) {
-  const std::size_t lines = text.lines.size() + text.more_lines;
-  if (lines > static_cast<std::size_t>(m::kMaxLines))
-    return HoldsMessage("the text has", lines, "lines", m::kMaxLines);
+// The first limit on sections that `text` passes.
+std::optional<std::string> SectionLimitPassed(const RenderedText& text) {
   if (text.sections.size() > static_cast<std::size_t>(m::kMaxSections))
     return HoldsMessage("the text has", text.sections.size(), "sections", m::kMaxSections);
   const std::size_t titled = TitledSections(text);
@@ -201,7 +185,18 @@ std::optional<std::string> ClassicLimitPassed(const RenderedText& text) {
     return HoldsMessage("the text has", titled, "section titles", m::kMaxTitles);
   std::vector<RichText> titles;
   for (std::size_t k = 0; k < titled; ++k) titles.push_back(text.sections[k].title);
-  if (auto r = LongString(titles, m::kTitleCapacity, "a section title")) return r;
+  return LongString(titles, m::kTitleCapacity, "a section title");
+}
+
+}  // namespace
+
+std::optional<std::string> ClassicLimitPassed(const RenderedText& text, bool sections) {
+  const std::size_t lines = text.lines.size() + text.more_lines;
+  if (lines > static_cast<std::size_t>(m::kMaxLines))
+    return HoldsMessage("the text has", lines, "lines", m::kMaxLines);
+  if (sections) {
+    if (auto r = SectionLimitPassed(text)) return r;
+  }
   if (auto r = LongString({text.label}, m::kLabelCapacity, "the bar label")) return r;
   if (text.headings.size() > static_cast<std::size_t>(m::kMaxHeadings))
     return HoldsMessage("the text has", text.headings.size(), "menu headings", m::kMaxHeadings);

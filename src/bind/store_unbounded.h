@@ -20,8 +20,10 @@ namespace quire::bind {
 // The first limit of the classic store that `text` passes, as -v tells it
 // ("the text has 602,556 lines; a classic reader holds 16,800"); nothing
 // when it keeps within all of them. Characters are the classic Store's to
-// judge (StoreResult::replaced).
-std::optional<std::string> ClassicLimitPassed(const RenderedText& text);
+// judge (StoreResult::replaced). Without `sections`, the counts of
+// sections and titles and the titles' lengths are left out: Markdown makes
+// other sections for the unbounded store than for the classic one.
+std::optional<std::string> ClassicLimitPassed(const RenderedText& text, bool sections = true);
 
 struct UnboundedStoreResult {
   std::optional<manuscript::UnboundedDescription> description;  // empty on an error

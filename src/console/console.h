@@ -50,7 +50,7 @@ struct CursorShape {
 };
 
 struct PopupRecord {
-  std::vector<Cell> saved;  // the covered rectangle, row after row
+  std::vector<Cell> saved;  // the covered rectangle and a column either side, row after row
   uint8_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   uint8_t cursor_column = 1, cursor_row = 1;
   CursorShape cursor_shape;

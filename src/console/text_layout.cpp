@@ -15,12 +15,13 @@ namespace {
 constexpr char32_t kStandIn = base::kReplacementCharacter;
 
 // One cluster as cells show it: a control as the stand-in, a cluster that
-// begins with a mark on a blank (a terminal would join the mark to
-// whatever stands before it).
+// begins with a character of no columns (a nonspacing mark, a joiner) on a
+// blank, since a terminal would join it to whatever stands before it.
 std::u32string ShownCluster(std::u32string_view cluster) {
   if (base::ClusterWidth(cluster) < 0) return std::u32string(1, kStandIn);
   std::u32string shown(cluster);
-  if (base::CharWidth(cluster.front()) == 0) shown.insert(shown.begin(), U' ');
+  const char32_t first = cluster.front();
+  if (base::CharWidth(first) == 0 && !base::IsSpacingMark(first)) shown.insert(shown.begin(), U' ');
   return shown;
 }
 
@@ -33,7 +34,7 @@ std::vector<Cell> Console::LayOutText(std::u32string_view text, uint8_t attr, ui
   const Cell blank{U' ', attr, rendition};
   long column = 0;
   for (std::size_t at = 0; at < text.size() && (last < 0 || column < last);) {
-    const std::size_t end = base::GraphemeEnd(text, at);
+    const std::size_t end = base::CellClusterEnd(text, at);
     const std::u32string shown = ShownCluster(text.substr(at, end - at));
     at = end;
     Cell cell{shown.front(), attr, rendition};

@@ -1,6 +1,8 @@
 // The console cursor in window coordinates, the hardware cursor in screen
 // coordinates, saved rectangles and the pop-up stack.
 
+#include <algorithm>
+
 #include "console/console.h"
 
 namespace quire::console {
@@ -97,10 +99,13 @@ void Console::PaintRect(int x1, int y1, int x2, int y2, int fg, int bg, char ch)
 
 void Console::OpenPopup(int x1, int y1, int x2, int y2, int fg, int bg, BoxStyle style) {
   PopupRecord record;
-  SaveRect(x1, y1, x2, y2, record.saved);
-  record.x1 = static_cast<uint8_t>(x1);
+  // A column more on each side: the frame blanks the outer half of a wide
+  // character it cuts, which closing gives back with the rest.
+  const int saved_x1 = std::max(1, x1 - 1), saved_x2 = std::min(kColumns, x2 + 1);
+  SaveRect(saved_x1, y1, saved_x2, y2, record.saved);
+  record.x1 = static_cast<uint8_t>(saved_x1);
   record.y1 = static_cast<uint8_t>(y1);
-  record.x2 = static_cast<uint8_t>(x2);
+  record.x2 = static_cast<uint8_t>(saved_x2);
   record.y2 = static_cast<uint8_t>(y2);
   ReadCursor(record.cursor_column, record.cursor_row, record.cursor_shape.start,
              record.cursor_shape.end);

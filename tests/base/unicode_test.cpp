@@ -75,8 +75,8 @@ const ClusterCase kClusterCases[] = {
     // e with two combining marks, then a plain e.
     {U"e\u0301\u0323e", {U"e\u0301\u0323", U"e"}, {1, 1}},
     {U"\U0001F600\U0001F601", {U"\U0001F600", U"\U0001F601"}, {2, 2}},
-    // A heart as text, then as emoji.
-    {U"\u2764\u2764\uFE0F", {U"\u2764", U"\u2764\uFE0F"}, {1, 2}},
+    // A heart as text, then as emoji: the selector adds no column.
+    {U"\u2764\u2764\uFE0F", {U"\u2764", U"\u2764\uFE0F"}, {1, 1}},
     // A family: three emoji joined by ZWJ.
     {U"\U0001F468\u200D\U0001F469\u200D\U0001F467!",
      {U"\U0001F468\u200D\U0001F469\u200D\U0001F467", U"!"},
@@ -102,6 +102,36 @@ TEST(Unicode, GraphemeClustersAndTheirWidths) {
     }
     EXPECT_EQ(clusters, c.clusters) << Hex(c.text);
     EXPECT_EQ(widths, c.widths) << Hex(c.text);
+  }
+}
+
+// What one cell holds: the cluster, split where terminals that place
+// characters one by one give a character in it columns of its own.
+TEST(Unicode, CellClustersSplitWhereTerminalsGiveColumns) {
+  const struct {
+    std::u32string text;
+    std::vector<std::u32string> cells;
+    bool varies;  // WidthVaries of the whole text
+  } cases[] = {
+      {U"e\u0301x", {U"e\u0301", U"x"}, false},
+      {U"\u65E5\u672C", {U"\u65E5", U"\u672C"}, false},
+      {U"\u1112\u1161\u11AB", {U"\u1112\u1161\u11AB"}, false},
+      {U"\U0001F44D\U0001F3FD", {U"\U0001F44D", U"\U0001F3FD"}, true},
+      {U"\U0001F468\u200D\U0001F469", {U"\U0001F468\u200D", U"\U0001F469"}, true},
+      {U"\u2764\uFE0F", {U"\u2764\uFE0F"}, true},
+      {U"\U0001F1EC\U0001F1F7", {U"\U0001F1EC\U0001F1F7"}, true},
+      {U"\u0915\u093E", {U"\u0915", U"\u093E"}, true},
+      {U"\u0E01\u0E31", {U"\u0E01\u0E31"}, false},  // Thai: a nonspacing vowel
+  };
+  for (const auto& c : cases) {
+    std::vector<std::u32string> cells;
+    for (std::size_t at = 0; at < c.text.size();) {
+      const std::size_t end = CellClusterEnd(c.text, at);
+      cells.emplace_back(c.text.substr(at, end - at));
+      at = end;
+    }
+    EXPECT_EQ(cells, c.cells) << Hex(c.text);
+    EXPECT_EQ(WidthVaries(c.text), c.varies) << Hex(c.text);
   }
 }
 

@@ -1138,7 +1138,7 @@ TEST_F(BindCli, ASourceThatFailsOnMarkupSuggestsPlainText) {
   EXPECT_EQ(lines[0],
             P("paths") +
                 ":2:9: error: unknown escape: a backslash goes before \\, *, _ or @, or is one of "
-                "\\B \\b \\I \\i \\U \\u");
+                "\\B \\b \\I \\i \\U \\u \\C \\c \\H \\h \\X \\x \\L \\l \\M \\t");
   EXPECT_EQ(lines[20], "\u2026 and 10 more errors");
   EXPECT_EQ(lines[21], "quire-bind: " + P("paths") +
                            " was read as a manuscript source (its first line that is not "

@@ -18,6 +18,7 @@
 
 #include "manuscript/manuscript.h"
 #include "manuscript/unbounded.h"
+#include "manuscript/unbounded_writer.h"
 
 extern char** environ;
 
@@ -179,13 +180,117 @@ TEST_F(BindUnbounded, AnUnboundedImageBindsAsItStands) {
   EXPECT_FALSE(fs::exists(P("r3")));
 }
 
-TEST_F(BindUnbounded, NoSourceIsMadeUpForAnUnboundedImage) {
-  WriteText(P("greek.txt"), kGreek + "\n");
-  ASSERT_EQ(Bind({P("greek.txt"), "-o", P("r"), "--viewer", QUIRE_UNBOUND_PATH}).status, 0);
-  const Result r = Bind({"--extract", P("r"), "--source", "-o", P("back.qs")});
+std::string Code(uint8_t byte) { return std::string(1, static_cast<char>(byte)); }
+
+// An image with all a source has to say: every style (one left on at a
+// line's end, one switched on twice), levels 1..3, more Info lines and
+// menu headings than a classic reader holds, an empty Info line, titles
+// long, empty, with blanks or quotes at their ends, tabs, a tilde, a
+// section mark, and the characters the markup gives a meaning.
+m::UnboundedDescription EveryFeature() {
+  namespace u = quire::manuscript::unbounded;
+  m::UnboundedDescription d;
+  d.BarLabel = " \xCE\x9B\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82 ~ label ";
+  d.LeftMargin = 3;
+  d.ColourScheme = 17;
+  d.MenuStyle = 200;
+  d.OutputOptions = 2;
+  d.MenuHeadings = {"First", "\"Quoted\"", "", "fourth"};
+  for (int i = 1; i <= 12; ++i) d.InfoLines.push_back("Info " + std::to_string(i));
+  d.InfoLines[3] = "";
+  d.lines = {
+      Code(u::kBoldOn) + "bold" + Code(u::kBoldOff) + " " + Code(u::kItalicOn) + "it" +
+          Code(u::kItalicOff) + " " + Code(u::kUnderlineOn) + "under" + Code(u::kUnderlineOff) +
+          " " + Code(u::kCodeOn) + "code" + Code(u::kCodeOff) + " " + Code(u::kHeadingOn) + "head" +
+          Code(u::kHeadingOff) + " " + Code(u::kStrikeOn) + "gone" + Code(u::kStrikeOff) + " " +
+          Code(u::kLinkOn) + "link" + Code(u::kLinkOff),
+      "\ttab\tand ~ tilde " + Code(u::kSectionMark) + "mark",
+      "@the start, a \\ backslash, * star, __ underscores_" + Code(u::kUnderlineOn) + "_",
+      Code(u::kBoldOn) + Code(u::kBoldOn) + "doubled, left on " + Code(u::kHeadingOn) + "here",
+      "",
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E and \xF0\x9F\x98\x80   ",
+      Code(u::kItalicOn) + "*" + Code(u::kItalicOff) + "** " + Code(u::kItalicOn),
+      "last",
+  };
+  d.Sections = {{1, 1, "One"},
+                {2, 2, std::string(300, 'T')},
+                {3, 3, ""},
+                {5, 1, " spaced "},
+                {7, 3, "\\ * __ @ \"q\""}};
+  return d;
+}
+
+// The source --extract --source writes binds back, with --store unbounded,
+// to the very image it was extracted from.
+TEST_F(BindUnbounded, TheSourceOfAnUnboundedImageBindsBackToIt) {
+  std::vector<uint8_t> written;
+  ASSERT_EQ(m::WriteUnboundedImage(EveryFeature(), written), std::nullopt);
+  const std::string image(written.begin(), written.end());
+  WriteText(P("image"), image);
+  ASSERT_EQ(Bind({"--image", P("image"), "-o", P("r1"), "--viewer", QUIRE_UNBOUND_PATH}).status, 0);
+  const Result source = Bind({"--extract", P("r1"), "--source", "-o", P("back.qm")});
+  ASSERT_EQ(source.status, 0) << source.err;
+  const std::string text = ReadText(P("back.qm"));
+  EXPECT_NE(text.find("\n@level 2\n@section " + std::string(300, 'T') + "\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\n\\ttab\\tand ~ tilde \\Mmark\n"), std::string::npos) << text;
+  const Result rebound =
+      Bind({P("back.qm"), "--store", "unbounded", "-o", P("r2"), "--viewer", QUIRE_UNBOUND_PATH});
+  ASSERT_EQ(rebound.status, 0) << rebound.err;
+  EXPECT_EQ(rebound.err, "");
+  ASSERT_EQ(Bind({"--extract", P("r2"), "-o", P("image2")}).status, 0);
+  EXPECT_TRUE(ReadText(P("image2")) == image) << text;
+
+  // So does the source of a Markdown document bound by default.
+  WriteText(P("doc.md"),
+            "# Top ~\n\nSome `code`, ~~gone~~, [a link](https://x.org) and **bold**.\n\n"
+            "## Second\n\n```\n\tcode\n```\n\n### Third\n\ntext \xCE\xBE\n");
+  ASSERT_EQ(Bind({P("doc.md"), "-o", P("r3"), "--viewer", QUIRE_UNBOUND_PATH}).status, 0);
+  ASSERT_EQ(Bind({"--extract", P("r3"), "-o", P("md-image")}).status, 0);
+  ASSERT_EQ(Bind({"--extract", P("r3"), "--source", "-o", P("md.qm")}).status, 0);
+  ASSERT_EQ(
+      Bind({P("md.qm"), "--store", "unbounded", "-o", P("r4"), "--viewer", QUIRE_UNBOUND_PATH})
+          .status,
+      0);
+  ASSERT_EQ(Bind({"--extract", P("r4"), "-o", P("md-image2")}).status, 0);
+  EXPECT_TRUE(ReadText(P("md-image2")) == ReadText(P("md-image"))) << ReadText(P("md.qm"));
+}
+
+// A character that reading a source turns into U+FFFD cannot be written.
+TEST_F(BindUnbounded, TheSourceOfAnUnboundedImageRefusesWhatItCannotSay) {
+  m::UnboundedDescription d = EveryFeature();
+  d.lines[1] = "private \xEF\x9C\x85 use";  // U+F705
+  std::vector<uint8_t> written;
+  ASSERT_EQ(m::WriteUnboundedImage(d, written), std::nullopt);
+  WriteText(P("image"), std::string(written.begin(), written.end()));
+  ASSERT_EQ(Bind({"--image", P("image"), "-o", P("r"), "--viewer", QUIRE_UNBOUND_PATH}).status, 0);
+  const Result r = Bind({"--extract", P("r"), "--source", "-o", P("back.qm")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("--extract without --source writes the image"), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(P("back.qs")));
+  EXPECT_EQ(r.err, P("r") +
+                       ": error: line 2 holds a character the source format cannot write\n"
+                       "quire-bind: no source written\n");
+  EXPECT_FALSE(fs::exists(P("back.qm")));
+}
+
+// Unbounded, then classic, then unbounded again into the same reader: the
+// image the classic bind set aside is replaced, and the reader shows the
+// last text (on a standard output that is no terminal, its lines).
+TEST_F(BindUnbounded, UnboundedAgainAfterAClassicBind) {
+  WriteText(P("first.txt"), "first " + kGreek + "\n");
+  WriteText(P("plain.txt"), "plain\n");
+  WriteText(P("last.txt"), "last " + kGreek + "\n");
+  ASSERT_EQ(Bind({P("first.txt"), "-o", P("r1"), "--viewer", QUIRE_UNBOUND_PATH}).status, 0);
+  ASSERT_EQ(Bind({P("plain.txt"), "-o", P("r2"), "--viewer", P("r1")}).status, 0);
+  const Result again = Bind({P("last.txt"), "-o", P("r3"), "--viewer", P("r2")});
+  ASSERT_EQ(again.status, 0) << again.err;
+  // Bound as often as it may be, the copy is as long as one bound once.
+  ASSERT_EQ(Bind({P("last.txt"), "-o", P("once"), "--viewer", QUIRE_UNBOUND_PATH}).status, 0);
+  EXPECT_EQ(fs::file_size(P("r3")), fs::file_size(P("once")));
+  const Result shown = Run(P("r3"), {});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out, "last " + kGreek + "\n");
+  ASSERT_EQ(Bind({"--extract", P("r3"), "--source", "-o", P("back.qm")}).status, 0);
+  EXPECT_NE(ReadText(P("back.qm")).find("\nlast " + kGreek + "\n"), std::string::npos);
 }
 
 // The image goes out in parts (the reader's head, the image's front, its

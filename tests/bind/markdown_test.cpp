@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/cp437.h"
+#include "bind/style_codes.h"
 #include "manuscript/manuscript.h"
 
 namespace quire::bind {
@@ -17,7 +19,8 @@ namespace {
 namespace m = quire::manuscript;
 
 // A rendered line in UTF-8, its style switches written as <b> </b> <i> </i>
-// <u> </u>, so that expected lines read as they look.
+// <u> </u> (and <code> <h> <s> <a> for the unbounded store's own), so that
+// expected lines read as they look.
 std::string Shown(const RichText& line) {
   std::string out;
   for (char32_t ch : line.text) {
@@ -32,6 +35,14 @@ std::string Shown(const RichText& line) {
       case m::kItalicOff: out += "</i>"; break;
       case m::kUnderlineOn: out += "<u>"; break;
       case m::kUnderlineOff: out += "</u>"; break;
+      case style_codes::kCodeOn: out += "<code>"; break;
+      case style_codes::kCodeOff: out += "</code>"; break;
+      case style_codes::kHeadingOn: out += "<h>"; break;
+      case style_codes::kHeadingOff: out += "</h>"; break;
+      case style_codes::kStrikeOn: out += "<s>"; break;
+      case style_codes::kStrikeOff: out += "</s>"; break;
+      case style_codes::kLinkOn: out += "<a>"; break;
+      case style_codes::kLinkOff: out += "</a>"; break;
       default: out += "<?>"; break;
     }
   }
@@ -67,17 +78,18 @@ void ExpectWellFormed(const RenderedText& r) {
     const RichText& line = r.lines[i];
     SCOPED_TRACE(::testing::Message() << "line " << i << ": " << Shown(line));
     EXPECT_EQ(line.text.size(), line.origin.size());
-    bool bold = false, italic = false, underline = false;
+    std::array<bool, style_codes::kStyles.size()> state{};
     for (char32_t ch : line.text) {
       if (!IsStyleSwitch(ch)) continue;
-      const uint8_t code = StyleCodeOf(ch);
-      bool& state = code == m::kBoldOn || code == m::kBoldOff       ? bold
-                    : code == m::kItalicOn || code == m::kItalicOff ? italic
-                                                                    : underline;
-      EXPECT_NE(state, m::IsStyleOn(code)) << "a switch that changes nothing";
-      state = m::IsStyleOn(code);
+      bool on = false;
+      const StyleCodes* style = StyleOfSwitch(StyleCodeOf(ch), on);
+      ASSERT_NE(style, nullptr) << "a switch of no style";
+      bool& was = state[static_cast<std::size_t>(style - style_codes::kStyles.data())];
+      EXPECT_NE(was, on) << "a switch that changes nothing";
+      was = on;
     }
-    EXPECT_FALSE(bold || italic || underline) << "a style left on at the end of the line";
+    EXPECT_EQ(std::count(state.begin(), state.end(), true), 0)
+        << "a style left on at the end of the line";
     if (!line.text.empty()) {
       EXPECT_NE(line.text.back(), U' ') << "a trailing blank";
     }
@@ -538,6 +550,86 @@ TEST(RenderMarkdown, MoreHeadingsThanTheMenuHoldsGiveWayLowestLevelFirst) {
     const auto bold = std::count_if(r.lines.begin(), r.lines.end(),
                                     [](const RichText& l) { return Shown(l).starts_with("<b>"); });
     EXPECT_EQ(bold, c.ones + c.twos);
+  }
+}
+
+// For the unbounded store a heading of any of the first three levels starts
+// a section, however many there are; for the classic one the menu's room
+// decides, and the rendering says what that cost.
+TEST(RenderMarkdown, ForTheUnboundedStoreEveryHeadingOfThreeLevelsIsASection) {
+  std::string doc;
+  for (int i = 0; i < 60; ++i) {
+    doc += "# One " + std::to_string(i) + "\n\ntext\n\n## Two " + std::to_string(i) +
+           "\n\ntext\n\n### Three " + std::to_string(i) + "\n\ntext\n\n";
+  }
+  doc += "#### Four\n\ntext\n\n# " + std::string(200, 'L') + "\n\ntext\n";
+  MarkdownOptions options;
+  options.unbounded = true;
+  const RenderedText r = RenderMarkdown(doc, "many.md", options);
+  ASSERT_EQ(r.sections.size(), 181u);
+  for (std::size_t k = 0; k < 180; ++k) {
+    EXPECT_EQ(r.sections[k].level, k % 3 + 1) << k;
+    const char* names[] = {"One ", "Two ", "Three "};
+    EXPECT_EQ(Shown(r.sections[k].title), names[k % 3] + std::to_string(k / 3)) << k;
+  }
+  EXPECT_EQ(Shown(r.sections.back().title), std::string(200, 'L'));
+  EXPECT_EQ(Shown(r.lines[r.sections[2].first_line]), "<h>Three 0</h>");
+  EXPECT_EQ(Messages(r), std::vector<std::string>{});
+  EXPECT_EQ(r.lost_to_classic, "");
+  ExpectWellFormed(r);
+
+  const RenderedText classic = RenderMarkdown(doc, "many.md", {});
+  EXPECT_EQ(classic.sections.size(), 56u);
+  EXPECT_EQ(classic.lost_to_classic,
+            "the document has 121 headings of levels 1 and 2, and a reader's menu holds 56 "
+            "sections");
+  // Within the menu's room a classic rendering loses nothing.
+  EXPECT_EQ(RenderMarkdown(Headings(28, 28), "many.md", {}).lost_to_classic, "");
+}
+
+struct StyleCase {
+  const char* name;
+  std::string markdown;
+  std::string unbounded, classic;  // the first line, as each store is given it
+};
+
+// Each of Markdown's styles as the unbounded store takes it, and as the
+// classic store always showed it (a heading bold, strikethrough
+// underlined, code and links as plain text).
+TEST(RenderMarkdown, EachStyleForTheUnboundedStoreAndAsTheClassicShowsIt) {
+  const StyleCase cases[] = {
+      {"heading", "# Head *it*\n", "<h>Head <i>it</i></h>", "<b>Head <i>it</i></b>"},
+      {"bold_in_a_heading", "## a **b** c\n", "<h>a <b>b</b> c</h>", "<b>a b c</b>"},
+      {"code_span", "a `x  y` b\n", "a <code>x  y</code> b", "a x  y b"},
+      {"strikethrough", "~~gone~~ *and ~~it~~*\n", "<s>gone</s> <i>and <s>it</s></i>",
+       "<u>gone</u> <i>and <u>it</u></i>"},
+      {"link_and_its_address", "see [the site](https://x.org).\n",
+       "see <a>the site <https://x.org></a>.", "see the site <https://x.org>."},
+      {"autolink", "<https://x.org>\n", "<a>https://x.org</a>", "https://x.org"},
+      {"code_block", "```\nint x;\n```\n", "  <code>int x;</code>", "  int x;"},
+      {"bold_link", "**[b](https://x.org)**\n", "<b><a>b <https://x.org></a></b>",
+       "<b>b <https://x.org></b>"},
+      {"html", "<del>d</del> <code>c</code> <a href=\"https://x.org\">t</a> <ins>u</ins>\n",
+       "<s>d</s> <code>c</code> <a>t <https://x.org></a> <u>u</u>",
+       "<u>d</u> c t <https://x.org> <u>u</u>"},
+      {"html_block", "<p><s>s</s> <kbd>k</kbd></p>\n", "<s>s</s> <code>k</code>", "<u>s</u> k"},
+      {"html_pre", "<pre>pre</pre>\n", "  <code>pre</code>", "  pre"},
+      {"html_anchor", "a <a name=\"n\">t</a> <a href=\"https://x.org\">u</a>\n",
+       "a t <a>u <https://x.org></a>", "a t u <https://x.org>"},
+      {"html_block_anchor", "<p><a name=\"n\">t</a></p>\n", "t", "t"},
+  };
+  MarkdownOptions unbounded;
+  unbounded.unbounded = true;
+  for (const StyleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RenderedText u = RenderMarkdown(c.markdown, "styles.md", unbounded);
+    const RenderedText classic = RenderMarkdown(c.markdown, "styles.md", {});
+    ASSERT_FALSE(u.lines.empty());
+    ASSERT_FALSE(classic.lines.empty());
+    EXPECT_EQ(Shown(u.lines[0]), c.unbounded);
+    EXPECT_EQ(Shown(classic.lines[0]), c.classic);
+    ExpectWellFormed(u);
+    ExpectWellFormed(classic);
   }
 }
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bind/input_format.h"
+#include "manuscript/manuscript.h"
 #include "manuscript/unbounded.h"
 
 namespace quire::bind {
@@ -18,9 +21,14 @@ Transliterator& Shared() {
   return transliterator;
 }
 
+const char* Name(InputFormat format) {
+  return format == InputFormat::kSource     ? "t.qs"
+         : format == InputFormat::kMarkdown ? "t.md"
+                                            : "t.txt";
+}
+
 ReadResult Read(const std::string& text, InputFormat format, StoreKind store) {
-  return ReadManuscript(text, format == InputFormat::kSource ? "t.qs" : "t.txt",
-                        {format, {}, {}, false, store}, Shared());
+  return ReadManuscript(text, Name(format), {format, {}, {}, false, store}, Shared());
 }
 
 std::string Lines(int n) {
@@ -32,6 +40,22 @@ std::string Lines(int n) {
 std::string Sections(int n) {
   std::string s;
   for (int i = 1; i <= n; ++i) s += "@section Part " + std::to_string(i) + "\ntext\n";
+  return s;
+}
+
+std::string Info(int n) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) s += "@info line " + std::to_string(i) + "\n";
+  return s + "text\n";
+}
+
+// `n` Markdown headings of `level`, each over a line of text.
+std::string Headings(int n, int level) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) {
+    s += std::string(static_cast<std::size_t>(level), '#') + " Part " + std::to_string(i) +
+         "\n\ntext\n\n";
+  }
   return s;
 }
 
@@ -64,6 +88,15 @@ TEST(StoreChoice, ClassicWhereItFitsUnboundedWithTheReason) {
        StoreKind::kUnbounded, "a section title is 41 characters long; a classic reader holds 40"},
       {"sections", InputFormat::kSource, Sections(57), StoreKind::kUnbounded,
        "the text has 57 section titles; a classic reader holds 56"},
+      {"info_lines", InputFormat::kSource, Info(11), StoreKind::kUnbounded,
+       "the text has 11 Info lines; a classic reader holds 10"},
+      // Markdown is judged by the sections it makes for the classic store:
+      // headings its menu cannot hold, but not those of the third level,
+      // which are no sections there.
+      {"markdown_headings", InputFormat::kMarkdown, Headings(57, 1), StoreKind::kUnbounded,
+       "the document has 57 headings of levels 1 and 2, and a reader's menu holds 56 sections"},
+      {"markdown_third_level", InputFormat::kMarkdown, Headings(50, 3) + Headings(50, 3),
+       StoreKind::kClassic, "it fits"},
   };
   for (const ChoiceCase& c : cases) {
     const ReadResult automatic = Read(c.text, c.format, StoreKind::kAuto);
@@ -76,8 +109,7 @@ TEST(StoreChoice, ClassicWhereItFitsUnboundedWithTheReason) {
     // messages, whatever the text.
     const ReadResult classic = Read(c.text, c.format, StoreKind::kClassic);
     const ReadResult before =
-        ReadManuscript(c.text, c.format == InputFormat::kSource ? "t.qs" : "t.txt",
-                       {c.format, {}, {}, false}, Shared());
+        ReadManuscript(c.text, Name(c.format), {c.format, {}, {}, false}, Shared());
     EXPECT_EQ(classic.chosen, StoreKind::kClassic) << c.name;
     EXPECT_EQ(Messages(classic.diagnostics), Messages(before.diagnostics)) << c.name;
     ASSERT_EQ(classic.content.has_value(), before.content.has_value()) << c.name;
@@ -167,6 +199,105 @@ TEST(StoreUnbounded, AMessageNamesTheLineAndColumnAsWritten) {
     EXPECT_EQ(Messages(r.diagnostics).back(),
               c.message + ": error: control character U+0007 is not allowed")
         << c.name;
+  }
+}
+
+// A line's bytes with the styles' codes written as tags, for either store.
+std::string Tagged(std::string_view bytes, bool unbounded) {
+  namespace m = quire::manuscript;
+  struct Tag {
+    uint8_t code;
+    const char* tag;
+  };
+  const Tag unbounded_tags[] = {
+      {u::kBoldOn, "<b>"},      {u::kBoldOff, "</b>"},    {u::kItalicOn, "<i>"},
+      {u::kItalicOff, "</i>"},  {u::kUnderlineOn, "<u>"}, {u::kUnderlineOff, "</u>"},
+      {u::kCodeOn, "<code>"},   {u::kCodeOff, "</code>"}, {u::kHeadingOn, "<h>"},
+      {u::kHeadingOff, "</h>"}, {u::kStrikeOn, "<s>"},    {u::kStrikeOff, "</s>"},
+      {u::kLinkOn, "<a>"},      {u::kLinkOff, "</a>"},    {u::kSectionMark, "<mark>"},
+      {u::kTabByte, "<tab>"}};
+  const Tag classic_tags[] = {{m::kBoldOn, "<b>"},        {m::kBoldOff, "</b>"},
+                              {m::kItalicOn, "<i>"},      {m::kItalicOff, "</i>"},
+                              {m::kUnderlineOn, "<u>"},   {m::kUnderlineOff, "</u>"},
+                              {m::kSectionMark, "<mark>"}};
+  std::string out;
+  for (char ch : bytes) {
+    const auto byte = static_cast<uint8_t>(ch);
+    const char* tag = nullptr;
+    for (const Tag& t :
+         unbounded ? std::span<const Tag>(unbounded_tags) : std::span<const Tag>(classic_tags))
+      if (t.code == byte) tag = t.tag;
+    if (tag != nullptr) {
+      out += tag;
+    } else {
+      out.push_back(ch);
+    }
+  }
+  return out;
+}
+
+struct StyledCase {
+  const char* name;
+  InputFormat format;
+  std::string text;
+  std::string unbounded, classic;  // the first line as each store keeps it
+};
+
+// Markdown's styles and a source's escapes reach the unbounded store as its
+// own codes; the classic store shows each as it can, and never switches
+// one of its styles on twice.
+TEST(StoreUnbounded, EveryStyleHasItsCodeAndTheClassicStoreFoldsThem) {
+  const StyledCase cases[] = {
+      {"markdown", InputFormat::kMarkdown, "a `c` ~~s~~ [l](https://x.org) **b**\n",
+       "a <code>c</code> <s>s</s> <a>l <https://x.org></a> <b>b</b>",
+       "a c <u>s</u> l <https://x.org> <b>b</b>"},
+      {"markdown_heading", InputFormat::kMarkdown, "# Top **b**\n", "<h>Top <b>b</b></h>",
+       "<b>Top b</b>"},
+      {"escapes", InputFormat::kSource, "\\Cc\\c \\Hh\\h \\Xx\\x \\Ll\\l\n",
+       "<code>c</code> <h>h</h> <s>x</s> <a>l</a>", "c <b>h</b> <u>x</u> l"},
+      {"heading_over_bold", InputFormat::kSource, "**a \\Hb\\h c**\n", "<b>a <h>b</h> c</b>",
+       "<b>a b c</b>"},
+      {"bold_over_heading", InputFormat::kSource, "\\Ha **b** c\\h d\n", "<h>a <b>b</b> c</h> d",
+       "<b>a b c</b> d"},
+      {"strike_and_underline", InputFormat::kSource, "\\Xa __b\\x c__ d\n", "<s>a <u>b</s> c</u> d",
+       "<u>a b c</u> d"},
+      {"a_classic_line_as_written", InputFormat::kSource, "\\B\\Ba\\b\n", "<b><b>a</b>",
+       "<b><b>a</b>"},
+      {"tab_and_mark", InputFormat::kSource, "a\\tb\\Mc ~\n", "a<tab>b<mark>c ~",
+       "a        bc \xF7"},
+  };
+  for (const StyledCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadResult unbounded = Read(c.text, c.format, StoreKind::kUnbounded);
+    ASSERT_TRUE(unbounded.unbounded) << Messages(unbounded.diagnostics).front();
+    EXPECT_EQ(Tagged(unbounded.unbounded->lines[0], true), c.unbounded);
+    const ReadResult classic = Read(c.text, c.format, StoreKind::kClassic);
+    ASSERT_TRUE(classic.content) << Messages(classic.diagnostics).front();
+    EXPECT_EQ(Tagged(classic.content->lines[0], false), c.classic);
+  }
+}
+
+// @level gives the sections after it their level, for the unbounded store;
+// the classic one has none and takes the source all the same.
+TEST(StoreUnbounded, ASourceGivesItsSectionsLevels) {
+  const std::string source =
+      "@section A\na\n@level 2\n@section B\nb\n@level 3\n@section C\nc\n@section D\nd\n"
+      "@level 1\n@section E\ne\n";
+  const ReadResult r = Read(source, InputFormat::kSource, StoreKind::kUnbounded);
+  ASSERT_TRUE(r.unbounded);
+  std::vector<int> levels;
+  for (const auto& s : r.unbounded->Sections) levels.push_back(s.Level);
+  EXPECT_EQ(levels, (std::vector<int>{1, 2, 3, 3, 1}));
+  EXPECT_TRUE(Read(source, InputFormat::kSource, StoreKind::kClassic).content);
+
+  for (const char* wrong : {"@level 4\n", "@level 0\n", "@level two\n", "@level\n"}) {
+    const ReadResult bad =
+        Read(std::string(wrong) + "@section A\na\n", InputFormat::kSource, StoreKind::kUnbounded);
+    EXPECT_FALSE(bad.unbounded) << wrong;
+    ASSERT_EQ(bad.diagnostics.size(), 1u) << wrong;
+    EXPECT_EQ(bad.diagnostics[0].line, 1) << wrong;
+    EXPECT_NE(bad.diagnostics[0].message.find("expected a number 1..3"), std::string::npos)
+        << bad.diagnostics[0].message;
   }
 }
 

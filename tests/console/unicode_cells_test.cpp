@@ -46,9 +46,14 @@ const LayoutCase kLayoutCases[] = {
     {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "日_本_語_  ", 6},
     {"\xED\x95\x9C\xEA\xB8\x80", "한_글_    ", 4},
     {"\xF0\x9F\x98\x80!", "😀_!     ", 3},
-    {"\xE2\x9D\xA4\xE2\x9D\xA4\xEF\xB8\x8F", "❤❤️_     ", 3},
+    // Laid out as terminals that place characters one by one show them: an
+    // emoji presentation selector adds no column, joined emoji and a skin
+    // tone take their own, and so does a spacing mark.
+    {"\xE2\x9D\xA4\xE2\x9D\xA4\xEF\xB8\x8F", "❤❤️      ", 2},
     {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7",
-     "👨‍👩‍👧_      ", 2},
+     "👨‍_👩‍_👧_  ", 6},
+    {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD!", "👍_🏽_!   ", 5},
+    {"\xE0\xA4\x95\xE0\xA4\xBE\xE0\xA4\xAE", "काम     ", 3},
     {"\xF0\x9F\x87\xAC\xF0\x9F\x87\xB7", "🇬🇷_      ", 2},
     // e with an acute accent and a dot below: one cell.
     {"e\xCC\x81\xCC\xA3x", "e\xCC\x81\xCC\xA3x      ", 2},
@@ -137,13 +142,16 @@ TEST(UnicodeCells, WritingAWideCharacterOverHalfOfAnotherBlanksTheRest) {
   EXPECT_EQ(ShownRow(f.console, 4, 10, 14), " 語_  ");
 }
 
-TEST(UnicodeCells, APopupOverHalfOfAWideCharacterLeavesBlanksWhenClosed) {
+TEST(UnicodeCells, APopupOverHalfOfAWideCharacterGivesItBackWhenClosed) {
   ConsoleFixture f;
   f.console.PutUtf8(10, 5, 0x07, "\xE6\x97\xA5\xE6\x9C\xAC");  // 日本 in 10..13
+  f.console.PutUtf8(20, 6, 0x07, "\xE8\xAA\x9E");              // 語 in 20..21
   f.console.OpenPopup(11, 4, 20, 8, 15, 1, 1);
   EXPECT_EQ(ShownRow(f.console, 5, 10, 10), " ");
+  EXPECT_EQ(ShownRow(f.console, 6, 21, 21), " ");
   f.console.ClosePopup();
-  EXPECT_EQ(ShownRow(f.console, 5, 10, 14), "  本_ ") << "no half of 日, all of 本";
+  EXPECT_EQ(ShownRow(f.console, 5, 10, 14), "日_本_ ");
+  EXPECT_EQ(ShownRow(f.console, 6, 20, 22), "語_ ");
 }
 
 TEST(UnicodeCells, AWindowScrolledSidewaysOfAWideCharacterLeavesNoHalf) {

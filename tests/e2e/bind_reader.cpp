@@ -13,8 +13,9 @@
 
 namespace quire::e2e {
 
-std::string BindReader(const TempDir& dir, std::string_view source, std::string* messages) {
-  const std::string source_path = (dir.Path() / "manuscript.txt").string();
+std::string BindReader(const TempDir& dir, std::string_view source, std::string* messages,
+                       std::string_view file_name) {
+  const std::string source_path = (dir.Path() / file_name).string();
   const std::string reader = (dir.Path() / "reader").string();
   const std::string said = (dir.Path() / "bind-messages").string();
   std::ofstream(source_path, std::ios::binary) << source;

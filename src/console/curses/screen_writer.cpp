@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/cp437.h"
+#include "base/unicode.h"
 #include "base/utf8.h"
 #include "console/curses/terminfo_entry.h"
 
@@ -347,6 +348,14 @@ void ScreenWriter::AppendGlyph(const OutCell& cell) {
     return;
   }
   for (const char32_t ch : cluster) base::AppendUtf8(out_, ch);
+}
+
+bool ScreenWriter::WidthVaries(const OutCell& cell) const {
+  if (cell.glyph < 0x300 && cell.cluster == 0) return false;
+  if (cell.cluster != 0 && target_ != nullptr) {
+    return base::WidthVaries(target_->Cluster(cell.cluster));
+  }
+  return base::WidthVaries(std::u32string_view(&cell.glyph, 1));
 }
 
 // --- Erasing and scrolling ------------------------------------------------
@@ -695,6 +704,7 @@ void ScreenWriter::PassRightCells(int row, const OutCell* target, int c, int nex
   bool same_pen = true;
   for (int i = c; i < next && same_pen && bytes <= kLongestMove; ++i) {
     const OutCell& cell = target[i];
+    if (WidthVaries(cell)) return;
     same_pen = cell.pen == *pen_ && cell.line_drawing == line_drawing_;
     bytes += base::Utf8Size(cell.glyph);
   }
@@ -720,17 +730,33 @@ int ScreenWriter::WriteText(int row, const OutCell* target, int c, int width) {
   if (end > c && target[end - 1].width == 2) --end;
   if (end == c) return c + 1;
   GoTo(row, c);
+  // After a glyph whose width terminals disagree on, the cursor is placed
+  // anew, so that the rest of the row keeps its columns either way.
+  bool placed = true;
   for (int i = c; i < end;) {
     const OutCell& first = target[i];
+    if (!placed) {
+      column_ = -1;
+      GoTo(row, i);
+      placed = true;
+    }
     if (!pen_ || !(*pen_ == first.pen)) SetPen(first.pen);
     if (first.line_drawing != line_drawing_) SetLineDrawing(first.line_drawing);
     for (; i < end && target[i].pen == first.pen && target[i].line_drawing == first.line_drawing;
          ++i) {
       AppendGlyph(target[i]);
+      if (WidthVaries(target[i])) {
+        placed = false;
+        if (target[i].width == 2 && i + 1 < end) AppendGlyph(target[++i]);
+        ++i;
+        break;
+      }
     }
   }
   std::copy(target + c, target + end, shown_.begin() + static_cast<std::ptrdiff_t>(At(row, c)));
-  column_ = end;
+  column_ = placed ? end : -1;
+  // A terminal that drew that glyph wider wrote over the cell after it.
+  if (!placed && end < width) shown_[At(row, end)].glyph = kUnknown;
   if (end == columns_ && caps_.am && !caps_.xenl) row_ = column_ = -1;
   return end;
 }

@@ -142,6 +142,9 @@ class ScreenWriter {
   // The bytes of the cell's glyph, or of its whole cluster; none for the
   // right half of a wide glyph.
   void AppendGlyph(const OutCell& cell);
+  // Whether terminals disagree on the columns the cell's glyph takes, so
+  // that the cursor's place after it is not known (base::WidthVaries).
+  bool WidthVaries(const OutCell& cell) const;
   // A blank that el or ech leaves as it is: plain, in the default colours
   // or, where the terminal erases in the pen's, any.
   bool Erasable(const OutCell& cell) const {
