@@ -78,12 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const long reach = options.width + manuscript::kMaxPlainLine - manuscript::kScreenColumns;
   bool wider = false;
   for (std::size_t i = 0; i < r.lines.size(); ++i) {
-    CheckOrigins(r.lines[i], input.size());
-    CheckLine(r.lines[i]);
-    const auto columns = std::count_if(r.lines[i].text.begin(), r.lines[i].text.end(),
+    const bind::RichText line = r.lines[i];  // read out of the lines, not held there
+    CheckOrigins(line, input.size());
+    CheckLine(line);
+    const auto columns = std::count_if(line.text.begin(), line.text.end(),
                                        [](char32_t ch) { return !bind::IsStyleSwitch(ch); });
     wider = wider || (columns > options.width && columns <= reach);
-    if (r.lines[i].text.empty()) {
+    if (line.text.empty()) {
       fuzz::Require(i > 0 && i + 1 < r.lines.size(), "a blank line at an end");
       fuzz::Require(!r.lines[i - 1].text.empty(), "two blank lines in a row");
     }

@@ -125,6 +125,8 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::
     error = too_big;
   } else {
     bytes.emplace();
+    // Reading into room made as it fills would leave up to twice the file.
+    if (S_ISREG(st.st_mode)) bytes->reserve(static_cast<std::size_t>(st.st_size));
     uint8_t buffer[65536];
     for (;;) {
       const ssize_t got = read(fd, buffer, sizeof buffer);
@@ -367,6 +369,47 @@ std::string NothingWritten(const Options& o) {
   return "quire-bind: no " + std::string(what) + " written\n";
 }
 
+// Whether the file at `path` holds exactly `parts`, one after the other.
+// It is read a piece at a time, not mapped: a reader of a hundred megabytes
+// is not held in memory a second time to be checked.
+bool ReadsBackAs(const std::string& path, const std::vector<std::span<const uint8_t>>& parts,
+                 std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return error = "cannot be read back: " + SystemError("cannot open"), false;
+  std::vector<uint8_t> buffer(1 << 20);
+  std::size_t part = 0, at = 0;  // what is to be compared next
+  bool same = true, failed = false;
+  for (;;) {
+    const ssize_t got = read(fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      failed = true;
+      error = "cannot be read back: " + SystemError("cannot read");
+      break;
+    }
+    if (got == 0) break;
+    for (std::size_t k = 0; same && k < static_cast<std::size_t>(got);) {
+      while (part < parts.size() && at == parts[part].size()) ++part, at = 0;
+      if (part == parts.size()) {
+        same = false;  // longer than written
+        break;
+      }
+      const std::size_t n = std::min(parts[part].size() - at, static_cast<std::size_t>(got) - k);
+      same = std::equal(buffer.begin() + static_cast<std::ptrdiff_t>(k),
+                        buffer.begin() + static_cast<std::ptrdiff_t>(k + n),
+                        parts[part].begin() + static_cast<std::ptrdiff_t>(at));
+      k += n, at += n;
+    }
+    if (!same) break;
+  }
+  close(fd);
+  if (failed) return false;
+  while (part < parts.size() && at == parts[part].size()) ++part, at = 0;
+  if (same && part == parts.size()) return true;
+  error = "was written, but does not read back as written";
+  return false;
+}
+
 // Where the output goes: a file replaced once all of it is there, or
 // standard output (the bytes are appended to `out`).
 class Output {
@@ -384,34 +427,24 @@ class Output {
     err += JoinMessage(path_, file_.error());
     return false;
   }
-  // The whole of the output, in one step that a signal cannot cut short:
-  // the temporary exists only within it, and the file is replaced whole or
-  // not at all. What was written is read back before it counts as done.
-  // `tail` follows `bytes` (an unbounded image after the reader's head).
-  int Write(std::span<const uint8_t> bytes, std::string& out, std::string& err,
-            std::span<const uint8_t> tail = {}) {
+  // The whole of the output, its `parts` one after the other, in one step
+  // that a signal cannot cut short: the temporary exists only within it,
+  // and the file is replaced whole or not at all. What was written is read
+  // back before it counts as done.
+  int Write(const std::vector<std::span<const uint8_t>>& parts, std::string& out,
+            std::string& err) {
     if (ToStdout()) {
-      out.append(bytes.begin(), bytes.end());
-      out.append(tail.begin(), tail.end());
+      for (const std::span<const uint8_t> part : parts) out.append(part.begin(), part.end());
       return 0;
     }
     {
       const base::HeldSignals held;
       if (!file_.Create(path_)) return err += JoinMessage(path_, file_.error()), 1;
-      file_.Put(bytes);
-      file_.Put(tail);
+      for (const std::span<const uint8_t> part : parts) file_.Put(part);
       if (!file_.Commit()) return err += JoinMessage(path_, file_.error()), 1;
     }
     std::string error;
-    const auto written = FileBytes::Open(path_, error);
-    if (!written) return err += JoinMessage(path_, "cannot be read back: " + error), 1;
-    const std::span<const uint8_t> got = written->bytes();
-    if (got.size() != bytes.size() + tail.size() ||
-        !std::equal(bytes.begin(), bytes.end(), got.begin()) ||
-        !std::equal(tail.begin(), tail.end(),
-                    got.begin() + static_cast<std::ptrdiff_t>(bytes.size()))) {
-      return err += JoinMessage(path_, "was written, but does not read back as written"), 1;
-    }
+    if (!ReadsBackAs(path_, parts, error)) return err += JoinMessage(path_, error), 1;
     return 0;
   }
 
@@ -425,13 +458,14 @@ int ExtractUnbounded(const Options& o, std::span<const uint8_t> image, Output& o
                      std::string& out, std::string& err) {
   const std::string name = InputName(o.extract);
   if (auto problem = m::ValidateUnboundedImage(image)) return err += JoinMessage(name, *problem), 1;
-  if (!o.want_source) return output.Write(image, out, err);
+  if (!o.want_source) return output.Write({image}, out, err);
   std::string error;
   const auto opened = m::UnboundedManuscript::Open(image, error);
   std::optional<std::string> source;
   if (opened) source = WriteUnboundedSource(*opened, error);
   if (!source) return err += JoinMessage(name, error), 1;
-  return output.Write({reinterpret_cast<const uint8_t*>(source->data()), source->size()}, out, err);
+  return output.Write({{reinterpret_cast<const uint8_t*>(source->data()), source->size()}}, out,
+                      err);
 }
 
 // The image or source carried by a reader, written out.
@@ -455,24 +489,37 @@ int Extract(const Options& o, Output& output, std::string& out, std::string& err
     if (!source) return err += JoinMessage(name, error), 1;
     bytes.assign(source->begin(), source->end());
   }
-  return output.Write(bytes, out, err);
+  return output.Write({bytes}, out, err);
 }
 
-// An image to bind, of either kind.
+// An image to bind, of either kind. One that quire-bind made of a text is
+// written in two parts: the front of the image, then the lines of
+// `description` as they are held, with no copy of them.
 struct BoundImage {
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> bytes;  // the image, or its front
   bool unbounded = false;
+  std::optional<m::UnboundedDescription> description;
+
+  std::vector<std::span<const uint8_t>> Parts() const {
+    if (!description) return {bytes};
+    const std::string_view text = description->lines.Bytes();
+    return {bytes, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}};
+  }
+  std::size_t size() const {
+    return bytes.size() + (description ? description->lines.Bytes().size() : 0);
+  }
 };
 
-// The unbounded image of a description, or the error that keeps it from one.
+// The front of the unbounded image of a description, or the error that
+// keeps it from one.
 std::optional<std::vector<uint8_t>> WriteUnbounded(const m::UnboundedDescription& d,
                                                    const std::string& name, std::string& err) {
-  std::vector<uint8_t> image;
-  if (auto fault = m::WriteUnboundedImage(d, image)) {
+  std::vector<uint8_t> front;
+  if (auto fault = m::WriteUnboundedImageFront(d, front)) {
     err += Report({Diagnostic{name, static_cast<int>(fault->line), 0, fault->message, false}});
     return std::nullopt;
   }
-  return image;
+  return front;
 }
 
 // What -v tells of an unbounded manuscript that was bound.
@@ -509,6 +556,7 @@ std::optional<BoundImage> ImageOfSource(const Options& o, int& status, std::stri
   ReadResult reading = ReadManuscript(
       text, name, {choice.format, o.label, o.margin, o.strict, o.store.value_or(StoreKind::kAuto)},
       transliterator);
+  bytes.reset();  // read: what is bound is all in `reading` now
   if (o.verbose) {
     for (const std::string& note : reading.notes) err += "quire-bind: " + name + ": " + note + "\n";
     err += "quire-bind: " + name + " is stored " +
@@ -518,11 +566,12 @@ std::optional<BoundImage> ImageOfSource(const Options& o, int& status, std::stri
   std::vector<Diagnostic> diagnostics = std::move(reading.diagnostics);
   if (reading.unbounded) {
     err += Report(diagnostics);
-    auto image = WriteUnbounded(*reading.unbounded, name, err);
-    if (!image) return std::nullopt;
-    if (o.verbose) err += UnboundedSummary(*reading.unbounded, image->size());
+    auto front = WriteUnbounded(*reading.unbounded, name, err);
+    if (!front) return std::nullopt;
+    BoundImage image{std::move(*front), true, std::move(reading.unbounded)};
+    if (o.verbose) err += UnboundedSummary(*image.description, image.size());
     status = 0;
-    return BoundImage{std::move(*image), true};
+    return image;
   }
   std::optional<Image> image;
   if (reading.content) image = BuildImage(*reading.content, name, diagnostics);
@@ -536,7 +585,7 @@ std::optional<BoundImage> ImageOfSource(const Options& o, int& status, std::stri
   }
   if (o.verbose) err += Summary(*reading.content);
   status = 0;
-  return BoundImage{std::move(*image), false};
+  return BoundImage{std::move(*image), false, std::nullopt};
 }
 
 // A copy of the reader program `viewer` carrying the FILE or --image.
@@ -555,7 +604,7 @@ int Bind(const Options& o, const std::string& viewer, Output& output, std::strin
     const bool unbounded = m::IsUnboundedImage(*bytes);
     auto problem = unbounded ? m::ValidateUnboundedImage(*bytes) : ValidateImage(*bytes);
     if (problem) return err += JoinMessage(name, *problem), 1;
-    image = BoundImage{std::move(*bytes), unbounded};
+    image = BoundImage{std::move(*bytes), unbounded, std::nullopt};
   }
   const std::string viewer_name = InputName(viewer);
   auto reader = FileBytes::Open(viewer, error);
@@ -563,17 +612,19 @@ int Bind(const Options& o, const std::string& viewer, Output& output, std::strin
   if (image->unbounded) {
     // The reader's classic image stays as it is; the unbounded one follows
     // the head, written from where it lies.
-    auto head = ReaderHeadForUnboundedImage(reader->bytes(), image->bytes.size());
+    auto head = ReaderHeadForUnboundedImage(reader->bytes(), image->size());
     if (auto* message = std::get_if<std::string>(&head)) {
       return err += JoinMessage(viewer_name, *message), 1;
     }
-    return output.Write(std::get<std::vector<uint8_t>>(head), out, err, image->bytes);
+    std::vector<std::span<const uint8_t>> parts = image->Parts();
+    parts.insert(parts.begin(), std::get<std::vector<uint8_t>>(head));
+    return output.Write(parts, out, err);
   }
   std::vector<uint8_t> bound(reader->bytes().begin(), reader->bytes().end());
   if (!PutImageIntoReader(bound, image->bytes, error) || !DropUnboundedImage(bound, error)) {
     return err += JoinMessage(viewer_name, error), 1;
   }
-  return output.Write(bound, out, err);
+  return output.Write({bound}, out, err);
 }
 
 // The run once the options are known to fit together.

@@ -69,10 +69,9 @@ RichText DecodeLine(std::string_view line, uint32_t offset, uint32_t& bad) {
 // message is where an editor shows it.
 InputText::InputText(std::string_view written, Tabs tabs) : written_(written) {
   checkpoints_.reserve(written_.size() / kCheckpoint + 1);
-  const std::size_t from = written_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-  text_.reserve(written_.size());
-  runs_.push_back({0, static_cast<uint32_t>(from), false});
-  line_starts_.push_back(static_cast<uint32_t>(from));
+  from_ = written_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  runs_.push_back({0, static_cast<uint32_t>(from_), false});
+  line_starts_.push_back(static_cast<uint32_t>(from_));
   int column = 0;              // characters of the line so far
   uint32_t characters = 0;     // of written_ before i
   std::size_t guessed_on = 0;  // the last line with a guessed byte, from 1
@@ -81,14 +80,14 @@ InputText::InputText(std::string_view written, Tabs tabs) : written_(written) {
       checkpoints_.push_back({static_cast<uint32_t>(i), characters});
     }
     const char byte = written_[i];
-    if (i < from) {
-      i = from;  // the byte order mark: a character of the file, none of the text
+    if (i < from_) {
+      i = from_;  // the byte order mark: a character of the file, none of the text
     } else if (byte == '\t' && tabs == Tabs::kExpanded) {
       const int blanks = kTabStop - column % kTabStop;
       AppendWhole(i++, std::string(static_cast<std::size_t>(blanks), ' '));
       column += blanks;
     } else if (byte == '\n') {
-      text_.push_back(byte);
+      AppendWritten(i, 1);
       column = 0;
       line_starts_.push_back(static_cast<uint32_t>(++i));
     } else {
@@ -96,23 +95,34 @@ InputText::InputText(std::string_view written, Tabs tabs) : written_(written) {
       // A byte that begins no character is read alone; U+FFFD as written
       // takes three.
       if (base::DecodeUtf8At(written_, i) == base::kReplacementCharacter && i - start == 1) {
-        if (guessed_.bytes++ == 0) guessed_.first = static_cast<uint32_t>(text_.size());
+        if (guessed_.bytes++ == 0) guessed_.first = static_cast<uint32_t>(read_);
         if (guessed_on != line_starts_.size()) ++guessed_.lines, guessed_on = line_starts_.size();
         std::string read;
         base::AppendUtf8(read, Windows1252(static_cast<uint8_t>(byte)));
         AppendWhole(start, read);
       } else {
-        text_.append(written_, start, i - start);
+        AppendWritten(start, i - start);
       }
       ++column;
     }
   }
 }
 
+void InputText::AppendWritten(std::size_t i, std::size_t n) {
+  if (copied_) text_.append(written_, i, n);
+  read_ += n;
+}
+
 void InputText::AppendWhole(std::size_t i, std::string_view read) {
-  runs_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(i), true});
+  if (!copied_) {
+    text_.reserve(written_.size() - from_ + read.size());
+    text_.assign(written_.substr(from_, read_));
+    copied_ = true;
+  }
+  runs_.push_back({static_cast<uint32_t>(read_), static_cast<uint32_t>(i), true});
   text_.append(read);
-  runs_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(i + 1), false});
+  read_ += read.size();
+  runs_.push_back({static_cast<uint32_t>(read_), static_cast<uint32_t>(i + 1), false});
 }
 
 std::size_t InputText::WrittenOffset(uint32_t offset) const {

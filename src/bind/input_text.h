@@ -7,7 +7,10 @@
 // its tabs: CommonMark reads them at stops of four where they build the
 // blocks, and the layout places what is left of them. An offset into the
 // text read leads back to the line and column as written, which messages
-// name.
+// name. The bytes as written are not copied: whoever makes an InputText
+// keeps them for as long as it is used. What is read is copied only where
+// it differs from them (a tab expanded, a guessed byte, a byte order mark),
+// so that a text of a hundred megabytes is held once.
 
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +55,9 @@ class InputText {
   explicit InputText(std::string_view written, Tabs tabs = Tabs::kExpanded);
 
   // What the formats read.
-  std::string_view text() const { return text_; }
+  std::string_view text() const {
+    return copied_ ? std::string_view(text_) : written_.substr(from_);
+  }
 
   // Where the byte at `offset` of text() stands as written; a blank that a
   // tab became stands where the tab does. An offset at or past the end names
@@ -101,8 +106,16 @@ class InputText {
   // costs the same on a line of a megabyte as on one of eighty bytes.
   static constexpr std::size_t kCheckpoint = 256;
 
-  std::string written_;
+  // Appends `n` bytes as written, from `i` on.
+  void AppendWritten(std::size_t i, std::size_t n);
+
+  std::string_view written_;
+  std::size_t from_ = 0;  // past the byte order mark
+  // What was read, once it is no longer `written_` from `from_` on as it
+  // stands; `read_` bytes of it so far either way.
   std::string text_;
+  bool copied_ = false;
+  std::size_t read_ = 0;
   std::vector<Run> runs_;
   std::vector<uint32_t> line_starts_;  // offsets into written_
   std::vector<Checkpoint> checkpoints_;

@@ -248,67 +248,83 @@ void Widen(Node& n, const std::function<std::size_t(char32_t)>& columns) {
   for (Node& child : n.children) Widen(child, columns);
 }
 
-// The document's blocks one after another, a blank line between them;
-// each heading in `sections` starts a section of `out` where it stands.
-Lines LayOutDocument(const Node& document, const std::vector<const Node*>& sections,
-                     std::size_t width, LayoutNotes& notes, RenderedText& out) {
-  Layout layout(width, notes);
-  Lines lines;
-  // The sections' headings come in the document's order: the next one to
-  // reach is the only one to look for, however many there are.
-  std::size_t next = 0;
-  for (const Node& n : document.children) {
-    const bool starts = next < sections.size() && sections[next] == &n;
-    if (starts) ++next;
-    Lines block = layout.Block(n, width);
-    if (block.empty()) continue;
-    if (!lines.empty()) lines.push_back({});
-    if (starts) {
-      const auto level = static_cast<uint8_t>(std::clamp(n.level, 1u, 3u));
-      out.sections.push_back({PlainTitle(n.title), lines.size(), level});
-    }
-    for (Line& line : block) lines.push_back(std::move(line));
-  }
-  return lines;
-}
+// The lines stored into `out` as the layout gives them, and a warning for
+// each kind of line wider than the width, at the first of its kind. Those
+// too long for the reader to reach at all are no matter for a warning that
+// says it scrolls to them: the storing step refuses them.
+class LineStorer {
+ public:
+  LineStorer(std::size_t width, bool unbounded, RenderedText& out)
+      : width_(width),
+        reach_(width + static_cast<std::size_t>(m::kMaxPlainLine - m::kScreenColumns)),
+        unbounded_(unbounded),
+        out_(out) {}
 
-// The lines stored into `out`, and a warning for each kind of line wider
-// than the width, at the first of its kind. Those too long for the reader
-// to reach at all are no matter for a warning that says it scrolls to
-// them: the storing step refuses them.
-void StoreLines(const Lines& lines, std::size_t width, bool unbounded, const LayoutNotes& notes,
-                const Warn& warn, RenderedText& out) {
-  const std::size_t reach = width + static_cast<std::size_t>(m::kMaxPlainLine - m::kScreenColumns);
-  std::size_t wide[3] = {};
-  uint32_t first_wide[3] = {kNoOrigin, kNoOrigin, kNoOrigin};
-  std::vector<uint8_t> order;
-  for (const Line& line : lines) {
-    RichText stored = StoredLine(line, order, unbounded);
+  void Add(const Line& line) {
+    RichText stored = StoredLine(line, order_, unbounded_);
     const auto kind = static_cast<std::size_t>(line.from);
     const std::size_t columns = Columns(stored);
-    if (columns > width && columns <= reach && wide[kind]++ == 0) {
-      first_wide[kind] = FirstOrigin(line.cells);
+    if (columns > width_ && columns <= reach_ && wide_[kind]++ == 0) {
+      first_wide_[kind] = FirstOrigin(line.cells);
     }
-    out.lines.push_back(std::move(stored));
+    out_.lines.push_back(stored);
   }
+  void Warn(const LayoutNotes& notes, const markdown::Warn& warn) const;
+
+ private:
+  std::size_t width_, reach_;
+  bool unbounded_;
+  RenderedText& out_;
+  std::size_t wide_[3] = {};
+  uint32_t first_wide_[3] = {kNoOrigin, kNoOrigin, kNoOrigin};
+  std::vector<uint8_t> order_;
+};
+
+void LineStorer::Warn(const LayoutNotes& notes, const markdown::Warn& warn) const {
   const auto them = [](std::size_t n) { return n == 1 ? "it" : "them"; };
   const auto scrolls = " columns; the reader scrolls sideways to show ";
-  if (const std::size_t n = wide[static_cast<std::size_t>(From::kCode)]; n > 0) {
-    warn(first_wide[static_cast<std::size_t>(From::kCode)],
+  if (const std::size_t n = wide_[static_cast<std::size_t>(From::kCode)]; n > 0) {
+    warn(first_wide_[static_cast<std::size_t>(From::kCode)],
          Count(n, "line of a code block is", "lines of code blocks are") + " wider than " +
-             std::to_string(width) + scrolls + them(n));
+             std::to_string(width_) + scrolls + them(n));
   }
-  if (const std::size_t n = wide[static_cast<std::size_t>(From::kText)]; n > 0) {
-    warn(first_wide[static_cast<std::size_t>(From::kText)],
-         Count(n, "line is", "lines are") + " nested too deep to fit " + std::to_string(width) +
+  if (const std::size_t n = wide_[static_cast<std::size_t>(From::kText)]; n > 0) {
+    warn(first_wide_[static_cast<std::size_t>(From::kText)],
+         Count(n, "line is", "lines are") + " nested too deep to fit " + std::to_string(width_) +
              scrolls + them(n));
   }
   if (notes.too_wide_tables > 0) {
     const bool one = notes.too_wide_tables == 1;
     warn(notes.first_too_wide_table,
          Count(notes.too_wide_tables, "table has", "tables have") + " too many columns to fit " +
-             std::to_string(width) + " columns even with " + (one ? "its" : "their") +
+             std::to_string(width_) + " columns even with " + (one ? "its" : "their") +
              " cells wrapped; the reader scrolls sideways to show " + (one ? "it" : "them"));
+  }
+}
+
+// The document's blocks one after another, a blank line between them,
+// stored as each is laid out and then let go, so that the document is
+// never held twice; each heading in `sections` starts a section of `out`
+// where it stands.
+void LayOutDocument(Node& document, const std::vector<const Node*>& sections, std::size_t width,
+                    LayoutNotes& notes, LineStorer& storer, RenderedText& out) {
+  Layout layout(width, notes);
+  // The sections' headings come in the document's order: the next one to
+  // reach is the only one to look for, however many there are.
+  std::size_t next = 0;
+  for (Node& n : document.children) {
+    const bool starts = next < sections.size() && sections[next] == &n;
+    if (starts) ++next;
+    const Lines block = layout.Block(n, width);
+    if (!block.empty()) {
+      if (!out.lines.empty()) storer.Add({});
+      if (starts) {
+        const auto level = static_cast<uint8_t>(std::clamp(n.level, 1u, 3u));
+        out.sections.push_back({PlainTitle(n.title), out.lines.size(), level});
+      }
+      for (const Line& line : block) storer.Add(line);
+    }
+    n = Node{};  // stays where it is: `sections` names the blocks by address
   }
 }
 
@@ -348,15 +364,17 @@ RenderedText RenderMarkdown(const InputText& text, std::string_view file_name,
   out.label = md::DocumentLabel(fm, sections.headings);
 
   md::LayoutNotes notes;
-  const md::Lines lines = md::LayOutDocument(document, sections.headings, width, notes, out);
+  md::LineStorer storer(width, options.unbounded, out);
+  md::LayOutDocument(document, sections.headings, width, notes, storer, out);
   // The introduction is titled as the reader's bar names the whole text:
   // by the label, which the file's name stands in for where there is none.
   if (sections.intro) {
     out.sections.insert(out.sections.begin(),
                         {out.label.empty() ? md::FileTitle(file_name) : out.label, 0});
   }
-  if (out.sections.empty() && !lines.empty()) out.sections.push_back({md::FileTitle(file_name), 0});
-  md::StoreLines(lines, width, options.unbounded, notes, warn, out);
+  if (out.sections.empty() && !out.lines.empty())
+    out.sections.push_back({md::FileTitle(file_name), 0});
+  storer.Warn(notes, warn);
 
   out.info_lines = md::InfoLines(fm, warn);
   return out;

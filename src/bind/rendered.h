@@ -10,7 +10,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bind/content.h"
@@ -45,6 +48,88 @@ struct RichText {
   bool empty() const { return text.empty(); }
 };
 
+// The lines of a text, held as compactly as a text of a hundred megabytes
+// needs: the characters of every line as UTF-8 in one buffer (the style
+// switches too, as the code points they are), and their origins in runs.
+// Within a run each character stands as many bytes further on in the input
+// as the character before it takes in the buffer, which is how the
+// characters of a line read as written stand, so that such a line is one
+// run; made text (kNoOrigin) is a run of its own. Any origins at all are
+// kept exactly, at the cost of a run where they break the rule. A line
+// comes back as the RichText it was, read out anew as a value on each
+// call: `lines[i].text.begin()` and `lines[i].text.end()` are of two
+// copies, so a line used more than once is held in a variable.
+class RichLines {
+ public:
+  RichLines() = default;
+  RichLines(std::initializer_list<RichText> lines) {
+    for (const RichText& line : lines) push_back(line);
+  }
+
+  void push_back(const RichText& line);
+  // Room for `lines` lines of `bytes` bytes in all, as a format that knows
+  // them ahead gives; growing as they come would copy them on the way.
+  void reserve(std::size_t lines, std::size_t bytes) {
+    lines_.reserve(lines);
+    bytes_.reserve(bytes);
+  }
+  // The bytes the lines take here: no fewer than they take stored.
+  std::size_t ByteSize() const { return bytes_.size(); }
+  std::size_t size() const { return lines_.size(); }
+  bool empty() const { return lines_.empty(); }
+  RichText operator[](std::size_t i) const;
+  RichText at(std::size_t i) const;  // throws std::out_of_range past the last line
+  RichText back() const { return (*this)[size() - 1]; }
+  // Characters of line `i` that are no style switch, without reading the
+  // line out.
+  std::size_t ShownLength(std::size_t i) const;
+  // The origin of the first character of line `i` that has one; kNoOrigin
+  // for none.
+  uint32_t FirstOrigin(std::size_t i) const;
+
+  class Iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = RichText;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = RichText;
+    Iterator(const RichLines* lines, std::size_t i) : lines_(lines), i_(i) {}
+    RichText operator*() const { return (*lines_)[i_]; }
+    Iterator& operator++() { return ++i_, *this; }
+    bool operator==(const Iterator& other) const { return i_ == other.i_; }
+
+   private:
+    const RichLines* lines_;
+    std::size_t i_;
+  };
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, size()}; }
+
+ private:
+  // A line's first run starts with it, at `origin`; only the runs after
+  // it are kept in runs_, from `more` up to the next line's `more`, so
+  // that a line as written takes no run at all.
+  struct Line {
+    uint64_t end;  // in bytes_
+    uint32_t origin;
+    uint32_t more;
+  };
+  struct Run {
+    uint32_t at;  // bytes into the line
+    uint32_t origin;
+  };
+  std::string_view Bytes(std::size_t i) const;
+  // The runs of line `i` after its first: [first, last) of runs_.
+  std::size_t MoreEnd(std::size_t i) const {
+    return i + 1 < lines_.size() ? lines_[i + 1].more : runs_.size();
+  }
+
+  std::string bytes_;
+  std::vector<Line> lines_;
+  std::vector<Run> runs_;
+};
+
 struct RenderedSection {
   RichText title;          // empty: an untitled section
   std::size_t first_line;  // index into RenderedText::lines, from 0
@@ -62,7 +147,7 @@ struct RenderedText {
   std::vector<RichText> headings;  // the section menu's headings
   std::vector<RichText> info_lines;
   // One character per display column; switches take none.
-  std::vector<RichText> lines;
+  RichLines lines;
   // Lines beyond the most a reader holds are counted here, not kept: the
   // reader keeps one more line than fits, so that a message can name it.
   std::size_t more_lines = 0;

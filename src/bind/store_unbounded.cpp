@@ -110,7 +110,7 @@ std::string UnboundedStorer::Plain(const RichText& s) {
 int UnboundedStorer::InputLineOf(std::size_t i) const {
   for (; i < text_.lines.size(); ++i) {
     uint32_t from = i < text_.line_origins.size() ? text_.line_origins[i] : kNoOrigin;
-    for (uint32_t o : text_.lines[i].origin) from = from == kNoOrigin ? o : from;
+    if (from == kNoOrigin) from = text_.lines.FirstOrigin(i);
     if (from != kNoOrigin) return input_.LineOf(from);
   }
   return 0;
@@ -152,7 +152,7 @@ UnboundedStoreResult UnboundedStorer::Run() {
   d.BarLabel = Plain(text_.label);
   for (const RichText& h : text_.headings) d.MenuHeadings.push_back(Plain(h));
   for (const RichText& i : text_.info_lines) d.InfoLines.push_back(Plain(i));
-  d.lines.reserve(text_.lines.size());
+  d.lines.reserve(text_.lines.size(), text_.lines.ByteSize());
   for (const RichText& line : text_.lines) d.lines.push_back(Line(line));
   const bool read_failed = std::any_of(text_.diagnostics.begin(), text_.diagnostics.end(),
                                        [](const Diagnostic& x) { return !x.warning; });
@@ -204,8 +204,12 @@ std::optional<std::string> ClassicLimitPassed(const RenderedText& text, bool sec
   if (text.info_lines.size() > static_cast<std::size_t>(m::kMaxInfoLines))
     return HoldsMessage("the text has", text.info_lines.size(), "Info lines", m::kMaxInfoLines);
   if (auto r = LongString(text.info_lines, m::kInfoCapacity, "an Info line")) return r;
-  const int room = m::kMaxPlainLine - text.left_margin;
-  if (auto r = LongString(text.lines, room, "a line")) return r;
+  const auto room = static_cast<std::size_t>(m::kMaxPlainLine - text.left_margin);
+  for (std::size_t i = 0; i < text.lines.size(); ++i) {
+    if (const std::size_t n = text.lines.ShownLength(i); n > room)
+      return "a line is " +
+             HoldsMessage("", n, "characters long", static_cast<int>(room)).substr(1);
+  }
   return std::nullopt;
 }
 

@@ -204,6 +204,12 @@ void Reader::Line(RichText line, uint32_t at) {
 
 RenderedText Reader::Run() {
   text_.label = UnplacedText(BaseName(file_));
+  if (kept_lines_ == kAllLines) {
+    // Each line as it is read, but for its line end.
+    const std::string_view all = input_.text();
+    const auto lines = static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1;
+    text_.lines.reserve(lines, all.size());
+  }
   ForEachLine(input_.text(), [&](std::string_view raw, uint32_t start) {
     uint32_t bad = kNoOrigin;  // none: the input has read such bytes as Windows-1252
     const RichText chars = DecodeLine(raw, start, bad);

@@ -41,7 +41,7 @@ std::optional<UnboundedFault> DescriptionFault(const UnboundedDescription& d) {
     previous = s.FirstLine;
   }
   for (std::size_t n = 1; n <= d.lines.size(); ++n)
-    if (auto fault = LineBytesFault(d.lines[n - 1]))
+    if (auto fault = LineBytesFault(d.lines.Line(n - 1)))
       return UnboundedFault{"line " + Number(n) + ": " + *fault, n};
   return std::nullopt;
 }
@@ -84,9 +84,9 @@ struct Layout {
 };
 
 Layout LayOut(const UnboundedDescription& d, const std::vector<std::string_view>& strings) {
-  std::size_t string_bytes = 0, text_size = 0;
+  std::size_t string_bytes = 0;
   for (const std::string_view s : strings) string_bytes += s.size();
-  for (const std::string& line : d.lines) text_size += line.size();
+  const std::size_t text_size = d.lines.Bytes().size();
   Layout l{};
   l.strings = kHeaderSize;
   l.string_data = l.strings + kStringEntrySize * strings.size();
@@ -114,6 +114,8 @@ void PutHeader(const UnboundedDescription& d, const Layout& l, std::size_t strin
     out.Put(setting, 1);
 }
 
+// The string and section tables and the line index: all of the image
+// before its text.
 void PutTables(const UnboundedDescription& d, const Layout& l,
                const std::vector<std::string_view>& strings, Cursor& out) {
   std::size_t from = 0;  // in the string table's bytes
@@ -130,29 +132,51 @@ void PutTables(const UnboundedDescription& d, const Layout& l,
     out.Put(s.FirstLine);
     out.Put(s.Level, kSectionEntrySize - 8);
   }
-  std::size_t at = 0;  // in the text
-  for (const std::string& line : d.lines) {
-    out.At(l.text + at);
-    out.Put(line);
-    out.At(l.index + kIndexEntrySize * static_cast<std::size_t>(&line - d.lines.data()));
-    out.Put(at);
-    at += line.size();
-  }
-  out.At(l.index + kIndexEntrySize * d.lines.size());
-  out.Put(at);
+  static_assert(kIndexEntrySize == 8);
+  out.At(l.index);
+  out.Put(uint64_t{0});
+  for (std::size_t i = 0; i < d.lines.size(); ++i) out.Put(d.lines.End(i));
 }
 
 }  // namespace
 
-std::optional<UnboundedFault> WriteUnboundedImage(const UnboundedDescription& d,
-                                                  std::vector<uint8_t>& image) {
+UnboundedLines::UnboundedLines(std::initializer_list<std::string_view> lines) {
+  for (const std::string_view line : lines) push_back(line);
+}
+
+UnboundedLines::UnboundedLines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) push_back(line);
+}
+
+void UnboundedLines::Replace(std::size_t i, std::string_view line) {
+  UnboundedLines replaced;
+  for (std::size_t k = 0; k < size(); ++k) replaced.push_back(k == i ? line : Line(k));
+  *this = std::move(replaced);
+}
+
+bool operator==(const UnboundedLines& a, const std::vector<std::string>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+std::optional<UnboundedFault> WriteUnboundedImageFront(const UnboundedDescription& d,
+                                                       std::vector<uint8_t>& front) {
   if (auto fault = DescriptionFault(d)) return fault;
   const std::vector<std::string_view> strings = StringsInOrder(d);
   const Layout layout = LayOut(d, strings);
-  std::vector<uint8_t> written(layout.size, 0);
+  std::vector<uint8_t> written(layout.text, 0);
   Cursor out(written);
   PutHeader(d, layout, strings.size(), out);
   PutTables(d, layout, strings, out);
+  front = std::move(written);
+  return std::nullopt;
+}
+
+std::optional<UnboundedFault> WriteUnboundedImage(const UnboundedDescription& d,
+                                                  std::vector<uint8_t>& image) {
+  std::vector<uint8_t> written;
+  if (auto fault = WriteUnboundedImageFront(d, written)) return fault;
+  const std::string_view text = d.lines.Bytes();
+  written.insert(written.end(), text.begin(), text.end());
   image = std::move(written);
   return std::nullopt;
 }

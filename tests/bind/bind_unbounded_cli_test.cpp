@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -289,6 +291,56 @@ TEST_F(BindUnbounded, UnboundedAgainAfterAClassicBind) {
   EXPECT_EQ(shown.out, "last " + kGreek + "\n");
   ASSERT_EQ(Bind({"--extract", P("r3"), "--source", "-o", P("back.qm")}).status, 0);
   EXPECT_NE(ReadText(P("back.qm")).find("\nlast " + kGreek + "\n"), std::string::npos);
+}
+
+// The image goes out in parts (the reader's head, the image's front, its
+// text as held): a write that fails in the text leaves the reader that was
+// there as it was, and no temporary; the same bind with room writes a
+// reader whose every line reads back.
+TEST_F(BindUnbounded, AWriteThatFailsMidwayLeavesTheOldReader) {
+  std::string text;
+  for (int n = 1; n <= 60000; ++n) text += "line " + std::to_string(n) + " \xCE\xBE of the text\n";
+  WriteText(P("big.txt"), text);
+  WriteText(P("small.txt"), "small\n");
+  ASSERT_EQ(Bind({P("small.txt"), "-o", P("r"), "--viewer", QUIRE_UNBOUND_PATH}).status, 0);
+  const std::string before = ReadText(P("r"));
+  const auto head = static_cast<rlim_t>(fs::file_size(QUIRE_UNBOUND_PATH));
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Past the head and the front, within the text.
+    const rlimit limit = {head + text.size() / 2, head + text.size() / 2};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const int said = ::open(P("said").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(said, STDERR_FILENO);
+    ::execl(QUIRE_BIND_PATH, QUIRE_BIND_PATH, P("big.txt").c_str(), "-o", P("r").c_str(),
+            "--viewer", QUIRE_UNBOUND_PATH, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string said = ReadText(P("said"));
+  EXPECT_NE(said.find("File too large"), std::string::npos) << said;
+  EXPECT_TRUE(ReadText(P("r")) == before) << "the old reader, untouched";
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"big.txt", "r", "said", "small.txt"}));
+
+  const Result bound = Bind({P("big.txt"), "-o", P("r"), "--viewer", QUIRE_UNBOUND_PATH});
+  ASSERT_EQ(bound.status, 0) << bound.err;
+  ASSERT_EQ(Bind({"--extract", P("r"), "-o", P("image")}).status, 0);
+  const std::string image = ReadText(P("image"));
+  ASSERT_EQ(m::ValidateUnboundedImage(Bytes(image)), std::nullopt);
+  std::string error;
+  auto ms = m::UnboundedManuscript::Open(Bytes(image), error);
+  ASSERT_TRUE(ms) << error;
+  ASSERT_EQ(ms->LineCount(), 60000u);
+  for (const uint64_t n : {uint64_t{1}, uint64_t{29999}, uint64_t{60000}})
+    EXPECT_EQ(ms->Line(n), "line " + std::to_string(n) + " \xCE\xBE of the text");
 }
 
 }  // namespace

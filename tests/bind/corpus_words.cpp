@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "base/cp437.h"
 #include "base/utf8.h"
@@ -89,23 +90,24 @@ std::string TextOfHtml(std::string_view html) {
 // an edge.
 std::string StoredForm(std::string_view utf8, Transliterator& transliterator) {
   RenderedText text;
-  text.lines.emplace_back();
+  RichText line;
   std::string ends;
   for (std::size_t at = 0; at < utf8.size();) {
     char32_t ch = base::DecodeUtf8At(utf8, at);
-    const std::size_t length = text.lines.back().text.size();
+    const std::size_t length = line.text.size();
     if (ch == U'\n' || ch == static_cast<char32_t>(kEdge) || (ch == U' ' && length >= kChunk)) {
       ends.push_back(static_cast<char>(ch));
-      text.lines.emplace_back();
+      text.lines.push_back(std::exchange(line, {}));
       continue;
     }
     if (length >= kChunk + 50) {
       ends.push_back(kEdge);
-      text.lines.emplace_back();
+      text.lines.push_back(std::exchange(line, {}));
     }
     if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) ch = U' ';
-    text.lines.back().Append(ch);
+    line.Append(ch);
   }
+  text.lines.push_back(line);
   ends.push_back('\n');
   const InputText none("");
   const StoreOptions options{"expected text", "expected text", false, true};

@@ -207,5 +207,28 @@ TEST(BaseName, DropsTheDirectories) {
   for (const auto& c : cases) EXPECT_EQ(BaseName(c.path), c.name) << "[" << c.path << "]";
 }
 
+// What is read is the bytes as written, not a copy of them, where nothing
+// changes (a byte order mark is only skipped): a text of a hundred
+// megabytes is held once. A tab or a guessed byte makes a copy, with every
+// offset before it the same.
+TEST(InputText, CopiesOnlyWhatChanges) {
+  const std::string plain =
+      "\xEF\xBB\xBF"
+      "caf\xC3\xA9\nline two\n";
+  const InputText as_written(plain);
+  EXPECT_EQ(as_written.text(), "caf\xC3\xA9\nline two\n");
+  EXPECT_EQ(as_written.text().data(), plain.data() + 3);
+  EXPECT_EQ(as_written.PlaceOf(7).line, 2);
+  EXPECT_EQ(as_written.PlaceOf(7).column, 2);
+
+  for (const std::string written : {"ab\ncd\tx\n", "ab\ncd\x93x\n"}) {
+    const InputText copied(written);
+    EXPECT_NE(copied.text().data(), written.data()) << written;
+    EXPECT_EQ(copied.text().substr(0, 5), "ab\ncd") << written;
+    EXPECT_EQ(copied.PlaceOf(4).column, 2) << written;
+    EXPECT_EQ(copied.PlaceOf(static_cast<uint32_t>(copied.text().size() - 2)).column, 4) << written;
+  }
+}
+
 }  // namespace
 }  // namespace quire::bind

@@ -49,7 +49,9 @@ std::string Shown(const RichText& line) {
   return out;
 }
 
-std::vector<std::string> Shown(const std::vector<RichText>& lines) {
+// Of RenderedText's lines or of its Info lines and headings.
+template <typename Lines>
+std::vector<std::string> Shown(const Lines& lines) {
   std::vector<std::string> out;
   for (const RichText& line : lines) out.push_back(Shown(line));
   return out;

@@ -174,6 +174,34 @@ TEST(StoreUnbounded, AControlCharacterIsRefusedWhereItStands) {
       (std::vector<std::string>{"t.txt:2:5: error: control character U+0007 is not allowed"}));
 }
 
+// The column of a character counts characters as written (a tab is one, a
+// byte that is no UTF-8 one, a Greek letter one) however the line is held
+// on the way; the line counts the lines before it, form feeds and blank
+// lines included.
+TEST(StoreUnbounded, AMessageNamesTheLineAndColumnAsWritten) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"after_a_tab", "one\n\tx\a\n", "t.txt:2:3"},
+      {"after_a_guessed_byte", "one\n\x93q\x94\a\n", "t.txt:2:4"},
+      {"after_greek", "\xCE\xB1\xCE\xB2\xCE\xB3 \a\n", "t.txt:1:5"},
+      {"after_escapes", "\x1B[1mbold\x1B[0m\a\n", "t.txt:1:13"},
+      {"after_a_form_feed", "a\n\fpage\n\nz\a\n", "t.txt:4:2"},
+      {"far_into_a_long_line", std::string(5000, 'x') + "\t\xCE\xBE\a\n", "t.txt:1:5003"},
+  };
+  for (const auto& c : cases) {
+    const ReadResult r = Read(c.text, InputFormat::kText, StoreKind::kUnbounded);
+    EXPECT_FALSE(r.unbounded) << c.name;
+    ASSERT_FALSE(r.diagnostics.empty()) << c.name;
+    // After the warning about the guessed bytes, where there are some.
+    EXPECT_EQ(Messages(r.diagnostics).back(),
+              c.message + ": error: control character U+0007 is not allowed")
+        << c.name;
+  }
+}
+
 // A line's bytes with the styles' codes written as tags, for either store.
 std::string Tagged(std::string_view bytes, bool unbounded) {
   namespace m = quire::manuscript;

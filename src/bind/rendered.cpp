@@ -1,0 +1,106 @@
+#include "bind/rendered.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "base/utf8.h"
+
+namespace quire::bind {
+
+namespace {
+
+// Beyond what UTF-8 holds in four bytes, which no format makes.
+constexpr char32_t kLargest = 0x1FFFFF;
+
+// The character at `at` of bytes that RichLines wrote itself with
+// base::AppendUtf8, `at` moved past it: unlike base::DecodeUtf8At it takes
+// a surrogate back as the value it was, so that every line comes back as
+// it went in.
+char32_t ReadBack(std::string_view bytes, std::size_t& at) {
+  const auto lead = static_cast<uint8_t>(bytes[at++]);
+  if (lead < 0x80) return lead;
+  const std::size_t more = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+  char32_t ch = lead & (0x3F >> more);
+  for (std::size_t k = 0; k < more; ++k) ch = ch << 6 | (static_cast<uint8_t>(bytes[at++]) & 0x3F);
+  return ch;
+}
+
+// Whether a character `bytes` bytes into its line, from `origin`, carries
+// on `run`.
+bool Continues(uint32_t run_at, uint32_t run_origin, uint64_t bytes, uint32_t origin) {
+  if (run_origin == kNoOrigin || origin == kNoOrigin) return run_origin == origin;
+  return uint64_t{run_origin} + (bytes - run_at) == origin;
+}
+
+}  // namespace
+
+void RichLines::push_back(const RichText& line) {
+  const std::size_t start = bytes_.size();
+  // So many runs would take more memory than any text they could come from.
+  if (runs_.size() > UINT32_MAX) throw std::length_error("too many runs to hold");
+  Line entry{0, kNoOrigin, static_cast<uint32_t>(runs_.size())};
+  Run run{0, kNoOrigin};  // the one the characters carry on
+  for (std::size_t i = 0; i < line.text.size(); ++i) {
+    const uint64_t at = bytes_.size() - start;
+    // A line of four gigabytes would take more memory than any text it
+    // could come from.
+    if (at > UINT32_MAX) throw std::length_error("a line too long to hold");
+    const uint32_t origin = i < line.origin.size() ? line.origin[i] : kNoOrigin;
+    if (i == 0) {
+      entry.origin = origin;
+      run = {0, origin};
+    } else if (!Continues(run.at, run.origin, at, origin)) {
+      run = {static_cast<uint32_t>(at), origin};
+      runs_.push_back(run);
+    }
+    const char32_t ch = line.text[i];
+    base::AppendUtf8(bytes_, ch <= kLargest ? ch : base::kReplacementCharacter);
+  }
+  entry.end = bytes_.size();
+  lines_.push_back(entry);
+}
+
+std::string_view RichLines::Bytes(std::size_t i) const {
+  const std::size_t from = i == 0 ? 0 : lines_[i - 1].end;
+  return std::string_view(bytes_).substr(from, lines_[i].end - from);
+}
+
+RichText RichLines::operator[](std::size_t i) const {
+  const std::string_view bytes = Bytes(i);
+  const std::size_t last = MoreEnd(i);
+  RichText out;
+  out.text.reserve(bytes.size());
+  out.origin.reserve(bytes.size());
+  Run run{0, lines_[i].origin};
+  std::size_t next = lines_[i].more;
+  for (std::size_t at = 0; at < bytes.size();) {
+    while (next < last && runs_[next].at <= at) run = runs_[next++];
+    const uint32_t origin =
+        run.origin == kNoOrigin ? kNoOrigin : static_cast<uint32_t>(run.origin + (at - run.at));
+    out.Append(ReadBack(bytes, at), origin);
+  }
+  return out;
+}
+
+RichText RichLines::at(std::size_t i) const {
+  if (i >= size()) throw std::out_of_range("no such line");
+  return (*this)[i];
+}
+
+std::size_t RichLines::ShownLength(std::size_t i) const {
+  const std::string_view bytes = Bytes(i);
+  std::size_t shown = 0;
+  for (std::size_t at = 0; at < bytes.size();) {
+    if (!IsStyleSwitch(ReadBack(bytes, at))) ++shown;
+  }
+  return shown;
+}
+
+uint32_t RichLines::FirstOrigin(std::size_t i) const {
+  if (Bytes(i).empty() || lines_[i].origin != kNoOrigin) return lines_[i].origin;
+  for (std::size_t run = lines_[i].more; run < MoreEnd(i); ++run)
+    if (runs_[run].origin != kNoOrigin) return runs_[run].origin;
+  return kNoOrigin;
+}
+
+}  // namespace quire::bind
