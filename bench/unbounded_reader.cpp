@@ -4,7 +4,10 @@
 // folder, measured beside their peers in the same run:
 //
 //   start-up  from the spawn in a pseudo-terminal of 80x25 until the bottom
-//             bar is drawn, the big reader against the guide's;
+//             row of the first screen is drawn (the bar under the text's
+//             first page, or the frame of the section menu that the guide
+//             opens on), the big reader against the guide's, the two by
+//             turns --startups times each;
 //   End       from sending the key until the screen shows the text's last
 //             line and the bar 100 %, against less's G on the same text in
 //             the same terminal; and the reader's own CPU time for the key
@@ -17,9 +20,11 @@
 //             /proc/PID/smaps_rollup): its heap, stack and data, none of the
 //             mapped text, the big reader's against the guide's.
 //
-//   unbounded_reader [--megabytes N] [--repeats N] [--less PATH] [--grep PATH]
+//   unbounded_reader [--megabytes N] [--repeats N] [--startups N] [--less PATH]
+//                    [--grep PATH]
 //
-// Every program starts anew for each repeat; the median is printed, with
+// Every program starts anew for each repeat of End, the search and the
+// memory, all of them by turns; the median is printed, with
 // the bound each figure is held to. Where the reader offers no search over
 // the unbounded store (its bottom bar names no Find) the search row says
 // so instead of a figure.
@@ -39,6 +44,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +77,7 @@ double Milliseconds(Clock::duration d) {
 struct Settings {
   int megabytes = 100;
   int repeats = 5;
+  int startups = 21;  // of each reader
   std::string less = "/usr/bin/less";
   std::string grep = "/usr/bin/grep";
   std::string licence = "/usr/share/common-licenses/GPL-3";
@@ -173,7 +180,6 @@ long AnonymousKiB(pid_t pid) {
 // --- A reader's run ---------------------------------------------------------------
 
 struct ReaderRun {
-  double startup_ms = 0;
   KeyCost end;
   std::optional<KeyCost> search;  // none: not offered
   long anonymous_kib = 0;
@@ -208,19 +214,26 @@ std::optional<KeyCost> SearchMissing(PtyTerminal& t) {
   return cost;
 }
 
-// Starts the reader, takes the start-up, End, the search and the memory.
+// Starts the reader and waits for its first screen: the text's first page
+// with its bar, or the section menu with its frame over it. The time from
+// the spawn until then in `startup_ms`.
+std::unique_ptr<PtyTerminal> StartReader(const std::string& reader, double& startup_ms) {
+  const auto start = Clock::now();
+  auto t = std::make_unique<PtyTerminal>(Options({reader}));
+  const auto first = [&] { return BottomRowHas(*t, "<Q>uit") || BottomRowHas(*t, "F1 help"); };
+  if (!Await(*t, first, Millis(20000), "the first screen")) return nullptr;
+  startup_ms = Milliseconds(Clock::now() - start);
+  return t;
+}
+
+// Starts the reader, takes End, the search and the memory.
 std::optional<ReaderRun> RunReader(const std::string& reader, const std::string& end_key,
                                    std::string_view last_line) {
   ReaderRun run;
-  const auto start = Clock::now();
-  PtyTerminal t(Options({reader}));
-  // The first screen is the text's first page with its bar, or the section
-  // menu with its frame over it.
-  const auto first = [&] { return BottomRowHas(t, "<Q>uit") || BottomRowHas(t, "F1 help"); };
-  if (!Await(t, first, Millis(20000), "the first screen")) {
-    return std::nullopt;
-  }
-  run.startup_ms = Milliseconds(Clock::now() - start);
+  double startup_ms = 0;
+  const std::unique_ptr<PtyTerminal> started = StartReader(reader, startup_ms);
+  if (started == nullptr) return std::nullopt;
+  PtyTerminal& t = *started;
   (void)t.WaitUntilIdle(Millis(5000));
   if (BottomRowHas(t, "Esc goes to the text")) {
     t.Send("\033");
@@ -344,8 +357,10 @@ void PrintTable(const Settings& s, const Figures& f) {
   char date[32];
   const std::time_t now = std::time(nullptr);
   std::strftime(date, sizeof date, "%Y-%m-%d", std::gmtime(&now));
-  std::printf("\nThe reader over %d MB unbounded, 80x25, median of %d, %s, %s\n\n", s.megabytes,
-              s.repeats, date, Machine().c_str());
+  std::printf(
+      "\nThe reader over %d MB unbounded, 80x25, median of %d start-ups and %d repeats, "
+      "%s, %s\n\n",
+      s.megabytes, s.startups, s.repeats, date, Machine().c_str());
   std::printf("| figure | quire | peer | peer's | ratio | bound |\n");
   std::printf("|---|---:|---|---:|---:|---|\n");
   Row("start-up to the first screen, ms", Median(f.startup), "the guide's reader",
@@ -380,6 +395,8 @@ std::optional<Settings> ParseArguments(int argc, char** argv) {
     const bool has_value = i + 1 < argc;
     if (arg == "--megabytes" && has_value) {
       s.megabytes = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--startups" && has_value) {
+      s.startups = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--repeats" && has_value) {
       s.repeats = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--less" && has_value) {
@@ -388,12 +405,26 @@ std::optional<Settings> ParseArguments(int argc, char** argv) {
       s.grep = argv[++i];
     } else {
       std::fprintf(stderr,
-                   "usage: unbounded_reader [--megabytes N] [--repeats N] [--less PATH] "
+                   "usage: unbounded_reader [--megabytes N] [--repeats N] [--startups N] "
+                   "[--less PATH] "
                    "[--grep PATH]\n");
       return std::nullopt;
     }
   }
   return s;
+}
+
+// The start-ups, the two readers by turns, each ended once its first
+// screen is up.
+bool StartUps(const Settings& s, const std::string& big, const std::string& guide, Figures& f) {
+  for (int i = 0; i < s.startups; ++i) {
+    for (auto [reader, times] : {std::pair{&big, &f.startup}, {&guide, &f.guide_startup}}) {
+      double ms = 0;
+      if (StartReader(*reader, ms) == nullptr) return false;
+      times->push_back(ms);
+    }
+  }
+  return true;
 }
 
 // One repeat of every program, the readers and their peers by turns, so
@@ -405,8 +436,6 @@ bool Repeat(const Settings& s, const fs::path& text, const std::string& big,
   const auto less = RunLess(s, text.filename().string());
   const auto grep = RunGrep(s, text);
   if (!run || !guide_run || !less || !grep) return false;
-  f.startup.push_back(run->startup_ms);
-  f.guide_startup.push_back(guide_run->startup_ms);
   f.end_ms.push_back(run->end.ms);
   f.less_ms.push_back(less->ms);
   if (run->end.cpu_us && less->cpu_us) {
@@ -447,6 +476,7 @@ int main(int argc, char** argv) {
   std::error_code error;
   fs::current_path(dir.Path(), error);
   Figures f;
+  if (!StartUps(s, big.string(), guide.string(), f)) return 1;
   for (int r = 0; r < s.repeats; ++r) {
     if (!Repeat(s, text, big.string(), guide.string(), end_key, f)) return 1;
   }
