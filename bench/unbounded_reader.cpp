@@ -271,9 +271,9 @@ std::optional<KeyCost> RunLess(const Settings& s, const std::string& text_name) 
   return cost;
 }
 
-// `grep -F -i -c` for the missing word: its time from the spawn to its end,
-// its output to a file beside the text.
-std::optional<double> RunGrep(const Settings& s, const fs::path& text) {
+// `grep -F -i -c` for the missing word: its time from the spawn to its end
+// and its CPU time, its output to a file beside the text.
+std::optional<KeyCost> RunGrep(const Settings& s, const fs::path& text) {
   const std::string out = text.string() + ".grep";
   std::vector<std::string> args = {s.grep,       "-F", "-i", "-c", std::string(kMissingWord),
                                    text.string()};
@@ -291,10 +291,14 @@ std::optional<double> RunGrep(const Settings& s, const fs::path& text) {
   const auto start = Clock::now();
   pid_t pid = -1;
   int status = -1;
+  KeyCost cost;
   if (posix_spawn(&pid, s.grep.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-    waitpid(pid, &status, 0);
+    rusage usage = {};
+    wait4(pid, &status, 0, &usage);
+    cost.cpu_us = 1e6 * static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
   }
-  const double ms = Milliseconds(Clock::now() - start);
+  cost.ms = Milliseconds(Clock::now() - start);
   posix_spawn_file_actions_destroy(&actions);
   std::ifstream in(out);
   std::string count;
@@ -305,7 +309,7 @@ std::optional<double> RunGrep(const Settings& s, const fs::path& text) {
                  s.grep.c_str(), std::string(kMissingWord).c_str(), count.c_str());
     return std::nullopt;
   }
-  return ms;
+  return cost;
 }
 
 // --- The table ------------------------------------------------------------------------
@@ -323,16 +327,19 @@ std::string Figure(double value, const char* format) {
 }
 
 // One row: the figure, its peer's, their ratio and the bound on the ratio
-// (or on the figure, where `absolute`).
+// (or on the figure, where `absolute`); a bound of 0: none, the row is for
+// understanding the others.
 void Row(const char* what, double figure, const char* peer, double peers, const char* format,
          double bound, bool absolute = false) {
   const double ratio = peers > 0 ? figure / peers : 0;
   const double held = absolute ? figure : ratio;
-  std::printf("| %s | %s | %s | %s | %s | %s %s |\n", what, Figure(figure, format).c_str(), peer,
+  const std::string bound_text = bound <= 0
+                                     ? "-"
+                                     : (absolute ? Figure(bound, format) : Figure(bound, "%.2f")) +
+                                           (held <= bound ? " met" : " missed");
+  std::printf("| %s | %s | %s | %s | %s | %s |\n", what, Figure(figure, format).c_str(), peer,
               peers > 0 ? Figure(peers, format).c_str() : "-",
-              peers > 0 ? Figure(ratio, "%.2f").c_str() : "-",
-              absolute ? Figure(bound, format).c_str() : Figure(bound, "%.2f").c_str(),
-              held <= bound ? "met" : "missed");
+              peers > 0 ? Figure(ratio, "%.2f").c_str() : "-", bound_text.c_str());
 }
 
 std::string Machine() {
@@ -349,7 +356,8 @@ std::string Machine() {
 
 struct Figures {
   std::vector<double> startup, guide_startup, end_ms, end_cpu_us, less_ms, less_cpu_us;
-  std::vector<double> search_ms, grep_ms, anonymous_mib, guide_anonymous_mib;
+  std::vector<double> search_ms, search_cpu_ms, grep_ms, grep_cpu_ms, anonymous_mib,
+      guide_anonymous_mib;
   bool search_offered = true;
 };
 
@@ -374,6 +382,10 @@ void PrintTable(const Settings& s, const Figures& f) {
   if (f.search_offered) {
     Row("a search that misses, ms", Median(f.search_ms), "grep -F -i -c", Median(f.grep_ms), "%.0f",
         2.0);
+    if (!f.search_cpu_ms.empty()) {
+      Row("the same search, CPU time, ms", Median(f.search_cpu_ms), "grep -F -i -c",
+          Median(f.grep_cpu_ms), "%.0f", 0);
+    }
   } else {
     std::printf(
         "| a search that misses | not offered: the bottom bar names no Find | "
@@ -444,7 +456,9 @@ bool Repeat(const Settings& s, const fs::path& text, const std::string& big,
   }
   f.search_offered = run->search.has_value();
   if (run->search) f.search_ms.push_back(run->search->ms);
-  f.grep_ms.push_back(*grep);
+  f.grep_ms.push_back(grep->ms);
+  f.grep_cpu_ms.push_back(grep->cpu_us.value_or(0) / 1000);
+  if (run->search && run->search->cpu_us) f.search_cpu_ms.push_back(*run->search->cpu_us / 1000);
   f.anonymous_mib.push_back(static_cast<double>(run->anonymous_kib) / 1024);
   f.guide_anonymous_mib.push_back(static_cast<double>(guide_run->anonymous_kib) / 1024);
   return true;
