@@ -108,12 +108,9 @@ bool Bind(const fs::path& source, const fs::path& reader) {
   const std::string said = reader.string() + ".said";
   const auto start = Clock::now();
   const bool bound = quire::e2e::BindFile(source, reader, {"--store", "unbounded"}, said);
-  std::ifstream messages(said);
-  const std::string text((std::istreambuf_iterator<char>(messages)),
-                         std::istreambuf_iterator<char>());
   if (!bound) {
     std::fprintf(stderr, "unbounded_reader: quire-bind failed on %s:\n%s", source.c_str(),
-                 text.c_str());
+                 quire::e2e::ReadBytes(said).c_str());
     return false;
   }
   std::printf("bound %s in %.1f s\n", source.filename().c_str(),
