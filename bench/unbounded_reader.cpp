@@ -212,7 +212,8 @@ std::optional<KeyCost> SearchMissing(PtyTerminal& t) {
 }
 
 // Starts the reader and waits for its first screen: the text's first page
-// with its bar, or the section menu with its frame over it. The time from
+// with its bar, or the section menu with its frame over it. The first frame
+// is written top to bottom, so its bottom row comes last. The time from
 // the spawn until then in `startup_ms`.
 std::unique_ptr<PtyTerminal> StartReader(const std::string& reader, double& startup_ms) {
   const auto start = Clock::now();
