@@ -49,7 +49,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
 TEST(ReaderManBash, ThePageShowsAsManHasItAtItsStartMiddleAndEnd) {
   const TempDir dir;
   const std::string page = RenderedBashPage(dir);
-  if (!page.starts_with("BASH(1)")) GTEST_SKIP() << "no man or col, or no manual page of bash, here";
+  if (!page.starts_with("BASH(1)"))
+    GTEST_SKIP() << "no man or col, or no manual page of bash, here";
   const std::vector<std::string> lines = SplitLines(page);
   // At 80 columns the page runs to some 6 700 lines: all of them are held.
   const auto count = static_cast<int64_t>(lines.size());
