@@ -37,44 +37,15 @@
 #include <vector>
 
 #include "console/curses/terminfo_entry.h"
+#include "kernel_counter.h"
 #include "pty_terminal.h"
 
 namespace {
 
+using quire::bench::Counter;
 using quire::e2e::Millis;
 using quire::e2e::PtyOptions;
 using quire::e2e::PtyTerminal;
-
-// A counter of the kernel's on one process (and the threads it starts).
-class Counter {
- public:
-  Counter(pid_t pid, uint32_t type, uint64_t config) {
-    perf_event_attr attr = {};
-    attr.size = sizeof attr;
-    attr.type = type;
-    attr.config = config;
-    attr.inherit = 1;
-    fd_ = static_cast<int>(syscall(SYS_perf_event_open, &attr, pid, -1, -1, 0));
-    if (fd_ < 0) error_ = errno;
-  }
-  ~Counter() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Counter(const Counter&) = delete;
-  Counter& operator=(const Counter&) = delete;
-
-  bool ok() const { return fd_ >= 0; }
-  int error() const { return error_; }  // errno of a failed open
-  uint64_t Read() const {
-    uint64_t value = 0;
-    if (fd_ < 0 || read(fd_, &value, sizeof value) != static_cast<ssize_t>(sizeof value)) return 0;
-    return value;
-  }
-
- private:
-  int fd_ = -1;
-  int error_ = 0;
-};
 
 // The tracepoint of every system call's entry, where tracefs shows it.
 std::optional<uint64_t> SyscallTracepoint() {

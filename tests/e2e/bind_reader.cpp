@@ -13,15 +13,12 @@
 
 namespace quire::e2e {
 
-std::string BindReader(const TempDir& dir, std::string_view source, std::string* messages,
-                       std::string_view file_name) {
-  const std::string source_path = (dir.Path() / file_name).string();
-  const std::string reader = (dir.Path() / "reader").string();
-  const std::string said = (dir.Path() / "bind-messages").string();
-  std::ofstream(source_path, std::ios::binary) << source;
+bool BindFile(const std::string& source, const std::string& reader,
+              const std::vector<std::string>& options, const std::string& said) {
   const std::string bind = BuiltProgram("quire-bind");
-  const std::string viewer = BuiltProgram("quire-unbound");
-  std::vector<std::string> args = {bind, source_path, "-o", reader, "--viewer", viewer};
+  std::vector<std::string> args = {bind,   source,     "-o",
+                                   reader, "--viewer", BuiltProgram("quire-unbound")};
+  args.insert(args.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -35,9 +32,18 @@ std::string BindReader(const TempDir& dir, std::string_view source, std::string*
     waitpid(pid, &status, 0);
   }
   posix_spawn_file_actions_destroy(&actions);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string BindReader(const TempDir& dir, std::string_view source, std::string* messages,
+                       std::string_view file_name) {
+  const std::string source_path = (dir.Path() / file_name).string();
+  const std::string reader = (dir.Path() / "reader").string();
+  const std::string said = (dir.Path() / "bind-messages").string();
+  std::ofstream(source_path, std::ios::binary) << source;
+  const bool bound = BindFile(source_path, reader, {}, said);
   if (messages != nullptr) *messages = ReadBytes(said);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "quire-bind failed: " << ReadBytes(said);
+  EXPECT_TRUE(bound) << "quire-bind failed: " << ReadBytes(said);
   return reader;
 }
 

@@ -128,7 +128,7 @@ TEST(FoldedLineMatcher, FoldsEveryKindOfByteAtEveryPlaceOfALine) {
   std::string plain;
   for (uint64_t n = 1; n <= m->LineCount(); ++n) {
     ASSERT_TRUE(manuscript::PlainLine(*m, n, /*keep_styles=*/false, plain));
-    ASSERT_EQ(matcher.Fold(*m->Line(n)), base::CaseFold(plain)) << d.lines[n - 1];
+    ASSERT_EQ(matcher.Fold(*m->Line(n)), base::CaseFold(plain)) << d.lines.Line(n - 1);
   }
 }
 

@@ -105,8 +105,9 @@ TEST(UnboundedFind, HighlightsExactlyTheCellsOfTheMatch) {
     SCOPED_TRACE(c.name);
     manuscript::UnboundedDescription d;
     d.LeftMargin = c.margin;
-    d.lines = NumberedLines(30);
-    d.lines.insert(d.lines.begin(), c.line);
+    std::vector<std::string> lines = NumberedLines(30);
+    lines.insert(lines.begin(), c.line);
+    d.lines = lines;
     UnboundedSearch s(d);
     s.u.f.view().ColumnOffset = c.offset;
     s.Find(c.typed);
@@ -230,7 +231,7 @@ TEST(UnboundedScan, EscDuringALongScanEndsItSilently) {
 // only every eighty lines, so Esc ends the scan before it reaches the end.
 TEST(UnboundedScan, EscEndsAScanOfFewLongLines) {
   manuscript::UnboundedDescription d;
-  d.lines.assign(10, std::string(600'000, 'a'));
+  for (int i = 0; i < 10; ++i) d.lines.push_back(std::string(600'000, 'a'));
   d.lines.push_back("needle");
   UnboundedSearch s(d);
   for (const Key& k : TypedKeys("needle")) s.u.f.terminal.Push(k);

@@ -55,7 +55,8 @@ TEST(UnboundedBottomBar, ALongLineNumberTakesItsColumnsFromTheHint) {
   };
   for (const auto& c : cases) {
     manuscript::UnboundedDescription d;
-    d.lines.assign(c.lines, "x");
+    d.lines.reserve(c.lines, c.lines);
+    for (uint64_t n = 0; n < c.lines; ++n) d.lines.push_back("x");
     UnboundedReaderFixture u(d);
     u.f.Start();
     EXPECT_EQ(u.f.Row(25).substr(0, 33), c.first) << c.lines;

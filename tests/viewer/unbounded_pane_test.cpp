@@ -190,8 +190,8 @@ TEST(UnboundedPane, MovesSidewaysToTheEndOfTheWidestLineOnTheScreen) {
     manuscript::UnboundedDescription d;
     d.LeftMargin = c.margin;
     d.lines = {"short", std::string(static_cast<std::size_t>(c.widest) - 1, '.') + "!", "short"};
-    d.lines.resize(30, "short");
-    d.lines.resize(60, std::string(500, '-'));  // below the screen
+    while (d.lines.size() < 30) d.lines.push_back("short");
+    while (d.lines.size() < 60) d.lines.push_back(std::string(500, '-'));  // below the screen
     StartedUnboundedReader u(d);
     for (const console::Key& k : c.keys) u.f.Press(k);
     EXPECT_EQ(u.f.view().ColumnOffset, c.offset) << c.name;
