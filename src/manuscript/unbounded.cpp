@@ -1,6 +1,8 @@
 #include "manuscript/unbounded.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <initializer_list>
 
 #include "manuscript/unbounded_checks.h"
@@ -18,7 +20,17 @@ uint64_t Get(Bytes image, std::size_t at, std::size_t width) {
   return value;
 }
 
-uint64_t Get64(Bytes image, std::size_t at) { return Get(image, at, 8); }
+// Read for every line the reader or the search reads: in one load where
+// the machine is little-endian, as the image is.
+uint64_t Get64(Bytes image, std::size_t at) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t value;
+    std::memcpy(&value, image.data() + at, sizeof value);
+    return value;
+  } else {
+    return Get(image, at, 8);
+  }
+}
 
 // a * b + c, or nullopt where it passes 64 bits: every size is worked out
 // from counts an image may set to anything.
@@ -260,6 +272,16 @@ std::optional<std::string_view> UnboundedManuscript::Line(uint64_t n) const {
   std::string_view bytes;
   if (CheckLine(n, true, bytes)) return std::nullopt;
   return bytes;
+}
+
+std::optional<std::string_view> UnboundedManuscript::IndexedLine(uint64_t n) const {
+  // The checks of CheckLine without its messages, which LineFault makes.
+  if (n < 1 || n > line_count_) return std::nullopt;
+  const uint64_t start = Get64(image_, index_ + kIndexEntrySize * (n - 1));
+  const uint64_t end = Get64(image_, index_ + kIndexEntrySize * n);
+  if (end > text_size_ || start > end) return std::nullopt;
+  return std::string_view(reinterpret_cast<const char*>(image_.data() + text_ + start),
+                          end - start);
 }
 
 std::string UnboundedManuscript::LineFault(uint64_t n) const {

@@ -120,6 +120,10 @@ class UnboundedManuscript {
   // marks), in place; nullopt when n is outside 1..LineCount or the line
   // fails its checks, and then LineFault(n) says why.
   std::optional<std::string_view> Line(uint64_t n) const;
+  // The bytes of line n with its index entries checked, its bytes not: for
+  // a reader of every line that checks them as it goes (LineBytesFault),
+  // as the search does in the same pass as its folding.
+  std::optional<std::string_view> IndexedLine(uint64_t n) const;
   std::string LineFault(uint64_t n) const;
 
   std::span<const uint8_t> image() const { return image_; }

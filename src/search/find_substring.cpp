@@ -44,7 +44,11 @@ int FindSubstring(std::string_view pattern, std::string_view text) {
   return SubstringFinder(pattern).Find(text);
 }
 
-std::size_t FindBytes(std::string_view text, std::string_view pattern) {
+namespace {
+
+// `readable`: how many bytes from the text's start may be read, the text
+// and the zero bytes after it.
+std::size_t FindBytesIn(std::string_view text, std::string_view pattern, std::size_t readable) {
   const std::size_t m = pattern.size(), n = text.size();
   if (m == 0 || m > n) return std::string_view::npos;
   if (m == 1) return text.find(pattern[0]);
@@ -59,13 +63,15 @@ std::size_t FindBytes(std::string_view text, std::string_view pattern) {
     const uint64_t first = kOnes * static_cast<uint8_t>(pattern.front());
     const uint64_t last = kOnes * static_cast<uint8_t>(pattern.back());
     const auto zeros = [&](uint64_t x) { return (x - kOnes) & ~x & kTops; };
-    for (; at + m - 1 + 8 <= n; at += 8) {
+    // Past the text the last byte is a zero, which no pattern byte is: a
+    // place found there is no candidate, and the loop may run to the end.
+    for (; at + m - 1 + 8 <= readable && at + m <= n; at += 8) {
       uint64_t a = 0, b = 0;
       std::memcpy(&a, h + at, 8);
       std::memcpy(&b, h + at + m - 1, 8);
       for (uint64_t both = zeros(a ^ first) & zeros(b ^ last); both != 0; both &= both - 1) {
         const std::size_t candidate = at + static_cast<std::size_t>(std::countr_zero(both)) / 8;
-        if (matches(candidate)) return candidate;
+        if (candidate + m <= n && matches(candidate)) return candidate;
       }
     }
   }
@@ -73,6 +79,16 @@ std::size_t FindBytes(std::string_view text, std::string_view pattern) {
     if (h[at] == pattern.front() && matches(at)) return at;
   }
   return std::string_view::npos;
+}
+
+}  // namespace
+
+std::size_t FindBytes(std::string_view text, std::string_view pattern) {
+  return FindBytesIn(text, pattern, text.size());
+}
+
+std::size_t FindBytesInPadded(std::string_view text, std::string_view pattern) {
+  return FindBytesIn(text, pattern, text.size() + FindBytesSlack(pattern));
 }
 
 }  // namespace quire::search

@@ -35,4 +35,10 @@ int FindSubstring(std::string_view pattern, std::string_view text);
 // last bytes, so that a scan of many short lines costs little per line.
 std::size_t FindBytes(std::string_view text, std::string_view pattern);
 
+// The same, where `text` is followed in memory by at least
+// FindBytesSlack(pattern) zero bytes, which no pattern byte is: the eight
+// places at a time then go on to the end, with no byte-by-byte tail.
+std::size_t FindBytesInPadded(std::string_view text, std::string_view pattern);
+constexpr std::size_t FindBytesSlack(std::string_view pattern) { return pattern.size() + 8; }
+
 }  // namespace quire::search

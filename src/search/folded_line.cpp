@@ -26,9 +26,9 @@ bool IsPlainAscii(char c) { return static_cast<uint8_t>(static_cast<uint8_t>(c) 
 // are such and a search reads every line, so eight bytes are taken at a
 // time: the sums below stay inside each byte, whose top bit then tells
 // the test of its low seven.
-bool LowerPlainAscii(const char* in, char* out, std::size_t n) {
+bool LowerPlainAscii(const char* in, char* out, std::size_t n, bool* printable = nullptr) {
   constexpr uint64_t kOnes = 0x0101010101010101, kTops = kOnes * 0x80;
-  uint64_t other = 0;
+  uint64_t other = 0, del = 0;
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     uint64_t word = 0;
@@ -37,6 +37,7 @@ bool LowerPlainAscii(const char* in, char* out, std::size_t n) {
     const uint64_t ascii = ~word & kTops;
     const uint64_t from_blank = low + kOnes * (0x80 - 0x20);
     other |= (ascii & from_blank) ^ kTops;  // the bytes that are not plain ASCII
+    del |= ascii & (low + kOnes) & kTops;   // 0x7F, which no line holds
     const uint64_t from_a = low + kOnes * (0x80 - 'A');
     const uint64_t past_z = low + kOnes * (0x80 - 'Z' - 1);
     word |= (ascii & from_a & ~past_z & kTops) >> 2;  // 0x80 >> 2 is 'a' - 'A'
@@ -45,8 +46,10 @@ bool LowerPlainAscii(const char* in, char* out, std::size_t n) {
   for (; i < n; ++i) {
     const auto b = static_cast<uint8_t>(in[i]);
     other |= !IsPlainAscii(in[i]);
+    del |= b == 0x7F;
     out[i] = static_cast<char>(b | (static_cast<uint8_t>(b - 'A') < 26 ? 0x20 : 0));
   }
+  if (printable != nullptr) *printable = other == 0 && del == 0;
   return other == 0;
 }
 
@@ -61,7 +64,7 @@ void FoldedLineMatcher::ReleaseRoom() {
 std::string_view FoldedLineMatcher::Fold(std::string_view line) {
   // Most lines are plain ASCII through and through: folded in one go.
   Reserve(0, line.size());
-  if (LowerPlainAscii(line.data(), folded_.data(), line.size()))
+  if (LowerPlainAscii(line.data(), folded_.data(), line.size(), &last_printable_))
     return {folded_.data(), line.size()};
   std::size_t end = 0;  // of the fold so far
   for (std::size_t at = 0; at < line.size();) {
@@ -129,8 +132,17 @@ std::size_t FoldedLineMatcher::FoldCharacter(std::string_view line, std::size_t&
 }
 
 std::optional<PlainRange> FoldedLineMatcher::Find(std::string_view line) {
-  if (text_.empty()) return std::nullopt;
-  const std::size_t from = FindBytes(Fold(line), text_);
+  if (text_.empty()) {
+    last_printable_ = false;
+    return std::nullopt;
+  }
+  // Zeros after the fold let the search take eight places at a time to
+  // the end of the line.
+  const std::size_t length = Fold(line).size();
+  const std::size_t slack = FindBytesSlack(text_);
+  Reserve(length, slack);
+  std::memset(folded_.data() + length, 0, slack);
+  const std::size_t from = FindBytesInPadded({folded_.data(), length}, text_);
   if (from == std::string_view::npos) return std::nullopt;
   return PlainRangeOf(line, from, from + text_.size());
 }

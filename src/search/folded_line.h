@@ -46,6 +46,9 @@ class FoldedLineMatcher {
   // next line is folded).
   const std::string& folded_text() const { return text_; }
   std::string_view Fold(std::string_view line);
+  // Whether the line last folded was printable ASCII through and through:
+  // bytes that need no other check to be a line's.
+  bool LastWasPrintableAscii() const { return last_printable_; }
 
  private:
   PlainRange PlainRangeOf(std::string_view line, std::size_t from, std::size_t to);
@@ -70,6 +73,7 @@ class FoldedLineMatcher {
   // The fold of the line being matched, from its start; the bytes past it
   // are room, kept from line to line.
   std::string folded_;
+  bool last_printable_ = false;
   std::string character_;  // one character's fold
   std::vector<KnownFold> folds_ = std::vector<KnownFold>(kFolds);
 };

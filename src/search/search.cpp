@@ -6,6 +6,7 @@
 
 #include "base/cp437.h"
 #include "manuscript/line_decoder.h"
+#include "manuscript/unbounded_checks.h"
 #include "search/find_substring.h"
 
 namespace quire::search {
@@ -170,10 +171,16 @@ void Search::RunUnboundedSearch(const manuscript::UnboundedManuscript& m) {
       }
       unpolled = 0;
     }
-    const std::optional<std::string_view> bytes = m.Line(static_cast<uint64_t>(line));
+    // The line's bytes are checked here, after the fold, which tells a line
+    // of printable ASCII (nearly every line of a Latin text) at no cost.
+    const std::optional<std::string_view> bytes = m.IndexedLine(static_cast<uint64_t>(line));
     if (!bytes) throw viewer::DamagedLine{m.LineFault(static_cast<uint64_t>(line))};
     unpolled += bytes->size();
-    if ((match = matcher_.Find(*bytes))) break;
+    match = matcher_.Find(*bytes);
+    if (!matcher_.LastWasPrintableAscii() && manuscript::unbounded::LineBytesFault(*bytes)) {
+      throw viewer::DamagedLine{m.LineFault(static_cast<uint64_t>(line))};
+    }
+    if (match) break;
   }
   matcher_.ReleaseRoom();
   if (match) {

@@ -552,8 +552,19 @@ TEST(UnboundedManuscript, ChecksALineWhenItIsRead) {
   EXPECT_EQ(m.LineFault(3), "");
   for (const uint64_t n : {uint64_t{0}, uint64_t{4}, UINT64_MAX}) {
     EXPECT_FALSE(m.Line(n));
+    EXPECT_FALSE(m.IndexedLine(n));
     EXPECT_EQ(m.LineFault(n), "line " + std::to_string(n) + " is outside 1..LineCount 3");
   }
+  // Checked by its index alone, line 1 is its bytes, good or not; line 2
+  // is still refused.
+  EXPECT_EQ(m.IndexedLine(1),
+            "\xFF"
+            "bbc");
+  EXPECT_FALSE(m.IndexedLine(2));
+  EXPECT_EQ(m.IndexedLine(3), "ccc");
+  Set64(image, 272, 100);  // line 2 past the text
+  EXPECT_FALSE(m.IndexedLine(2));
+  Set64(image, 272, 3);
   // The full check reads the whole index before any line's bytes.
   EXPECT_EQ(ValidateUnboundedImage(image), m.LineFault(2));
   std::string plain = "left over";

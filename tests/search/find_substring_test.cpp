@@ -92,12 +92,17 @@ TEST(FindBytes, AgreesWithFindAtEveryPlaceAndLength) {
     for (std::size_t from = 0; from < n; ++from) {
       for (std::size_t m = 1; from + m <= n && m <= 11; ++m) {
         const std::string pattern = text.substr(from, m);
-        EXPECT_EQ(FindBytes(text, pattern), std::string_view(text).find(pattern))
-            << n << " " << from << " " << m;
         std::string missing = pattern;
         missing.back() = 'z';
-        EXPECT_EQ(FindBytes(text, missing), std::string_view(text).find(missing))
-            << n << " " << from << " " << m;
+        for (const std::string& p : {pattern, missing}) {
+          EXPECT_EQ(FindBytes(text, p), std::string_view(text).find(p))
+              << n << " " << from << " " << m;
+          // Zeros after the text, which a pattern here may hold too.
+          const std::string padded = text + std::string(FindBytesSlack(p), '\0');
+          EXPECT_EQ(FindBytesInPadded(std::string_view(padded).substr(0, n), p),
+                    std::string_view(text).find(p))
+              << "padded: " << n << " " << from << " " << m;
+        }
       }
     }
   }

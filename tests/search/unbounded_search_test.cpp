@@ -247,21 +247,37 @@ TEST(UnboundedScan, EscEndsAScanOfFewLongLines) {
 // A line that fails its checks when the search reads it ends the reader
 // as a line drawn does: DamagedLine, naming the line.
 TEST(UnboundedScan, ADamagedLineEndsTheSearchWithTheLineNamed) {
-  manuscript::UnboundedDescription d;
-  d.lines = NumberedLines(100);
-  d.lines[59] = "BROKEN";
-  UnboundedSearch s(d);
-  std::vector<uint8_t>& image = s.u.image.bytes();
-  const std::string marker = "BROKEN";
-  *std::search(image.begin(), image.end(), marker.begin(), marker.end()) = 0xFF;
-  for (const Key& k : TypedKeys("absent")) s.u.f.terminal.Push(k);
-  s.u.f.terminal.Push(Plain(13));
-  s.u.f.terminal.Push(Plain(13));
-  try {
-    s.u.f.PressPlain('f');
-    ADD_FAILURE() << "the damaged line went unnoticed";
-  } catch (const viewer::DamagedLine& e) {
-    EXPECT_NE(e.fault.find("line 60"), std::string::npos) << e.fault;
+  // A bad byte in an ASCII line, long or short, and in a line of Greek:
+  // the line is checked in the pass that folds it, whichever way it folds.
+  const struct {
+    std::string line;
+    std::size_t at;  // of the byte made bad
+    uint8_t bad;
+  } cases[] = {
+      {"BROKEN", 0, 0xFF},
+      {"BROKEN and a long line of ASCII around it", 20, 0x7F},
+      {"BROKEN and a long line of ASCII around it", 20, 0x1B},
+      {"BROKEN \xCE\xB1\xCE\xB2", 8, 0xFF},
+      {"BROKEN absent", 2, 0x7F},  // with the text found in it
+  };
+  for (const auto& c : cases) {
+    manuscript::UnboundedDescription d;
+    d.lines = NumberedLines(100);
+    d.lines[59] = c.line;
+    UnboundedSearch s(d);
+    std::vector<uint8_t>& image = s.u.image.bytes();
+    const std::string marker = "BROKEN";
+    const auto found = std::search(image.begin(), image.end(), marker.begin(), marker.end());
+    *(found + static_cast<std::ptrdiff_t>(c.at)) = c.bad;
+    for (const Key& k : TypedKeys("absent")) s.u.f.terminal.Push(k);
+    s.u.f.terminal.Push(Plain(13));
+    s.u.f.terminal.Push(Plain(13));
+    try {
+      s.u.f.PressPlain('f');
+      ADD_FAILURE() << "the damaged line went unnoticed: " << c.line;
+    } catch (const viewer::DamagedLine& e) {
+      EXPECT_NE(e.fault.find("line 60"), std::string::npos) << e.fault;
+    }
   }
 }
 
