@@ -114,5 +114,32 @@ TEST(ReaderMarkdownUnbounded, ThreeHundredHeadingsOnThreeLevelsAndTheirStyles) {
   EXPECT_TRUE(EndedWithZero(*t));
 }
 
+// The guide bound into quire shows each of the styles it names in its
+// look, in its section on the colour schemes.
+TEST(ReaderGuide, ShowsTheStylesItNames) {
+  auto t = StartAndSettle(ReaderOptions(BuiltProgram("quire")), "Use arrow keys or type letters: ");
+  t->Send("co");
+  t->Send("\r");
+  ASSERT_TRUE(t->WaitForText("Colour schemes")) << t->ScreenText();
+  int row = 0;
+  for (int page = 0; page < 10 && row == 0; ++page) {
+    ASSERT_TRUE(t->WaitUntilIdle());
+    for (int r = 2; r <= 24 && row == 0; ++r) {
+      if (t->RowText(r).find("for code, ") != std::string::npos) row = r;
+    }
+    if (row == 0) t->SendKey(VTERM_KEY_PAGEDOWN);
+  }
+  ASSERT_GT(row, 2) << t->ScreenText();
+  EXPECT_TRUE(ShowsInLook(*t, ColumnOf(*t, row - 1, "quire-bind --store"), row - 1,
+                          U"quire-bind --store", TextStyle::kCode));
+  EXPECT_TRUE(
+      ShowsInLook(*t, ColumnOf(*t, row, "A heading"), row, U"A heading", TextStyle::kHeading));
+  EXPECT_TRUE(ShowsInLook(*t, ColumnOf(*t, row, "struck out"), row, U"struck out",
+                          TextStyle::kStrikethrough));
+  EXPECT_TRUE(ShowsInLook(*t, ColumnOf(*t, row, "https://example.org"), row, U"https://example.org",
+                          TextStyle::kLink));
+  t->Send("q");
+}
+
 }  // namespace
 }  // namespace quire::e2e

@@ -819,10 +819,12 @@ TEST(SendToFile, AFifoReadSlowlyGetsTheWholeText) {
   FaultyFileOps ops;  // no faults: it counts the writes the pipe did not take
   SendFixture s(m, ops);
   // The far end, in the background, reads only once the reader has found
-  // the pipe full (or it has stood still a while: the end of the text does
-  // not fill it), until the whole text is there or the send has ended. Past
-  // its time it reads at once, so that a sender that missed a full pipe
-  // still ends, and the test with it.
+  // the pipe full (or, after its first read, it has stood still a while:
+  // the end of the text does not fill it), until the whole text is there or
+  // the send has ended. Past its time it reads at once, so that a sender
+  // that missed a full pipe still ends, and the test with it. A sender slow
+  // to start, on a loaded machine, is waited for: a read before the pipe
+  // first filled would keep it from filling.
   const std::string want = NumberedFile(1, 3000);
   std::string got;
   std::atomic<bool> sent{false};
@@ -833,8 +835,8 @@ TEST(SendToFile, AFifoReadSlowlyGetsTheWholeText) {
     int seen = 0;
     while (got.size() < want.size() && !sent) {
       ::poll(nullptr, 0, 2);
-      if (ops.would_block == seen && Clock::now() - last_read < std::chrono::seconds(1) &&
-          Clock::now() < late) {
+      const bool still = got.empty() || Clock::now() - last_read < std::chrono::seconds(1);
+      if (ops.would_block == seen && still && Clock::now() < late) {
         continue;
       }
       seen = ops.would_block;
