@@ -215,15 +215,20 @@ bool FileSender::WriteClassicLines(base::ReplacingFile& file) {
     manuscript::PlainLine(viewer_.manuscript(), n, true, plain);
     bytes.clear();
     AppendFileLine(viewer_.state().MarginString, plain, encoding_, bytes);
-    file.Put(bytes);
-    if (!file.cancelled() && EscPressed()) {
-      Cancel(file);
-      return false;
-    }
-    if (file.failed()) {
-      Fail(file);
-      return false;
-    }
+    if (!PutAndGoOn(file, bytes)) return false;
+  }
+  return true;
+}
+
+bool FileSender::PutAndGoOn(base::ReplacingFile& file, std::string_view bytes) {
+  file.Put(bytes);
+  if (!file.cancelled() && EscPressed()) {
+    Cancel(file);
+    return false;
+  }
+  if (file.failed()) {
+    Fail(file);
+    return false;
   }
   return true;
 }
@@ -238,16 +243,8 @@ bool FileSender::WriteUnboundedLines(base::ReplacingFile& file,
     if (!manuscript::PlainLine(m, n, false, plain)) throw viewer::DamagedLine{m.LineFault(n)};
     AppendUnboundedFileLine(viewer_.state().MarginString, plain, encoding_, piece);
     if (piece.size() < kUnboundedPiece && n < range.LastLine) continue;
-    file.Put(piece);
+    if (!PutAndGoOn(file, piece)) return false;
     piece.clear();
-    if (!file.cancelled() && EscPressed()) {
-      Cancel(file);
-      return false;
-    }
-    if (file.failed()) {
-      Fail(file);
-      return false;
-    }
   }
   return true;
 }

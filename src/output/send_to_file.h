@@ -97,6 +97,9 @@ class FileSender {
   // and said so, when they could not all be written.
   bool WriteClassicLines(base::ReplacingFile& file);
   bool WriteUnboundedLines(base::ReplacingFile& file, const manuscript::UnboundedManuscript& m);
+  // Puts `bytes` into the file; false, the file given up, when Esc was
+  // pressed or the write failed.
+  bool PutAndGoOn(base::ReplacingFile& file, std::string_view bytes);
   // After Esc: nothing more is written and the screen is restored.
   void Cancel(base::ReplacingFile& file);
   void Fail(base::ReplacingFile& file);
