@@ -116,34 +116,21 @@ int WritePlainText(const char* program) {
   return 1;
 }
 
-// The unbounded manuscript so: each line's characters (tabs as blanks, no
-// style codes or section marks) after the margin's blanks, in UTF-8 with
-// LF line ends, a piece at a time.
+// The unbounded manuscript so, in UTF-8 with LF line ends.
 int WriteUnboundedPlainText(const manuscript::UnboundedManuscript& m, const char* program) {
   std::signal(SIGXFSZ, SIG_IGN);
   int error = 0;
-  const output::TextSink sink = output::DescriptorSink(STDOUT_FILENO, error);
-  const std::string margin(m.LeftMargin(), ' ');
-  std::string line, piece;
-  for (uint64_t n = 1; n <= m.LineCount(); ++n) {
-    if (!manuscript::PlainLine(m, n, false, line)) {
-      if (!piece.empty()) sink(piece);
-      std::fprintf(stderr, "%s: %s%s\n", program, kDamaged, m.LineFault(n).c_str());
+  std::string fault;
+  switch (output::WritePlainText(m, output::DescriptorSink(STDOUT_FILENO, error), fault)) {
+    case output::PlainTextEnd::kWritten: return 0;
+    case output::PlainTextEnd::kDamaged:
+      std::fprintf(stderr, "%s: %s%s\n", program, kDamaged, fault.c_str());
       return 1;
-    }
-    piece += margin;
-    piece += line;
-    piece += '\n';
-    if (piece.size() >= output::kPlainTextPiece || n == m.LineCount()) {
-      if (!sink(piece)) {
-        std::fprintf(stderr, "%s: cannot write the text to standard output: %s\n", program,
-                     std::strerror(error));
-        return 1;
-      }
-      piece.clear();
-    }
+    case output::PlainTextEnd::kRefused: break;
   }
-  return 0;
+  std::fprintf(stderr, "%s: cannot write the text to standard output: %s\n", program,
+               std::strerror(error));
+  return 1;
 }
 
 // The manuscript full-screen on the terminal, until the reader quits.

@@ -10,6 +10,7 @@
 #include "base/cp437.h"
 #include "console/terminal.h"
 #include "manuscript/line_decoder.h"
+#include "output/send_to_file.h"
 
 namespace quire::output {
 namespace {
@@ -50,6 +51,25 @@ bool WritePlainText(const manuscript::Manuscript& m, const TextSink& sink) {
     }
   }
   return piece.empty() || sink(piece);
+}
+
+PlainTextEnd WritePlainText(const manuscript::UnboundedManuscript& m, const TextSink& sink,
+                            std::string& fault) {
+  const std::string margin(m.LeftMargin(), ' ');
+  std::string line, piece;
+  for (uint64_t n = 1; n <= m.LineCount(); ++n) {
+    if (!manuscript::PlainLine(m, n, false, line)) {
+      fault = m.LineFault(n);
+      if (!piece.empty()) sink(piece);
+      return PlainTextEnd::kDamaged;
+    }
+    AppendUnboundedFileLine(margin, line, TextEncoding::kUtf8, piece);
+    if (piece.size() >= kPlainTextPiece) {
+      if (!sink(piece)) return PlainTextEnd::kRefused;
+      piece.clear();
+    }
+  }
+  return piece.empty() || sink(piece) ? PlainTextEnd::kWritten : PlainTextEnd::kRefused;
 }
 
 TextSink DescriptorSink(int fd, int& error) {

@@ -6,11 +6,13 @@
 // mark dropped, each code page 437 character as its glyph in UTF-8, and LF
 // line ends. Nothing else is added.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "manuscript/manuscript.h"
+#include "manuscript/unbounded.h"
 
 namespace quire::output {
 
@@ -24,6 +26,14 @@ std::string PlainTextLine(const manuscript::Manuscript& m, int n);
 // bytes; stops at the first piece the sink refuses and returns false.
 inline constexpr std::size_t kPlainTextPiece = 64 * 1024;
 bool WritePlainText(const manuscript::Manuscript& m, const TextSink& sink);
+
+// The unbounded manuscript so: each line's characters as stored (tabs as
+// blanks, no style codes or section marks) after the margin's blanks. What
+// went before a line found damaged goes to the sink first, and `fault`
+// then says what is wrong with that line.
+enum class PlainTextEnd : uint8_t { kWritten, kRefused, kDamaged };
+PlainTextEnd WritePlainText(const manuscript::UnboundedManuscript& m, const TextSink& sink,
+                            std::string& fault);
 
 // A sink onto the descriptor `fd` that writes every byte, through
 // interrupted and short writes and a descriptor left non-blocking (it
