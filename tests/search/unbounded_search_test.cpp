@@ -98,6 +98,17 @@ const MatchCase kMatchCases[] = {
     {"at column 301, past the classic limit", std::string(300, '.') + "needle", "needle", 0, 0,
      Span(67, 72), 234},
     {"left of a row scrolled far", "xx needle", "needle", 0, 300, Span(4, 9), 0},
+    // Typed in characters code page 437 lacks, which the field takes over
+    // an unbounded text.
+    {"a Russian word typed in small letters",
+     "\u0412\u043E\u0439\u043D\u0430 \u0438 \u041C\u0418\u0420", "\u043C\u0438\u0440", 0, 0,
+     Span(9, 11), 0},
+    {"Greek capitals typed", "\u03BB\u03CC\u03B3\u03BF\u03C2", "\u039B\u038C\u0393\u039F\u03A3", 0,
+     0, Span(1, 5), 0},
+    {"Japanese typed", "\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8",
+     "\u30C6\u30AD\u30B9\u30C8", 0, 0, Span(9, 16), 0},
+    {"an emoji typed", "a \U0001F600 b", "\U0001F600", 0, 0, Span(3, 4), 0},
+    {"the tilde and the euro sign typed", "cd ~/5\u20AC", "~/5\u20AC", 0, 0, Span(4, 7), 0},
 };
 
 TEST(UnboundedFind, HighlightsExactlyTheCellsOfTheMatch) {
@@ -149,6 +160,31 @@ TEST(UnboundedRepeat, FindsTheNextMatchThenFailsAndFindStartsOver) {
   EXPECT_EQ(s.BottomMessage().substr(20, 39), "- Repeat (global) search unsuccessful -");
   s.Find("word");
   EXPECT_EQ(s.u.f.view().CurrentLine, 11) << "a new Find starts at the first line";
+}
+
+// The needle typed in Cyrillic is kept as typed: the repeat searches for it
+// and the next Find offers it, which Enter takes again.
+TEST(UnboundedRepeat, KeepsANeedleTypedInCyrillic) {
+  const std::string word = "\u043C\u0438\u0440";  // мир
+  manuscript::UnboundedDescription d;
+  d.lines = NumberedLines(50);
+  d.lines[20] = "\u0432\u0435\u0441\u044C \u041C\u0418\u0420";
+  d.lines[40] = "\u041C\u0438\u0440 \u0434\u0432\u0430";
+  UnboundedSearch s(d);
+  s.Find(word);
+  EXPECT_EQ(s.state().SearchText, word);
+  EXPECT_EQ(s.u.f.view().CurrentLine, 11);
+  EXPECT_EQ(s.FoundColumns(12), Span(6, 8));
+  s.Repeat();
+  EXPECT_EQ(s.u.f.view().CurrentLine, 31);
+  EXPECT_EQ(s.FoundColumns(12), Span(1, 3));
+  const int before = s.u.f.terminal.present_count();
+  s.Find("");  // Enter takes the text offered
+  EXPECT_EQ(s.u.f.view().CurrentLine, 11);
+  EXPECT_EQ(s.state().SearchText, word);
+  EXPECT_EQ(s.u.f.terminal.PresentedUnicode(static_cast<std::size_t>(before), 24).substr(0, 21),
+            " Text to find: " + word)
+      << "the prompt offers the word";
 }
 
 TEST(UnboundedFind, SaysSoWhenNothingMatches) {
