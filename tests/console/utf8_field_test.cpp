@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "base/cp437.h"
-#include "base/utf8.h"
 #include "console_fixture.h"
 
 namespace quire::console::testing {
@@ -17,17 +15,7 @@ namespace {
 constexpr int kFieldX = 11;
 constexpr int kFieldY = 20;
 
-// The keys that type `utf8` as the terminal's decoder gives them: a
-// character of code page 437 as its code, any other as the character.
-std::vector<Key> Typed(std::string_view utf8) {
-  std::vector<Key> keys;
-  for (std::size_t at = 0; at < utf8.size();) {
-    const char32_t ch = base::DecodeUtf8At(utf8, at);
-    const std::optional<uint8_t> code = base::UnicodeToCp437(ch);
-    keys.push_back(code ? Plain(*code) : Key{0, false, ch});
-  }
-  return keys;
-}
+std::vector<Key> Typed(std::string_view utf8) { return KeysTyping(utf8); }
 
 std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
   a.insert(a.end(), b.begin(), b.end());

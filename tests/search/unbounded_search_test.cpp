@@ -7,35 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "base/cp437.h"
-#include "base/utf8.h"
 #include "search/search.h"
 #include "unbounded_reader_fixture.h"
 
 namespace quire::testing {
 namespace {
 
-using console::Key;
 using console::Plain;
-
-// The keys that type `utf8` as the terminal's decoder gives them: a
-// character of code page 437 as its code, any other as the character.
-std::vector<Key> TypedKeys(std::string_view utf8) {
-  std::vector<Key> keys;
-  for (std::size_t at = 0; at < utf8.size();) {
-    const char32_t ch = base::DecodeUtf8At(utf8, at);
-    const std::optional<uint8_t> code = base::UnicodeToCp437(ch);
-    keys.push_back(code ? Plain(*code) : Key{0, false, ch});
-  }
-  return keys;
-}
 
 struct UnboundedSearch {
   explicit UnboundedSearch(const manuscript::UnboundedDescription& d) : u(d) {}
   // F, `text` typed at the prompt and confirmed, `scope` for the question
   // (13 for the default).
   void Find(std::string_view text, uint8_t scope = 13) {
-    for (const Key& k : TypedKeys(text)) u.f.terminal.Push(k);
+    u.f.terminal.PushUtf8(text);
     u.f.terminal.Push(Plain(13));
     u.f.terminal.Push(Plain(scope));
     u.f.PressPlain('f');
@@ -219,7 +204,7 @@ TEST(UnboundedFind, SlashAndNAreFindAndRepeat) {
   d.lines[19] = "x one";
   d.lines[39] = "x two";
   UnboundedSearch s(d);
-  for (const Key& k : TypedKeys("x ")) s.u.f.terminal.Push(k);
+  s.u.f.terminal.PushUtf8("x ");
   s.u.f.terminal.Push(Plain(13));
   s.u.f.terminal.Push(Plain(13));
   s.u.f.PressPlain('/');
@@ -235,7 +220,7 @@ TEST(UnboundedScan, ProgressFigureOnLine160Of400) {
   // A slow scan: 150 ms between keyboard polls.
   auto now = std::chrono::steady_clock::time_point{};
   s.u.f.reader.search().SetClock([&] { return now += std::chrono::milliseconds(150); });
-  for (const Key& k : TypedKeys("absent")) s.u.f.terminal.Push(k);
+  s.u.f.terminal.PushUtf8("absent");
   s.u.f.terminal.Push(Plain(13));
   s.u.f.terminal.Push(Plain(13));
   s.u.f.terminal.Push(Plain('x'));  // typed during the scan: consumed and ignored
@@ -252,7 +237,7 @@ TEST(UnboundedScan, EscDuringALongScanEndsItSilently) {
   d.lines = NumberedLines(1000);
   d.lines.push_back("needle");
   UnboundedSearch s(d);
-  for (const Key& k : TypedKeys("needle")) s.u.f.terminal.Push(k);
+  s.u.f.terminal.PushUtf8("needle");
   s.u.f.terminal.Push(Plain(13));
   s.u.f.terminal.Push(Plain(13));
   s.u.f.terminal.Push(Plain(27));  // typed ahead: seen at the first poll
@@ -270,7 +255,7 @@ TEST(UnboundedScan, EscEndsAScanOfFewLongLines) {
   for (int i = 0; i < 10; ++i) d.lines.push_back(std::string(600'000, 'a'));
   d.lines.push_back("needle");
   UnboundedSearch s(d);
-  for (const Key& k : TypedKeys("needle")) s.u.f.terminal.Push(k);
+  s.u.f.terminal.PushUtf8("needle");
   s.u.f.terminal.Push(Plain(13));
   s.u.f.terminal.Push(Plain(13));
   s.u.f.terminal.Push(Plain(27));  // typed ahead: seen at the first poll
@@ -290,7 +275,7 @@ TEST(UnboundedScan, ADamagedLineEndsTheSearchWithTheLineNamed) {
   std::vector<uint8_t>& image = s.u.image.bytes();
   const std::string marker = "BROKEN";
   *std::search(image.begin(), image.end(), marker.begin(), marker.end()) = 0xFF;
-  for (const Key& k : TypedKeys("absent")) s.u.f.terminal.Push(k);
+  s.u.f.terminal.PushUtf8("absent");
   s.u.f.terminal.Push(Plain(13));
   s.u.f.terminal.Push(Plain(13));
   try {
