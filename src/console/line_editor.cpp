@@ -233,7 +233,8 @@ void Console::ShowUtf8Field(Utf8FieldEdit& f) {
   const std::u32string_view text = f.text;
   const int before = TextColumns(text.substr(0, f.pos));
   const int here = f.pos < text.size() ? TextColumns(text.substr(0, f.ClusterEnd())) - before : 1;
-  f.view = std::max(std::min(f.view, before), before + here - f.width);
+  // A field narrower than the cluster keeps at least the cursor's column.
+  f.view = std::max(std::min(f.view, before), before + std::min(here, f.width) - f.width);
   f.view = std::max(std::min(f.view, TextColumns(text) + 1 - f.width), 0);
   std::vector<Cell> cells = LayOutText(text, state_.OutputAttr, 0, f.view, f.width);
   cells.resize(static_cast<std::size_t>(f.width), Cell{U' ', state_.OutputAttr, 0});

@@ -150,6 +150,25 @@ TEST(EditUtf8Field, ScrollsByColumnsUnderTheCursor) {
   EXPECT_EQ(result, "日本語");
 }
 
+// A field of one column cannot show a wide character: the cursor stays in
+// it all the same, over a blank.
+TEST(EditUtf8Field, AFieldOfOneColumnKeepsTheCursorInIt) {
+  ConsoleFixture f;
+  f.console.PutString(kFieldX - 1, kFieldY, 0x07, "|");
+  for (const Key& k : Typed("日本")) f.terminal.Push(k);
+  f.terminal.Push(kHomeKey);
+  f.terminal.Push(Extended(kRight));
+  f.terminal.Push(kEnterKey);
+  uint8_t end_key = 0;
+  EXPECT_EQ(f.console.EditUtf8Field(kFieldX, kFieldY, 1, 10, "", end_key), "日本");
+  const auto& cursors = f.terminal.presented_cursors();
+  for (std::size_t i = 0; i < cursors.size(); ++i) {
+    EXPECT_EQ(cursors[i].column, kFieldX) << "present " << i;
+    EXPECT_EQ(f.terminal.presented_rows()[i][kFieldY - 1].substr(kFieldX - 2, 2), "| ")
+        << "present " << i;
+  }
+}
+
 TEST(InputUtf8Field, ShowsTheAnswerFromItsStartInTheNormalColours) {
   ConsoleFixture f;
   f.console.SetOutputAttr(0x30);
