@@ -212,6 +212,17 @@ class Console {
                         uint8_t& end_key);
   void InputField(int x, int y, int width, int capacity, std::string_view label, std::string& text,
                   uint8_t& end_key);
+  // EditField over characters of any script, for text that is UTF-8 (what
+  // is searched in an unbounded manuscript): the same keys, and the
+  // tilde and every character but a control typed in. The field is `width`
+  // columns, where a wide character takes two and a combining mark joins
+  // its letter; the cursor moves, and Backspace and Del delete, a grapheme
+  // cluster at a time. `capacity` counts characters (code points), kept to
+  // 1..kMaxStringLength; the cursor may stand behind a full text.
+  std::string EditUtf8Field(int x, int y, int width, int capacity, std::string_view initial,
+                            uint8_t& end_key);
+  void InputUtf8Field(int x, int y, int width, int capacity, std::string_view label,
+                      std::string& text, uint8_t& end_key);
 
   // --- Blink control and the timer unit ------------------------------------
   void SetBrightBackground(uint8_t adapter_kind);
@@ -245,6 +256,11 @@ class Console {
   void TypeInField(FieldEdit& f, char c);
   void EditKeyInField(FieldEdit& f, Key key);
   void ShowField(FieldEdit& f);
+  struct Utf8FieldEdit;
+  int TextColumns(std::u32string_view text);  // as LayOutText lays it out
+  void TypeInUtf8Field(Utf8FieldEdit& f, char32_t ch);
+  void EditKeyInUtf8Field(Utf8FieldEdit& f, Key key);
+  void ShowUtf8Field(Utf8FieldEdit& f);
 
   Terminal& terminal_;
   ConsoleState state_;

@@ -92,13 +92,28 @@ uint8_t Prompts::AskChoice(std::string_view question, std::initializer_list<uint
 }
 
 std::string Prompts::PromptLine(std::string_view prompt, std::string_view initial, int capacity) {
+  return PromptFieldLine(prompt, initial, capacity, false);
+}
+
+std::string Prompts::PromptUtf8Line(std::string_view prompt, std::string_view initial,
+                                    int capacity) {
+  return PromptFieldLine(prompt, initial, capacity, true);
+}
+
+std::string Prompts::PromptFieldLine(std::string_view prompt, std::string_view initial,
+                                     int capacity, bool utf8) {
   std::string label = " ";
   label += prompt;
   viewer_.ClearBottomRow(viewer_.palette().PromptColour);
   console_.SetOutputAttr(viewer_.palette().PromptColour);
   std::string text(initial);
-  console_.InputField(1, viewer_.view().ScreenRows, kPromptFieldWidth, capacity, label, text,
-                      state_.PromptExitKey);
+  if (utf8) {
+    console_.InputUtf8Field(1, viewer_.view().ScreenRows, kPromptFieldWidth, capacity, label, text,
+                            state_.PromptExitKey);
+  } else {
+    console_.InputField(1, viewer_.view().ScreenRows, kPromptFieldWidth, capacity, label, text,
+                        state_.PromptExitKey);
+  }
   console_.HideCursor();
   ResetOutputAttr();
   viewer_.DrawBars();

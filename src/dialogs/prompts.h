@@ -45,10 +45,16 @@ class Prompts {
   // `capacity` characters, scrolling sideways; sets PromptExitKey.
   std::string PromptLine(std::string_view prompt, std::string_view initial,
                          int capacity = console::kMaxStringLength);
+  // The same over UTF-8 (Console::InputUtf8Field): any character but a
+  // control, `capacity` counted in characters.
+  std::string PromptUtf8Line(std::string_view prompt, std::string_view initial,
+                             int capacity = console::kMaxStringLength);
   void ResetOutputAttr();
 
  private:
   void PutCursorOnDefault();
+  std::string PromptFieldLine(std::string_view prompt, std::string_view initial, int capacity,
+                              bool utf8);
   Answer AskYesNoAnswer(std::string_view question, bool esc_cancels);
 
   viewer::Viewer& viewer_;

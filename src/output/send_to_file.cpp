@@ -161,15 +161,24 @@ void FileSender::SendToFile() {
 
   // After Esc the prompt gives back the old name, so storing it keeps
   // nothing of what was typed.
-  state_.OutputFileName = prompts_.PromptLine("Filename to send to: ", state_.OutputFileName);
+  // Over an unbounded manuscript the name is typed in UTF-8, the file
+  // system's own; the classic field's code page 437 is made UTF-8 for it.
+  const bool utf8 = viewer_.unbounded() != nullptr;
+  state_.OutputFileName =
+      utf8 ? prompts_.PromptUtf8Line("Filename to send to: ", state_.OutputFileName)
+           : prompts_.PromptLine("Filename to send to: ", state_.OutputFileName);
   if (prompts_.PromptExitKey() == dialogs::kCancelled) {
     viewer_.DrawBars();
     return;
   }
-  // The name as typed, in code page 437, is shown; the file system's name
-  // is its UTF-8.
-  const std::string& name = state_.OutputFileName;
-  const std::string path = base::Cp437ToUtf8(name);
+  const std::string path = utf8 ? state_.OutputFileName : base::Cp437ToUtf8(state_.OutputFileName);
+  // The messages are code page 437: a UTF-8 name shows with stand-ins.
+  std::string name;
+  if (utf8) {
+    AppendAsCp437(path, name);
+  } else {
+    name = state_.OutputFileName;
+  }
 
   // stat, not a trial open for reading: a file that may be written but not
   // read must not be replaced without the question either.

@@ -69,7 +69,8 @@ std::string CannotCreateMessage(std::string_view name, int error_number);
 std::string FileWriteErrorMessage(int error_number);
 
 struct FileSenderState {
-  // The name last entered, as typed; the default of the next prompt.
+  // The name last entered, as typed (code page 437, or UTF-8 over an
+  // unbounded manuscript); the default of the next prompt.
   std::string OutputFileName;
 };
 

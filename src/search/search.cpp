@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/cp437.h"
 #include "manuscript/line_decoder.h"
 #include "manuscript/unbounded_checks.h"
 #include "search/find_substring.h"
@@ -41,7 +40,12 @@ Search::Search(viewer::Viewer& viewer, dialogs::Prompts& prompts)
     : viewer_(viewer), prompts_(prompts), console_(viewer.console()) {}
 
 void Search::Find() {
-  const std::string text = prompts_.PromptLine("Text to find: ", state_.SearchText, kMaxSearchText);
+  // An unbounded manuscript's lines are UTF-8, and so is what is typed to
+  // find in them: any character of its text.
+  const std::string text =
+      viewer_.unbounded()
+          ? prompts_.PromptUtf8Line("Text to find: ", state_.SearchText, kMaxSearchText)
+          : prompts_.PromptLine("Text to find: ", state_.SearchText, kMaxSearchText);
   if (prompts_.PromptExitKey() == dialogs::kCancelled) {
     viewer_.DrawBars();
     return;
@@ -157,8 +161,7 @@ void Search::RunUnboundedSearch(const manuscript::UnboundedManuscript& m) {
   const int64_t first = state_.unbounded_range.FirstLine;
   const int64_t last = state_.unbounded_range.LastLine;
   int64_t line = state_.RepeatMode && state_.ResumeLine ? *state_.ResumeLine : first;
-  // The field holds code page 437; the lines are UTF-8.
-  matcher_.SetText(base::Cp437ToUtf8(state_.SearchText));
+  matcher_.SetText(state_.SearchText);
   std::optional<PlainRange> match;
   ProgressPacer pacer(clock_);
   std::size_t unpolled = 0;  // bytes read since the keyboard was last polled

@@ -30,7 +30,9 @@ struct WideLineRange {
 };
 
 struct SearchState {
-  std::string SearchText;     // as last typed; the default of the next prompt
+  // As last typed, the default of the next prompt: code page 437, or UTF-8
+  // over an unbounded manuscript.
+  std::string SearchText;
   std::string SearchPattern;  // SearchText with a..z upper-cased
   bool GlobalSearch = true;   // the last answer to the global/local question
   bool RepeatMode = false;    // only while R runs

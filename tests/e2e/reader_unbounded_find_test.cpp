@@ -98,6 +98,39 @@ TEST(ReaderUnboundedFind, FindsAWordAfterJapaneseTextAndHighlightsItsCells) {
   EXPECT_TRUE(EndedWithZero(*t));
 }
 
+// A Russian word typed key by key into the Find prompt (none of its letters
+// in code page 437) is shown in the prompt as typed, found written in
+// capitals, and highlighted on exactly its cells; Backspace takes back a
+// letter typed wrong.
+TEST(ReaderUnboundedFind, FindsARussianWordTypedAtThePrompt) {
+  manuscript::UnboundedDescription d;
+  d.BarLabel = "\u0412\u043E\u0439\u043D\u0430 \u0438 \u043C\u0438\u0440";
+  for (int n = 1; n <= 40; ++n)
+    d.lines.push_back("\u0441\u0442\u0440\u043E\u043A\u0430 " + std::to_string(n));
+  d.lines[6] =
+      "\u00AB\u0412\u043E\u0439\u043D\u0430 \u0438 \u041C\u0418\u0420\u00BB, \u0442\u043E\u043C 1";
+  const TempDir dir;
+  auto t = StartAndSettle(ReaderOptions(BindImage(dir, ImageOf(d))));
+  t->Send("f");
+  ASSERT_TRUE(t->WaitForText("Text to find: ")) << t->ScreenText();
+  for (const char32_t ch : std::u32string_view(U"\u043C\u0438\u0436")) t->SendChar(ch);
+  t->SendKey(VTERM_KEY_BACKSPACE);
+  t->SendChar(U'\u0440');
+  ASSERT_TRUE(t->WaitForText("Text to find: \u043C\u0438\u0440 ")) << t->ScreenText();
+  t->Send("\r");
+  ASSERT_TRUE(t->WaitForText("<G>lobal or <L>ocal search? ")) << t->ScreenText();
+  t->Send("\r");
+  // Line 7 on row 8: «Война и МИР», the word in columns 10..12.
+  const std::vector<CellWant> match = {
+      {1, U"\u00AB", 1, false},  {2, U"\u0412", 1, false}, {9, U" ", 1, false},
+      {10, U"\u041C", 1, true},  {11, U"\u0418", 1, true}, {12, U"\u0420", 1, true},
+      {13, U"\u00BB", 1, false},
+  };
+  ASSERT_TRUE(t->WaitFor([&] { return RowShows(*t, 8, match); })) << RowShows(*t, 8, match);
+  t->Send("q");
+  EXPECT_TRUE(EndedWithZero(*t));
+}
+
 // A line of 400 columns: Tab and Right move the view until its last
 // character stands on column 80, and no further.
 TEST(ReaderUnboundedFind, ScrollsSidewaysToTheEndOfA400ColumnLine) {

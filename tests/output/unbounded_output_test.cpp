@@ -236,6 +236,34 @@ TEST(UnboundedSendToFile, WritesEachLineInUtf8WithLfEnds) {
   EXPECT_EQ(s.u.f.terminal.pending_keys(), 0u);
 }
 
+// A name typed in letters code page 437 lacks is the file's name in UTF-8,
+// kept as typed for the next prompt; the messages show it with stand-ins.
+TEST(UnboundedSendToFile, TakesANameTypedInAnyScript) {
+  TempDir dir;
+  manuscript::UnboundedDescription d;
+  d.lines = {"\u0442\u0435\u043A\u0441\u0442"};
+  UnboundedSend s(d, TextEncoding::kUtf8);
+  const std::string name = dir.File("\u0444\u0430\u0439\u043B~\u65E5.txt");
+  s.u.f.terminal.PushText("W");
+  s.u.f.terminal.PushUtf8(name + "\r");
+  s.sender.SendToFile();
+  EXPECT_EQ(ReadWholeFile(name), "\n\n\u0442\u0435\u043A\u0441\u0442\n");
+  EXPECT_EQ(s.sender.state().OutputFileName, name);
+  EXPECT_EQ(s.u.f.terminal.beep_count(), 0);
+  EXPECT_TRUE(s.Showed("????~??.TXT ")) << "the sending message, upper-cased";
+
+  // Where no directory is, the message names the file with its stand-ins.
+  const std::string missing = dir.File("\u043D\u0435\u0442/\u0444.txt");
+  s.u.f.terminal.PushText("W");
+  s.u.f.terminal.PushUtf8(missing + "\r");
+  s.u.f.terminal.PushPause();
+  s.Send("\x1B");
+  EXPECT_TRUE(
+      s.Showed("/??"
+               "?/?.txt (no such directory).  Press Esc."));
+  EXPECT_EQ(s.sender.state().OutputFileName, missing);
+}
+
 TEST(UnboundedSendToFile, WritesCodePage437WithStandInsAndCrLfEnds) {
   TempDir dir;
   UnboundedSend s(EachKindOfLine(), TextEncoding::kCp437);

@@ -7,35 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "base/cp437.h"
-#include "base/utf8.h"
 #include "search/search.h"
 #include "unbounded_reader_fixture.h"
 
 namespace quire::testing {
 namespace {
 
-using console::Key;
 using console::Plain;
-
-// The keys that type `utf8` as the terminal's decoder gives them: a
-// character of code page 437 as its code, any other as the character.
-std::vector<Key> TypedKeys(std::string_view utf8) {
-  std::vector<Key> keys;
-  for (std::size_t at = 0; at < utf8.size();) {
-    const char32_t ch = base::DecodeUtf8At(utf8, at);
-    const std::optional<uint8_t> code = base::UnicodeToCp437(ch);
-    keys.push_back(code ? Plain(*code) : Key{0, false, ch});
-  }
-  return keys;
-}
 
 struct UnboundedSearch {
   explicit UnboundedSearch(const manuscript::UnboundedDescription& d) : u(d) {}
   // F, `text` typed at the prompt and confirmed, `scope` for the question
   // (13 for the default).
   void Find(std::string_view text, uint8_t scope = 13) {
-    for (const Key& k : TypedKeys(text)) u.f.terminal.Push(k);
+    u.f.terminal.PushUtf8(text);
     u.f.terminal.Push(Plain(13));
     u.f.terminal.Push(Plain(scope));
     u.f.PressPlain('f');
@@ -98,6 +83,17 @@ const MatchCase kMatchCases[] = {
     {"at column 301, past the classic limit", std::string(300, '.') + "needle", "needle", 0, 0,
      Span(67, 72), 234},
     {"left of a row scrolled far", "xx needle", "needle", 0, 300, Span(4, 9), 0},
+    // Typed in characters code page 437 lacks, which the field takes over
+    // an unbounded text.
+    {"a Russian word typed in small letters",
+     "\u0412\u043E\u0439\u043D\u0430 \u0438 \u041C\u0418\u0420", "\u043C\u0438\u0440", 0, 0,
+     Span(9, 11), 0},
+    {"Greek capitals typed", "\u03BB\u03CC\u03B3\u03BF\u03C2", "\u039B\u038C\u0393\u039F\u03A3", 0,
+     0, Span(1, 5), 0},
+    {"Japanese typed", "\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8",
+     "\u30C6\u30AD\u30B9\u30C8", 0, 0, Span(9, 16), 0},
+    {"an emoji typed", "a \U0001F600 b", "\U0001F600", 0, 0, Span(3, 4), 0},
+    {"the tilde and the euro sign typed", "cd ~/5\u20AC", "~/5\u20AC", 0, 0, Span(4, 7), 0},
 };
 
 TEST(UnboundedFind, HighlightsExactlyTheCellsOfTheMatch) {
@@ -151,6 +147,31 @@ TEST(UnboundedRepeat, FindsTheNextMatchThenFailsAndFindStartsOver) {
   EXPECT_EQ(s.u.f.view().CurrentLine, 11) << "a new Find starts at the first line";
 }
 
+// The needle typed in Cyrillic is kept as typed: the repeat searches for it
+// and the next Find offers it, which Enter takes again.
+TEST(UnboundedRepeat, KeepsANeedleTypedInCyrillic) {
+  const std::string word = "\u043C\u0438\u0440";  // мир
+  manuscript::UnboundedDescription d;
+  d.lines = NumberedLines(50);
+  d.lines[20] = "\u0432\u0435\u0441\u044C \u041C\u0418\u0420";
+  d.lines[40] = "\u041C\u0438\u0440 \u0434\u0432\u0430";
+  UnboundedSearch s(d);
+  s.Find(word);
+  EXPECT_EQ(s.state().SearchText, word);
+  EXPECT_EQ(s.u.f.view().CurrentLine, 11);
+  EXPECT_EQ(s.FoundColumns(12), Span(6, 8));
+  s.Repeat();
+  EXPECT_EQ(s.u.f.view().CurrentLine, 31);
+  EXPECT_EQ(s.FoundColumns(12), Span(1, 3));
+  const int before = s.u.f.terminal.present_count();
+  s.Find("");  // Enter takes the text offered
+  EXPECT_EQ(s.u.f.view().CurrentLine, 11);
+  EXPECT_EQ(s.state().SearchText, word);
+  EXPECT_EQ(s.u.f.terminal.PresentedUnicode(static_cast<std::size_t>(before), 24).substr(0, 21),
+            " Text to find: " + word)
+      << "the prompt offers the word";
+}
+
 TEST(UnboundedFind, SaysSoWhenNothingMatches) {
   manuscript::UnboundedDescription d;
   d.lines = NumberedLines(40);
@@ -183,7 +204,7 @@ TEST(UnboundedFind, SlashAndNAreFindAndRepeat) {
   d.lines[19] = "x one";
   d.lines[39] = "x two";
   UnboundedSearch s(d);
-  for (const Key& k : TypedKeys("x ")) s.u.f.terminal.Push(k);
+  s.u.f.terminal.PushUtf8("x ");
   s.u.f.terminal.Push(Plain(13));
   s.u.f.terminal.Push(Plain(13));
   s.u.f.PressPlain('/');
@@ -199,7 +220,7 @@ TEST(UnboundedScan, ProgressFigureOnLine160Of400) {
   // A slow scan: 150 ms between keyboard polls.
   auto now = std::chrono::steady_clock::time_point{};
   s.u.f.reader.search().SetClock([&] { return now += std::chrono::milliseconds(150); });
-  for (const Key& k : TypedKeys("absent")) s.u.f.terminal.Push(k);
+  s.u.f.terminal.PushUtf8("absent");
   s.u.f.terminal.Push(Plain(13));
   s.u.f.terminal.Push(Plain(13));
   s.u.f.terminal.Push(Plain('x'));  // typed during the scan: consumed and ignored
@@ -216,7 +237,7 @@ TEST(UnboundedScan, EscDuringALongScanEndsItSilently) {
   d.lines = NumberedLines(1000);
   d.lines.push_back("needle");
   UnboundedSearch s(d);
-  for (const Key& k : TypedKeys("needle")) s.u.f.terminal.Push(k);
+  s.u.f.terminal.PushUtf8("needle");
   s.u.f.terminal.Push(Plain(13));
   s.u.f.terminal.Push(Plain(13));
   s.u.f.terminal.Push(Plain(27));  // typed ahead: seen at the first poll
@@ -234,7 +255,7 @@ TEST(UnboundedScan, EscEndsAScanOfFewLongLines) {
   for (int i = 0; i < 10; ++i) d.lines.push_back(std::string(600'000, 'a'));
   d.lines.push_back("needle");
   UnboundedSearch s(d);
-  for (const Key& k : TypedKeys("needle")) s.u.f.terminal.Push(k);
+  s.u.f.terminal.PushUtf8("needle");
   s.u.f.terminal.Push(Plain(13));
   s.u.f.terminal.Push(Plain(13));
   s.u.f.terminal.Push(Plain(27));  // typed ahead: seen at the first poll
@@ -269,7 +290,7 @@ TEST(UnboundedScan, ADamagedLineEndsTheSearchWithTheLineNamed) {
     const std::string marker = "BROKEN";
     const auto found = std::search(image.begin(), image.end(), marker.begin(), marker.end());
     *(found + static_cast<std::ptrdiff_t>(c.at)) = c.bad;
-    for (const Key& k : TypedKeys("absent")) s.u.f.terminal.Push(k);
+    s.u.f.terminal.PushUtf8("absent");
     s.u.f.terminal.Push(Plain(13));
     s.u.f.terminal.Push(Plain(13));
     try {

@@ -20,6 +20,22 @@ void HeadlessTerminal::PushText(std::string_view text) {
   for (const char c : text) Push(Plain(static_cast<uint8_t>(c)));
 }
 
+std::vector<Key> KeysTyping(std::string_view utf8) {
+  std::vector<Key> keys;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const char32_t ch = base::DecodeUtf8At(utf8, at);
+    // A control is the key of its code (Enter, Esc, Backspace).
+    const std::optional<uint8_t> code =
+        ch < 32 || ch == 127 ? static_cast<uint8_t>(ch) : base::UnicodeToCp437(ch);
+    keys.push_back(code ? Plain(*code) : Key{0, false, ch});
+  }
+  return keys;
+}
+
+void HeadlessTerminal::PushUtf8(std::string_view text) {
+  for (const Key& key : KeysTyping(text)) Push(key);
+}
+
 void HeadlessTerminal::PushPause() {
   script_.push_back(ScriptEntry{Key{}, true, false, std::nullopt});
 }

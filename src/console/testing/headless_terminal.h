@@ -18,6 +18,11 @@
 
 namespace quire::console {
 
+// The keys that type UTF-8 `utf8` as the terminal's decoder gives them: a
+// control or a character of code page 437 as its code, any other as the
+// character.
+std::vector<Key> KeysTyping(std::string_view utf8);
+
 class HeadlessTerminal : public Terminal {
  public:
   struct ScrollHintCall {
@@ -44,6 +49,7 @@ class HeadlessTerminal : public Terminal {
   // --- The key script ---------------------------------------------------
   void Push(Key key);
   void PushText(std::string_view text);  // each byte as a plain key
+  void PushUtf8(std::string_view text);  // each character as KeysTyping gives it
   // Keys pushed after a pause are typed only once the program waits for
   // them: KeyWaiting is false while a pause is next, ReadKey passes it.
   void PushPause();
