@@ -1,6 +1,7 @@
 #include "search/folded_line.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -53,9 +54,84 @@ bool LowerPlainAscii(const char* in, char* out, std::size_t n, bool* printable =
   return other == 0;
 }
 
+// Eight bytes lower-cased, and in `other` and `del` the top bit of each
+// byte that is no plain ASCII or is 0x7F: as LowerPlainAscii takes them.
+uint64_t LowerWord(uint64_t word, uint64_t& other, uint64_t& del) {
+  constexpr uint64_t kOnes = 0x0101010101010101, kTops = kOnes * 0x80;
+  const uint64_t low = word & ~kTops;
+  const uint64_t ascii = ~word & kTops;
+  other |= (ascii & (low + kOnes * (0x80 - 0x20))) ^ kTops;
+  del |= ascii & (low + kOnes) & kTops;
+  const uint64_t from_a = low + kOnes * (0x80 - 'A');
+  const uint64_t past_z = low + kOnes * (0x80 - 'Z' - 1);
+  return word | (ascii & from_a & ~past_z & kTops) >> 2;
+}
+
+char LowerByte(char c) {
+  const auto b = static_cast<uint8_t>(c);
+  return static_cast<char>(b | (static_cast<uint8_t>(b - 'A') < 26 ? 0x20 : 0));
+}
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+}
+
 }  // namespace
 
-void FoldedLineMatcher::SetText(std::string_view text) { text_ = base::CaseFold(text); }
+void FoldedLineMatcher::SetText(std::string_view text) {
+  text_ = base::CaseFold(text);
+  ascii_text_ = text_.size() >= 2 && IsAscii(text_);
+}
+
+// A line of printable ASCII folds byte for byte to its lower case, so the
+// text is looked for in the line itself, eight places at a time, with no
+// fold written: the search of a Latin text reads each byte once. Gives
+// nothing when the line is not all printable ASCII; then Fold takes it.
+std::optional<std::size_t> FoldedLineMatcher::FindInPrintable(std::string_view line) {
+  constexpr uint64_t kOnes = 0x0101010101010101, kTops = kOnes * 0x80;
+  const std::size_t m = text_.size(), n = line.size();
+  const char* h = line.data();
+  const uint64_t first = kOnes * static_cast<uint8_t>(text_.front());
+  const uint64_t last = kOnes * static_cast<uint8_t>(text_.back());
+  const auto zeros = [&](uint64_t x) { return (x - kOnes) & ~x & kTops; };
+  const auto matches = [&](std::size_t at) {
+    for (std::size_t i = 0; i < m; ++i) {
+      if (LowerByte(h[at + i]) != text_[i]) return false;
+    }
+    return true;
+  };
+  uint64_t other = 0, del = 0;
+  std::size_t found = std::string_view::npos;
+  std::size_t sought = 0;  // the places before it have been looked at
+  std::size_t at = 0;
+  for (; at + 8 <= n; at += 8) {
+    uint64_t a = 0;
+    std::memcpy(&a, h + at, 8);
+    a = LowerWord(a, other, del);
+    if (found != std::string_view::npos || at + m - 1 + 8 > n) continue;
+    uint64_t b = 0, unused = 0;
+    std::memcpy(&b, h + at + m - 1, 8);
+    b = LowerWord(b, unused, unused);
+    for (uint64_t both = zeros(a ^ first) & zeros(b ^ last); both != 0; both &= both - 1) {
+      const std::size_t candidate = at + static_cast<std::size_t>(std::countr_zero(both)) / 8;
+      if (matches(candidate)) {
+        found = candidate;
+        break;
+      }
+    }
+    sought = at + 8;
+  }
+  for (; at < n; ++at) {
+    other |= IsPlainAscii(h[at]) ? 0 : kTops;
+    del |= static_cast<uint8_t>(h[at]) == 0x7F ? kTops : 0;
+  }
+  if ((other | del) != 0) return std::nullopt;
+  for (std::size_t c = sought; found == std::string_view::npos && c + m <= n; ++c) {
+    if (LowerByte(h[c]) == text_.front() && matches(c)) found = c;
+  }
+  return found;
+}
 
 void FoldedLineMatcher::ReleaseRoom() {
   if (folded_.capacity() > kKeptRoom) std::string().swap(folded_);
@@ -135,6 +211,13 @@ std::optional<PlainRange> FoldedLineMatcher::Find(std::string_view line) {
   if (text_.empty()) {
     last_printable_ = false;
     return std::nullopt;
+  }
+  if (ascii_text_) {
+    if (const std::optional<std::size_t> from = FindInPrintable(line)) {
+      last_printable_ = true;
+      if (*from == std::string_view::npos) return std::nullopt;
+      return PlainRange{*from, text_.size()};
+    }
   }
   // Zeros after the fold let the search take eight places at a time to
   // the end of the line.

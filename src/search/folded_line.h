@@ -52,6 +52,9 @@ class FoldedLineMatcher {
 
  private:
   PlainRange PlainRangeOf(std::string_view line, std::size_t from, std::size_t to);
+  // Where the text first is in a line of printable ASCII (npos: nowhere);
+  // nothing for a line that is not one.
+  std::optional<std::size_t> FindInPrintable(std::string_view line);
 
   // Room in folded_ for `more` bytes from `end`, and for a known fold.
   void Reserve(std::size_t end, std::size_t more);
@@ -70,6 +73,7 @@ class FoldedLineMatcher {
   static constexpr std::size_t kFolds = 4096;
 
   std::string text_;
+  bool ascii_text_ = false;  // text_ is ASCII of two bytes or more
   // The fold of the line being matched, from its start; the bytes past it
   // are room, kept from line to line.
   std::string folded_;

@@ -134,3 +134,44 @@ TEST(FoldedLineMatcher, FoldsEveryKindOfByteAtEveryPlaceOfALine) {
 
 }  // namespace
 }  // namespace quire::search
+
+namespace quire::search {
+namespace {
+
+// A line of printable ASCII is searched in place, eight places at a time:
+// at every place and length it finds what the folded line holds, and a
+// line with anything else in it (a tab, 0x7F, a letter beyond ASCII) is
+// folded first, as every other line is.
+TEST(FoldedLineMatcher, ALineOfPrintableAsciiIsSearchedAsItsFoldIs) {
+  const std::string alphabet = "aBcAbC xyZ";
+  for (std::size_t n = 0; n <= 30; ++n) {
+    std::string line(n, ' ');
+    for (std::size_t i = 0; i < n; ++i) line[i] = alphabet[(i * 7 + n) % alphabet.size()];
+    for (const char odd : {'\0', '\t', '\x7F', '\xC3'}) {
+      for (std::size_t from = 0; from < n; ++from) {
+        for (std::size_t m = 2; from + m <= n && m <= 11; ++m) {
+          std::string text = line.substr(from, m);
+          for (char& c : text) c = static_cast<char>(c ^ 0x20 * (c >= 'A'));  // another case
+          FoldedLineMatcher matcher;
+          matcher.SetText(text);
+          std::string probe = line;
+          if (odd != '\0') probe[(from + m + 3) % n] = odd;
+          if (odd == '\xC3') probe.insert((from + m + 3) % n + 1, "\xA9");  // é
+          const std::string_view fold = matcher.Fold(probe);
+          const std::size_t want = fold.find(matcher.folded_text());
+          const std::optional<PlainRange> got = matcher.Find(probe);
+          ASSERT_EQ(got.has_value(), want != std::string_view::npos)
+              << n << " " << from << " " << m << " " << int(odd);
+          if (got && odd == '\0') {
+            EXPECT_EQ(got->first, want) << n << " " << from << " " << m;
+            EXPECT_EQ(got->length, m);
+          }
+          EXPECT_EQ(matcher.LastWasPrintableAscii(), odd == '\0') << n << " " << int(odd);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quire::search
