@@ -93,11 +93,10 @@ struct Reading {
   Spans* written = nullptr;
   // Counts what the document's HTML held that shows nothing.
   HtmlDropped* dropped = nullptr;
-  // Gets each block of the document as soon as it is read whole, to be
-  // done with before the next one is read: the document is then never held
-  // whole, and the tree returned has no blocks. md4c reads every block
-  // before it calls back, so a block comes whole once another starts
-  // beside it, or the document ends.
+  // Gets each block of the document as soon as it is read whole (once
+  // another starts beside it, or the document ends), to be done with
+  // before the next one is read: the document is then never held whole,
+  // and the tree returned has no blocks.
   const std::function<void(Node& block)>* each_block = nullptr;
 };
 
