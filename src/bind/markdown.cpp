@@ -303,30 +303,77 @@ void LineStorer::Warn(const LayoutNotes& notes, const markdown::Warn& warn) cons
 }
 
 // The document's blocks one after another, a blank line between them,
-// stored as each is laid out and then let go, so that the document is
-// never held twice; each heading in `sections` starts a section of `out`
+// each stored as it is laid out and then let go, so that the document is
+// never held twice; a block that `starts` one begins a section of `out`
 // where it stands.
-void LayOutDocument(Node& document, const std::vector<const Node*>& sections, std::size_t width,
-                    LayoutNotes& notes, LineStorer& storer, RenderedText& out) {
-  Layout layout(width, notes);
+class BlockStorer {
+ public:
+  BlockStorer(std::size_t width, LayoutNotes& notes, LineStorer& storer, RenderedText& out)
+      : layout_(width, notes), width_(width), storer_(storer), out_(out) {}
+
+  void Add(Node& n, bool starts) {
+    const Lines block = layout_.Block(n, width_);
+    if (!block.empty()) {
+      if (!out_.lines.empty()) storer_.Add({});
+      if (starts) {
+        const auto level = static_cast<uint8_t>(std::clamp(n.level, 1u, 3u));
+        out_.sections.push_back({PlainTitle(n.title), out_.lines.size(), level});
+      }
+      for (const Line& line : block) storer_.Add(line);
+    }
+    n = Node{};
+  }
+
+ private:
+  Layout layout_;
+  std::size_t width_;
+  LineStorer& storer_;
+  RenderedText& out_;
+};
+
+// The whole document laid out, the sections chosen over it first.
+void LayOutDocument(Node& document, const std::vector<const Node*>& sections, BlockStorer& blocks) {
   // The sections' headings come in the document's order: the next one to
   // reach is the only one to look for, however many there are.
   std::size_t next = 0;
   for (Node& n : document.children) {
     const bool starts = next < sections.size() && sections[next] == &n;
     if (starts) ++next;
-    const Lines block = layout.Block(n, width);
-    if (!block.empty()) {
-      if (!out.lines.empty()) storer.Add({});
-      if (starts) {
-        const auto level = static_cast<uint8_t>(std::clamp(n.level, 1u, 3u));
-        out.sections.push_back({PlainTitle(n.title), out.lines.size(), level});
-      }
-      for (const Line& line : block) storer.Add(line);
-    }
-    n = Node{};  // stays where it is: `sections` names the blocks by address
+    blocks.Add(n, starts);  // leaves `n` in its place: `sections` names the blocks by address
   }
 }
+
+// For the unbounded store, where every heading of the first three levels
+// with a title starts a section, the sections are chosen block by block,
+// as PickSections and DocumentLabel choose them over the whole document.
+class SectionsAsRead {
+ public:
+  SectionsAsRead(const MarkdownOptions& options, BlockStorer& blocks, RenderedText& out)
+      : options_(options), blocks_(blocks), out_(out) {}
+
+  void Add(Node& n) {
+    BlankTabs(n);
+    if (options_.stored_columns) Widen(n, options_.stored_columns);
+    const bool starts = n.kind == Kind::kHeading && n.level <= 3 && !PlainTitle(n.title).empty();
+    if (starts && !any_) {
+      any_ = true;
+      intro_ = !out_.lines.empty();
+    }
+    if (starts && n.level == 1 && first_label_.empty()) first_label_ = PlainTitle(n.title);
+    blocks_.Add(n, starts);
+  }
+  bool intro() const { return intro_; }
+  // The first heading of level 1 that starts a section: the label where
+  // the front matter gives none.
+  const RichText& first_label() const { return first_label_; }
+
+ private:
+  const MarkdownOptions& options_;
+  BlockStorer& blocks_;
+  RenderedText& out_;
+  bool any_ = false, intro_ = false;
+  RichText first_label_;
+};
 
 }  // namespace
 
@@ -350,25 +397,39 @@ RenderedText RenderMarkdown(const InputText& text, std::string_view file_name,
   const md::Footnotes footnotes = md::FindFootnotes(input, start);
   md::Spans written;
   md::HtmlDropped dropped;
-  const md::Reading reading{footnotes.definitions.empty() ? nullptr : &footnotes.made,
-                            footnotes.any ? &written : nullptr, &dropped};
-  md::Node document = md::ParseMarkdown(input, start, warn, reading);
+  md::LayoutNotes notes;
+  md::LineStorer storer(width, options.unbounded, out);
+  md::BlockStorer blocks(width, notes, storer, out);
+  md::Reading reading{footnotes.definitions.empty() ? nullptr : &footnotes.made,
+                      footnotes.any ? &written : nullptr, &dropped};
+  // Footnotes are numbered and gathered over the whole document, and the
+  // classic store's sections are chosen over it: only without either is
+  // each block stored as soon as it is read.
+  bool intro = false;
+  if (options.unbounded && !footnotes.any) {
+    md::SectionsAsRead as_read(options, blocks, out);
+    const std::function<void(md::Node&)> each_block = [&as_read](md::Node& n) { as_read.Add(n); };
+    reading.each_block = &each_block;
+    md::ParseMarkdown(input, start, warn, reading);
+    intro = as_read.intro();
+    out.label = fm.title.empty() ? as_read.first_label() : fm.title;
+  } else {
+    md::Node document = md::ParseMarkdown(input, start, warn, reading);
+    md::GatherNotes(document, input, footnotes, std::move(written), md::NotesLevel(document), warn);
+    md::BlankTabs(document);
+    if (options.stored_columns) md::Widen(document, options.stored_columns);
+    const md::Sections sections = md::PickSections(document, width, options.unbounded, warn);
+    intro = sections.intro;
+    out.lost_to_classic = sections.lost;
+    out.label = md::DocumentLabel(fm, sections.headings);
+    md::LayOutDocument(document, sections.headings, blocks);
+  }
   if (std::string note = md::DroppedNote(dropped); !note.empty()) {
     out.notes.push_back(std::move(note));
   }
-  md::GatherNotes(document, input, footnotes, std::move(written), md::NotesLevel(document), warn);
-  md::BlankTabs(document);
-  if (options.stored_columns) md::Widen(document, options.stored_columns);
-  const md::Sections sections = md::PickSections(document, width, options.unbounded, warn);
-  out.lost_to_classic = sections.lost;
-  out.label = md::DocumentLabel(fm, sections.headings);
-
-  md::LayoutNotes notes;
-  md::LineStorer storer(width, options.unbounded, out);
-  md::LayOutDocument(document, sections.headings, width, notes, storer, out);
   // The introduction is titled as the reader's bar names the whole text:
   // by the label, which the file's name stands in for where there is none.
-  if (sections.intro) {
+  if (intro) {
     out.sections.insert(out.sections.begin(),
                         {out.label.empty() ? md::FileTitle(file_name) : out.label, 0});
   }

@@ -25,10 +25,20 @@ class TreeBuilder {
         from_(from),
         made_(reading.made),
         written_(reading.written),
+        each_block_(reading.each_block),
         dropped_(dropped),
         html_(dropped) {}
 
   Node& root() { return root_; }
+  // The document's blocks read whole so far, handed to `each_block` and let
+  // go; only between blocks at the top level, where no pointer into them is
+  // open.
+  void HandOver() {
+    if (each_block_ == nullptr || open_.size() > 1) return;
+    for (Node& n : root_.children) (*each_block_)(n);
+    root_.children.clear();
+    root_.loose_text_open = false;
+  }
   std::string_view read() const { return read_; }
   // A warning for each way of writing a reference that names no character
   // a line can hold, at its first place, in the order of those places.
@@ -91,6 +101,7 @@ class TreeBuilder {
   std::size_t from_;
   const MadeText* made_;
   Spans* written_;
+  const std::function<void(Node&)>* each_block_;
   Node root_;
   std::vector<Node*> open_{&root_};
   // For each block entered and not yet left: whether it got a node.
@@ -187,6 +198,7 @@ void TreeBuilder::EnterTooDeep(MD_BLOCKTYPE type, void* detail) {
 
 int TreeBuilder::EnterBlock(MD_BLOCKTYPE type, void* detail) {
   AtBlockEdge();
+  HandOver();
   const bool container =
       type == MD_BLOCK_QUOTE || type == MD_BLOCK_UL || type == MD_BLOCK_OL || type == MD_BLOCK_LI;
   const bool nodeless = type == MD_BLOCK_DOC || type == MD_BLOCK_THEAD || type == MD_BLOCK_TBODY;
@@ -576,6 +588,7 @@ Node ParseMarkdown(std::string_view input, std::size_t from, const Warn& warn,
   };
   const std::string_view body = builder.read();
   md_parse(body.data(), static_cast<MD_SIZE>(body.size()), &parser, &builder);
+  builder.HandOver();
   if (warn) builder.WarnFaultyEntities(warn);
   return std::move(builder.root());
 }

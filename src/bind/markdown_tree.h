@@ -93,6 +93,11 @@ struct Reading {
   Spans* written = nullptr;
   // Counts what the document's HTML held that shows nothing.
   HtmlDropped* dropped = nullptr;
+  // Gets each block of the document as soon as it is read whole (once
+  // another starts beside it, or the document ends), to be done with
+  // before the next one is read: the document is then never held whole,
+  // and the tree returned has no blocks.
+  const std::function<void(Node& block)>* each_block = nullptr;
 };
 
 // The document of `input` from the byte `from` on (past a byte order mark

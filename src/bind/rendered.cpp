@@ -25,11 +25,22 @@ char32_t ReadBack(std::string_view bytes, std::size_t& at) {
   return ch;
 }
 
-// Whether a character `bytes` bytes into its line, from `origin`, carries
-// on `run`.
-bool Continues(uint32_t run_at, uint32_t run_origin, uint64_t bytes, uint32_t origin) {
-  if (run_origin == kNoOrigin || origin == kNoOrigin) return run_origin == origin;
-  return uint64_t{run_origin} + (bytes - run_at) == origin;
+// A style switch made by a format (kNoOrigin) between characters as
+// written, as a line of Markdown has one wherever its style changes: the
+// run goes on over it, which gives it no origin and counts none of its
+// bytes. A switch that starts a run takes the run's origin as any other
+// character.
+bool Skipped(uint32_t run_at, uint32_t run_origin, uint64_t bytes, char32_t ch) {
+  return run_origin != kNoOrigin && bytes != run_at && IsStyleSwitch(ch);
+}
+
+// The origin that `run` gives the character `ch`, `bytes` bytes into its
+// line, past `skipped` bytes of switches that it goes on over; beyond
+// UINT32_MAX where none can carry on the run.
+uint64_t OriginOnRun(uint32_t run_at, uint32_t run_origin, uint64_t skipped, uint64_t bytes,
+                     char32_t ch) {
+  if (run_origin == kNoOrigin || Skipped(run_at, run_origin, bytes, ch)) return kNoOrigin;
+  return uint64_t{run_origin} + (bytes - run_at - skipped);
 }
 
 }  // namespace
@@ -40,21 +51,24 @@ void RichLines::push_back(const RichText& line) {
   if (runs_.size() > UINT32_MAX) throw std::length_error("too many runs to hold");
   Line entry{0, kNoOrigin, static_cast<uint32_t>(runs_.size())};
   Run run{0, kNoOrigin};  // the one the characters carry on
+  uint64_t skipped = 0;   // bytes of the run's switches that take no origin
   for (std::size_t i = 0; i < line.text.size(); ++i) {
     const uint64_t at = bytes_.size() - start;
     // A line of four gigabytes would take more memory than any text it
     // could come from.
     if (at > UINT32_MAX) throw std::length_error("a line too long to hold");
     const uint32_t origin = i < line.origin.size() ? line.origin[i] : kNoOrigin;
+    const char32_t ch = line.text[i] <= kLargest ? line.text[i] : base::kReplacementCharacter;
     if (i == 0) {
       entry.origin = origin;
       run = {0, origin};
-    } else if (!Continues(run.at, run.origin, at, origin)) {
+    } else if (OriginOnRun(run.at, run.origin, skipped, at, ch) != origin) {
       run = {static_cast<uint32_t>(at), origin};
+      skipped = 0;
       runs_.push_back(run);
     }
-    const char32_t ch = line.text[i];
-    base::AppendUtf8(bytes_, ch <= kLargest ? ch : base::kReplacementCharacter);
+    base::AppendUtf8(bytes_, ch);
+    if (Skipped(run.at, run.origin, at, ch)) skipped += bytes_.size() - start - at;
   }
   entry.end = bytes_.size();
   lines_.push_back(entry);
@@ -72,12 +86,14 @@ RichText RichLines::operator[](std::size_t i) const {
   out.text.reserve(bytes.size());
   out.origin.reserve(bytes.size());
   Run run{0, lines_[i].origin};
+  uint64_t skipped = 0;
   std::size_t next = lines_[i].more;
   for (std::size_t at = 0; at < bytes.size();) {
-    while (next < last && runs_[next].at <= at) run = runs_[next++];
-    const uint32_t origin =
-        run.origin == kNoOrigin ? kNoOrigin : static_cast<uint32_t>(run.origin + (at - run.at));
-    out.Append(ReadBack(bytes, at), origin);
+    while (next < last && runs_[next].at <= at) run = runs_[next++], skipped = 0;
+    const std::size_t from = at;
+    const char32_t ch = ReadBack(bytes, at);
+    out.Append(ch, static_cast<uint32_t>(OriginOnRun(run.at, run.origin, skipped, from, ch)));
+    if (Skipped(run.at, run.origin, from, ch)) skipped += at - from;
   }
   return out;
 }

@@ -54,7 +54,9 @@ struct RichText {
 // Within a run each character stands as many bytes further on in the input
 // as the character before it takes in the buffer, which is how the
 // characters of a line read as written stand, so that such a line is one
-// run; made text (kNoOrigin) is a run of its own. Any origins at all are
+// run; made text (kNoOrigin) is a run of its own, except for a style
+// switch within a run, which takes no origin and no part of the count, so
+// that a line styled where it is written is one run too. Any origins at all are
 // kept exactly, at the cost of a run where they break the rule. A line
 // comes back as the RichText it was, read out anew as a value on each
 // call: `lines[i].text.begin()` and `lines[i].text.end()` are of two
@@ -75,6 +77,8 @@ class RichLines {
   }
   // The bytes the lines take here: no fewer than they take stored.
   std::size_t ByteSize() const { return bytes_.size(); }
+  // The runs of origins kept beside the lines' first ones, eight bytes each.
+  std::size_t RunCount() const { return runs_.size(); }
   std::size_t size() const { return lines_.size(); }
   bool empty() const { return lines_.empty(); }
   RichText operator[](std::size_t i) const;

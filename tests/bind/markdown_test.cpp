@@ -587,6 +587,81 @@ TEST(RenderMarkdown, ForTheUnboundedStoreEveryHeadingOfThreeLevelsIsASection) {
   EXPECT_EQ(RenderMarkdown(Headings(28, 28), "many.md", {}).lost_to_classic, "");
 }
 
+// For the unbounded store each block is stored as soon as md4c has read
+// it, the sections, the introduction and the label chosen as the blocks
+// come; a document with footnotes is read whole first. Both ways give the
+// same: here the same document with a reference to no note after it, read
+// whole, is the measure, besides what each case says itself.
+struct AsReadCase {
+  const char* name;
+  std::string markdown;
+  std::string label;
+  std::vector<std::string> sections;  // each as "level title @first_line"
+  std::vector<std::string> messages;
+};
+
+TEST(RenderMarkdown, ForTheUnboundedStoreBlocksAsReadGiveWhatTheWholeDocumentGives) {
+  const std::vector<AsReadCase> cases = {
+      {"introduction_then_the_label_from_the_first_level_1",
+       "Some text.\n\n## Two\n\n# One\n\n# Later\n",
+       "One",
+       {"1 One @0", "2 Two @2", "1 One @4", "1 Later @6"},
+       {}},
+      {"headings_with_no_title_and_one_from_html",
+       "#\n\n## \t\n\n#### Four\n\n<h2>From <b>HTML</b></h2>\n\ntext\n",
+       "",
+       {"1 many.md @0", "2 From HTML @2"},
+       {}},
+      {"nothing_shown_before_the_first_heading",
+       "<!-- a comment -->\n\n[ref]: https://example.org\n\n### Three ![logo](x.png)\n\nx\n",
+       "",
+       {"3 Three @0"},
+       {}},
+      {"the_front_matter_titles_it",
+       "---\ntitle: Front\n---\n\nText.\n\n# One\n",
+       "Front",
+       {"1 Front @0", "1 One @2"},
+       {}},
+      {"no_heading", "Just text.\n\n> quoted\n", "", {"1 many.md @0"}, {}},
+      {"a_fault_placed_after_the_blocks_are_gone",
+       "# H\n\npara\n\n- item &#0; here\n",
+       "H",
+       {"1 H @0"},
+       {"many.md:5:8: warning: &#0; names no character: shown as U+FFFD, the replacement "
+        "character"}},
+  };
+  MarkdownOptions options;
+  options.unbounded = true;
+  const auto sections = [](const RenderedText& r) {
+    std::vector<std::string> out;
+    for (const RenderedSection& s : r.sections) {
+      out.push_back(std::to_string(s.level) + " " + Shown(s.title) + " @" +
+                    std::to_string(s.first_line));
+    }
+    return out;
+  };
+  for (const AsReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RenderedText r = RenderMarkdown(c.markdown, "many.md", options);
+    const RenderedText whole =
+        RenderMarkdown(c.markdown + "\n\nLast [^none].\n", "many.md", options);
+    EXPECT_EQ(Shown(r.label), c.label);
+    EXPECT_EQ(Shown(r.label), Shown(whole.label));
+    EXPECT_EQ(sections(r), c.sections);
+    EXPECT_EQ(sections(r), sections(whole));
+    ASSERT_LT(r.lines.size(), whole.lines.size());
+    for (std::size_t i = 0; i < r.lines.size(); ++i) {
+      EXPECT_EQ(r.lines[i].text, whole.lines[i].text) << i;
+      EXPECT_EQ(r.lines[i].origin, whole.lines[i].origin) << i;
+    }
+    EXPECT_EQ(Messages(r), c.messages);
+    std::vector<std::string> whole_messages = Messages(whole);
+    std::erase_if(whole_messages, [](const std::string& m) { return m.find("[^none]") != m.npos; });
+    EXPECT_EQ(whole_messages, c.messages);
+    ExpectWellFormed(r);
+  }
+}
+
 struct StyleCase {
   const char* name;
   std::string markdown;

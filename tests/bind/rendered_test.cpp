@@ -35,6 +35,25 @@ const std::vector<LineCase>& LineCases() {
       {"no_runs", Text(U"abcde", {9, 3, 3, 4000000000u, 0}), 5, 9},
       {"switches",
        Text(std::u32string{StyleSwitch(1), U'x', StyleSwitch(2), kWidening}, {5, 5, 6, 6}), 2, 5},
+      // Switches a format made (no origin) inside text as written, one
+      // starting a run of its own after made text, then one with an origin
+      // of its own amid them; and made text right after a switch.
+      {"made_switches_in_a_run",
+       Text(std::u32string{U'a', StyleSwitch(1), U'b', StyleSwitch(2), StyleSwitch(3), U'c'},
+            {7, kNoOrigin, 8, kNoOrigin, kNoOrigin, 9}),
+       3, 7},
+      {"switch_after_made_text",
+       Text(std::u32string{U'-', StyleSwitch(1), U'x', StyleSwitch(2), U'y'},
+            {kNoOrigin, kNoOrigin, 4, 5, 6}),
+       3, 4},
+      {"switch_that_has_an_origin",
+       Text(std::u32string{U'a', StyleSwitch(1), U'b', StyleSwitch(2), U'c', StyleSwitch(4)},
+            {7, kNoOrigin, 8, 9, 12, 13}),
+       3, 7},
+      {"switch_then_made_then_switch",
+       Text(std::u32string{U'a', StyleSwitch(1), U'*', StyleSwitch(2)},
+            {0, kNoOrigin, kNoOrigin, 1}),
+       2, 0},
       // An origin one byte on after a character of three: no run either.
       {"replacement_for_a_byte", Text(U"\uFFFDb", {0, 1}), 2, 0},
       {"surrogate_kept", Text(std::u32string{0xD800, U'q'}, {1, 4}), 2, 1},
@@ -76,6 +95,24 @@ TEST(RichLines, ALineAsWrittenTakesItsBytes) {
     for (char32_t ch : text) line.Append(ch, at), at += ch < 0x80 ? 1 : 2;
   lines.push_back(line);
   EXPECT_EQ(lines.ByteSize(), 6000u);
+  EXPECT_EQ(lines[0].origin, line.origin);
+}
+
+// A line styled where it stands, as Markdown gives one: its switches are
+// made, its text is as written on either side of them, and it takes no
+// run beyond its first.
+TEST(RichLines, SwitchesAmidTextAsWrittenTakeNoRun) {
+  RichLines lines;
+  RichText line;
+  for (uint32_t at = 0; at < 3000; at += 3) {
+    line.Append(U'x', at);
+    line.Append(StyleSwitch(1));
+    line.Append(U'y', at + 1);
+    line.Append(StyleSwitch(2));
+    line.Append(U'z', at + 2);
+  }
+  lines.push_back(line);
+  EXPECT_EQ(lines.RunCount(), 0u);
   EXPECT_EQ(lines[0].origin, line.origin);
 }
 
