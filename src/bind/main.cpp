@@ -1,5 +1,7 @@
 // quire-bind: makes a reader that carries a manuscript, and reads one back.
 
+#include <malloc.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +16,10 @@ int main(int argc, char** argv) {
   // Past a file-size limit a write then fails with EFBIG, which is said,
   // instead of ending the program with a temporary and no word.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Big blocks (a text's lines, let go of as they are stored) are mapped
+  // on their own, so that freeing one gives its memory back: glibc would
+  // otherwise raise its threshold as they are freed and keep them.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string out, err;
   const char* path = std::getenv("PATH");

@@ -384,6 +384,10 @@ RenderedText RenderMarkdown(const InputText& text, std::string_view file_name,
   namespace md = markdown;
   const std::string_view input = text.text();
   RenderedText out;
+  // Room for a line per eight bytes of input, made ahead: an index grown as
+  // the lines come would be copied on the way, twice its size at once, and
+  // room never written to takes no memory.
+  out.lines.reserve(input.size() / 8 + 1, input.size());
   const std::size_t width = static_cast<std::size_t>(std::max(options.width, 1));
   const md::Warn warn = [&](uint32_t origin, std::string message) {
     const Place place = origin == kNoOrigin ? Place{} : text.PlaceOf(origin);

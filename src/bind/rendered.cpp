@@ -45,7 +45,28 @@ uint64_t OriginOnRun(uint32_t run_at, uint32_t run_origin, uint64_t skipped, uin
 
 }  // namespace
 
+std::string& RichLines::BlockFor(std::size_t most) {
+  // A block is made with its room and never given more, so its bytes never
+  // move.
+  // Places in a block are 32 bits.
+  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < most ||
+      blocks_.back().size() + most > UINT32_MAX) {
+    if (blocks_.size() > UINT32_MAX) throw std::length_error("too many blocks to hold");
+    blocks_.emplace_back().reserve(std::max(block_bytes_, most));
+  }
+  return blocks_.back();
+}
+
+void RichLines::ReleaseBefore(std::size_t i) {
+  if (i == 0 || i > lines_.size()) return;
+  // The block of line i, or of the last line when i is past it, stays.
+  const uint64_t keep = BlockOf(lines_[std::min(i, lines_.size() - 1)].end);
+  for (uint64_t b = 0; b < keep && b < blocks_.size(); ++b) std::string().swap(blocks_[b]);
+}
+
 void RichLines::push_back(const RichText& line) {
+  // Four bytes at most for each character: the line fits its block whole.
+  std::string& bytes_ = BlockFor(4 * line.text.size());
   const std::size_t start = bytes_.size();
   // So many runs would take more memory than any text they could come from.
   if (runs_.size() > UINT32_MAX) throw std::length_error("too many runs to hold");
@@ -70,13 +91,17 @@ void RichLines::push_back(const RichText& line) {
     base::AppendUtf8(bytes_, ch);
     if (Skipped(run.at, run.origin, at, ch)) skipped += bytes_.size() - start - at;
   }
-  entry.end = bytes_.size();
+  byte_size_ += bytes_.size() - start;
+  entry.end = (uint64_t{blocks_.size() - 1} << 32) | bytes_.size();
   lines_.push_back(entry);
 }
 
 std::string_view RichLines::Bytes(std::size_t i) const {
-  const std::size_t from = i == 0 ? 0 : lines_[i - 1].end;
-  return std::string_view(bytes_).substr(from, lines_[i].end - from);
+  const uint64_t end = lines_[i].end, block = BlockOf(end);
+  const uint64_t from =
+      i > 0 && BlockOf(lines_[i - 1].end) == block ? lines_[i - 1].end : end & ~0xFFFFFFFFULL;
+  if ((end & 0xFFFFFFFF) > blocks_[block].size()) throw std::out_of_range("a line let go of");
+  return std::string_view(blocks_[block]).substr(from & 0xFFFFFFFF, (end - from) & 0xFFFFFFFF);
 }
 
 RichText RichLines::operator[](std::size_t i) const {
@@ -113,7 +138,10 @@ std::size_t RichLines::ShownLength(std::size_t i) const {
 }
 
 uint32_t RichLines::FirstOrigin(std::size_t i) const {
-  if (Bytes(i).empty() || lines_[i].origin != kNoOrigin) return lines_[i].origin;
+  // From the entries alone, so that it holds for lines let go of.
+  const uint64_t end = lines_[i].end;
+  const bool empty = i > 0 ? lines_[i - 1].end == end : (end & 0xFFFFFFFF) == 0;
+  if (empty || lines_[i].origin != kNoOrigin) return lines_[i].origin;
   for (std::size_t run = lines_[i].more; run < MoreEnd(i); ++run)
     if (runs_[run].origin != kNoOrigin) return runs_[run].origin;
   return kNoOrigin;

@@ -63,20 +63,25 @@ struct RichText {
 // copies, so a line used more than once is held in a variable.
 class RichLines {
  public:
-  RichLines() = default;
+  // The bytes are kept in blocks of `block_bytes` (a line longer than that
+  // in one of its own), which never move once made: the text grows with
+  // no copy, and the blocks of the lines stored already can be let go.
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+  explicit RichLines(std::size_t block_bytes = kBlockBytes) : block_bytes_(block_bytes) {}
   RichLines(std::initializer_list<RichText> lines) {
     for (const RichText& line : lines) push_back(line);
   }
 
   void push_back(const RichText& line);
-  // Room for `lines` lines of `bytes` bytes in all, as a format that knows
-  // them ahead gives; growing as they come would copy them on the way.
-  void reserve(std::size_t lines, std::size_t bytes) {
-    lines_.reserve(lines);
-    bytes_.reserve(bytes);
-  }
+  // Room for `lines` lines, as a format that knows them ahead gives.
+  void reserve(std::size_t lines, std::size_t /*bytes*/) { lines_.reserve(lines); }
   // The bytes the lines take here: no fewer than they take stored.
-  std::size_t ByteSize() const { return bytes_.size(); }
+  std::size_t ByteSize() const { return byte_size_; }
+  // Lets go of the bytes of the lines before line `i`, whole blocks at a
+  // time, for a reader of them that is done with them (the storing step);
+  // those lines may not be read again, but their count and FirstOrigin
+  // stay.
+  void ReleaseBefore(std::size_t i);
   // The runs of origins kept beside the lines' first ones, eight bytes each.
   std::size_t RunCount() const { return runs_.size(); }
   std::size_t size() const { return lines_.size(); }
@@ -114,11 +119,14 @@ class RichLines {
   // A line's first run starts with it, at `origin`; only the runs after
   // it are kept in runs_, from `more` up to the next line's `more`, so
   // that a line as written takes no run at all.
+  // `end`: the block in its top 32 bits, the end within it in the rest; a
+  // line starts where the one before it ends, or at its block's start.
   struct Line {
-    uint64_t end;  // in bytes_
+    uint64_t end;
     uint32_t origin;
     uint32_t more;
   };
+  static uint64_t BlockOf(uint64_t end) { return end >> 32; }
   struct Run {
     uint32_t at;  // bytes into the line
     uint32_t origin;
@@ -129,7 +137,12 @@ class RichLines {
     return i + 1 < lines_.size() ? lines_[i + 1].more : runs_.size();
   }
 
-  std::string bytes_;
+  // The block that a line of up to `most` bytes goes on the end of.
+  std::string& BlockFor(std::size_t most);
+
+  std::size_t block_bytes_ = kBlockBytes;
+  std::vector<std::string> blocks_;
+  std::size_t byte_size_ = 0;
   std::vector<Line> lines_;
   std::vector<Run> runs_;
 };

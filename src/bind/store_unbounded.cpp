@@ -52,7 +52,7 @@ std::optional<std::string> LongString(const std::vector<RichText>& strings, int 
 
 class UnboundedStorer {
  public:
-  UnboundedStorer(const RenderedText& text, const InputText& input, const StoreOptions& options)
+  UnboundedStorer(RenderedText& text, const InputText& input, const StoreOptions& options)
       : text_(text), input_(input), options_(options) {}
   UnboundedStoreResult Run();
 
@@ -71,7 +71,7 @@ class UnboundedStorer {
   // The input line of stored line i (from 0), for a message.
   int InputLineOf(std::size_t i) const;
 
-  const RenderedText& text_;
+  RenderedText& text_;
   const InputText& input_;
   const StoreOptions& options_;
   std::vector<Diagnostic> diagnostics_;
@@ -153,7 +153,12 @@ UnboundedStoreResult UnboundedStorer::Run() {
   for (const RichText& h : text_.headings) d.MenuHeadings.push_back(Plain(h));
   for (const RichText& i : text_.info_lines) d.InfoLines.push_back(Plain(i));
   d.lines.reserve(text_.lines.size(), text_.lines.ByteSize());
-  for (const RichText& line : text_.lines) d.lines.push_back(Line(line));
+  constexpr std::size_t kReleaseEvery = 4096;  // lines
+  for (std::size_t i = 0; i < text_.lines.size(); ++i) {
+    d.lines.push_back(Line(text_.lines[i]));
+    if (i % kReleaseEvery == kReleaseEvery - 1) text_.lines.ReleaseBefore(i + 1);
+  }
+  text_.lines.ReleaseBefore(text_.lines.size());
   const bool read_failed = std::any_of(text_.diagnostics.begin(), text_.diagnostics.end(),
                                        [](const Diagnostic& x) { return !x.warning; });
   if (d.lines.empty()) {
@@ -213,7 +218,7 @@ std::optional<std::string> ClassicLimitPassed(const RenderedText& text, bool sec
   return std::nullopt;
 }
 
-UnboundedStoreResult StoreUnbounded(const RenderedText& text, const InputText& input,
+UnboundedStoreResult StoreUnbounded(RenderedText& text, const InputText& input,
                                     const StoreOptions& options) {
   return UnboundedStorer(text, input, options).Run();
 }

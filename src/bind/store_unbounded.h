@@ -30,7 +30,10 @@ struct UnboundedStoreResult {
   std::vector<Diagnostic> diagnostics;  // in the order of the lines they name
 };
 
-UnboundedStoreResult StoreUnbounded(const RenderedText& text, const InputText& input,
+// Lets go of the bytes of `text`'s lines as it stores them, so that the
+// text and its image are not held whole at once; its lines may not be read
+// afterwards.
+UnboundedStoreResult StoreUnbounded(RenderedText& text, const InputText& input,
                                     const StoreOptions& options);
 
 }  // namespace quire::bind

@@ -62,7 +62,22 @@ const std::vector<LineCase>& LineCases() {
   return cases;
 }
 
+// The same in blocks of every size from one that holds no whole line to
+// one that holds them all: a line never spans two.
 TEST(RichLines, EachLineComesBackAsItWent) {
+  for (const std::size_t block :
+       {std::size_t{1}, std::size_t{7}, std::size_t{40}, RichLines::kBlockBytes}) {
+    RichLines lines(block);
+    for (const LineCase& c : LineCases()) lines.push_back(c.line);
+    ASSERT_EQ(lines.size(), LineCases().size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const LineCase& c = LineCases()[i];
+      const RichText back = lines[i];
+      EXPECT_EQ(back.text, c.line.text) << c.name << " in blocks of " << block;
+      EXPECT_EQ(back.origin, c.line.origin) << c.name << " in blocks of " << block;
+      EXPECT_EQ(lines.FirstOrigin(i), c.first_origin) << c.name << " in blocks of " << block;
+    }
+  }
   RichLines lines;
   for (const LineCase& c : LineCases()) lines.push_back(c.line);
   ASSERT_EQ(lines.size(), LineCases().size());
@@ -76,6 +91,31 @@ TEST(RichLines, EachLineComesBackAsItWent) {
   }
   EXPECT_EQ(lines.back().text, LineCases().back().line.text);
   EXPECT_THROW((void)lines.at(lines.size()), std::out_of_range);
+}
+
+// The storing step lets go of the lines it has stored, a block at a time:
+// the lines after them read as ever, and every line keeps its count and its
+// first origin.
+TEST(RichLines, LinesLetGoOfKeepTheirCountAndFirstOrigins) {
+  RichLines lines(16);
+  std::vector<RichText> sent;
+  for (uint32_t k = 0; k < 40; ++k) {
+    const std::u32string text(k % 5, U'a' + static_cast<char32_t>(k % 26));
+    std::vector<uint32_t> origin;
+    for (std::size_t i = 0; i < text.size(); ++i)
+      origin.push_back(100 * k + static_cast<uint32_t>(i));
+    sent.push_back(Text(text, origin));
+    lines.push_back(sent.back());
+  }
+  const std::size_t bytes = lines.ByteSize();
+  lines.ReleaseBefore(25);
+  EXPECT_EQ(lines.size(), 40u);
+  EXPECT_EQ(lines.ByteSize(), bytes);
+  for (std::size_t i = 0; i < 40; ++i) {
+    EXPECT_EQ(lines.FirstOrigin(i), sent[i].origin.empty() ? kNoOrigin : sent[i].origin[0]) << i;
+  }
+  for (std::size_t i = 25; i < 40; ++i) EXPECT_EQ(lines[i].text, sent[i].text) << i;
+  EXPECT_THROW((void)lines[1], std::out_of_range) << "line 1's block is gone";
 }
 
 // A line whose origins were not all given (made text) has none for the rest.
