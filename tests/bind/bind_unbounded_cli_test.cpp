@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bind_program.h"
 #include "manuscript/manuscript.h"
 #include "manuscript/unbounded.h"
 #include "manuscript/unbounded_writer.h"
@@ -27,64 +28,11 @@ namespace {
 namespace fs = std::filesystem;
 namespace m = quire::manuscript;
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
+class BindUnbounded : public quire::bind::testing::BindProgramTest {};
 
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteText(const fs::path& p, std::string_view text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
-
-class BindUnbounded : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quire-bind-unbounded-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string P(const std::string& name) const { return (dir_ / name).string(); }
-
-  Result Run(const std::string& program, const std::vector<std::string>& args) {
-    const std::string out = P(".stdout"), err = P(".stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    Result r;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    r.out = ReadText(out);
-    r.err = ReadText(err);
-    fs::remove(out);
-    fs::remove(err);
-    return r;
-  }
-  Result Bind(const std::vector<std::string>& args) { return Run(QUIRE_BIND_PATH, args); }
-
-  fs::path dir_;
-};
+using quire::bind::testing::ReadText;
+using quire::bind::testing::Result;
+using quire::bind::testing::WriteText;
 
 std::span<const uint8_t> Bytes(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
