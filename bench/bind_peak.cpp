@@ -1,8 +1,8 @@
 // quire-bind's wall time and peak memory on a large Markdown document and a
 // large plain text, against Debian's cmark rendering the same files to HTML
-// in the same run. The Markdown is the CommonMark spec repeated, each copy
-// under a heading of its own; the text is the GPL repeated. Both are made in
-// a temporary directory, removed at the end.
+// in the same run. The Markdown is CommonMark's own document of its syntax
+// repeated, each copy under a heading of its own; the text is the GPL
+// repeated. Both are made in a temporary directory, removed at the end.
 //
 //     build/bench/bind_peak [--size MB] [--repeats N] [--check] [--cmark PATH]
 //
@@ -135,10 +135,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const std::string spec = ReadFile(QUIRE_BENCH_SPEC), licence = ReadFile(QUIRE_BENCH_LICENCE);
-  if (spec.empty() || licence.empty() || access(cmark.c_str(), X_OK) != 0) {
-    std::fprintf(stderr, "bind_peak: needs %s, %s and %s\n", QUIRE_BENCH_SPEC, QUIRE_BENCH_LICENCE,
-                 cmark.c_str());
+  const std::string commonmark = ReadFile(QUIRE_BENCH_COMMONMARK),
+                    licence = ReadFile(QUIRE_BENCH_LICENCE);
+  if (commonmark.empty() || licence.empty() || access(cmark.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "bind_peak: needs %s, %s and %s\n", QUIRE_BENCH_COMMONMARK,
+                 QUIRE_BENCH_LICENCE, cmark.c_str());
     return 2;
   }
   std::string tmpl = (fs::temp_directory_path() / "bind-peak-XXXXXX").string();
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
   const fs::path dir = tmpl;
   const std::size_t size = size_mb << 20;
   const fs::path md = dir / "big.md", txt = dir / "big.txt", reader = dir / "reader";
-  const double md_mb = static_cast<double>(MakeFile(md, spec + "\n", size, true)) / (1 << 20);
+  const double md_mb = static_cast<double>(MakeFile(md, commonmark + "\n", size, true)) / (1 << 20);
   const double txt_mb = static_cast<double>(MakeFile(txt, licence, size, false)) / (1 << 20);
 
   const auto bind = [&](const fs::path& input, const char* store) {

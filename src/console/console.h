@@ -236,6 +236,9 @@ class Console {
   Frame CurrentFrame();
 
  private:
+  // The label of an input field and the field's blank cells from (x, y),
+  // in the field's colours; gives the attribute in force before.
+  uint8_t DrawFieldLabel(int x, int y, int width, std::string_view label);
   Cell* CellPtr(int x, int y);  // nullptr outside the buffer
   const Cell* CellPtr(int x, int y) const;
   void MarkDirty(int y);

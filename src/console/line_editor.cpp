@@ -188,14 +188,19 @@ std::string Console::EditField(int x, int y, int width, int capacity, std::strin
   return f.text;
 }
 
-void Console::InputField(int x, int y, int width, int capacity, std::string_view label,
-                         std::string& text, uint8_t& end_key) {
+uint8_t Console::DrawFieldLabel(int x, int y, int width, std::string_view label) {
   CursorTo(x, y);
   const uint8_t saved_attr = state_.OutputAttr;
   state_.OutputAttr = static_cast<uint8_t>((saved_attr & 0x70) | 0x0F);
   WriteText(label);
   state_.OutputAttr = state_.MonoDisplay ? kMonoFieldAttr : kColourFieldAttr;
   WriteText(std::string(static_cast<std::size_t>(std::max(width, 0)), ' '));
+  return saved_attr;
+}
+
+void Console::InputField(int x, int y, int width, int capacity, std::string_view label,
+                         std::string& text, uint8_t& end_key) {
+  const uint8_t saved_attr = DrawFieldLabel(x, y, width, label);
 
   text = EditField(x + static_cast<int>(label.size()), y, width, capacity, text, end_key);
 
@@ -328,12 +333,7 @@ std::string Console::EditUtf8Field(int x, int y, int width, int capacity, std::s
 
 void Console::InputUtf8Field(int x, int y, int width, int capacity, std::string_view label,
                              std::string& text, uint8_t& end_key) {
-  CursorTo(x, y);
-  const uint8_t saved_attr = state_.OutputAttr;
-  state_.OutputAttr = static_cast<uint8_t>((saved_attr & 0x70) | 0x0F);
-  WriteText(label);
-  state_.OutputAttr = state_.MonoDisplay ? kMonoFieldAttr : kColourFieldAttr;
-  WriteText(std::string(static_cast<std::size_t>(std::max(width, 0)), ' '));
+  const uint8_t saved_attr = DrawFieldLabel(x, y, width, label);
 
   text = EditUtf8Field(x + static_cast<int>(label.size()), y, width, capacity, text, end_key);
 

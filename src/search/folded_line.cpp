@@ -22,40 +22,9 @@ constexpr std::size_t kTabBlanks = 8;  // as PlainLine gives a tab
 // byte for byte.
 bool IsPlainAscii(char c) { return static_cast<uint8_t>(static_cast<uint8_t>(c) - 0x20) < 0x60; }
 
-// `in` lower-cased into `out` (as long), and whether every byte was
-// plain ASCII, which folds so and no other way. Most lines of most texts
-// are such and a search reads every line, so eight bytes are taken at a
-// time: the sums below stay inside each byte, whose top bit then tells
-// the test of its low seven.
-bool LowerPlainAscii(const char* in, char* out, std::size_t n, bool* printable = nullptr) {
-  constexpr uint64_t kOnes = 0x0101010101010101, kTops = kOnes * 0x80;
-  uint64_t other = 0, del = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word = 0;
-    std::memcpy(&word, in + i, 8);
-    const uint64_t low = word & ~kTops;
-    const uint64_t ascii = ~word & kTops;
-    const uint64_t from_blank = low + kOnes * (0x80 - 0x20);
-    other |= (ascii & from_blank) ^ kTops;  // the bytes that are not plain ASCII
-    del |= ascii & (low + kOnes) & kTops;   // 0x7F, which no line holds
-    const uint64_t from_a = low + kOnes * (0x80 - 'A');
-    const uint64_t past_z = low + kOnes * (0x80 - 'Z' - 1);
-    word |= (ascii & from_a & ~past_z & kTops) >> 2;  // 0x80 >> 2 is 'a' - 'A'
-    std::memcpy(out + i, &word, 8);
-  }
-  for (; i < n; ++i) {
-    const auto b = static_cast<uint8_t>(in[i]);
-    other |= !IsPlainAscii(in[i]);
-    del |= b == 0x7F;
-    out[i] = static_cast<char>(b | (static_cast<uint8_t>(b - 'A') < 26 ? 0x20 : 0));
-  }
-  if (printable != nullptr) *printable = other == 0 && del == 0;
-  return other == 0;
-}
-
 // Eight bytes lower-cased, and in `other` and `del` the top bit of each
-// byte that is no plain ASCII or is 0x7F: as LowerPlainAscii takes them.
+// byte that is no plain ASCII or is 0x7F. The sums stay inside each byte,
+// whose top bit then tells the test of its low seven.
 uint64_t LowerWord(uint64_t word, uint64_t& other, uint64_t& del) {
   constexpr uint64_t kOnes = 0x0101010101010101, kTops = kOnes * 0x80;
   const uint64_t low = word & ~kTops;
@@ -70,6 +39,29 @@ uint64_t LowerWord(uint64_t word, uint64_t& other, uint64_t& del) {
 char LowerByte(char c) {
   const auto b = static_cast<uint8_t>(c);
   return static_cast<char>(b | (static_cast<uint8_t>(b - 'A') < 26 ? 0x20 : 0));
+}
+
+// `in` lower-cased into `out` (as long), and whether every byte was
+// plain ASCII, which folds so and no other way; `printable` also says
+// whether none was 0x7F, which no line holds. Most lines of most texts are
+// such and a search reads every line, so eight bytes are taken at a time.
+bool LowerPlainAscii(const char* in, char* out, std::size_t n, bool* printable = nullptr) {
+  constexpr uint64_t kTops = 0x8080808080808080;
+  uint64_t other = 0, del = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, in + i, 8);
+    word = LowerWord(word, other, del);
+    std::memcpy(out + i, &word, 8);
+  }
+  for (; i < n; ++i) {
+    other |= IsPlainAscii(in[i]) ? 0 : kTops;
+    del |= static_cast<uint8_t>(in[i]) == 0x7F ? kTops : 0;
+    out[i] = LowerByte(in[i]);
+  }
+  if (printable != nullptr) *printable = other == 0 && del == 0;
+  return other == 0;
 }
 
 bool IsAscii(std::string_view text) {
@@ -109,6 +101,7 @@ std::optional<std::size_t> FoldedLineMatcher::FindInPrintable(std::string_view l
     uint64_t a = 0;
     std::memcpy(&a, h + at, 8);
     a = LowerWord(a, other, del);
+    if ((other | del) != 0) return std::nullopt;  // Fold takes the line
     if (found != std::string_view::npos || at + m - 1 + 8 > n) continue;
     uint64_t b = 0, unused = 0;
     std::memcpy(&b, h + at + m - 1, 8);
